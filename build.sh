@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Set-up, build, run and test Tickwise on Debian 12.
+#   ./build.sh run        install what is missing, build, and start the program
+#   ./build.sh test       install what is missing, build, and run every test
+#   ./build.sh sanitize   build the core tests with AddressSanitizer and UBSan and run them
+#   ./build.sh tsan       build the thread tests with ThreadSanitizer and run them
+#   ./build.sh bench      build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+mode=${1:-test}
+
+packages=(build-essential cmake ninja-build ccache pkg-config git
+          libgtest-dev libgmock-dev libbenchmark-dev
+          libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libmuparser-dev openssl)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+jobs=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tickwise-ccache}
+
+configure_build() {  # dir, extra cmake args...
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+run_ctest() {  # dir, extra ctest args...
+    local dir=$1; shift
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "$@"
+}
+
+case "$mode" in
+    run)
+        install_missing
+        configure_build build
+        ./build/src/tickwise "${@:2}"
+        ;;
+    test)
+        install_missing
+        configure_build build
+        run_ctest build
+        ;;
+    sanitize)
+        install_missing
+        configure_build build-asan -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+        ;;
+    tsan)
+        install_missing
+        configure_build build-tsan -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF
+        TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threads
+        ;;
+    bench)
+        install_missing
+        configure_build build -DTW_BUILD_BENCH=ON
+        for b in build/bench/bench_*; do "$b"; done
+        ;;
+    *)
+        echo "usage: $0 run|test|sanitize|tsan|bench" >&2
+        exit 2
+        ;;
+esac

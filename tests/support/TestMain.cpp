@@ -1,0 +1,15 @@
+// Every test binary runs with a fixed time zone (with daylight saving) and the C locale, so results
+// never depend on the machine. The zone is a POSIX rule, which needs no time-zone database.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+int main(int argc, char** argv) {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    std::setlocale(LC_ALL, "C");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
