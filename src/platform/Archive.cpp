@@ -359,14 +359,14 @@ uint32_t Archive::ResolveClass(const Ref& ref, std::string_view expectedClass) {
 }
 
 void Archive::ReadRecord(uint32_t classSlot, ArchiveObject& obj) {
+    // Only records nest: a null tag or a reference by index reads no further.
+    if (m_depth >= kMaxDepth) throw ArchiveError(ArchiveError::tooDeep, "objects nested too deeply");
+    Restore<int> depth(m_depth, m_depth + 1);
     Restore<uint16_t> schema(m_currentSchema, m_loadedClasses[classSlot].schema);
     obj.Serialize(*this);
 }
 
 ArchiveObject* Archive::ReadObject(std::string_view expectedClass) {
-    if (m_depth >= kMaxDepth) throw ArchiveError(ArchiveError::tooDeep, "objects nested too deeply");
-    Restore<int> depth(m_depth, m_depth + 1);
-
     const Ref ref = ReadRef();
     if (ref.kind == Ref::kNull) return nullptr;
     if (ref.kind == Ref::kObject) {
@@ -389,9 +389,6 @@ ArchiveObject* Archive::ReadObject(std::string_view expectedClass) {
 }
 
 bool Archive::ReadValueObject(std::string_view expectedClass, ArchiveObject& value) {
-    if (m_depth >= kMaxDepth) throw ArchiveError(ArchiveError::tooDeep, "objects nested too deeply");
-    Restore<int> depth(m_depth, m_depth + 1);
-
     const Ref ref = ReadRef();
     if (ref.kind == Ref::kNull) return false;
     if (ref.kind == Ref::kObject)
