@@ -62,7 +62,7 @@ Archive Archive::ForStoring(std::vector<uint8_t>& out, const ClassRegistry& regi
 Archive Archive::ForLoading(std::span<const uint8_t> in, const ClassRegistry& registry) {
     Archive ar(false, registry);
     ar.m_in = in;
-    ar.m_entries.push_back({LoadedEntry::kClass, 0, nullptr});  // index 0 is the null reference
+    ar.m_entries.push_back(kEntryValue);  // index 0 is the null reference
     return ar;
 }
 
@@ -73,9 +73,8 @@ void Archive::Need(size_t n) const {
 }
 
 void Archive::WriteBytes(const void* p, size_t n) {
-    const size_t at = m_out->size();
-    m_out->resize(at + n);
-    if (n != 0) std::memcpy(m_out->data() + at, p, n);
+    const auto* b = static_cast<const uint8_t*>(p);
+    m_out->insert(m_out->end(), b, b + n);
 }
 
 void Archive::ReadBytes(void* p, size_t n) {
@@ -345,13 +344,14 @@ uint32_t Archive::ResolveClass(const Ref& ref, std::string_view expectedClass) {
         const ClassRegistry::Factory* factory = m_registry->Find(name);
         if (factory == nullptr) throw ArchiveError(ArchiveError::badClass, "unknown class in archive");
         slot = static_cast<uint32_t>(m_loadedClasses.size());
+        if (slot >= kEntryObject) throw ArchiveError(ArchiveError::badFormat, "too many classes in one archive");
         m_loadedClasses.push_back({std::string(name), schema, factory});
         TakeIndex();
-        m_entries.push_back({LoadedEntry::kClass, slot, nullptr});
+        m_entries.push_back(kEntryClass | slot);
     } else {
-        if (ref.index == 0 || ref.index >= m_entries.size() || m_entries[ref.index].kind != LoadedEntry::kClass)
+        if (ref.index >= m_entries.size() || (m_entries[ref.index] & kEntryKindMask) != kEntryClass)
             throw ArchiveError(ArchiveError::badIndex, "reference to an unknown class index");
-        slot = m_entries[ref.index].classSlot;
+        slot = m_entries[ref.index] & ~kEntryKindMask;
     }
     if (!expectedClass.empty() && m_loadedClasses[slot].name != expectedClass)
         throw ArchiveError(ArchiveError::badFormat, "object of unexpected class");
@@ -370,20 +370,23 @@ ArchiveObject* Archive::ReadObject(std::string_view expectedClass) {
     const Ref ref = ReadRef();
     if (ref.kind == Ref::kNull) return nullptr;
     if (ref.kind == Ref::kObject) {
-        if (ref.index >= m_entries.size() || m_entries[ref.index].kind != LoadedEntry::kObject)
+        if (ref.index >= m_entries.size() || (m_entries[ref.index] & kEntryKindMask) != kEntryObject)
             throw ArchiveError(ArchiveError::badIndex, "reference to an unknown object index");
-        const LoadedEntry& e = m_entries[ref.index];
-        if (!expectedClass.empty() && m_loadedClasses[e.classSlot].name != expectedClass)
+        const LoadedObject& o = m_loadedObjects[m_entries[ref.index] & ~kEntryKindMask];
+        if (!expectedClass.empty() && m_loadedClasses[o.classSlot].name != expectedClass)
             throw ArchiveError(ArchiveError::badFormat, "object of unexpected class");
-        return e.object;
+        return o.object;
     }
     const uint32_t slot = ResolveClass(ref, expectedClass);
     std::unique_ptr<ArchiveObject> created = (*m_loadedClasses[slot].factory)();
     if (!created) throw ArchiveError(ArchiveError::badClass, "class cannot be created");
+    const auto objectSlot = static_cast<uint32_t>(m_loadedObjects.size());
+    if (objectSlot >= kEntryObject) throw ArchiveError(ArchiveError::badFormat, "too many objects in one archive");
     ArchiveObject* obj = created.get();
     m_pool.push_back(std::move(created));
     TakeIndex();
-    m_entries.push_back({LoadedEntry::kObject, slot, obj});
+    m_loadedObjects.push_back({obj, slot});
+    m_entries.push_back(kEntryObject | objectSlot);
     ReadRecord(slot, *obj);
     return obj;
 }
@@ -395,7 +398,7 @@ bool Archive::ReadValueObject(std::string_view expectedClass, ArchiveObject& val
         throw ArchiveError(ArchiveError::badIndex, "reference to an object kept by value");
     const uint32_t slot = ResolveClass(ref, expectedClass);
     TakeIndex();
-    m_entries.push_back({LoadedEntry::kValue, slot, nullptr});
+    m_entries.push_back(kEntryValue);
     ReadRecord(slot, value);
     return true;
 }

@@ -189,12 +189,18 @@ private:
         uint16_t schema;
         const ClassRegistry::Factory* factory;
     };
-    struct LoadedEntry {
-        enum Kind : uint8_t { kClass, kObject, kValue } kind;
-        uint32_t classSlot;    // index into m_loadedClasses
-        ArchiveObject* object;  // for kObject
+    // One entry per index of the shared sequence (slot 0 unused): the kind in the top two bits, below
+    // them the class slot (classes) or the position in m_loadedObjects (objects); values carry nothing.
+    static constexpr uint32_t kEntryClass = 0u << 30;
+    static constexpr uint32_t kEntryObject = 1u << 30;
+    static constexpr uint32_t kEntryValue = 2u << 30;
+    static constexpr uint32_t kEntryKindMask = 3u << 30;
+    std::vector<uint32_t> m_entries;
+    struct LoadedObject {
+        ArchiveObject* object;
+        uint32_t classSlot;
     };
-    std::vector<LoadedEntry> m_entries;  // index 1.. of the shared sequence (slot 0 unused)
+    std::vector<LoadedObject> m_loadedObjects;
     std::vector<LoadedClass> m_loadedClasses;
     // Objects created and not yet claimed (claimed slots are empty). Claims usually take the object
     // created last; others are found through m_poolIndex, which is filled lazily up to m_poolMapped.
