@@ -98,13 +98,14 @@ public:
     int64_t ReadInt64();
     bool ReadBool();  // any non-zero byte is true
     double ReadDouble();
-    DateTime ReadDateTime();
+    DateTime ReadDateTime();  // a status other than valid or null reads as invalid
     // Seconds since 1970-01-01 UTC as 4 bytes, or the marker 0x8000000A and 8 bytes; converted to
     // local time, status invalid when that fails.
     DateTime ReadOldDate();
     void WriteOldDate(const DateTime& v);  // for test fixtures of old schemas: the 8-byte form
     std::string ReadText();                // returned as UTF-8
-    // A count; fails with endOfFile when `minBytesPerElement` times the count exceeds the bytes left.
+    // A count; fails with endOfFile when `minBytesPerElement` (at least 1) times the count exceeds the
+    // bytes left, so no caller sizes a container from a count the data cannot hold.
     size_t ReadCount(size_t minBytesPerElement = 2);
 
     size_t BytesLeft() const;
