@@ -3,8 +3,9 @@
 #include "platform/TempFiles.h"
 #include "support/ScratchFolder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fcntl.h>
-#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,12 @@ protected:
 
     ScratchFolder m_base;
 };
+
+// "TKW", six letters or digits, ".tmp".
+bool IsTkwName(const std::string& name) {
+    return name.size() == 13 && name.compare(0, 3, "TKW") == 0 && name.compare(9, 4, ".tmp") == 0 &&
+           std::all_of(name.begin() + 3, name.begin() + 9, [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
@@ -41,7 +48,7 @@ TEST_F(TempFiles, FilesArePrivateAndNamedTkw) {
         ASSERT_TRUE(fd.Valid());
         EXPECT_EQ(path.substr(0, dir.size() + 1), dir + "/");
         const std::string name = path.substr(dir.size() + 1);
-        EXPECT_TRUE(std::regex_match(name, std::regex("TKW[A-Za-z0-9]{6}\\.tmp"))) << name;
+        EXPECT_TRUE(IsTkwName(name)) << name;
         EXPECT_EQ(ModeOf(path) & 07777, 0600u);
         EXPECT_TRUE(fcntl(fd.Get(), F_GETFD) & FD_CLOEXEC);
         EXPECT_EQ(write(fd.Get(), "x", 1), 1);
