@@ -210,11 +210,12 @@ private:
             std::string joined(rest);
             while (!joined.empty() && joined.back() == '\\') {
                 joined.pop_back();
-                if (++index >= m_lines.size()) {
-                    Error(first, "hexadecimal list continues past the end of the file");
+                // A continuation onto a blank line or past the end is a cut-off list.
+                if (index + 1 >= m_lines.size() || Trim(m_lines[index + 1]).empty()) {
+                    Error(first, "hexadecimal list continues past its end");
                     return index;
                 }
-                joined += Trim(m_lines[index]);
+                joined += Trim(m_lines[++index]);
             }
             if (!ReadHexValue(joined, entry.value)) {
                 Error(first, "malformed or unsupported hexadecimal value");
