@@ -154,8 +154,7 @@ private:
         }
         // A refused key line still becomes an entry without a path, so that the values below it are not
         // taken for values of the key before it.
-        if (!StartsWithNoCase(inner, kRegHive) || inner.size() <= kRegHive.size() ||
-            inner[kRegHive.size()] != '\\') {
+        if (!StartsWithNoCase(inner, kRegHive) || inner.size() <= kRegHive.size() || inner[kRegHive.size()] != '\\') {
             Error(index, "key outside HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise");
         } else {
             try {

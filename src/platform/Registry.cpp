@@ -302,7 +302,8 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string& er
 // Holds the advisory lock that serialises every writer of one settings file.
 class WriterLock {
 public:
-    explicit WriterLock(const std::string& path) : m_fd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit WriterLock(const std::string& path)
+        : m_fd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (m_fd.Get() < 0) {
             m_error = ErrnoText("cannot open the lock file of", path);
             return;
@@ -346,8 +347,9 @@ RegPath RegPath::Root() { return RegPath(); }
 
 RegPath RegPath::Child(std::string_view name) const {
     if (!IsValidName(name))
-        throw RegistryError("refused key name: a key name must not be empty or hold a backslash or a control "
-                            "character");
+        throw RegistryError(
+            "refused key name: a key name must not be empty or hold a backslash or a control "
+            "character");
     RegPath p = *this;
     p.m_below.emplace_back(name);
     return p;
@@ -438,8 +440,8 @@ bool DeleteValueIn(Tree& tree, const RegPath& key, const std::string& name) {
     Node* node = FindKey(tree, key);
     if (!node) return false;
     auto& values = node->values;
-    const auto it = std::find_if(values.begin(), values.end(),
-                                 [&](const RegNamedValue& v) { return RegNameEquals(v.name, name); });
+    const auto it =
+        std::find_if(values.begin(), values.end(), [&](const RegNamedValue& v) { return RegNameEquals(v.name, name); });
     if (it == values.end()) return false;
     values.erase(it);
     return true;
@@ -493,11 +495,9 @@ void ReportBadLines(const std::string& path, const FileIdentity& id, const std::
     if (bad.empty() || id == lastReported) return;
     lastReported = id;
     for (size_t i = 0; i < bad.size() && i < kMaxReportedLines; ++i)
-        ReportRegistryError(path + ":" + std::to_string(bad[i].line) + ": " + bad[i].reason +
-                            " (the line is ignored)");
+        ReportRegistryError(path + ":" + std::to_string(bad[i].line) + ": " + bad[i].reason + " (the line is ignored)");
     if (bad.size() > kMaxReportedLines)
-        ReportRegistryError(path + ": " + std::to_string(bad.size() - kMaxReportedLines) +
-                            " more unreadable lines");
+        ReportRegistryError(path + ": " + std::to_string(bad.size() - kMaxReportedLines) + " more unreadable lines");
 }
 
 }  // namespace
@@ -630,8 +630,7 @@ int RegistryStore::GetInt(const RegPath& key, std::string_view name, int default
     return GetDword(key, name, v) ? static_cast<int>(static_cast<int32_t>(v)) : defaultValue;
 }
 
-std::string RegistryStore::GetStringOr(const RegPath& key, std::string_view name,
-                                       std::string_view defaultValue) const {
+std::string RegistryStore::GetStringOr(const RegPath& key, std::string_view name, std::string_view defaultValue) const {
     std::string v;
     return GetString(key, name, v) ? v : std::string(defaultValue);
 }

@@ -2,6 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,8 +153,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepAllValues) {
     ASSERT_EQ(write(gate[1], "g", 1), 1);
     close(gate[1]);
     RegistryStore mine(RegFile());
-    for (int i = 0; i < kWrites; ++i)
-        EXPECT_TRUE(mine.SetString(key, "parent" + std::to_string(i), std::to_string(i)));
+    for (int i = 0; i < kWrites; ++i) EXPECT_TRUE(mine.SetString(key, "parent" + std::to_string(i), std::to_string(i)));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
@@ -167,8 +169,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepAllValues) {
 }
 
 TEST_F(RegistryTest, RefusedNamesThrowOrFailAndWriteNothing) {
-    const std::vector<std::string> refusedNames = {"",    "a\\b",     "\\",       "line\nbreak", "cr\r",
-                                                   std::string("nul\0x", 5), "\x01", "tab\there", "del\x7F"};
+    const std::vector<std::string> refusedNames = {
+        "", "a\\b", "\\", "line\nbreak", "cr\r", std::string("nul\0x", 5), "\x01", "tab\there", "del\x7F"};
     for (const std::string& name : refusedNames) {
         EXPECT_THROW(kRoot.Child(name), RegistryError) << name;
     }
@@ -285,6 +287,60 @@ TEST_F(RegistryTest, EnumSubKeysKeepsFileOrderAndAppendsNewKeys) {
     EXPECT_EQ(fresh.EnumSubKeys(server), (std::vector<std::string>{"Alpha", "Mid", odd, "Zeta"}));
 }
 
+// Keeps an environment variable as it was before the test.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : m_name(name) {
+        if (const char* v = std::getenv(name)) m_old = v;
+    }
+    ~EnvGuard() {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    void Set(const char* value) {
+        if (value) {
+            setenv(m_name, value, 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(RegistryTest, ProcessWideStoreFileFollowsTheEnvironment) {
+    EnvGuard explicitPath("TICKWISE_REGISTRY"), config("XDG_CONFIG_HOME"), home("HOME");
+    struct Case {
+        const char* explicitPath;
+        const char* config;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/x/my.reg", "/cfg", "/x/my.reg"},
+        {"", "/cfg", "/cfg/tickwise/registry.reg"},
+        {nullptr, "/cfg", "/cfg/tickwise/registry.reg"},
+        {nullptr, "relative", "/home/u/.config/tickwise/registry.reg"},
+        {nullptr, nullptr, "/home/u/.config/tickwise/registry.reg"},
+    };
+    home.Set("/home/u");
+    for (const Case& c : cases) {
+        explicitPath.Set(c.explicitPath);
+        config.Set(c.config);
+        EXPECT_EQ(tw::DefaultRegistryPath(), c.expected)
+            << (c.explicitPath ? c.explicitPath : "-") << " " << (c.config ? c.config : "-");
+    }
+
+    tw::SetRegistryForTesting(std::make_unique<RegistryStore>(RegFile()));
+    EXPECT_TRUE(tw::Registry().SetDword(kRoot, "Shared", 3));
+    EXPECT_EQ(Store().GetInt(kRoot, "Shared", 0), 3);
+    tw::SetRegistryForTesting(nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The merge tool
 
@@ -365,14 +421,16 @@ TEST_F(RegeditToolTest, MergesAScriptAndPrintsAKey) {
 TEST_F(RegeditToolTest, RefusesMalformedScriptsAndMergesNothing) {
     ASSERT_TRUE(Store().SetString(kRoot.Child("Server").Child("Existing"), "URL", "keep me"));
     const std::string before = ReadFileText(RegFile());
-    const std::string head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\Server\\New]\n\"Good\"=\"1\"\n";
+    const std::string head =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\Server\\New]\n\"Good\"=\"1\"\n";
     struct Case {
         const char* what;
         std::string script;
     };
     const Case cases[] = {
         {"no header", "[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\X]\n\"A\"=\"1\"\n"},
-        {"other format", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\X]\n"},
+        {"other format",
+         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\X]\n"},
         {"key outside the tree", head + "[HKEY_CURRENT_USER\\Software\\Other]\n\"A\"=\"1\"\n"},
         {"deleting outside the tree", head + "[-HKEY_CURRENT_USER\\Software\\Tickwise]\n"},
         {"another hive", head + "[HKEY_LOCAL_MACHINE\\Software\\Tickwise\\Tickwise\\X]\n"},

@@ -9,7 +9,7 @@
 namespace tw::test {
 
 struct ToolResult {
-    int exitCode = -1;  // -1 when the program did not end normally
+    int exitCode = -1;   // -1 when the program did not end normally
     std::string output;  // standard output and standard error together
 };
 

@@ -17,9 +17,10 @@ constexpr std::streamsize kMaxScriptSize = 32 * 1024 * 1024;
 constexpr size_t kMaxReportedErrors = 20;
 
 int Usage() {
-    std::fputs("usage: tw-regedit merge FILE.reg\n"
-               "       tw-regedit print KEYPATH\n",
-               stderr);
+    std::fputs(
+        "usage: tw-regedit merge FILE.reg\n"
+        "       tw-regedit print KEYPATH\n",
+        stderr);
     return 2;
 }
 
