@@ -480,7 +480,7 @@ struct RegistryStore::Snapshot {
 
 struct RegistryStore::State {
     std::shared_ptr<const Snapshot> cache;
-    FileIdentity reported;  // the last version of the file whose problems were reported
+    std::optional<FileIdentity> reported;  // the last version of the file whose problems were reported
 };
 
 RegistryStore::RegistryStore(std::string filePath) : m_path(std::move(filePath)), m_state(std::make_unique<State>()) {}
@@ -489,10 +489,10 @@ RegistryStore::~RegistryStore() = default;
 
 namespace {
 
-// Reports the unreadable lines of one version of a file, once per store object.
+// Reports the unreadable lines of a version of the file once, not at every read.
 void ReportBadLines(const std::string& path, const FileIdentity& id, const std::vector<RegSyntaxError>& bad,
-                    FileIdentity& lastReported) {
-    if (bad.empty() || id == lastReported) return;
+                    std::optional<FileIdentity>& lastReported) {
+    if (bad.empty() || (lastReported && *lastReported == id)) return;
     lastReported = id;
     for (size_t i = 0; i < bad.size() && i < kMaxReportedLines; ++i)
         ReportRegistryError(path + ":" + std::to_string(bad[i].line) + ": " + bad[i].reason + " (the line is ignored)");
@@ -513,7 +513,8 @@ std::shared_ptr<const RegistryStore::Snapshot> RegistryStore::Current() const {
     FileContent content = ReadWholeFile(m_path);
     snap->id = content.status == ReadStatus::Ok ? content.id : id;
     if (content.status == ReadStatus::Failed) {
-        if (!(id == m_state->reported)) ReportRegistryError(content.error + "; the settings read as their defaults");
+        if (!m_state->reported || !(*m_state->reported == id))
+            ReportRegistryError(content.error + "; the settings read as their defaults");
         m_state->reported = id;
     } else if (content.status == ReadStatus::Ok) {
         ParsedFile parsed = ParseStoreFile(content.text);
