@@ -385,6 +385,11 @@ TEST_F(RegeditToolTest, MergesAScriptAndPrintsAKey) {
         "[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\Server\\Keep]\r\n"
         "\"Gone\"=-\r\n");
     ASSERT_EQ(merged.exitCode, 0) << merged.output;
+    // A script in the original platform's code page.
+    const auto legacy = Merge("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\B\xF6rse]\r\n"
+                              "\"Name\"=\"\x80 5\"\r\n");
+    ASSERT_EQ(legacy.exitCode, 0) << legacy.output;
+    EXPECT_EQ(Store().GetStringOr(kRoot.Child("B\xC3\xB6rse"), "Name", ""), "\xE2\x82\xAC 5");
 
     const RegPath test = server.Child("Test");
     EXPECT_EQ(Store().GetStringOr(test, "URL", ""), "http://127.0.0.1/q?s=%s");
@@ -448,7 +453,6 @@ TEST_F(RegeditToolTest, RefusesMalformedScriptsAndMergesNothing) {
         {"value before any key", "REGEDIT4\n\n\"A\"=\"1\"\n"},
         {"value after a deleted key", head + "[-HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\Y]\n\"A\"=\"1\"\n"},
         {"stray line", head + "A=1\n"},
-        {"not UTF-8", head + "\"A\"=\"B\xF6rse\"\n"},
     };
     for (const Case& c : cases) {
         const auto r = Merge(c.script);

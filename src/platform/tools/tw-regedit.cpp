@@ -1,5 +1,5 @@
 // Command-line access to the settings store: merges a REGEDIT4 script (how a set of quote-server templates is
-// installed) and prints the values of a key in the same syntax.
+// installed) and prints the values of a key in the same syntax. A script is UTF-8, or else Windows-1252.
 //
 //   tw-regedit merge FILE.reg
 //   tw-regedit print KEYPATH
@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Codec.h"
 #include "platform/RegFormat.h"
 #include "platform/Registry.h"
 
@@ -55,7 +56,8 @@ bool ReadScript(const char* file, std::string& text, std::string& error) {
 int Merge(const char* file) {
     std::string text, error;
     if (!ReadScript(file, text, error)) return Fail(error);
-    if (!tw::IsValidUtf8(text)) return Fail(std::string(file) + " is not UTF-8 text; nothing merged");
+    // Scripts written on the original platform are in its code page; the store holds UTF-8.
+    if (!tw::IsValidUtf8(text)) text = tw::Cp1252ToUtf8(text);
 
     tw::RegScript script = tw::ParseRegScript(text);
     tw::RegistryBatch batch;
