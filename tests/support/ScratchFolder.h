@@ -1,9 +1,6 @@
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A private temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,37 +8,27 @@ namespace tw::test {
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "twtest-XXXXXX").string();
-        if (mkdtemp(templ.data()) != nullptr) {
-            m_path = templ;
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!m_path.empty()) {
-            std::filesystem::remove_all(m_path, ec);
-        }
-    }
+    ScratchFolder();
+    ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    // Path() + "/" + name
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    std::string operator/(const std::string& name) const { return File(name); }
 
     // The names of the entries of `dir` (not recursive), sorted; empty when it does not exist.
-    static std::vector<std::string> Entries(const std::string& dir) {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> Entries(const std::string& dir);
 
 private:
     std::string m_path;
 };
+
+// The whole content of a file; "" when it cannot be read.
+std::string ReadFileText(const std::string& path);
+// Writes `text` to `path`; aborts the test run when that fails.
+void WriteFileText(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
 
 }  // namespace tw::test
