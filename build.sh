@@ -27,6 +27,9 @@ install_missing() {
 }
 
 jobs=$(nproc)
+# Test names that exercise threads; these also run under ThreadSanitizer.
+tsan_tests='Thread|Concurren|Download|Transport|Sync|JobQueue|Registry|LogTest|Logger'
+
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tickwise-ccache}
 
 configure_build() {  # dir, extra cmake args...
@@ -58,8 +61,15 @@ case "$mode" in
         ;;
     tsan)
         install_missing
-        configure_build build-tsan -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF
-        TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threads
+        # Only the suites that run threads: the platform primitives, the transport and the downloads.
+        cmake -S . -B build-tsan -G Ninja -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF >/dev/null
+        targets=()
+        for t in platform_tests model_tests retrieval_tests; do
+            cmake --build build-tsan --target help | grep -q "^$t:" && targets+=(--target "$t")
+        done
+        [ ${#targets[@]} -gt 0 ] && cmake --build build-tsan -j "$jobs" "${targets[@]}"
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+            run_ctest build-tsan -R "$tsan_tests"
         ;;
     bench)
         install_missing
