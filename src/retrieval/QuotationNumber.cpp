@@ -30,7 +30,7 @@ long double ParseQuotationNumber(std::string_view text, std::string_view thousan
         status = kNoMatch;
         return 0;
     }
-    if (text.size() == 1) {
+    if (text.size() == 1 && IsDigit(text[0])) {
         status = kOk;
         return static_cast<long double>(text[0] - '0');
     }
