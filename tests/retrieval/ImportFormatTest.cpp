@@ -83,7 +83,8 @@ TEST(ImportFormat, PartsThatALineDoesNotSetKeepTheirValue) {
     EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 2.0);
 
     const Import t = RunImport("5 10:30\n6\n", "[&day] (?:[&hour]:[&minute])?[&quotation_close]");
-    // Without the hour and minute the line cannot be numbered right: the format's own "(" counts.
+    // The format's own "(?:" counts like a group, so the numbers run one too high and the close group
+    // lies beyond the match.
     EXPECT_EQ(t.status, 5);
 }
 

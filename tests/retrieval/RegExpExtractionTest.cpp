@@ -261,6 +261,9 @@ TEST(RegExpExtraction, StatusCodes) {
             EXPECT_EQ(e.error, c.error) << c.rule;
         }
     }
+    const Extraction longRule = Extract("Price: 5", std::string(400, 'z') + "[&quotation_close]");
+    EXPECT_EQ(longRule.status, 1);
+    EXPECT_EQ(longRule.error.size(), 259u);  // error texts keep to the size of the program's buffers
     const Extraction optional = Extract("ab", "(a)(b)", true, false);
     EXPECT_TRUE(optional.ok);  // the test dialog does not require a close group
 }
