@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <printf.h>
+#include <regex.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
 #include <atomic>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -69,8 +69,26 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-const std::string kDate = R"(\d{4}-\d{2}-\d{2})";
-const std::string kTime = R"(\d{2}:\d{2}:\d{2}\.\d{3})";
+// Whole-text match with a POSIX extended expression; the groups go to `groups` when given.
+bool FullMatch(const std::string& text, const std::string& expression, std::vector<std::string>* groups = nullptr) {
+    regex_t re;
+    if (regcomp(&re, ("^" + expression + "$").c_str(), REG_EXTENDED) != 0) {
+        ADD_FAILURE() << "bad expression " << expression;
+        return false;
+    }
+    regmatch_t match[4];
+    const bool ok = regexec(&re, text.c_str(), 4, match, 0) == 0;
+    regfree(&re);
+    if (ok && groups != nullptr) {
+        groups->clear();
+        for (const regmatch_t& m : match)
+            if (m.rm_so >= 0) groups->push_back(text.substr(m.rm_so, m.rm_eo - m.rm_so));
+    }
+    return ok;
+}
+
+const std::string kDate = "[0-9]{4}-[0-9]{2}-[0-9]{2}";
+const std::string kTime = "[0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}";
 
 class LogTest : public ::testing::Test {
 protected:
@@ -97,21 +115,21 @@ TEST_F(LogTest, PatternsExpandTheFirstOccurrenceOfEachToken) {
     };
     const Case cases[] = {
         {"%d %t|%e|%s|%m|%l", 400, "/home/dev/src/model/SekuroDoc.cpp", "Loading failed",
-         "^" + kDate + " " + kTime + R"(\|ERROR  \|Tickwise\|SekuroDoc\|Loading failed$)"},
-        {"%e|%m|%l", 200, "C:\\work\\src\\shell\\SekuroApp.cpp", "Start", R"(^INFO   \|SekuroApp\|Start$)"},
+         kDate + " " + kTime + "[|]ERROR  [|]Tickwise[|]SekuroDoc[|]Loading failed"},
+        {"%e|%m|%l", 200, "C:\\work\\src\\shell\\SekuroApp.cpp", "Start", "INFO   [|]SekuroApp[|]Start"},
         // The message goes in last: tokens inside it stay literal.
-        {"%e|%l", 100, "m", "100%d %l %s %t", R"(^DEBUG  \|100%d %l %s %t$)"},
+        {"%e|%l", 100, "m", "100%d %l %s %t", "DEBUG  [|]100%d %l %s %t"},
         // Only the first occurrence of a token is replaced; a missing token is skipped.
-        {"%d|%d", 200, "m", "x", "^" + kDate + R"(\|%d$)"},
-        {"[%m] %l", 250, "m", "x", R"(^\[m\] x$)"},
-        {"%e", 250, "m", "x", "^UNKNOWN$"},
+        {"%d|%d", 200, "m", "x", kDate + "[|]%d"},
+        {"[%m] %l", 250, "m", "x", "[[]m] x"},
+        {"%e", 250, "m", "x", "UNKNOWN"},
     };
     for (const Case& c : cases) {
         Log::Destroy();
         auto store = AddMemory(100, c.pattern);
         Log::Write(c.level, c.module, "%s", c.message);
         ASSERT_EQ(store->lines.size(), 1u) << c.pattern;
-        EXPECT_TRUE(std::regex_match(store->lines[0], std::regex(c.expected)))
+        EXPECT_TRUE(FullMatch(store->lines[0], c.expected))
             << c.pattern << " gave " << store->lines[0];
     }
 }
@@ -222,16 +240,16 @@ TEST_F(LogTest, EventLogTakesErrorsUnderTheProgramName) {
     EXPECT_EQ(capture->idents, std::vector<std::string>{"Tickwise"});
 
     const auto lines = Lines(twtest::ReadFile(path));
-    const std::string prefix = "^" + kDate + " " + kTime + R"(\|)";
+    const std::string prefix = kDate + " " + kTime + "[|]";
     const std::string expected[] = {
-        prefix + R"(DEBUG  \|Tickwise\|SekuroApp\|Writing log file to .*/home/Documents/TKW_log\.txt$)",
-        prefix + R"(INFO   \|Tickwise\|SekuroApp\|Starting application, Release: Dec 14 2026 09:00:00$)",
-        prefix + R"(INFO   \|Tickwise\|SekuroDoc\|Loaded 3 items$)",
-        prefix + R"(ERROR  \|Tickwise\|SekuroDoc\|Cannot open a 100% file$)",
+        prefix + "DEBUG  [|]Tickwise[|]SekuroApp[|]Writing log file to .*/home/Documents/TKW_log[.]txt",
+        prefix + "INFO   [|]Tickwise[|]SekuroApp[|]Starting application, Release: Dec 14 2026 09:00:00",
+        prefix + "INFO   [|]Tickwise[|]SekuroDoc[|]Loaded 3 items",
+        prefix + "ERROR  [|]Tickwise[|]SekuroDoc[|]Cannot open a 100% file",
     };
     ASSERT_EQ(lines.size(), std::size(expected));
     for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(std::regex_match(lines[i], std::regex(expected[i]))) << lines[i];
+        EXPECT_TRUE(FullMatch(lines[i], expected[i])) << lines[i];
 }
 
 TEST_F(LogTest, FileLoggingFlagsGiveAtMostOneFile) {
@@ -314,6 +332,7 @@ TEST_F(LogTest, ConcurrentWritesGiveWholeLines) {
     twtest::ScratchFolder dir;
     const std::string path = dir / "TKW_log.txt";
     ASSERT_TRUE(Log::Instance().AddAppender(std::make_unique<CFileLogAppender>(100, path, "%d %t|%e|%s|%m|%l")));
+    auto memory = AddMemory(100, "%l");  // an appender with state of its own relies on the logger's lock
     constexpr int kThreads = 8;
     constexpr int kLines = 200;
     const std::string padding(600, '.');
@@ -325,14 +344,15 @@ TEST_F(LogTest, ConcurrentWritesGiveWholeLines) {
     }
     for (auto& thread : threads) thread.join();
 
-    const std::regex line("^" + kDate + " " + kTime + R"(\|INFO   \|Tickwise\|Worker\|thread (\d+) line (\d+) \.{600}$)");
+    const std::string line = kDate + " " + kTime + "[|]INFO   [|]Tickwise[|]Worker[|]thread ([0-9]+) line ([0-9]+) [.]{600}";
     std::set<std::pair<int, int>> seen;
     for (const std::string& l : Lines(twtest::ReadFile(path))) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(l, m, line)) << l.substr(0, 80);
+        std::vector<std::string> m;
+        ASSERT_TRUE(FullMatch(l, line, &m)) << l.substr(0, 80);
         EXPECT_TRUE(seen.emplace(std::stoi(m[1]), std::stoi(m[2])).second);
     }
     EXPECT_EQ(seen.size(), std::size_t{kThreads * kLines});
+    EXPECT_EQ(memory->lines.size(), std::size_t{kThreads * kLines});
 }
 
 }  // namespace
