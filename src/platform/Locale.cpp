@@ -4,7 +4,7 @@
 
 namespace tw {
 
-void InitUserLocale() { std::setlocale(LC_ALL, ""); }
+bool InitUserLocale() { return std::setlocale(LC_ALL, "") != nullptr; }
 
 LocaleInfo CurrentLocaleInfo() {
     const std::lconv* lc = std::localeconv();

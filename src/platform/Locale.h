@@ -8,8 +8,9 @@
 
 namespace tw {
 
-// Switches the C library to the user's locale (from the environment).
-void InitUserLocale();
+// Switches the C library to the user's locale (from the environment); false when the environment
+// names a locale that is not installed, which leaves the C locale in force.
+bool InitUserLocale();
 
 struct LocaleInfo {
     std::string decimalPoint;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <system_error>
 
 #include "platform/KnownFolders.h"
 #include "platform/Syslog.h"
@@ -252,12 +254,21 @@ bool Log::WriteV(int level, const char* module, const char* format, va_list args
     const std::string_view message(buffer);
     const std::string_view moduleName = ModuleName(module != nullptr ? module : "");
 
-    std::lock_guard lock(log->m_mutex);
-    bool all = true;
-    for (const auto& appender : log->m_appenders) {
-        if (!appender->Append(level, moduleName, message)) all = false;
+    // A failing appender loses its entry; it never stops the caller.
+    try {
+        std::lock_guard lock(log->m_mutex);
+        bool all = true;
+        for (const auto& appender : log->m_appenders) {
+            try {
+                if (!appender->Append(level, moduleName, message)) all = false;
+            } catch (const std::exception&) {
+                all = false;
+            }
+        }
+        return all;
+    } catch (const std::system_error&) {
+        return false;
     }
-    return all;
 }
 
 // ---------------------------------------------------------------------------------------------------
