@@ -98,13 +98,14 @@ public:
     int64_t ReadInt64();
     bool ReadBool();  // any non-zero byte is true
     double ReadDouble();
-    DateTime ReadDateTime();
+    DateTime ReadDateTime();  // a status other than valid or null reads as invalid
     // Seconds since 1970-01-01 UTC as 4 bytes, or the marker 0x8000000A and 8 bytes; converted to
     // local time, status invalid when that fails.
     DateTime ReadOldDate();
     void WriteOldDate(const DateTime& v);  // for test fixtures of old schemas: the 8-byte form
     std::string ReadText();                // returned as UTF-8
-    // A count; fails with endOfFile when `minBytesPerElement` times the count exceeds the bytes left.
+    // A count; fails with endOfFile when `minBytesPerElement` (at least 1) times the count exceeds the
+    // bytes left, so no caller sizes a container from a count the data cannot hold.
     size_t ReadCount(size_t minBytesPerElement = 2);
 
     size_t BytesLeft() const;
@@ -151,13 +152,24 @@ public:
 private:
     Archive(bool storing, const ClassRegistry& registry);
 
+    // A reference tag as read: null, an earlier object, a new class record or an earlier class.
+    struct Ref {
+        enum Kind { kNull, kObject, kNewClass, kOldClass } kind;
+        uint32_t index;  // object or class index for kObject and kOldClass
+    };
+
     void Need(size_t n) const;
     void WriteBytes(const void* p, size_t n);
     void ReadBytes(void* p, size_t n);
+    uint32_t TakeIndex();
     void WriteClassRef(const char* className);
-    // Reads a class reference whose first tag was already read; returns the class entry index.
-    uint32_t ReadClassRef(uint16_t tag);
     void WriteObjectIndex(uint32_t index);
+    size_t ReadTextLength(bool& wide);
+    Ref ReadRef();
+    // The class slot of a class reference (reads a new class record); checks it against `expectedClass`.
+    uint32_t ResolveClass(const Ref& ref, std::string_view expectedClass);
+    // Reads the record of an object of class `classSlot` into `obj`, with that class's schema visible.
+    void ReadRecord(uint32_t classSlot, ArchiveObject& obj);
 
     bool m_storing;
     const ClassRegistry* m_registry;
@@ -166,6 +178,9 @@ private:
     std::vector<uint8_t>* m_out = nullptr;
     std::unordered_map<const void*, uint32_t> m_storedObjects;
     std::unordered_map<std::string, uint32_t> m_storedClasses;
+    // Lists repeat one class; the last class written is remembered to spare a map look-up per element.
+    const char* m_lastClassName = nullptr;
+    uint32_t m_lastClassIndex = 0;
 
     // loading
     std::span<const uint8_t> m_in;
@@ -175,15 +190,24 @@ private:
         uint16_t schema;
         const ClassRegistry::Factory* factory;
     };
-    struct LoadedEntry {
-        enum Kind { kClass, kObject, kValue } kind;
-        uint32_t classSlot;    // index into m_loadedClasses for classes
-        ArchiveObject* object;  // for kObject
+    // One entry per index of the shared sequence (slot 0 unused): the kind in the top two bits, below
+    // them the class slot (classes) or the position in m_loadedObjects (objects); values carry nothing.
+    static constexpr uint32_t kEntryClass = 0u << 30;
+    static constexpr uint32_t kEntryObject = 1u << 30;
+    static constexpr uint32_t kEntryValue = 2u << 30;
+    static constexpr uint32_t kEntryKindMask = 3u << 30;
+    std::vector<uint32_t> m_entries;
+    struct LoadedObject {
+        ArchiveObject* object;
+        uint32_t classSlot;
     };
-    std::vector<LoadedEntry> m_entries;  // index 1.. of the shared sequence (slot 0 unused)
+    std::vector<LoadedObject> m_loadedObjects;
     std::vector<LoadedClass> m_loadedClasses;
+    // Objects created and not yet claimed (claimed slots are empty). Claims usually take the object
+    // created last; others are found through m_poolIndex, which is filled lazily up to m_poolMapped.
     std::vector<std::unique_ptr<ArchiveObject>> m_pool;
     std::unordered_map<const ArchiveObject*, size_t> m_poolIndex;
+    size_t m_poolMapped = 0;
     int m_depth = 0;
 
     uint32_t m_nextIndex = 1;  // both directions

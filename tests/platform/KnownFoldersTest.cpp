@@ -9,7 +9,7 @@
 namespace {
 
 TEST(KnownFoldersTest, DefaultsBelowTheHomeFolder) {
-    twtest::ScratchFolder dir;
+    tw::test::ScratchFolder dir;
     const std::string home = dir / "home";
     const auto env = tw::FixedEnvironment({{"HOME", home + "/"}});
     EXPECT_EQ(tw::DocumentsFolder(env), home + "/Documents");
@@ -20,7 +20,7 @@ TEST(KnownFoldersTest, DefaultsBelowTheHomeFolder) {
 }
 
 TEST(KnownFoldersTest, UserDirectoriesFileIsHonoured) {
-    twtest::ScratchFolder dir;
+    tw::test::ScratchFolder dir;
     const std::string home = dir / "home";
     const std::string userDirs =
         "# written by the desktop\n"
@@ -40,10 +40,10 @@ TEST(KnownFoldersTest, UserDirectoriesFileIsHonoured) {
         {{{"HOME", home}, {"XDG_CONFIG_HOME", "relative"}}, home + "/.config/user-dirs.dirs"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove_all(dir.path());
-        std::filesystem::create_directories(dir.path());
+        for (const std::string& entry : tw::test::ScratchFolder::Entries(dir.Path()))
+            std::filesystem::remove_all(dir / entry);
         std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
-        dir.Write(std::filesystem::relative(c.file, dir.path()).string(), userDirs);
+        tw::test::WriteFileText(c.file, userDirs);
         const auto env = tw::FixedEnvironment(c.env);
         EXPECT_EQ(tw::DocumentsFolder(env), home + "/Dokumente") << c.file;
         EXPECT_EQ(tw::DesktopFolder(env), "/elsewhere/Schreib\"tisch") << c.file;
@@ -51,11 +51,12 @@ TEST(KnownFoldersTest, UserDirectoriesFileIsHonoured) {
 }
 
 TEST(KnownFoldersTest, EnsureFolderCreatesParentsAndFailsOnFiles) {
-    twtest::ScratchFolder dir;
+    tw::test::ScratchFolder dir;
     EXPECT_TRUE(tw::EnsureFolder(dir / "a/b/c"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
     EXPECT_TRUE(tw::EnsureFolder(dir / "a/b/c"));
-    const std::string file = dir.Write("file", "x");
+    const std::string file = dir / "file";
+    tw::test::WriteFileText(file, "x");
     EXPECT_FALSE(tw::EnsureFolder(file));
     EXPECT_FALSE(tw::EnsureFolder(file + "/sub"));
     EXPECT_FALSE(tw::EnsureFolder(""));

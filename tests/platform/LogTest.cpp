@@ -218,7 +218,7 @@ TEST_F(LogTest, NothingIsFormattedBelowEveryThreshold) {
 }
 
 TEST_F(LogTest, EventLogTakesErrorsUnderTheProgramName) {
-    twtest::ScratchFolder dir;
+    tw::test::ScratchFolder dir;
     auto capture = std::make_shared<SyslogCapture>();
     LogStartupSettings settings;
     settings.logToFile = 1;
@@ -239,7 +239,7 @@ TEST_F(LogTest, EventLogTakesErrorsUnderTheProgramName) {
     EXPECT_EQ(capture->entries[0].second, "ERROR  |SekuroDoc|Cannot open a 100% file");
     EXPECT_EQ(capture->idents, std::vector<std::string>{"Tickwise"});
 
-    const auto lines = Lines(twtest::ReadFile(path));
+    const auto lines = Lines(tw::test::ReadFileText(path));
     const std::string prefix = kDate + " " + kTime + "[|]";
     const std::string expected[] = {
         prefix + "DEBUG  [|]Tickwise[|]SekuroApp[|]Writing log file to .*/home/Documents/TKW_log[.]txt",
@@ -260,7 +260,7 @@ TEST_F(LogTest, FileLoggingFlagsGiveAtMostOneFile) {
     };
     for (const Case c : {Case{0, 0, false}, Case{1, 0, true}, Case{0, 7, true}, Case{1, 1, true}}) {
         Log::Destroy();
-        twtest::ScratchFolder dir;
+        tw::test::ScratchFolder dir;
         LogStartupSettings settings;
         settings.logToFile = c.logToFile;
         settings.betaLogToFile = c.betaLogToFile;
@@ -273,32 +273,34 @@ TEST_F(LogTest, FileLoggingFlagsGiveAtMostOneFile) {
             continue;
         }
         Log::Write(200, "m", "once");
-        const auto lines = Lines(twtest::ReadFile(path));
+        const auto lines = Lines(tw::test::ReadFileText(path));
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("|once"); }),
                   1);
     }
 }
 
 TEST_F(LogTest, LogFileFallsBackToTheDesktop) {
-    twtest::ScratchFolder dir;
+    tw::test::ScratchFolder dir;
     LogStartupSettings settings;
     settings.logToFile = 1;
-    settings.documentsFolder = dir.Write("plainfile", "") + "/Documents";  // cannot be created
+    tw::test::WriteFileText(dir / "plainfile", "");
+    settings.documentsFolder = dir / "plainfile/Documents";  // cannot be created
     settings.desktopFolder = dir / "Desktop/";
     settings.syslogSink = std::make_unique<CapturingSink>(std::make_shared<SyslogCapture>());
     EXPECT_EQ(ConfigureStartupLogging(std::move(settings)), dir / "Desktop/TKW_log.txt");
 }
 
 TEST_F(LogTest, EachStartBeginsAFreshPrivateFile) {
-    twtest::ScratchFolder dir;
-    const std::string path = dir.Write("TKW_log.txt", "left over from an older run\n");
+    tw::test::ScratchFolder dir;
+    const std::string path = dir / "TKW_log.txt";
+    tw::test::WriteFileText(path, "left over from an older run\n");
     ::chmod(path.c_str(), 0644);
     for (const char* run : {"first run", "second run"}) {
         Log::Destroy();
         ASSERT_TRUE(Log::Instance().AddAppender(std::make_unique<CFileLogAppender>(100, path, "%l")));
         Log::Write(200, "m", "%s", run);
     }
-    EXPECT_EQ(twtest::ReadFile(path), "second run\n");
+    EXPECT_EQ(tw::test::ReadFileText(path), "second run\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -329,7 +331,7 @@ TEST_F(LogTest, EventLogOpensAtTheFirstEntryAndRetriesAfterAFailure) {
 }
 
 TEST_F(LogTest, ConcurrentWritesGiveWholeLines) {
-    twtest::ScratchFolder dir;
+    tw::test::ScratchFolder dir;
     const std::string path = dir / "TKW_log.txt";
     ASSERT_TRUE(Log::Instance().AddAppender(std::make_unique<CFileLogAppender>(100, path, "%d %t|%e|%s|%m|%l")));
     auto memory = AddMemory(100, "%l");  // an appender with state of its own relies on the logger's lock
@@ -346,7 +348,7 @@ TEST_F(LogTest, ConcurrentWritesGiveWholeLines) {
 
     const std::string line = kDate + " " + kTime + "[|]INFO   [|]Tickwise[|]Worker[|]thread ([0-9]+) line ([0-9]+) [.]{600}";
     std::set<std::pair<int, int>> seen;
-    for (const std::string& l : Lines(twtest::ReadFile(path))) {
+    for (const std::string& l : Lines(tw::test::ReadFileText(path))) {
         std::vector<std::string> m;
         ASSERT_TRUE(FullMatch(l, line, &m)) << l.substr(0, 80);
         EXPECT_TRUE(seen.emplace(std::stoi(m[1]), std::stoi(m[2])).second);

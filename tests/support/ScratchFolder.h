@@ -1,47 +1,34 @@
 // A private temporary folder for one test, removed with everything in it at the end.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
-namespace twtest {
+namespace tw::test {
 
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tw-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
+    ScratchFolder();
+    ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    const std::filesystem::path& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    const std::string& Path() const { return m_path; }
+    // Path() + "/" + name
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+    std::string operator/(const std::string& name) const { return File(name); }
 
-    // Writes a file below the folder (creating its parents) and returns its path.
-    std::string Write(const std::string& name, const std::string& content) const {
-        const std::filesystem::path p = m_path / name;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
+    // The names of the entries of `dir` (not recursive), sorted; empty when it does not exist.
+    static std::vector<std::string> Entries(const std::string& dir);
 
 private:
-    std::filesystem::path m_path;
+    std::string m_path;
 };
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The whole content of a file; "" when it cannot be read.
+std::string ReadFileText(const std::string& path);
+// Writes `text` to `path`; aborts the test run when that fails.
+void WriteFileText(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
 
-}  // namespace twtest
+}  // namespace tw::test

@@ -1,0 +1,732 @@
+#include "platform/Registry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/RegFormat.h"
+
+namespace tw {
+namespace {
+
+constexpr std::array<std::string_view, 3> kRootParts = {"Software", "Tickwise", "Tickwise"};
+
+// A settings file beyond this size is not a settings file; it is neither read nor rewritten.
+constexpr off_t kMaxFileSize = 32 * 1024 * 1024;
+// Bad lines of a damaged file that are reported one by one; the rest are counted.
+constexpr size_t kMaxReportedLines = 20;
+
+// Problems of the store go to the error log.
+void ReportRegistryError(const std::string& message) { std::fprintf(stderr, "registry: %s\n", message.c_str()); }
+
+bool IsControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ErrnoText(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    ~UniqueFd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// What tells one version of the file from another without reading it.
+struct FileIdentity {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileIdentity Of(const struct stat& st) {
+        FileIdentity id;
+        id.exists = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.size = st.st_size;
+        id.mtime = st.st_mtim;
+        id.ctime = st.st_ctim;
+        return id;
+    }
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+        if (a.exists != b.exists) return false;
+        if (!a.exists) return true;
+        return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
+               a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
+               a.ctime.tv_nsec == b.ctime.tv_nsec;
+    }
+};
+
+struct Node {
+    std::string name;
+    std::vector<RegNamedValue> values;
+    std::vector<Node> children;
+};
+
+// The key tree of one version of the file.
+struct Tree {
+    Node root;
+    bool rootExists = false;
+};
+
+Node* FindChild(Node& node, std::string_view name) {
+    for (Node& c : node.children)
+        if (RegNameEquals(c.name, name)) return &c;
+    return nullptr;
+}
+
+template <typename TreeT>
+auto FindKey(TreeT& tree, const RegPath& key) -> decltype(&tree.root) {
+    if (!tree.rootExists) return nullptr;
+    auto* node = &tree.root;
+    for (const std::string& part : key.Below()) {
+        decltype(node) next = nullptr;
+        for (auto& c : node->children)
+            if (RegNameEquals(c.name, part)) next = &c;
+        if (!next) return nullptr;
+        node = next;
+    }
+    return node;
+}
+
+// The key, created with every missing key above it; `created` tells whether anything was added.
+Node& EnsureKey(Tree& tree, const RegPath& key, bool& created) {
+    created = !tree.rootExists;
+    tree.rootExists = true;
+    Node* node = &tree.root;
+    for (const std::string& part : key.Below()) {
+        Node* next = FindChild(*node, part);
+        if (!next) {
+            node->children.push_back(Node{part, {}, {}});
+            next = &node->children.back();
+            created = true;
+        }
+        node = next;
+    }
+    return *node;
+}
+
+RegNamedValue* FindValue(std::vector<RegNamedValue>& values, std::string_view name) {
+    for (RegNamedValue& v : values)
+        if (RegNameEquals(v.name, name)) return &v;
+    return nullptr;
+}
+
+// Returns whether the value changed.
+bool PutValue(Node& node, std::string_view name, const RegValue& value) {
+    if (RegNamedValue* v = FindValue(node.values, name)) {
+        if (v->value == value) return false;
+        v->value = value;  // the stored spelling of the name stays
+        return true;
+    }
+    node.values.push_back({std::string(name), value});
+    return true;
+}
+
+struct ParsedFile {
+    Tree tree;
+    std::vector<RegSyntaxError> bad;
+};
+
+ParsedFile ParseStoreFile(std::string_view text) {
+    RegScript script = ParseRegScript(text);
+    ParsedFile out;
+    out.bad = std::move(script.errors);
+    Node* current = nullptr;
+    for (const RegEntry& e : script.entries) {
+        switch (e.kind) {
+            case RegEntry::Kind::Key:
+                if (e.key) {
+                    bool created = false;
+                    current = &EnsureKey(out.tree, *e.key, created);
+                } else {
+                    current = nullptr;  // the values of a refused key line are not taken
+                }
+                break;
+            case RegEntry::Kind::Value:
+                if (current) {
+                    PutValue(*current, e.name, e.value);
+                } else {
+                    out.bad.push_back({e.line, "value without a readable key line above it"});
+                }
+                break;
+            case RegEntry::Kind::DeleteKey:
+                current = nullptr;
+                out.bad.push_back({e.line, "key deletion in the settings file"});
+                break;
+            case RegEntry::Kind::DeleteValue:
+                out.bad.push_back({e.line, "value deletion in the settings file"});
+                break;
+        }
+    }
+    std::stable_sort(out.bad.begin(), out.bad.end(),
+                     [](const RegSyntaxError& a, const RegSyntaxError& b) { return a.line < b.line; });
+    return out;
+}
+
+void AppendKeys(std::string& out, const Node& node, const RegPath& path) {
+    out += FormatRegKeyBlock(path, node.values);
+    for (const Node& c : node.children) AppendKeys(out, c, path.Child(c.name));
+}
+
+std::string FormatStoreFile(const Tree& tree) {
+    std::string out(kRegHeader);
+    out += "\n\n";
+    if (tree.rootExists) AppendKeys(out, tree.root, RegPath::Root());
+    return out;
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+struct FileContent {
+    ReadStatus status = ReadStatus::Missing;
+    FileIdentity id;
+    std::string text;
+    std::string error;
+};
+
+FileContent ReadWholeFile(const std::string& path) {
+    FileContent out;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT) return out;
+        out.status = ReadStatus::Failed;
+        out.error = ErrnoText("cannot open", path);
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        out.status = ReadStatus::Failed;
+        out.error = ErrnoText("cannot examine", path);
+        return out;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        out.status = ReadStatus::Failed;
+        out.error = path + " is not a regular file of at most 32 MiB";
+        return out;
+    }
+    out.id = FileIdentity::Of(st);
+    out.text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < out.text.size()) {
+        const ssize_t n = ::read(fd.Get(), out.text.data() + got, out.text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.status = ReadStatus::Failed;
+            out.error = ErrnoText("cannot read", path);
+            return out;
+        }
+        if (n == 0) break;  // the file shrank while being read; what is there is the content
+        got += static_cast<size_t>(n);
+    }
+    out.text.resize(got);
+    out.status = ReadStatus::Ok;
+    return out;
+}
+
+std::string ParentDir(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool MakeDirs(const std::string& dir, std::string& error) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return true;
+    const std::string parent = ParentDir(dir);
+    if (parent != dir && !MakeDirs(parent, error)) return false;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = ErrnoText("cannot create folder", dir);
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Writes a temporary file beside `path`, flushes it to disk and renames it over `path`.
+bool ReplaceFile(const std::string& path, std::string_view data, std::string& error) {
+    std::string temp = path + ".XXXXXX";
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.Get() < 0) {
+        error = ErrnoText("cannot create a temporary file for", path);
+        return false;
+    }
+    bool ok = ::fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
+    if (ok) ok = ::close(fd.Release()) == 0;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        error = ErrnoText("cannot write", path);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    UniqueFd dirFd(::open(ParentDir(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.Get() >= 0) ::fsync(dirFd.Get());
+    return true;
+}
+
+// Holds the advisory lock that serialises every writer of one settings file.
+class WriterLock {
+public:
+    explicit WriterLock(const std::string& path)
+        : m_fd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (m_fd.Get() < 0) {
+            m_error = ErrnoText("cannot open the lock file of", path);
+            return;
+        }
+        int rc;
+        do {
+            rc = ::flock(m_fd.Get(), LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) m_error = ErrnoText("cannot lock", path);
+    }
+    bool Held() const { return m_error.empty(); }
+    const std::string& Error() const { return m_error; }
+
+private:
+    UniqueFd m_fd;  // closing it releases the lock
+    std::string m_error;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Names and paths
+
+bool RegNameEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool RegPath::IsValidName(std::string_view name) {
+    if (name.empty()) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) { return c == '\\' || IsControl(c); });
+}
+
+bool IsValidValueName(std::string_view name) {
+    return !name.empty() && std::none_of(name.begin(), name.end(), IsControl);
+}
+
+RegPath RegPath::Root() { return RegPath(); }
+
+RegPath RegPath::Child(std::string_view name) const {
+    if (!IsValidName(name))
+        throw RegistryError(
+            "refused key name: a key name must not be empty or hold a backslash or a control "
+            "character");
+    RegPath p = *this;
+    p.m_below.emplace_back(name);
+    return p;
+}
+
+RegPath RegPath::FromText(std::string_view text) {
+    if (text.size() > kRegHive.size() && text[kRegHive.size()] == '\\' &&
+        RegNameEquals(text.substr(0, kRegHive.size()), kRegHive))
+        text.remove_prefix(kRegHive.size() + 1);
+    if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
+    std::vector<std::string_view> parts;
+    while (true) {
+        const size_t bs = text.find('\\');
+        parts.push_back(text.substr(0, bs));
+        if (bs == std::string_view::npos) break;
+        text.remove_prefix(bs + 1);
+    }
+    bool inside = parts.size() >= kRootParts.size();
+    for (size_t i = 0; inside && i < kRootParts.size(); ++i) inside = RegNameEquals(parts[i], kRootParts[i]);
+    if (!inside) throw RegistryError("key outside HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise");
+    RegPath p;
+    for (size_t i = kRootParts.size(); i < parts.size(); ++i) p = p.Child(parts[i]);
+    return p;
+}
+
+std::string RegPath::Text() const {
+    std::string out;
+    for (std::string_view part : kRootParts) {
+        if (!out.empty()) out += '\\';
+        out += part;
+    }
+    for (const std::string& part : m_below) {
+        out += '\\';
+        out += part;
+    }
+    return out;
+}
+
+bool operator==(const RegPath& a, const RegPath& b) {
+    if (a.m_below.size() != b.m_below.size()) return false;
+    for (size_t i = 0; i < a.m_below.size(); ++i)
+        if (!RegNameEquals(a.m_below[i], b.m_below[i])) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Batches
+
+bool RegistryBatch::Set(const RegPath& key, std::string_view name, RegValue value) {
+    if (!IsValidValueName(name)) return false;
+    m_ops.push_back({OpKind::SetValue, key, std::string(name), std::move(value)});
+    return true;
+}
+
+bool RegistryBatch::SetDword(const RegPath& key, std::string_view name, uint32_t value) {
+    return Set(key, name, value);
+}
+
+bool RegistryBatch::SetString(const RegPath& key, std::string_view name, std::string_view value) {
+    return Set(key, name, std::string(value));
+}
+
+bool RegistryBatch::SetBinary(const RegPath& key, std::string_view name, std::vector<uint8_t> value) {
+    return Set(key, name, std::move(value));
+}
+
+bool RegistryBatch::DeleteValue(const RegPath& key, std::string_view name) {
+    if (!IsValidValueName(name)) return false;
+    m_ops.push_back({OpKind::DeleteValue, key, std::string(name), {}});
+    return true;
+}
+
+void RegistryBatch::CreateKey(const RegPath& key) { m_ops.push_back({OpKind::CreateKey, key, {}, {}}); }
+
+void RegistryBatch::DeleteKey(const RegPath& key) { m_ops.push_back({OpKind::DeleteKey, key, {}, {}}); }
+
+namespace {
+
+// Each returns whether the tree changed.
+
+bool SetValueIn(Tree& tree, const RegPath& key, const std::string& name, const RegValue& value) {
+    bool created = false;
+    Node& node = EnsureKey(tree, key, created);
+    return PutValue(node, name, value) || created;
+}
+
+bool DeleteValueIn(Tree& tree, const RegPath& key, const std::string& name) {
+    Node* node = FindKey(tree, key);
+    if (!node) return false;
+    auto& values = node->values;
+    const auto it =
+        std::find_if(values.begin(), values.end(), [&](const RegNamedValue& v) { return RegNameEquals(v.name, name); });
+    if (it == values.end()) return false;
+    values.erase(it);
+    return true;
+}
+
+bool CreateKeyIn(Tree& tree, const RegPath& key) {
+    bool created = false;
+    EnsureKey(tree, key, created);
+    return created;
+}
+
+bool DeleteKeyIn(Tree& tree, const RegPath& key) {
+    if (!FindKey(tree, key)) return false;
+    if (key.IsRoot()) {
+        tree = Tree{};
+        return true;
+    }
+    const auto& parts = key.Below();
+    RegPath parentPath = RegPath::Root();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) parentPath = parentPath.Child(parts[i]);
+    auto& children = FindKey(tree, parentPath)->children;
+    children.erase(std::find_if(children.begin(), children.end(),
+                                [&](const Node& c) { return RegNameEquals(c.name, parts.back()); }));
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The store
+
+struct RegistryStore::Snapshot {
+    FileIdentity id;
+    Tree tree;
+};
+
+struct RegistryStore::State {
+    std::shared_ptr<const Snapshot> cache;
+    std::optional<FileIdentity> reported;  // the last version of the file whose problems were reported
+};
+
+RegistryStore::RegistryStore(std::string filePath) : m_path(std::move(filePath)), m_state(std::make_unique<State>()) {}
+
+RegistryStore::~RegistryStore() = default;
+
+namespace {
+
+// Reports the unreadable lines of a version of the file once, not at every read.
+void ReportBadLines(const std::string& path, const FileIdentity& id, const std::vector<RegSyntaxError>& bad,
+                    std::optional<FileIdentity>& lastReported) {
+    if (bad.empty() || (lastReported && *lastReported == id)) return;
+    lastReported = id;
+    for (size_t i = 0; i < bad.size() && i < kMaxReportedLines; ++i)
+        ReportRegistryError(path + ":" + std::to_string(bad[i].line) + ": " + bad[i].reason + " (the line is ignored)");
+    if (bad.size() > kMaxReportedLines)
+        ReportRegistryError(path + ": " + std::to_string(bad.size() - kMaxReportedLines) + " more unreadable lines");
+}
+
+}  // namespace
+
+std::shared_ptr<const RegistryStore::Snapshot> RegistryStore::Current() const {
+    struct stat st {};
+    FileIdentity id;
+    if (::stat(m_path.c_str(), &st) == 0) id = FileIdentity::Of(st);
+    auto& cache = m_state->cache;
+    if (cache && cache->id == id) return cache;
+
+    auto snap = std::make_shared<Snapshot>();
+    FileContent content = ReadWholeFile(m_path);
+    snap->id = content.status == ReadStatus::Ok ? content.id : id;
+    if (content.status == ReadStatus::Failed) {
+        if (!m_state->reported || !(*m_state->reported == id))
+            ReportRegistryError(content.error + "; the settings read as their defaults");
+        m_state->reported = id;
+    } else if (content.status == ReadStatus::Ok) {
+        ParsedFile parsed = ParseStoreFile(content.text);
+        ReportBadLines(m_path, content.id, parsed.bad, m_state->reported);
+        snap->tree = std::move(parsed.tree);
+    }
+    cache = snap;
+    return snap;
+}
+
+bool RegistryStore::Commit(const RegistryBatch& batch) {
+    std::lock_guard guard(m_mutex);
+    std::string error;
+    if (!MakeDirs(ParentDir(m_path), error)) {
+        ReportRegistryError(error);
+        return false;
+    }
+    WriterLock lock(m_path);
+    if (!lock.Held()) {
+        ReportRegistryError(lock.Error());
+        return false;
+    }
+    // Under the lock, the file on disk is the truth: another process may have changed it since the last read.
+    FileContent content = ReadWholeFile(m_path);
+    if (content.status == ReadStatus::Failed) {
+        ReportRegistryError(content.error + "; the change is not written");
+        return false;
+    }
+    ParsedFile parsed;
+    if (content.status == ReadStatus::Ok) {
+        parsed = ParseStoreFile(content.text);
+        ReportBadLines(m_path, content.id, parsed.bad, m_state->reported);
+    }
+    auto snap = std::make_shared<Snapshot>();
+    snap->id = content.id;
+    snap->tree = std::move(parsed.tree);
+
+    auto& cache = m_state->cache;
+    bool changed = false;
+    for (const RegistryBatch::Op& op : batch.m_ops) {
+        switch (op.kind) {
+            case RegistryBatch::OpKind::SetValue:
+                changed |= SetValueIn(snap->tree, op.key, op.name, op.value);
+                break;
+            case RegistryBatch::OpKind::DeleteValue:
+                changed |= DeleteValueIn(snap->tree, op.key, op.name);
+                break;
+            case RegistryBatch::OpKind::CreateKey:
+                changed |= CreateKeyIn(snap->tree, op.key);
+                break;
+            case RegistryBatch::OpKind::DeleteKey:
+                changed |= DeleteKeyIn(snap->tree, op.key);
+                break;
+        }
+    }
+    if (!changed) {
+        if (parsed.bad.empty()) cache = snap;  // the same as on disk
+        return true;
+    }
+
+    if (!parsed.bad.empty() && !ReplaceFile(m_path + ".bak", content.text, error)) {
+        ReportRegistryError(error + "; the damaged settings file is left as it is");
+        return false;
+    }
+    if (!ReplaceFile(m_path, FormatStoreFile(snap->tree), error)) {
+        ReportRegistryError(error);
+        cache.reset();
+        return false;
+    }
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) == 0) {
+        snap->id = FileIdentity::Of(st);
+        cache = snap;
+    } else {
+        cache.reset();
+    }
+    return true;
+}
+
+std::optional<RegValue> RegistryStore::GetValue(const RegPath& key, std::string_view name) const {
+    if (!IsValidValueName(name)) return std::nullopt;
+    std::lock_guard guard(m_mutex);
+    const auto snap = Current();
+    const Node* node = FindKey(snap->tree, key);
+    if (!node) return std::nullopt;
+    for (const RegNamedValue& v : node->values)
+        if (RegNameEquals(v.name, name)) return v.value;
+    return std::nullopt;
+}
+
+bool RegistryStore::GetDword(const RegPath& key, std::string_view name, uint32_t& out) const {
+    const auto v = GetValue(key, name);
+    if (!v || !std::holds_alternative<uint32_t>(*v)) return false;
+    out = std::get<uint32_t>(*v);
+    return true;
+}
+
+bool RegistryStore::GetString(const RegPath& key, std::string_view name, std::string& out) const {
+    auto v = GetValue(key, name);
+    if (!v || !std::holds_alternative<std::string>(*v)) return false;
+    out = std::move(std::get<std::string>(*v));
+    return true;
+}
+
+bool RegistryStore::GetBinary(const RegPath& key, std::string_view name, std::vector<uint8_t>& out) const {
+    auto v = GetValue(key, name);
+    if (!v || !std::holds_alternative<std::vector<uint8_t>>(*v)) return false;
+    out = std::move(std::get<std::vector<uint8_t>>(*v));
+    return true;
+}
+
+int RegistryStore::GetInt(const RegPath& key, std::string_view name, int defaultValue) const {
+    uint32_t v = 0;
+    return GetDword(key, name, v) ? static_cast<int>(static_cast<int32_t>(v)) : defaultValue;
+}
+
+std::string RegistryStore::GetStringOr(const RegPath& key, std::string_view name, std::string_view defaultValue) const {
+    std::string v;
+    return GetString(key, name, v) ? v : std::string(defaultValue);
+}
+
+bool RegistryStore::KeyExists(const RegPath& key) const {
+    std::lock_guard guard(m_mutex);
+    return FindKey(Current()->tree, key) != nullptr;
+}
+
+std::vector<std::string> RegistryStore::EnumSubKeys(const RegPath& key) const {
+    std::lock_guard guard(m_mutex);
+    const auto snap = Current();
+    std::vector<std::string> out;
+    if (const Node* node = FindKey(snap->tree, key))
+        for (const Node& c : node->children) out.push_back(c.name);
+    return out;
+}
+
+std::vector<RegNamedValue> RegistryStore::EnumValues(const RegPath& key) const {
+    std::lock_guard guard(m_mutex);
+    const auto snap = Current();
+    const Node* node = FindKey(snap->tree, key);
+    return node ? node->values : std::vector<RegNamedValue>{};
+}
+
+bool RegistryStore::SetDword(const RegPath& key, std::string_view name, uint32_t value) {
+    RegistryBatch b;
+    return b.SetDword(key, name, value) && Commit(b);
+}
+
+bool RegistryStore::SetString(const RegPath& key, std::string_view name, std::string_view value) {
+    RegistryBatch b;
+    return b.SetString(key, name, value) && Commit(b);
+}
+
+bool RegistryStore::SetBinary(const RegPath& key, std::string_view name, const std::vector<uint8_t>& value) {
+    RegistryBatch b;
+    return b.SetBinary(key, name, value) && Commit(b);
+}
+
+bool RegistryStore::DeleteValue(const RegPath& key, std::string_view name) {
+    RegistryBatch b;
+    return b.DeleteValue(key, name) && Commit(b);
+}
+
+bool RegistryStore::CreateKey(const RegPath& key) {
+    RegistryBatch b;
+    b.CreateKey(key);
+    return Commit(b);
+}
+
+bool RegistryStore::DeleteKey(const RegPath& key) {
+    RegistryBatch b;
+    b.DeleteKey(key);
+    return Commit(b);
+}
+
+bool RegistryStore::Apply(const RegistryBatch& batch) { return batch.Empty() || Commit(batch); }
+
+// ---------------------------------------------------------------------------------------------------------
+// The process-wide store
+
+std::string DefaultRegistryPath() {
+    const char* explicitPath = std::getenv("TICKWISE_REGISTRY");
+    if (explicitPath && *explicitPath) return explicitPath;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/tickwise/registry.reg";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else {
+        std::array<char, 4096> buf{};
+        struct passwd pw {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+            home = found->pw_dir;
+    }
+    if (home.empty()) home = ".";
+    return home + "/.config/tickwise/registry.reg";
+}
+
+namespace {
+std::mutex g_storeMutex;
+std::unique_ptr<RegistryStore> g_store;
+}  // namespace
+
+RegistryStore& Registry() {
+    std::lock_guard guard(g_storeMutex);
+    if (!g_store) g_store = std::make_unique<RegistryStore>(DefaultRegistryPath());
+    return *g_store;
+}
+
+void SetRegistryForTesting(std::unique_ptr<RegistryStore> store) {
+    std::lock_guard guard(g_storeMutex);
+    g_store = std::move(store);
+}
+
+}  // namespace tw

@@ -1,0 +1,79 @@
+// Private temporary files: downloaded pages and their converted forms live in a folder that only this
+// user can enter, under names "TKWxxxxxx.tmp" that nobody else can predict or occupy first.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace tw {
+
+// An owned file descriptor, closed when it goes out of scope.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            Reset(std::exchange(other.m_fd, -1));
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { Reset(); }
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    explicit operator bool() const { return Valid(); }
+    // Closes the descriptor; returns false when close reports an error (a late write failure).
+    bool Close();
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+// The per-user private folder (mode 0700, owned by this user, no symbolic link), made on first use:
+// "<$TMPDIR or /tmp>/tickwise-<uid>", or a fresh "tickwise-<uid>-XXXXXX" beside it when that name is taken
+// by something this user does not own or that is not a private folder. Returns "" and sets `error`
+// (when given) when no such folder can be made.
+std::string PrivateTempDir(std::string* error = nullptr);
+
+// Tests put the private folder under `base` instead of $TMPDIR; "" goes back to the default.
+void SetTempBaseForTesting(const std::string& base);
+
+// Creates a new file "TKWxxxxxx.tmp" (mode 0600, close-on-exec) in the private folder and opens it for
+// reading and writing. On success `path` holds its full name; on failure the result is not valid, `path`
+// is empty and errno tells why.
+UniqueFd CreateTempFile(std::string& path);
+
+// Removes a temporary file; true when it is gone (also when it was already missing). "" is a no-op.
+bool RemoveTempFile(const std::string& path);
+
+// Removes its file when it goes out of scope, unless the file was released to a new owner.
+class ScopedTempFile {
+public:
+    ScopedTempFile() = default;
+    explicit ScopedTempFile(std::string path) : m_path(std::move(path)) {}
+    ScopedTempFile(ScopedTempFile&& other) noexcept : m_path(std::exchange(other.m_path, {})) {}
+    ScopedTempFile& operator=(ScopedTempFile&& other) noexcept {
+        if (this != &other) {
+            RemoveTempFile(m_path);
+            m_path = std::exchange(other.m_path, {});
+        }
+        return *this;
+    }
+    ScopedTempFile(const ScopedTempFile&) = delete;
+    ScopedTempFile& operator=(const ScopedTempFile&) = delete;
+    ~ScopedTempFile() { RemoveTempFile(m_path); }
+
+    const std::string& Path() const { return m_path; }
+    // Hands the file over: it is no longer removed here.
+    std::string Release() { return std::exchange(m_path, {}); }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace tw
