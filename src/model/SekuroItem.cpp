@@ -32,7 +32,7 @@ uint32_t NextLinkIdentity() {
     return id;
 }
 
-bool Wanted(int level) { return level >= 0; }  // TODO level check
+bool Wanted(int level) { return Log::IsEnabled(level); }
 
 std::string DateText(const tw::DateTime& d) { return d.Format(kDateFormat); }
 

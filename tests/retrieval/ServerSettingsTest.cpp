@@ -3,33 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Registry.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class ServerSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tw-servers-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>((m_dir / "registry.reg").string()));
-    }
-    void TearDown() override {
-        tw::SetRegistryForTesting(nullptr);
-        fs::remove_all(m_dir);
-    }
+    void SetUp() override { tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(m_dir.File("registry.reg"))); }
+    void TearDown() override { tw::SetRegistryForTesting(nullptr); }
 
     static tw::RegPath ServerKey(const std::string& name) { return tw::RegPath::Root().Child("Server").Child(name); }
 
-    fs::path m_dir;
+    tw::test::ScratchFolder m_dir;
 };
 
 TEST_F(ServerSettingsTest, AMissingTemplateLoadsTheDefaults) {
