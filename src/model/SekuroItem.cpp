@@ -371,6 +371,7 @@ bool CSekuro::ThinOutQuotations(int mode) {
 
     // Walk from the latest back; the latest quotation has no reference and so always stays.
     std::vector<char> keep(m_quotations.size(), 1);
+    // A quotation without calendar fields (no valid date) is kept and compares with nothing.
     bool haveReference = false;
     tw::DateTime reference;
     tw::CivilTime ref{};
@@ -378,7 +379,7 @@ bool CSekuro::ThinOutQuotations(int mode) {
         const CKurs& k = m_quotations[i];
         tw::CivilTime c;
         bool drop = false;
-        if (haveReference && k.m_date.GetCivil(c) && reference.IsValid()) {
+        if (haveReference && k.m_date.GetCivil(c)) {
             const double days = WholeDaysBetween(reference, k.m_date);
             drop = mode == kThinOutPerDay ? c.day == ref.day && days < 1 : c.month == ref.month && days < 365;
         }
@@ -389,9 +390,8 @@ bool CSekuro::ThinOutQuotations(int mode) {
                            DateText(k.m_date).c_str(), k.m_dClose);
             }
         } else {
-            haveReference = true;
             reference = k.m_date;
-            if (!reference.GetCivil(ref)) ref = tw::CivilTime{};
+            haveReference = reference.GetCivil(ref);
         }
     }
     size_t out = 0;

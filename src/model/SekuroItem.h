@@ -61,8 +61,9 @@ public:
     bool ForgetLinksTo(const CSekuro* gone);
 
     // ---- whole lists ----
-    // Takes over `list` in place of the current list and recalculates the investment figures. A list out
-    // of date order (from a damaged file) is put in order; quotations whose date is not valid stand first.
+    // Each takes over `list` in place of the current list and recalculates the investment figures. A
+    // quotation list out of date order (only a damaged file has one) is put in order, quotations without a
+    // valid date first; a transaction list is kept as it is, its walks never rely on the order.
     bool UpdateReplaceQuotationList(std::vector<CKurs> list);
     bool UpdateReplaceTransactionList(std::vector<CTransaction> list);
 
