@@ -128,17 +128,18 @@ TEST(QuotationList, LongListsWithOutOfOrderArrivalsFollowTheRule) {
         const CKurs k(base.AddDays(i / 8.0), i);
         ASSERT_EQ(item.AddOrUpdateQuotation(k, false), ModelInsert(model, k, false));
     }
-    std::uniform_int_distribution<int> hours(0, 9000 * 3);
+    // Arrivals aim at the older part, far enough from the end to wait apart; whole hours, so they often
+    // meet an existing time exactly, or a day that has quotations. Reads (which merge) are rare.
+    std::uniform_int_distribution<int> hours(0, 5000 * 3);
     std::uniform_int_distribution<int> action(0, 99);
     for (int step = 0; step < 6000; ++step) {
         const int a = action(random);
-        if (a < 85) {
-            // Whole hours (sometimes exactly an existing time), some on days that already have quotations.
+        if (a < 97) {
             const CKurs k(base.AddDays(hours(random) / 24.0), 100000 + step);
             const bool onePerDay = a < 30;
             ASSERT_EQ(item.AddOrUpdateQuotation(k, onePerDay), ModelInsert(model, k, onePerDay)) << "step " << step;
             ASSERT_EQ(item.GetQuotationCount(), static_cast<int>(model.size()));
-        } else if (a < 90) {
+        } else if (a < 98) {
             const int index = static_cast<int>(random() % model.size());
             ASSERT_TRUE(item.DeleteQuotationAt(index));
             model.erase(model.begin() + index);
@@ -160,6 +161,40 @@ TEST(QuotationList, LongListsWithOutOfOrderArrivalsFollowTheRule) {
         ASSERT_EQ(list[i].m_date.GetDays(), model[i].m_date.GetDays()) << i;
         ASSERT_EQ(list[i].m_dClose, model[i].m_dClose) << i;
     }
+}
+
+TEST(QuotationList, AnArrivalMeetsTheQuotationsThatArrivedJustBeforeIt) {
+    // In a long list a late quotation for an old day waits apart until the next read; one for the same day
+    // that follows it must still find it as its neighbour.
+    CSekuro item;
+    std::vector<CKurs> model;
+    const DateTime base(2001, 1, 1, 12, 0, 0);
+    auto add = [&](const CKurs& k, bool onePerDay) {
+        EXPECT_EQ(item.AddOrUpdateQuotation(k, onePerDay), ModelInsert(model, k, onePerDay));
+    };
+    for (int day = 0; day < 6000; ++day) add(CKurs(base.AddDays(day), day), false);
+    add(CKurs(base.AddDays(10.25), -1), false);  // day 10 at 18:00
+    add(CKurs(base.AddDays(10.125), -2), true);  // day 10 at 15:00, one per day: replaces the 18:00 one
+    add(CKurs(base.AddDays(20.25), -3), false);
+    add(CKurs(base.AddDays(20.25), -4), false);  // the same time again
+    add(CKurs(base.AddDays(19.75), -5), false);  // 06:00 on day 20
+    EXPECT_EQ(Closes(item)[11], -2);
+    std::vector<double> expected;
+    for (const CKurs& k : model) expected.push_back(k.m_dClose);
+    EXPECT_EQ(Closes(item), expected);
+}
+
+TEST(QuotationList, OverwritingNeverLeavesTheListOutOfOrder) {
+    // Two quotations 0.3 s apart can stand side by side (the earlier one arrived second, before the
+    // first). A quotation equal to the later one but earlier than both replaces it and moves in front.
+    CSekuro item;
+    Fill(item, {{At(10, 12, 0, 0.6), 3}, {At(10, 12, 0, 0.3), 2}, {At(10, 12, 0, -5), 1}});
+    ASSERT_EQ(Closes(item), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(item.AddOrUpdateQuotation(CKurs(At(10, 12, 0, 0.2), 4), false), 1);
+    EXPECT_EQ(Closes(item), (std::vector<double>{1, 4, 2}));
+    CKurs k;
+    ASSERT_TRUE(item.GetQuotationAtOrBefore(At(10, 12, 0, 0.25), k));
+    EXPECT_EQ(k.m_dClose, 2);  // within half a second
 }
 
 TEST(QuotationList, ReplaceAtAnIndexPastTheEndChangesNothing) {
@@ -185,6 +220,10 @@ TEST(QuotationList, ReplacingTheWholeListPutsItInOrder) {
     ASSERT_TRUE(item.GetReferenceQuotationBefore(At(10, 9), k, false) == false);
     EXPECT_EQ(item.AddOrUpdateQuotation(CKurs(At(9, 9), 0.5), false), 1);
     EXPECT_EQ(Closes(item), (std::vector<double>{9, 0.5, 1, 2, 3}));
+    EXPECT_EQ(item.AddOrUpdateQuotation(CKurs(DateTime::Invalid(), 8), false), 0);
+    EXPECT_EQ(Closes(item), (std::vector<double>{8, 9, 0.5, 1, 2, 3}));
+    EXPECT_TRUE(item.GetLastQuotation(k));
+    EXPECT_EQ(k.m_dClose, 3);
 }
 
 // ---------------------------------------------------------------- deletion and thinning
