@@ -242,6 +242,11 @@ bool Log::Write(int level, const char* module, const char* format, ...) {
     return result;
 }
 
+bool Log::IsEnabled(int level) {
+    Log* log = g_instance.load(std::memory_order_acquire);
+    return log != nullptr && level >= log->m_minThreshold.load(std::memory_order_relaxed);
+}
+
 bool Log::WriteV(int level, const char* module, const char* format, va_list args) {
     // No logger or no appender that wants this level: nothing is formatted.
     Log* log = g_instance.load(std::memory_order_acquire);

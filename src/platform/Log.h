@@ -122,6 +122,9 @@ public:
     static bool WriteV(int level, const char* module, const char* format, va_list args)
         __attribute__((format(printf, 3, 0)));
 
+    // Whether an entry of `level` would reach any appender; lets callers skip building costly texts.
+    static bool IsEnabled(int level);
+
     // The module text of a source path: after the last '/' or '\\', without its extension.
     static std::string_view ModuleName(std::string_view path);
 
