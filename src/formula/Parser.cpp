@@ -59,17 +59,31 @@ const NamedConstant* FindNamedConstant(std::string_view text) {
     return nullptr;
 }
 
-// Prefix depths of a text and its characters other than parentheses ordered by depth, so that whether a
-// window of the text is enclosed by its outer parentheses is answered without rescanning it.
+// Prefix depths of a text and, grouped by depth in text order, the positions of its characters other
+// than parentheses, so that whether a window of the text is enclosed by its outer parentheses is answered
+// without rescanning it. Built in linear time.
 class EnclosureIndex {
 public:
     explicit EnclosureIndex(std::string_view s) : m_depth(s.size() + 1, 0) {
+        long lowest = 0;
+        long highest = 0;
         for (std::size_t t = 0; t < s.size(); ++t) {
             const char c = s[t];
             m_depth[t + 1] = m_depth[t] + (c == '(' ? 1 : c == ')' ? -1 : 0);
-            if (c != '(' && c != ')') m_others.emplace_back(m_depth[t], t);
+            lowest = std::min(lowest, m_depth[t]);
+            highest = std::max(highest, m_depth[t]);
         }
-        std::sort(m_others.begin(), m_others.end());
+        m_lowest = lowest;
+        m_start.assign(static_cast<std::size_t>(highest - lowest) + 2, 0);
+        for (std::size_t t = 0; t < s.size(); ++t) {
+            if (s[t] != '(' && s[t] != ')') ++m_start[Bucket(m_depth[t]) + 1];
+        }
+        for (std::size_t k = 1; k < m_start.size(); ++k) m_start[k] += m_start[k - 1];
+        m_positions.resize(m_start.back());
+        std::vector<std::size_t> fill(m_start.begin(), m_start.end() - 1);
+        for (std::size_t t = 0; t < s.size(); ++t) {
+            if (s[t] != '(' && s[t] != ')') m_positions[fill[Bucket(m_depth[t])]++] = t;
+        }
     }
 
     // The window [a, b) is enclosed unless a character other than a parenthesis stands at depth 0 (counted
@@ -77,27 +91,60 @@ public:
     bool Enclosed(std::size_t a, std::size_t b) const {
         const long base = m_depth[a];
         if (m_depth[b] - base == -1) return false;
-        const auto it = std::lower_bound(m_others.begin(), m_others.end(), std::make_pair(base, a));
-        return !(it != m_others.end() && it->first == base && it->second + 1 < b);
+        if (base < m_lowest || Bucket(base) + 1 >= m_start.size()) return true;
+        const auto first = m_positions.begin() + static_cast<std::ptrdiff_t>(m_start[Bucket(base)]);
+        const auto last = m_positions.begin() + static_cast<std::ptrdiff_t>(m_start[Bucket(base) + 1]);
+        const auto it = std::lower_bound(first, last, a);
+        return !(it != last && *it + 1 < b);
     }
 
 private:
+    std::size_t Bucket(long depth) const { return static_cast<std::size_t>(depth - m_lowest); }
+
     std::vector<long> m_depth;
-    std::vector<std::pair<long, std::size_t>> m_others;
+    long m_lowest = 0;
+    std::vector<std::size_t> m_start;      // per depth, where its positions begin
+    std::vector<std::size_t> m_positions;  // positions of the other characters, by depth, ascending
 };
 
-// Removes enclosing parentheses, leading "+" and blanks and trailing blanks, again and again until the
-// text no longer changes: " (x+1)" and "+(x)" are x+1 and x.
-void TrimAndUnwrap(std::string& s) {
+// The enclosure test by one scan of the window, for texts where at most one pair comes off.
+bool EnclosedByScan(std::string_view s, std::size_t a, std::size_t b) {
+    long depth = 0;
+    for (std::size_t t = a; t < b; ++t) {
+        const char c = s[t];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && t + 1 < b) {
+            return false;
+        }
+    }
+    return depth != -1;
+}
+
+// Drops enclosing parentheses, leading "+" and blanks and trailing blanks, again and again until nothing
+// changes: " (x+1)" and "+(x)" are x+1 and x.
+std::string_view Unwrapped(std::string_view s) {
     std::size_t a = 0;
     std::size_t b = s.size();
+    bool scanned = false;
     std::optional<EnclosureIndex> index;
     for (;;) {
         const std::size_t a0 = a;
         const std::size_t b0 = b;
         while (b - a >= 2 && s[a] == '(' && s[b - 1] == ')') {
-            if (!index) index.emplace(s);
-            if (!index->Enclosed(a, b)) break;
+            bool enclosed = false;
+            if (index) {
+                enclosed = index->Enclosed(a, b);
+            } else if (!scanned) {
+                enclosed = EnclosedByScan(s, a, b);
+                scanned = true;
+            } else {
+                // Many nested pairs: answer the rest from an index instead of rescanning each time.
+                enclosed = index.emplace(s).Enclosed(a, b);
+            }
+            if (!enclosed) break;
             ++a;
             --b;
         }
@@ -105,11 +152,22 @@ void TrimAndUnwrap(std::string& s) {
         while (b > a && IsAsciiSpace(s[b - 1])) --b;
         if (a == a0 && b == b0) break;
     }
-    if (a > 0 || b < s.size()) s = s.substr(a, b - a);
+    return s.substr(a, b - a);
 }
 
 // Both decimal marks become the decimal point and square and curly brackets become parentheses, every
 // occurrence of them.
+// What is left when every leading "(", "+" and blank and every trailing ")" and blank is dropped. Unwrapping
+// never removes more, so a text whose core is not the variable or a number cannot unwrap to one either;
+// this answers the common case without scanning a long text.
+std::string_view Core(std::string_view s) {
+    std::size_t a = 0;
+    std::size_t b = s.size();
+    while (a < b && (s[a] == '(' || s[a] == '+' || IsAsciiSpace(s[a]))) ++a;
+    while (b > a && (s[b - 1] == ')' || IsAsciiSpace(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
 void NormaliseMarks(std::string& s, char decimalPoint) {
     for (char& c : s) {
         switch (c) {
@@ -157,21 +215,34 @@ bool FollowsOperator(std::string_view s, std::size_t i) {
     return c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(';
 }
 
-// The rightmost position at parenthesis depth 0 that the predicate accepts.
-template <typename Predicate>
-std::size_t FindSplit(std::string_view s, Predicate accept) {
+// keyword, then "(" or a blank, then a constant: the constant's text, unwrapped.
+std::optional<std::string_view> ConstantArgument(std::string_view text, const char* keyword, char decimalPoint) {
+    if (!StartsWithKeyword(text, keyword)) return std::nullopt;
+    const std::string_view rest = text.substr(std::strlen(keyword));
+    if (rest[0] != '(' && !IsAsciiSpace(rest[0])) return std::nullopt;
+    if (!IsConstantOrNumber(Core(rest), decimalPoint)) return std::nullopt;
+    const std::string_view argument = Unwrapped(rest);
+    if (!IsConstantOrNumber(argument, decimalPoint)) return std::nullopt;
+    return argument;
+}
+
+// keyword, optional blanks, then "(" closed by the last character: the text from that "(" on.
+std::optional<std::string_view> WholeCallArgument(std::string_view text, const char* keyword) {
+    if (!StartsWithKeyword(text, keyword)) return std::nullopt;
+    std::size_t open = std::strlen(keyword);
+    while (open < text.size() && IsAsciiSpace(text[open])) ++open;
+    if (open >= text.size() || text[open] != '(') return std::nullopt;
     long depth = 0;
-    for (std::size_t i = s.size(); i-- > 0;) {
-        const char c = s[i];
-        if (c == ')') {
+    for (std::size_t t = open; t < text.size(); ++t) {
+        if (text[t] == '(') {
             ++depth;
-        } else if (c == '(') {
+        } else if (text[t] == ')') {
             --depth;
-        } else if (depth == 0 && accept(i, c)) {
-            return i;
         }
+        if (depth == 0 && t + 1 < text.size()) return std::nullopt;
     }
-    return std::string_view::npos;
+    if (depth != 0) return std::nullopt;
+    return text.substr(open);
 }
 
 enum class NullWhen { Never, Zero, One };
@@ -228,39 +299,71 @@ class Parser {
 public:
     Parser(std::string_view variable, char decimalPoint) : m_variable(variable), m_decimalPoint(decimalPoint) {}
 
-    FunctionPtr<T> Parse(std::string& s, int depth) const {
+    // Parses a window of normalised text. The operands are windows of the same text, so nothing is copied
+    // however deep the recursion goes. Where reduced is given, it receives what the text was reduced to at
+    // this level: the unwrapped text, or the argument of a function of a constant or of an operand.
+    FunctionPtr<T> Parse(std::string_view s, int depth, std::string_view* reduced = nullptr) const {
         if (depth > kMaxDepth) return MakeConst<T>(0);
-        NormaliseMarks(s, m_decimalPoint);
-        TrimAndUnwrap(s);
+        s = Unwrapped(s);
+        if (reduced != nullptr) *reduced = s;
 
-        std::size_t i = FindSplit(s, [&](std::size_t at, char c) { return IsSumSplit(s, at, c); });
-        if (i != std::string::npos) return SumOrDifference(s, i, depth);
-        i = FindSplit(s, [](std::size_t at, char c) { return at > 0 && (c == '*' || c == '/'); });
-        if (i != std::string::npos) return ProductOrQuotient(s, i, depth);
-        i = FindSplit(s, [](std::size_t at, char c) { return at > 0 && c == '^'; });
-        if (i != std::string::npos) return Power(s, i, depth);
+        const Split split = FindSplit(s);
+        switch (split.kind) {
+        case SplitKind::Sum: return SumOrDifference(s, split.at, depth);
+        case SplitKind::Product: return ProductOrQuotient(s, split.at, depth);
+        case SplitKind::Power: return Power(s, split.at, depth);
+        case SplitKind::None: break;
+        }
 
         for (const Keyword<T>& keyword : kKeywords<T>) {
-            if (keyword.constantPass && StripFunction(s, keyword.name, m_decimalPoint)) {
-                return FunctionOfConstant(keyword, ConstantValue<T>(s, m_decimalPoint));
+            if (!keyword.constantPass) continue;
+            if (const auto argument = ConstantArgument(s, keyword.name, m_decimalPoint)) {
+                if (reduced != nullptr) *reduced = *argument;
+                return FunctionOfConstant(keyword, Value(*argument));
             }
         }
         for (const Keyword<T>& keyword : kKeywords<T>) {
             if (IsFunctionOfVariable(s, keyword.name, m_variable)) return keyword.leaf();
         }
         for (const Keyword<T>& keyword : kKeywords<T>) {
-            if (IsWholeFunctionCall(s, keyword.name)) return keyword.node(Parse(s, depth + 1));
+            if (const auto argument = WholeCallArgument(s, keyword.name)) {
+                return keyword.node(Parse(*argument, depth + 1, reduced));
+            }
         }
         if (AsciiEqualsIgnoreCase(s, m_variable)) return std::make_unique<CIdentityFunction<T>>();
         // Only texts whose parentheses do not balance get here with a leading minus.
-        if (!s.empty() && s[0] == '-') return Negate(ParseCopy(std::string_view(s).substr(1), depth + 1));
+        if (!s.empty() && s[0] == '-') return Negate(Parse(s.substr(1), depth + 1));
         return MakeConst<T>(Value(s));
     }
 
 private:
-    FunctionPtr<T> ParseCopy(std::string_view text, int depth) const {
-        std::string copy(text);
-        return Parse(copy, depth);
+    enum class SplitKind { None, Sum, Product, Power };
+    struct Split {
+        SplitKind kind;
+        std::size_t at;
+    };
+
+    // The operator to split at, from the right and at parenthesis depth 0: the rightmost sum or
+    // difference; failing that the rightmost product or quotient; failing that the rightmost power.
+    Split FindSplit(std::string_view s) const {
+        long depth = 0;
+        std::size_t product = std::string_view::npos;
+        std::size_t power = std::string_view::npos;
+        for (std::size_t i = s.size(); i-- > 0;) {
+            const char c = s[i];
+            if (c == ')') {
+                ++depth;
+            } else if (c == '(') {
+                --depth;
+            } else if (depth == 0) {
+                if (IsSumSplit(s, i, c)) return {SplitKind::Sum, i};
+                if (i > 0 && (c == '*' || c == '/') && product == std::string_view::npos) product = i;
+                if (i > 0 && c == '^' && power == std::string_view::npos) power = i;
+            }
+        }
+        if (product != std::string_view::npos) return {SplitKind::Product, product};
+        if (power != std::string_view::npos) return {SplitKind::Power, power};
+        return {SplitKind::None, 0};
     }
 
     bool IsConstantText(std::string_view text) const { return IsConstantOrNumber(text, m_decimalPoint); }
@@ -284,24 +387,24 @@ private:
         const int next = depth + 1;
         if (s[i] == '-' && i == 0) {
             if (IsConstantText(r)) return MakeConst<T>(-Value(r));
-            return Negate(ParseCopy(r, next));
+            return Negate(Parse(r, next));
         }
         const bool lConst = IsConstantText(l);
         const bool rConst = IsConstantText(r);
         if (s[i] == '+') {
             if (lConst && rConst) return MakeConst<T>(Value(l) + Value(r));
-            if (lConst) return Fold<T>(std::make_unique<CAdd0Function<T>>(ParseCopy(r, next), Value(l)));
-            if (rConst) return Fold<T>(std::make_unique<CAdd0Function<T>>(ParseCopy(l, next), Value(r)));
-            if (l == r) return std::make_unique<CMul0Function<T>>(ParseCopy(l, next), T(2));
-            auto left = ParseCopy(l, next);
-            return Fold<T>(std::make_unique<CAddFunction<T>>(std::move(left), ParseCopy(r, next)));
+            if (lConst) return Fold<T>(std::make_unique<CAdd0Function<T>>(Parse(r, next), Value(l)));
+            if (rConst) return Fold<T>(std::make_unique<CAdd0Function<T>>(Parse(l, next), Value(r)));
+            if (l == r) return std::make_unique<CMul0Function<T>>(Parse(l, next), T(2));
+            auto left = Parse(l, next);
+            return Fold<T>(std::make_unique<CAddFunction<T>>(std::move(left), Parse(r, next)));
         }
         if (lConst && rConst) return MakeConst<T>(Value(l) - Value(r));
-        if (lConst) return Fold<T>(std::make_unique<CSubL0Function<T>>(ParseCopy(r, next), Value(l)));
-        if (rConst) return Fold<T>(std::make_unique<CSubR0Function<T>>(ParseCopy(l, next), Value(r)));
+        if (lConst) return Fold<T>(std::make_unique<CSubL0Function<T>>(Parse(r, next), Value(l)));
+        if (rConst) return Fold<T>(std::make_unique<CSubR0Function<T>>(Parse(l, next), Value(r)));
         if (l == r) return MakeNull<T>();
-        auto left = ParseCopy(l, next);
-        return Fold<T>(std::make_unique<CSubFunction<T>>(std::move(left), ParseCopy(r, next)));
+        auto left = Parse(l, next);
+        return Fold<T>(std::make_unique<CSubFunction<T>>(std::move(left), Parse(r, next)));
     }
 
     FunctionPtr<T> ProductOrQuotient(std::string_view s, std::size_t i, int depth) const {
@@ -318,25 +421,25 @@ private:
             if (aConst || bConst) {
                 const T c = aConst ? Value(a) : Value(b);
                 if (c == 0) return MakeNull<T>();
-                return Fold<T>(std::make_unique<CMul0Function<T>>(ParseCopy(aConst ? b : a, next), c));
+                return Fold<T>(std::make_unique<CMul0Function<T>>(Parse(aConst ? b : a, next), c));
             }
             // The square tests compare the texts exactly, case included.
             if (a == b && a == m_variable) return std::make_unique<CSqr1Function<T>>();
-            if (a == b) return std::make_unique<CSqrFunction<T>>(ParseCopy(a, next));
-            auto left = ParseCopy(a, next);
-            return Fold<T>(std::make_unique<CMulFunction<T>>(std::move(left), ParseCopy(b, next)));
+            if (a == b) return std::make_unique<CSqrFunction<T>>(Parse(a, next));
+            auto left = Parse(a, next);
+            return Fold<T>(std::make_unique<CMulFunction<T>>(std::move(left), Parse(b, next)));
         }
         if (aConst && bConst) return MakeConst<T>(Value(a) / Value(b));
         if (aConst) {
             const T c = Value(a);
             if (c == 0) return MakeNull<T>();
-            return Fold<T>(std::make_unique<CDivL0Function<T>>(ParseCopy(b, next), c));
+            return Fold<T>(std::make_unique<CDivL0Function<T>>(Parse(b, next), c));
         }
         // A written divisor 0 keeps the quotient: its value is infinite or NaN, as the arithmetic gives.
-        if (bConst) return Fold<T>(std::make_unique<CDivR0Function<T>>(ParseCopy(a, next), Value(b)));
+        if (bConst) return Fold<T>(std::make_unique<CDivR0Function<T>>(Parse(a, next), Value(b)));
         if (a == b) return MakeConst<T>(1);
-        auto left = ParseCopy(a, next);
-        return Fold<T>(std::make_unique<CDivFunction<T>>(std::move(left), ParseCopy(b, next)));
+        auto left = Parse(a, next);
+        return Fold<T>(std::make_unique<CDivFunction<T>>(std::move(left), Parse(b, next)));
     }
 
     FunctionPtr<T> Power(std::string_view s, std::size_t i, int depth) const {
@@ -346,10 +449,10 @@ private:
         const bool aConst = IsConstantText(a);
         const bool bConst = IsConstantText(b);
         if (aConst && bConst) return MakeConst<T>(std::pow(Value(a), Value(b)));
-        if (aConst) return std::make_unique<CPowerL0Function<T>>(ParseCopy(b, next), Value(a));
-        if (bConst) return std::make_unique<CPowerR0Function<T>>(ParseCopy(a, next), Value(b));
-        auto left = ParseCopy(a, next);
-        return std::make_unique<CPowerFunction<T>>(std::move(left), ParseCopy(b, next));
+        if (aConst) return std::make_unique<CPowerL0Function<T>>(Parse(b, next), Value(a));
+        if (bConst) return std::make_unique<CPowerR0Function<T>>(Parse(a, next), Value(b));
+        auto left = Parse(a, next);
+        return std::make_unique<CPowerFunction<T>>(std::move(left), Parse(b, next));
     }
 
     static FunctionPtr<T> FunctionOfConstant(const Keyword<T>& keyword, T v) {
@@ -367,7 +470,11 @@ private:
 template <typename T>
 FunctionPtr<T> ParseAtBoundary(std::string& text, std::string_view variable, char decimalPoint) {
     try {
-        return Parser<T>(variable, decimalPoint).Parse(text, 1);
+        NormaliseMarks(text, decimalPoint);
+        std::string_view reduced;
+        auto f = Parser<T>(variable, decimalPoint).Parse(text, 1, &reduced);
+        if (reduced.size() != text.size()) text = std::string(reduced);
+        return f;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -397,9 +504,8 @@ T ConstantValue(std::string_view text, char decimalPoint) {
 }
 
 bool IsVariable(std::string_view text, std::string_view variable) {
-    std::string s(text);
-    TrimAndUnwrap(s);
-    return AsciiEqualsIgnoreCase(s, variable);
+    if (Core(text).size() > variable.size()) return false;
+    return AsciiEqualsIgnoreCase(Unwrapped(text), variable);
 }
 
 bool IsFunctionOfVariable(std::string_view text, const char* keyword, std::string_view variable) {
@@ -410,31 +516,16 @@ bool IsFunctionOfVariable(std::string_view text, const char* keyword, std::strin
 }
 
 bool StripFunction(std::string& text, const char* keyword, char decimalPoint) {
-    if (!StartsWithKeyword(text, keyword)) return false;
-    std::string argument = text.substr(std::strlen(keyword));
-    if (argument[0] != '(' && !IsAsciiSpace(argument[0])) return false;
-    TrimAndUnwrap(argument);
-    if (!IsConstantOrNumber(argument, decimalPoint)) return false;
-    text = std::move(argument);
+    const auto argument = ConstantArgument(text, keyword, decimalPoint);
+    if (!argument) return false;
+    text = std::string(*argument);
     return true;
 }
 
 bool IsWholeFunctionCall(std::string& text, const char* keyword) {
-    if (!StartsWithKeyword(text, keyword)) return false;
-    std::size_t open = std::strlen(keyword);
-    while (open < text.size() && IsAsciiSpace(text[open])) ++open;
-    if (open >= text.size() || text[open] != '(') return false;
-    long depth = 0;
-    for (std::size_t t = open; t < text.size(); ++t) {
-        if (text[t] == '(') {
-            ++depth;
-        } else if (text[t] == ')') {
-            --depth;
-        }
-        if (depth == 0 && t + 1 < text.size()) return false;
-    }
-    if (depth != 0) return false;
-    text.erase(0, open);
+    const auto argument = WholeCallArgument(text, keyword);
+    if (!argument) return false;
+    text = std::string(*argument);
     return true;
 }
 
