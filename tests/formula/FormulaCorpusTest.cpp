@@ -394,4 +394,15 @@ TYPED_TEST(FormulaCorpusTest, ByReferenceEntryLeavesTheReducedText) {
     EXPECT_EQ(untouched, "SIN(X/2)");
 }
 
+// Without a decimal point the locale's is taken; the tests run in the C locale.
+TEST(FormulaDefaultsTest, DecimalPointComesFromTheLocale) {
+    EXPECT_EQ(LocaleDecimalPoint(), '.');
+    for (const char* text : {"x*1.5", "x*1,5"}) {
+        EXPECT_TRUE(Close(ParseFunction<double>(std::string_view(text), "X")->Evaluate(2.0), 3.0)) << text;
+        std::string inPlace = text;
+        EXPECT_TRUE(Close(ParseFunction<long double>(inPlace, "X")->Evaluate(2.0L), 3.0)) << text;
+        EXPECT_EQ(inPlace, "x*1.5");
+    }
+}
+
 }  // namespace
