@@ -2,6 +2,7 @@
 // parsing of a long nested formula.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ void EvaluateOwnLong(benchmark::State& state, const char* text) {
     for (auto _ : state) {
         long double sum = 0;
         for (double x : values) sum += f->Evaluate(x);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+
+// The same operations written directly in C++, in the same order: the floor for an engine that computes
+// exactly what the formula says (no rewriting of x / c into x * (1 / c), of x^3 into x * x * x, ...).
+template <typename F>
+void EvaluateNative(benchmark::State& state, F f) {
+    const std::vector<double> values = Values();
+    for (auto _ : state) {
+        double sum = 0;
+        for (double x : values) {
+            benchmark::DoNotOptimize(x);
+            sum += f(x);
+        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
@@ -99,6 +116,13 @@ BENCHMARK_CAPTURE(EvaluateOwn, Polynomial, kPolynomial);
 BENCHMARK_CAPTURE(EvaluateOwnLong, Scale, kScale);
 BENCHMARK_CAPTURE(EvaluateOwnLong, Percent, kPercent);
 BENCHMARK_CAPTURE(EvaluateOwnLong, Polynomial, kPolynomial);
+BENCHMARK_CAPTURE(EvaluateNative, Scale, [](double x) { return x * 1.5; });
+BENCHMARK_CAPTURE(EvaluateNative, Percent, [](double x) { return (x - 1.5) / 1.5 * 100; });
+BENCHMARK_CAPTURE(EvaluateNative, Polynomial, [](double x) {
+    return ((((std::pow(x, 5.0) * 4 + std::pow(x, 4.0) * 3) - std::pow(x, 3.0) * 2) + std::pow(x, 2.0) * 0.5 - x * 7) +
+            1.25) /
+           2;
+});
 BENCHMARK_CAPTURE(ParseOwn, Nested250, kNested);
 #ifdef TW_HAVE_MUPARSER
 BENCHMARK_CAPTURE(EvaluateMuParser, Scale, kScale);
