@@ -234,17 +234,17 @@ std::string_view Log::ModuleName(std::string_view path) {
     return base;
 }
 
-bool Log::IsEnabled(int level) {
-    Log* log = g_instance.load(std::memory_order_acquire);
-    return log != nullptr && level >= log->m_minThreshold.load(std::memory_order_relaxed);
-}
-
 bool Log::Write(int level, const char* module, const char* format, ...) {
     va_list args;
     va_start(args, format);
     const bool result = WriteV(level, module, format, args);
     va_end(args);
     return result;
+}
+
+bool Log::IsEnabled(int level) {
+    Log* log = g_instance.load(std::memory_order_acquire);
+    return log != nullptr && level >= log->m_minThreshold.load(std::memory_order_relaxed);
 }
 
 bool Log::WriteV(int level, const char* module, const char* format, va_list args) {

@@ -122,8 +122,7 @@ public:
     static bool WriteV(int level, const char* module, const char* format, va_list args)
         __attribute__((format(printf, 3, 0)));
 
-    // True when some appender takes entries of `level`. Callers whose arguments cost something to make
-    // (a formatted date in a line written a million times) ask first.
+    // Whether an entry of `level` would reach any appender; lets callers skip building costly texts.
     static bool IsEnabled(int level);
 
     // The module text of a source path: after the last '/' or '\\', without its extension.

@@ -1,7 +1,7 @@
 // Log lines of the page conversion and extraction code, all under the module name "filtering".
 #pragma once
 
-#include <cstdio>
+#include "platform/Log.h"
 
 namespace filtering_log {
 inline constexpr int kInfo = 200;
@@ -9,15 +9,7 @@ inline constexpr int kError = 400;
 inline constexpr const char* kModule = "filtering";
 
 // Whether a line of `level` would be written; lines that need work to build are built only then.
-inline bool Enabled(int /*level*/) { return false; }
+inline bool Enabled(int level) { return Log::IsEnabled(level); }
 }  // namespace filtering_log
 
-// The logger is not part of the build yet: the arguments are type-checked against the format, and
-// nothing is written. Switch to Log::Write(level, filtering_log::kModule, ...) when it is.
-#define FILTERING_LOG(level, ...)                                      \
-    do {                                                               \
-        if (false) {                                                   \
-            (void)(level);                                             \
-            (void)std::snprintf(nullptr, 0, __VA_ARGS__);              \
-        }                                                              \
-    } while (0)
+#define FILTERING_LOG(level, ...) ::Log::Write((level), filtering_log::kModule, __VA_ARGS__)
