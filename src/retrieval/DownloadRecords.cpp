@@ -7,6 +7,7 @@
 
 #include "platform/TempFiles.h"
 #include "resources/Strings.h"
+#include "shell/Options.h"
 
 std::atomic<bool> g_bAbortDownloads{false};
 
@@ -206,6 +207,18 @@ std::string DownloadStatusText(const DownloadStatusRecord& r, bool forDownloadsW
         }
     default: return {};
     }
+}
+
+// --- DownloadOptions ---
+
+DownloadOptions DownloadOptions::From(const GeneralOptions& options, bool updateMode) {
+    DownloadOptions o;
+    o.bStandardProxy = options.StandardProxy != 0;
+    o.szProxyAddress = options.ProxyAddress;
+    o.nProxyPort = options.ProxyPort;
+    o.bShowFileOnError = options.ShowFileOnError != 0;
+    o.bUpdateMode = updateMode;
+    return o;
 }
 
 // --- DownloadJob ---

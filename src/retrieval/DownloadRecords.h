@@ -167,9 +167,14 @@ private:
     std::vector<std::shared_ptr<DownloadEvent>> m_events;
 };
 
+struct GeneralOptions;
+
 // The options a download needs, copied when its request is made: the thread never reads the options
 // that the user-interface thread may be changing.
 struct DownloadOptions {
+    // The copy of the program's options for a request made now.
+    static DownloadOptions From(const GeneralOptions& options, bool updateMode);
+
     bool bStandardProxy = true;   // the system's proxy (libcurl's proxy environment)
     std::string szProxyAddress = "proxy";
     int nProxyPort = 80;

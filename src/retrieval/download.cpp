@@ -518,10 +518,10 @@ void DownloadRun::EndWithException(const char* what) {
 }
 
 // The file of a failed extraction stays for the Downloads window to show it, unless nobody would: then
-// it goes with the rest.
+// it goes with the rest. The Downloads window never sees test updates, so their files never stay.
 void DownloadRun::ReleaseKeptFiles() {
     const DownloadOptions& o = m_p.m_options;
-    if (!o.bShowFileOnError || o.bUpdateMode) {
+    if (!o.bShowFileOnError || o.bUpdateMode || m_p.m_bReport) {
         return;
     }
     if (m_keepPage) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/download.h"
 #include "retrieval/filtering.h"
+#include "shell/Options.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
@@ -630,13 +633,16 @@ TEST_F(DownloadThread, TheFileOfAFailedExtractionIsKeptToBeShown) {
     struct Case {
         bool showFileOnError;
         bool updateMode;
+        bool testUpdate;  // never shown in the Downloads window
         bool kept;
     };
-    for (const Case& c : {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
-        SCOPED_TRACE(testing::Message() << c.showFileOnError << c.updateMode);
+    for (const Case& c : {Case{false, false, false, false}, Case{true, false, false, true},
+                          Case{true, true, false, false}, Case{true, false, true, false}}) {
+        SCOPED_TRACE(testing::Message() << c.showFileOnError << c.updateMode << c.testUpdate);
         auto p = Request(m_server.Url("/page"));
         p->m_options.bShowFileOnError = c.showFileOnError;
         p->m_options.bUpdateMode = c.updateMode;
+        p->m_bReport = c.testUpdate;
         p->AddJob(TextJob(1, "Missing:", kPageSemiHtml));
         p->AddJob(TextJob(2, "Price:", kPageTextOnly));
         auto semiJob = TextJob(3, "Price:", kPageSemiHtml);
@@ -660,6 +666,63 @@ TEST_F(DownloadThread, TheFileOfAFailedExtractionIsKeptToBeShown) {
             EXPECT_TRUE(tw::RemoveTempFile(failed->m_szThirdFile));
         }
     }
+}
+
+// Whatever goes wrong while the jobs are served ends the download with an error for every job not yet
+// answered, the one being served included.
+TEST_F(DownloadThread, AFailureWhileServingAnswersEveryRemainingJob) {
+    // A receiver that fails once, at the conversion of job 2, stands for any failure at that point.
+    class FailingSink : public tw::QueueSink<DownloadStatusRecord> {
+    public:
+        void Post(std::unique_ptr<DownloadStatusRecord> record) override {
+            if (record->m_nJobId == 2 && record->m_nState == DOWNLOAD_CONVERTING && !m_failed.exchange(true)) {
+                throw std::runtime_error("receiver failure");
+            }
+            QueueSink::Post(std::move(record));
+        }
+
+    private:
+        std::atomic<bool> m_failed{false};
+    };
+    m_sink = std::make_shared<FailingSink>();
+    m_server.SetResponse("/q", TestResponse::Ok("Price: 1"));
+    const auto released = DownloadJob::CreateDependencyEvent();
+    auto p = Request(m_server.Url("/q"));
+    p->AddJob(TextJob(1));
+    p->AddJob(TextJob(2));
+    auto last = TextJob(3);
+    last->AddEventToSignal(released);
+    p->AddJob(std::move(last));
+    Records& records = RunToEnd(std::move(p));
+    ASSERT_NE(Final(records, 1), nullptr);
+    EXPECT_EQ(Final(records, 1)->m_nState, DOWNLOAD_FINISHED);
+    for (const std::uint64_t id : {2u, 3u}) {
+        const DownloadStatusRecord* result = Final(records, id);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->m_nState, DOWNLOAD_ERROR);
+        EXPECT_EQ(result->m_nDetail, DownloadDetail::kMessage);
+        EXPECT_EQ(result->m_szMessage, "receiver failure");
+    }
+    EXPECT_TRUE(released->IsSet());
+}
+
+// The named proxy of the options, copied into the request, receives the request in absolute form.
+TEST_F(DownloadThread, GoesThroughTheNamedProxy) {
+    m_server.SetResponse("/q", TestResponse::Ok("Price: 9"));
+    GeneralOptions options;
+    options.StandardProxy = 0;
+    options.ProxyAddress = "127.0.0.1";
+    options.ProxyPort = m_server.Port();
+    auto p = Request("http://quotes.example/q");
+    p->m_options = DownloadOptions::From(options, false);
+    options.ProxyPort = 1;  // a later change of the options does not reach the request
+    p->AddJob(TextJob(1));
+    const DownloadStatusRecord* result = Final(RunToEnd(std::move(p)), 1);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_nState, DOWNLOAD_FINISHED);
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "http://quotes.example/q");
 }
 
 TEST_F(DownloadThread, HttpsChecksTheCertificate) {
