@@ -140,6 +140,8 @@ void DownloadRun::Run() {
         }
     } catch (const std::exception& e) {
         EndWithException(e.what());
+    } catch (...) {
+        EndWithException("Unknown error");
     }
 }
 
@@ -174,31 +176,48 @@ FetchResult DownloadRun::Request(const std::string& url) {
     request.abort = &g_bAbortDownloads;
     request.caFile = o.szCaFile;
 
+    // The callbacks run inside the transport's C library: nothing may be thrown through it, so a
+    // failure is held until the transport has returned and then raised here.
     bool abortedAtConnect = false;
+    std::exception_ptr failure;
     request.onResponse = [&](const tw::HttpResponseHead& head) {
-        if (head.status >= 300) {
-            LOG_WRITE(LogLevel::Debug, "Error downloading '%s': HTTP %u", tw::RedactUrl(m_p.m_szURL).c_str(),
-                      static_cast<unsigned>(head.status));
+        try {
+            if (head.status >= 300) {
+                LOG_WRITE(LogLevel::Debug, "Error downloading '%s': HTTP %u", tw::RedactUrl(m_p.m_szURL).c_str(),
+                          static_cast<unsigned>(head.status));
+                return false;
+            }
+            m_p.PostStatus(DOWNLOAD_CONNECTED, 0, {}, 0, 0);
+            if (Aborting()) {
+                abortedAtConnect = true;
+                return false;
+            }
+            LOG_WRITE(LogLevel::Debug, "Connected to '%s', starting download of '%s'...", m_server.c_str(),
+                      m_object.c_str());
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
             return false;
         }
-        m_p.PostStatus(DOWNLOAD_CONNECTED, 0, {}, 0, 0);
-        if (Aborting()) {
-            abortedAtConnect = true;
-            return false;
-        }
-        LOG_WRITE(LogLevel::Debug, "Connected to '%s', starting download of '%s'...", m_server.c_str(),
-                  m_object.c_str());
-        return true;
     };
     std::int64_t reported = 0;
     request.onProgress = [&](std::int64_t bytes, std::int64_t length) {
-        if (bytes - reported >= kProgressStep) {
-            reported = bytes;
+        if (failure || bytes - reported < kProgressStep) {
+            return;
+        }
+        reported = bytes;
+        try {
             m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, KB(bytes), KB(length));
+        } catch (...) {
+            failure = std::current_exception();
         }
     };
 
     tw::HttpResult r = tw::HttpGet(request);
+    if (failure) {
+        tw::RemoveTempFile(r.tempPath);
+        std::rethrow_exception(failure);
+    }
     FetchResult out;
     out.status = r.status;
     switch (r.outcome) {

@@ -668,42 +668,55 @@ TEST_F(DownloadThread, TheFileOfAFailedExtractionIsKeptToBeShown) {
     }
 }
 
-// Whatever goes wrong while the jobs are served ends the download with an error for every job not yet
-// answered, the one being served included.
-TEST_F(DownloadThread, AFailureWhileServingAnswersEveryRemainingJob) {
-    // A receiver that fails once, at the conversion of job 2, stands for any failure at that point.
+// Whatever goes wrong during a download ends it with an error for every job not yet answered, the one
+// being served included; nothing is thrown through the transport.
+TEST_F(DownloadThread, AFailureAnswersEveryRemainingJob) {
+    // A receiver that fails once, at one record, stands for any failure at that point.
     class FailingSink : public tw::QueueSink<DownloadStatusRecord> {
     public:
+        FailingSink(int state, std::uint64_t job) : m_state(state), m_job(job) {}
         void Post(std::unique_ptr<DownloadStatusRecord> record) override {
-            if (record->m_nJobId == 2 && record->m_nState == DOWNLOAD_CONVERTING && !m_failed.exchange(true)) {
+            if (record->m_nJobId == m_job && record->m_nState == m_state && !m_failed.exchange(true)) {
                 throw std::runtime_error("receiver failure");
             }
             QueueSink::Post(std::move(record));
         }
 
     private:
+        const int m_state;
+        const std::uint64_t m_job;
         std::atomic<bool> m_failed{false};
     };
-    m_sink = std::make_shared<FailingSink>();
-    m_server.SetResponse("/q", TestResponse::Ok("Price: 1"));
-    const auto released = DownloadJob::CreateDependencyEvent();
-    auto p = Request(m_server.Url("/q"));
-    p->AddJob(TextJob(1));
-    p->AddJob(TextJob(2));
-    auto last = TextJob(3);
-    last->AddEventToSignal(released);
-    p->AddJob(std::move(last));
-    Records& records = RunToEnd(std::move(p));
-    ASSERT_NE(Final(records, 1), nullptr);
-    EXPECT_EQ(Final(records, 1)->m_nState, DOWNLOAD_FINISHED);
-    for (const std::uint64_t id : {2u, 3u}) {
-        const DownloadStatusRecord* result = Final(records, id);
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->m_nState, DOWNLOAD_ERROR);
-        EXPECT_EQ(result->m_nDetail, DownloadDetail::kMessage);
-        EXPECT_EQ(result->m_szMessage, "receiver failure");
+    m_server.SetResponse("/q", TestResponse::Ok("Price: 1" + std::string(30'000, ' ')));
+    struct Case {
+        int state;
+        std::uint64_t job;
+        bool firstFinished;
+    };
+    for (const Case& c : {Case{DOWNLOAD_CONVERTING, 2, true}, Case{DOWNLOAD_CONNECTED, 1, false},
+                          Case{DOWNLOAD_PROGRESS, 1, false}}) {
+        SCOPED_TRACE(c.state);
+        m_sink = std::make_shared<FailingSink>(c.state, c.job);
+        const auto released = DownloadJob::CreateDependencyEvent();
+        auto p = Request(m_server.Url("/q"));
+        p->AddJob(TextJob(1));
+        p->AddJob(TextJob(2));
+        auto last = TextJob(3);
+        last->AddEventToSignal(released);
+        p->AddJob(std::move(last));
+        m_seen.clear();
+        Records& records = RunToEnd(std::move(p));
+        ASSERT_NE(Final(records, 1), nullptr);
+        EXPECT_EQ(Final(records, 1)->m_nState, c.firstFinished ? DOWNLOAD_FINISHED : DOWNLOAD_ERROR);
+        for (const std::uint64_t id : {2u, 3u}) {
+            const DownloadStatusRecord* result = Final(records, id);
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(result->m_nState, DOWNLOAD_ERROR);
+            EXPECT_EQ(result->m_nDetail, DownloadDetail::kMessage);
+            EXPECT_EQ(result->m_szMessage, "receiver failure");
+        }
+        EXPECT_TRUE(released->IsSet());
     }
-    EXPECT_TRUE(released->IsSet());
 }
 
 // The named proxy of the options, copied into the request, receives the request in absolute form.
