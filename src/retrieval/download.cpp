@@ -107,8 +107,8 @@ private:
 };
 
 void DownloadRun::Run() {
-    m_p.PostStatus(DOWNLOAD_INITIALIZED, 0, {}, 0, 0);
     try {
+        m_p.PostStatus(DOWNLOAD_INITIALIZED, 0, {}, 0, 0);
         if (!TakeSlot()) {
             m_p.PostStatus(DOWNLOAD_ABORTED, 0, {}, 0, 0);
             return;

@@ -693,8 +693,8 @@ TEST_F(DownloadThread, AFailureAnswersEveryRemainingJob) {
         std::uint64_t job;
         bool firstFinished;
     };
-    for (const Case& c : {Case{DOWNLOAD_CONVERTING, 2, true}, Case{DOWNLOAD_CONNECTED, 1, false},
-                          Case{DOWNLOAD_PROGRESS, 1, false}}) {
+    for (const Case& c : {Case{DOWNLOAD_CONVERTING, 2, true}, Case{DOWNLOAD_INITIALIZED, 1, false},
+                          Case{DOWNLOAD_CONNECTED, 1, false}, Case{DOWNLOAD_PROGRESS, 1, false}}) {
         SCOPED_TRACE(c.state);
         m_sink = std::make_shared<FailingSink>(c.state, c.job);
         const auto released = DownloadJob::CreateDependencyEvent();
