@@ -293,7 +293,7 @@ std::unique_ptr<DownloadJob> CDownloadParam::NextReadyJob(std::chrono::milliseco
     return take(static_cast<std::size_t>(ready));
 }
 
-DownloadJob* CDownloadParam::FindJob(std::uint64_t id) const {
+DownloadJob* CDownloadParam::FindJob(ItemId id) const {
     for (const auto& job : m_jobs) {
         if (job->m_nId == id) {
             return job.get();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ItemId.h"
 #include "model/Kurs.h"
 #include "platform/DateTime.h"
 #include "platform/StatusSink.h"
@@ -110,7 +111,7 @@ public:
     std::string m_szThirdFile;      // text-only form of a page download; the extraction's file in a job's result
     std::string m_szMessage;        // an error message, empty otherwise
     std::string m_szExtractionError;  // what the extraction had to say, in a job's final record
-    std::uint64_t m_nJobId = 0;     // the job's item id; 0 for requests without jobs
+    ItemId m_nJobId = kNoItem;      // the job's item; kNoItem for requests without jobs
     std::unique_ptr<CKurs> m_pKurs; // the quotation, only in DOWNLOAD_FINISHED of a job
     int m_nMessage = WM_DOWNLOAD_STATUS;  // the kind of hand-over it was posted under
 
@@ -149,7 +150,7 @@ public:
     void SignalAndFreeEvents();
     std::size_t EventsToSignal() const { return m_events.size(); }
 
-    std::uint64_t m_nId = 0;        // the item id; travels back in every record
+    ItemId m_nId = kNoItem;         // the item; travels back in every record
     std::string m_szName;           // the item's name
     std::string m_szThousands;      // the template's TAUSEND
     std::string m_szDecimal;        // the template's DECIMAL
@@ -212,7 +213,7 @@ public:
     // Takes out the next job that may be served: the first without a wait handle, else the first whose
     // handle is set, waiting for any of them at most `timeout`. Null when none is queued or ready in time.
     std::unique_ptr<DownloadJob> NextReadyJob(std::chrono::milliseconds timeout);
-    DownloadJob* FindJob(std::uint64_t id) const;
+    DownloadJob* FindJob(ItemId id) const;
     bool IsJobListEmpty() const { return m_jobs.empty(); }
     std::size_t JobCount() const { return m_jobs.size(); }
 
