@@ -10,6 +10,7 @@ const std::unordered_map<int, std::string>& Table() {
     static const std::unordered_map<int, std::string> table = {
         {40023, "[%s] - Downloads"},
         {40024, "[%s] - Abort downloads..."},
+        {40030, "File could not be saved (%i)"},
         {40035, "-- Local definition / Non-template --"},
         {40036, "Software\\Tickwise\\Tickwise\\Server\\"},
         {40052, "Software\\Tickwise\\Tickwise\\ImportServer\\"},
