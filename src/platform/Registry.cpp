@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/Log.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -26,7 +28,7 @@ constexpr off_t kMaxFileSize = 32 * 1024 * 1024;
 constexpr size_t kMaxReportedLines = 20;
 
 // Problems of the store go to the error log.
-void ReportRegistryError(const std::string& message) { std::fprintf(stderr, "registry: %s\n", message.c_str()); }
+void ReportRegistryError(const std::string& message) { LOG_WRITE(LogLevel::Error, "%s", message.c_str()); }
 
 bool IsControl(char c) {
     const auto u = static_cast<unsigned char>(c);

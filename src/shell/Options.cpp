@@ -1,5 +1,7 @@
 #include "shell/Options.h"
 
+#include "platform/Log.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -80,8 +82,10 @@ void LoadOptions(GeneralOptions& options, const tw::RegistryStore& store) {
 
     options.LastUpToDateCheck = defaults.LastUpToDateCheck;
     std::vector<uint8_t> block;
-    if (store.GetBinary(key, "LastUpToDateCheck", block) && block.size() == kSystemTimeSize)
+    if (store.GetBinary(key, "LastUpToDateCheck", block) && block.size() == kSystemTimeSize) {
         options.LastUpToDateCheck = FromSystemTime(block);
+        LOG_WRITE(LogLevel::Debug, "Last up-to-date check on: %s", options.LastUpToDateCheck.Format("%x").c_str());
+    }
 }
 
 bool SaveOptions(const GeneralOptions& options, tw::RegistryStore& store) {

@@ -364,7 +364,7 @@ TEST_F(HttpTransport, LocalFiles) {
 
     std::vector<std::int64_t> progress;
     HttpRequest req;
-    req.url = "file://" + (pages / "page 1.html");  // the path is taken as written, blank and all
+    req.url = "file://" + pages.File("page 1.html");  // the path is taken as written, blank and all
     req.onProgress = [&](std::int64_t bytes, std::int64_t length) {
         progress.push_back(bytes);
         EXPECT_EQ(length, -1);

@@ -1,6 +1,9 @@
-// A private temporary folder for one test, removed with everything in it at the end.
+// A private temporary folder for one test, removed with everything in it when the test ends.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,12 +17,18 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::string& Path() const { return m_path; }
+    std::filesystem::path path() const { return m_path; }
     // Path() + "/" + name
     std::string File(const std::string& name) const { return m_path + "/" + name; }
-    std::string operator/(const std::string& name) const { return File(name); }
+    std::filesystem::path operator/(const std::string& name) const { return std::filesystem::path(m_path) / name; }
 
     // The names of the entries of `dir` (not recursive), sorted; empty when it does not exist.
     static std::vector<std::string> Entries(const std::string& dir);
+    // Names directly in `folder` (the scratch folder itself by default).
+    std::set<std::string> List(const std::filesystem::path& folder = {}) const;
+
+    static void Write(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+    static std::vector<uint8_t> Read(const std::filesystem::path& file);
 
 private:
     std::string m_path;

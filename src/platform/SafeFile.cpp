@@ -1,0 +1,355 @@
+#include "platform/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace tw {
+namespace {
+
+constexpr size_t kWriteBuffer = 64 * 1024;
+
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
+
+std::string Describe(std::string_view what, const std::string& path, int code) {
+    std::string text(what);
+    text += " '";
+    text += path;
+    text += "': ";
+    text += ErrnoText(code);
+    return text;
+}
+
+FileResult FailWith(std::string_view what, const std::string& path, int code) {
+    return FileResult::Failure(code, Describe(what, path, code));
+}
+
+// ---- fault injection ----
+struct Faults {
+    std::mutex mutex;
+    int nth[4] = {0, 0, 0, 0};
+    int error[4] = {0, 0, 0, 0};
+    int seen[4] = {0, 0, 0, 0};
+    size_t maxWrite = 0;
+};
+
+Faults& GetFaults() {
+    static Faults faults;
+    return faults;
+}
+
+// Whether the current call of `step` is the one that must fail; sets errno when so.
+bool Faulted(FileStep step) {
+    Faults& f = GetFaults();
+    std::lock_guard lock(f.mutex);
+    const auto i = static_cast<size_t>(step);
+    if (f.nth[i] <= 0) return false;
+    if (++f.seen[i] != f.nth[i]) return false;
+    errno = f.error[i];
+    return true;
+}
+
+size_t WriteLimit() {
+    Faults& f = GetFaults();
+    std::lock_guard lock(f.mutex);
+    return f.maxWrite;
+}
+
+ssize_t CheckedWrite(int fd, const uint8_t* data, size_t size) {
+    if (Faulted(FileStep::write)) return -1;
+    if (size_t limit = WriteLimit(); limit > 0) size = std::min(size, limit);
+    return ::write(fd, data, size);
+}
+
+// Takes a flock, polling until `wait` has passed. Where the file system keeps no such locks, goes on
+// without one rather than making the file impossible to save or open.
+bool LockWithin(int fd, int operation, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+        if (errno != EWOULDBLOCK) return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Reset(); }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void Reset(int fd = -1) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes and reports the result; write errors of some file systems only show here.
+    int Close() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string TempName(const std::filesystem::path& target) {
+    static std::atomic<uint64_t> counter{0};
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    x ^= (static_cast<uint64_t>(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 32;
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) {
+        suffix += kChars[x % (sizeof(kChars) - 1)];
+        x /= sizeof(kChars) - 1;
+    }
+    // Hidden, and short enough for any file-name limit whatever the target's name.
+    std::string base = target.filename().string().substr(0, 200);
+    return "." + base + "." + suffix + ".tmp";
+}
+
+}  // namespace
+
+// ---- FileWriter ----
+
+bool FileWriter::Write(std::span<const uint8_t> bytes) {
+    if (failed()) return false;
+    if (m_buffer.size() + bytes.size() > kWriteBuffer && !Flush()) return false;
+    // Large blocks go straight to the file rather than through a copy.
+    if (bytes.size() >= kWriteBuffer) return WriteAll(bytes.data(), bytes.size());
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool FileWriter::Write(std::string_view text) {
+    return Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void FileWriter::Fail(int code, std::string text) {
+    if (failed()) return;
+    m_result = FileResult::Failure(code != 0 ? code : ECANCELED, std::move(text));
+}
+
+bool FileWriter::Flush() {
+    if (!WriteAll(m_buffer.data(), m_buffer.size())) return false;
+    m_buffer.clear();
+    return true;
+}
+
+bool FileWriter::WriteAll(const uint8_t* data, size_t size) {
+    if (failed()) return false;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = CheckedWrite(m_fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_result = FailWith("Cannot write", m_path, errno);
+            return false;
+        }
+        if (n == 0) {
+            m_result = FailWith("Cannot write", m_path, EIO);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// ---- the write ----
+
+// One replacement of a file; removes its temporary file unless it was renamed over the target.
+class AtomicWrite {
+public:
+    explicit AtomicWrite(const std::filesystem::path& target) : m_target(target) {}
+    AtomicWrite(const AtomicWrite&) = delete;
+    AtomicWrite& operator=(const AtomicWrite&) = delete;
+    ~AtomicWrite() {
+        m_temp.Reset();
+        if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
+    }
+
+    FileResult Run(const WriteCallback& produce, std::chrono::milliseconds lockWait) {
+        const std::string target = m_target.string();
+        if (target.empty() || !m_target.has_filename()) return FailWith("Cannot write", target, EINVAL);
+
+        // An existing target is opened for writing although it is never written through this handle:
+        // that refuses a read-only file as saving in place would, and gives a handle to lock.
+        Fd existing(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat st {};
+        if (existing.valid()) {
+            if (::fstat(existing.get(), &st) != 0) return FailWith("Cannot examine", target, errno);
+            if (!S_ISREG(st.st_mode)) return FailWith("Cannot replace", target, EINVAL);
+            if (!LockWithin(existing.get(), LOCK_EX, lockWait)) return FailWith("Cannot lock", target, errno);
+        } else if (errno != ENOENT) {
+            return FailWith("Cannot open", target, errno);
+        }
+
+        if (FileResult r = CreateTemp(); !r) return r;
+        if (existing.valid()) {
+            // Keep the file's owner where the process may (a root process saving a user's file), and its
+            // permission bits, without set-id bits.
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+                [[maybe_unused]] int ignored = ::fchown(m_temp.get(), st.st_uid, st.st_gid);
+            }
+            if (::fchmod(m_temp.get(), st.st_mode & 0777) != 0) return FailWith("Cannot set the mode of", m_tempPath, errno);
+        }
+
+        FileWriter writer(m_temp.get(), m_tempPath);
+        bool produced = produce(writer);
+        if (produced) writer.Flush();
+        if (!produced && !writer.failed()) writer.Fail(ECANCELED, "Writing '" + target + "' was abandoned");
+        if (writer.failed()) return writer.m_result;
+
+        if (Faulted(FileStep::fsync) || ::fsync(m_temp.get()) != 0) return FailWith("Cannot flush", m_tempPath, errno);
+        if (m_temp.Close() != 0) return FailWith("Cannot close", m_tempPath, errno);
+        if (Faulted(FileStep::rename) || ::rename(m_tempPath.c_str(), target.c_str()) != 0) {
+            return FailWith("Cannot rename over", target, errno);
+        }
+        m_tempPath.clear();
+
+        // The new file is in place; a folder that cannot be flushed does not undo that, so this is
+        // best effort (some file systems refuse fsync on folders).
+        Fd dir(::open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid()) ::fsync(dir.get());
+        return FileResult::Success();
+    }
+
+private:
+    std::string Folder() const {
+        std::filesystem::path folder = m_target.parent_path();
+        return folder.empty() ? std::string(".") : folder.string();
+    }
+
+    FileResult CreateTemp() {
+        const std::filesystem::path folder = Folder();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = (folder / TempName(m_target)).string();
+            int fd = -1;
+            if (!Faulted(FileStep::create)) {
+                fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+            }
+            if (fd >= 0) {
+                m_temp.Reset(fd);
+                m_tempPath = std::move(name);
+                return FileResult::Success();
+            }
+            if (errno == EINTR || errno == EEXIST) continue;
+            return FailWith("Cannot create a temporary file in", folder.string(), errno);
+        }
+        return FailWith("Cannot create a temporary file in", folder.string(), EEXIST);
+    }
+
+    std::filesystem::path m_target;
+    Fd m_temp;
+    std::string m_tempPath;  // empty once renamed
+};
+
+FileResult WriteFileAtomically(const std::filesystem::path& path, const WriteCallback& produce,
+                               std::chrono::milliseconds lockWait) {
+    AtomicWrite write(path);
+    return write.Run(produce, lockWait);
+}
+
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                               std::chrono::milliseconds lockWait) {
+    return WriteFileAtomically(path, [bytes](FileWriter& w) { return w.Write(bytes); }, lockWait);
+}
+
+// ---- reading ----
+
+FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxSize,
+                         std::chrono::milliseconds lockWait) {
+    out.clear();
+    const std::string name = path.string();
+    // Non-blocking so that a named pipe cannot hang the open; it is refused below.
+    Fd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) return FailWith("Cannot open", name, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return FailWith("Cannot examine", name, errno);
+    if (S_ISDIR(st.st_mode)) return FailWith("Cannot read", name, EISDIR);
+    if (!S_ISREG(st.st_mode)) return FailWith("Cannot read", name, EINVAL);
+    if (!LockWithin(fd.get(), LOCK_SH, lockWait)) return FailWith("Cannot lock", name, errno);
+    // The size under the lock counts; a writer in place may have changed it meanwhile.
+    if (::fstat(fd.get(), &st) != 0) return FailWith("Cannot examine", name, errno);
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize) return FailWith("Cannot read", name, EFBIG);
+
+    try {
+        out.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        for (;;) {
+            if (done == out.size()) {
+                // The file may have grown since fstat: go on in steps, within the bound.
+                if (done >= maxSize) {
+                    uint8_t probe;
+                    ssize_t n = ::read(fd.get(), &probe, 1);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0) throw std::system_error(errno, std::generic_category());
+                    if (n > 0) throw std::system_error(EFBIG, std::generic_category());
+                    break;
+                }
+                out.resize(static_cast<size_t>(std::min<uint64_t>(maxSize, done + kWriteBuffer)));
+            }
+            ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw std::system_error(errno, std::generic_category());
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        out.resize(done);
+    } catch (const std::bad_alloc&) {
+        out = {};
+        return FailWith("Cannot read", name, ENOMEM);
+    } catch (const std::system_error& e) {
+        out = {};
+        return FailWith("Cannot read", name, e.code().value());
+    }
+    return FileResult::Success();
+}
+
+// ---- fault injection ----
+
+void InjectFileFaultForTesting(FileStep step, int nth, int error) {
+    Faults& f = GetFaults();
+    std::lock_guard lock(f.mutex);
+    const auto i = static_cast<size_t>(step);
+    f.nth[i] = nth;
+    f.error[i] = error;
+    f.seen[i] = 0;
+}
+
+void LimitWriteSizeForTesting(size_t maxBytes) {
+    Faults& f = GetFaults();
+    std::lock_guard lock(f.mutex);
+    f.maxWrite = maxBytes;
+}
+
+void ClearFileFaultsForTesting() {
+    Faults& f = GetFaults();
+    std::lock_guard lock(f.mutex);
+    for (size_t i = 0; i < 4; ++i) f.nth[i] = f.error[i] = f.seen[i] = 0;
+    f.maxWrite = 0;
+}
+
+}  // namespace tw

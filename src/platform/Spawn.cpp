@@ -1,0 +1,83 @@
+#include "platform/Spawn.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+extern char** environ;
+
+namespace tw {
+
+namespace {
+
+std::mutex g_detachedMutex;
+std::vector<pid_t> g_detached;  // started by SpawnDetached, not yet collected
+
+// Collects the detached children that have ended; only our own, so no other waiter loses a child.
+void ReapDetachedLocked() {
+    std::erase_if(g_detached, [](pid_t pid) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+    });
+}
+
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached) {
+    if (argv.empty() || argv.front().empty()) return std::nullopt;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return std::nullopt;
+    }
+
+    // The child starts with no blocked signals and with the default action for the signals a
+    // program commonly ignores, whatever this process has set for its own threads.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (detached) {
+        flags |= POSIX_SPAWN_SETSID;
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, flags);
+
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
+std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv) { return Spawn(argv, false); }
+
+bool SpawnDetached(const std::vector<std::string>& argv) {
+    std::lock_guard lock(g_detachedMutex);
+    ReapDetachedLocked();
+    const std::optional<pid_t> pid = Spawn(argv, true);
+    if (!pid) return false;
+    g_detached.push_back(*pid);
+    return true;
+}
+
+}  // namespace tw

@@ -1,0 +1,345 @@
+#include "platform/Zip.h"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace tw {
+namespace {
+
+// An entry may claim this much beyond the Deflate ratio (headers and tiny streams).
+constexpr uint64_t kRatioMargin = 4096;
+// unzReadCurrentFile and zipWriteInFileInZip take an unsigned length and return an int.
+constexpr uint64_t kMaxCall = uint64_t{1} << 30;
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kMaxEntryName = 0xFFFF;
+
+void SetError(std::string* error, std::string text) {
+    if (error != nullptr) *error = std::move(text);
+}
+
+// A zip archive in memory for minizip: reading from a fixed buffer, or writing into a growing vector
+// (the writer seeks back to complete each local header).
+struct MemoryStream {
+    const uint8_t* in = nullptr;
+    size_t inSize = 0;
+    std::vector<uint8_t>* out = nullptr;
+    uint64_t pos = 0;
+    bool error = false;
+
+    uint64_t Size() const { return out != nullptr ? out->size() : inSize; }
+    const uint8_t* Data() const { return out != nullptr ? out->data() : in; }
+};
+
+MemoryStream& StreamOf(voidpf stream) { return *static_cast<MemoryStream*>(stream); }
+
+voidpf OpenMemory(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ReadMemory(voidpf, voidpf stream, void* buf, uLong size) {
+    MemoryStream& s = StreamOf(stream);
+    uint64_t left = s.pos < s.Size() ? s.Size() - s.pos : 0;
+    uLong n = static_cast<uLong>(std::min<uint64_t>(left, size));
+    if (n > 0) std::memcpy(buf, s.Data() + s.pos, n);
+    s.pos += n;
+    // minizip reads a header byte past the end as 0 unless the stream reports an error, which would let
+    // a truncated archive pass; it always asks for bytes that must be there.
+    if (n < size) s.error = true;
+    return n;
+}
+
+uLong WriteMemory(voidpf, voidpf stream, const void* buf, uLong size) {
+    MemoryStream& s = StreamOf(stream);
+    if (s.out == nullptr || size == 0) return 0;
+    // No exception may cross the C library.
+    try {
+        if (s.pos + size > s.out->size()) s.out->resize(static_cast<size_t>(s.pos + size));
+    } catch (const std::exception&) {
+        s.error = true;
+        return 0;
+    }
+    std::memcpy(s.out->data() + s.pos, buf, size);
+    s.pos += size;
+    return size;
+}
+
+ZPOS64_T TellMemory(voidpf, voidpf stream) { return StreamOf(stream).pos; }
+
+long SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    MemoryStream& s = StreamOf(stream);
+    uint64_t base = 0;
+    switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+        case ZLIB_FILEFUNC_SEEK_CUR: base = s.pos; break;
+        case ZLIB_FILEFUNC_SEEK_END: base = s.Size(); break;
+        default: return -1;
+    }
+    if (offset > s.Size() || base > s.Size() - offset) return -1;
+    s.pos = base + offset;
+    return 0;
+}
+
+int CloseMemory(voidpf, voidpf) { return 0; }
+
+int ErrorMemory(voidpf, voidpf stream) { return StreamOf(stream).error ? 1 : 0; }
+
+zlib_filefunc64_def MemoryFunctions(MemoryStream& stream) {
+    zlib_filefunc64_def f{};
+    f.zopen64_file = OpenMemory;
+    f.zread_file = ReadMemory;
+    f.zwrite_file = WriteMemory;
+    f.ztell64_file = TellMemory;
+    f.zseek64_file = SeekMemory;
+    f.zclose_file = CloseMemory;
+    f.zerror_file = ErrorMemory;
+    f.opaque = &stream;
+    return f;
+}
+
+struct UnzCloser {
+    void operator()(unzFile f) const { unzClose(f); }
+};
+using UnzHandle = std::unique_ptr<void, UnzCloser>;
+
+struct ZipCloser {
+    void operator()(zipFile f) const { zipClose(f, nullptr); }
+};
+using ZipHandle = std::unique_ptr<void, ZipCloser>;
+
+// A zip archive read from memory; `bytes` must outlive it.
+class MemoryUnzip {
+public:
+    explicit MemoryUnzip(std::span<const uint8_t> bytes) {
+        m_stream.in = bytes.data();
+        m_stream.inSize = bytes.size();
+        zlib_filefunc64_def functions = MemoryFunctions(m_stream);
+        m_handle.reset(unzOpen2_64("memory", &functions));
+    }
+    unzFile get() const { return m_handle.get(); }
+
+private:
+    MemoryStream m_stream;  // declared first: minizip closes it when the handle goes
+    UnzHandle m_handle;
+};
+
+enum class EntryProblem { none, damaged, tooLarge, unsupported };
+
+// Checks the current entry's header before anything is allocated for it; `size` gets its declared size.
+EntryProblem CheckCurrentEntry(unzFile uf, uint64_t archiveSize, uint64_t maxSize, uint64_t& size,
+                               std::string& why) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        why = "the entry's header is damaged";
+        return EntryProblem::damaged;
+    }
+    if ((info.flag & 1) != 0) {
+        why = "the entry is encrypted";
+        return EntryProblem::unsupported;
+    }
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        why = "the entry uses compression method " + std::to_string(info.compression_method);
+        return EntryProblem::unsupported;
+    }
+    if (info.compressed_size > archiveSize) {
+        why = "the entry claims more compressed bytes than the archive holds";
+        return EntryProblem::damaged;
+    }
+    size = info.uncompressed_size;
+    if (size > maxSize) {
+        why = "the entry claims " + std::to_string(size) + " bytes, more than the limit of " +
+              std::to_string(maxSize);
+        return EntryProblem::tooLarge;
+    }
+    if (info.compression_method == 0 && size != info.compressed_size) {
+        why = "a stored entry whose sizes differ";
+        return EntryProblem::damaged;
+    }
+    if (info.compression_method == Z_DEFLATED && size > info.compressed_size * kDeflateMaxRatio + kRatioMargin) {
+        why = "the entry claims " + std::to_string(size) + " bytes from " + std::to_string(info.compressed_size) +
+              " compressed bytes, more than Deflate can produce";
+        return EntryProblem::tooLarge;
+    }
+    return EntryProblem::none;
+}
+
+// Unpacks the current entry of `size` declared bytes, either straight into `into` (which has room for
+// them) or in chunks through `consume`; checks that the data yields exactly that many bytes and the CRC.
+bool ReadCurrentEntry(unzFile uf, uint64_t size, uint8_t* into,
+                      const std::function<bool(std::span<const uint8_t>)>& consume, std::string& why) {
+    if (unzOpenCurrentFile(uf) != UNZ_OK) {
+        why = "the entry's local header is damaged";
+        return false;
+    }
+    std::vector<uint8_t> chunk(into != nullptr ? 0 : kChunk);
+    uint64_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        uint64_t want = std::min<uint64_t>(size - done, into != nullptr ? kMaxCall : chunk.size());
+        uint8_t* dest = into != nullptr ? into + done : chunk.data();
+        int n = unzReadCurrentFile(uf, dest, static_cast<unsigned>(want));
+        if (n <= 0) {
+            why = n == 0 ? "the entry's data ends early" : "the entry's data is damaged";
+            ok = false;
+        } else if (into == nullptr && !consume(std::span<const uint8_t>(dest, static_cast<size_t>(n)))) {
+            why = "the unpacked data could not be stored";
+            ok = false;
+        } else {
+            done += static_cast<uint64_t>(n);
+        }
+    }
+    int closed = unzCloseCurrentFile(uf);
+    if (ok && closed != UNZ_OK) {
+        why = closed == UNZ_CRCERROR ? "the entry's CRC is wrong" : "the entry's data is damaged";
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool IsZipArchive(std::span<const uint8_t> bytes) {
+    MemoryUnzip zip(bytes);
+    return zip.get() != nullptr;
+}
+
+std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> bytes, size_t maxSize,
+                                                    std::string* error) {
+    MemoryUnzip zip(bytes);
+    if (zip.get() == nullptr) {
+        SetError(error, "not a zip archive");
+        return std::nullopt;
+    }
+    if (unzGoToFirstFile(zip.get()) != UNZ_OK) {
+        SetError(error, "the zip archive holds no entry");
+        return std::nullopt;
+    }
+    std::string why;
+    uint64_t size = 0;
+    if (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, size, why) != EntryProblem::none) {
+        SetError(error, why);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> data;
+    try {
+        data.resize(static_cast<size_t>(size));
+    } catch (const std::exception&) {
+        SetError(error, "no memory for " + std::to_string(size) + " bytes");
+        return std::nullopt;
+    }
+    if (!ReadCurrentEntry(zip.get(), size, data.data(), {}, why)) {
+        SetError(error, why);
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data, std::vector<uint8_t>& out,
+                    std::string* error) {
+    out.clear();
+    if (entryName.empty() || entryName.size() > kMaxEntryName || entryName.find('\0') != std::string_view::npos) {
+        SetError(error, "the entry name cannot be stored");
+        return false;
+    }
+    const std::string name(entryName);
+    MemoryStream stream;
+    stream.out = &out;
+    zlib_filefunc64_def functions = MemoryFunctions(stream);
+    auto fail = [&](const char* what) {
+        SetError(error, stream.error ? std::string("no memory for the zip archive") : std::string(what));
+        out.clear();
+        return false;
+    };
+
+    ZipHandle zf(zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &functions));
+    if (!zf) return fail("cannot create the zip archive");
+
+    zip_fileinfo info{};
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) {
+        info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+        info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+        info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+        info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+        info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+        info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+    }
+    const int zip64 = data.size() >= 0xFFFFFFFFu ? 1 : 0;
+    if (zipOpenNewFileInZip64(zf.get(), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                               Z_DEFAULT_COMPRESSION, zip64) != ZIP_OK) {
+        return fail("cannot add the entry to the zip archive");
+    }
+    for (size_t done = 0; done < data.size();) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(data.size() - done, kMaxCall));
+        if (zipWriteInFileInZip(zf.get(), data.data() + done, static_cast<unsigned>(n)) != ZIP_OK) {
+            return fail("cannot compress the entry");
+        }
+        done += n;
+    }
+    if (zipCloseFileInZip(zf.get()) != ZIP_OK) return fail("cannot complete the entry");
+    // zipClose frees the handle whatever it returns; its result is the archive's last word.
+    if (zipClose(zf.release(), nullptr) != ZIP_OK || stream.error) return fail("cannot complete the zip archive");
+    return true;
+}
+
+bool IsSafeEntryName(std::string_view name) {
+    if (name.empty() || name.front() == '/') return false;
+    if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = name.find('/', start);
+        std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+FileResult UnzipEntryToFile(const std::filesystem::path& zipPath, std::string_view entryName,
+                            const std::filesystem::path& targetFolder, uint64_t maxSize) {
+    const std::string name(entryName);
+    if (!IsSafeEntryName(entryName)) {
+        return FileResult::Failure(EINVAL, "Refusing the zip entry name '" + name + "': it leaves its folder");
+    }
+    std::vector<uint8_t> bytes;
+    if (FileResult r = ReadWholeFile(zipPath, bytes); !r) return r;
+    MemoryUnzip zip(bytes);
+    if (zip.get() == nullptr) return FileResult::Failure(EINVAL, "'" + zipPath.string() + "' is no zip archive");
+    // Case 2: names compared ignoring case.
+    if (unzLocateFile(zip.get(), name.c_str(), 2) != UNZ_OK) {
+        return FileResult::Failure(ENOENT, "'" + zipPath.string() + "' holds no entry '" + name + "'");
+    }
+    std::string why;
+    uint64_t size = 0;
+    switch (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, size, why)) {
+        case EntryProblem::none: break;
+        case EntryProblem::tooLarge: return FileResult::Failure(EFBIG, "Entry '" + name + "': " + why);
+        case EntryProblem::damaged:
+        case EntryProblem::unsupported: return FileResult::Failure(EBADMSG, "Entry '" + name + "': " + why);
+    }
+
+    const std::filesystem::path target = targetFolder / std::filesystem::path(name);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) {
+        return FileResult::Failure(ec.value(), "Cannot create the folder '" + target.parent_path().string() +
+                                                   "': " + ec.message());
+    }
+    return WriteFileAtomically(target, [&](FileWriter& writer) {
+        bool ok = ReadCurrentEntry(zip.get(), size, nullptr,
+                                   [&](std::span<const uint8_t> chunk) { return writer.Write(chunk); }, why);
+        if (!ok) writer.Fail(EBADMSG, "Entry '" + name + "' of '" + zipPath.string() + "': " + why);
+        return ok;
+    });
+}
+
+}  // namespace tw

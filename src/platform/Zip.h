@@ -1,0 +1,50 @@
+// A small zip reader and writer: the compressed portfolio (one Deflate entry) and the update package.
+// Archives are outside input: sizes are checked before anything is allocated, the CRC of every entry is
+// verified, and a damaged archive is reported, never trusted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/SafeFile.h"
+
+namespace tw {
+
+// Deflate cannot expand data by more than about this factor; an entry that claims more is forged.
+inline constexpr uint64_t kDeflateMaxRatio = 1032;
+
+// Whether `bytes` open as a zip archive (an end-of-central-directory record that holds together).
+bool IsZipArchive(std::span<const uint8_t> bytes);
+
+// Unpacks the first entry of the archive in `zip`, whatever its name and however many entries follow.
+// Nothing when the bytes are no zip archive or the entry cannot be unpacked: it is encrypted or packed
+// with a method other than Store and Deflate, it claims more than `maxSize` bytes or more than Deflate
+// can produce from its compressed size, its data is damaged or its CRC is wrong. `error` gets the reason.
+std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> zip, size_t maxSize,
+                                                    std::string* error = nullptr);
+
+// Builds in `out` a zip archive with the single entry `entryName` holding `data`, compressed with
+// Deflate, no password. False (and `out` empty) when any step fails or the name cannot be stored.
+bool ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data, std::vector<uint8_t>& out,
+                    std::string* error = nullptr);
+
+// Whether `name` is a relative path of plain components ("dir/file"): no empty, "." or ".." component,
+// no leading slash, no backslash, no NUL; so that it stays inside whatever folder it is unpacked into.
+bool IsSafeEntryName(std::string_view name);
+
+// Finds the entry `entryName` of the zip file at `zipPath`, ignoring case, and writes it safely to
+// `targetFolder`/`entryName`, creating missing folders of that path. Fails with EINVAL for an unsafe
+// name or a file that is no zip archive, ENOENT when the entry is missing, EFBIG when it claims more
+// than `maxSize` bytes or more than Deflate can produce, EBADMSG for damaged data or a wrong CRC, and
+// the errno of the file operation that failed otherwise. A failure leaves no new file behind and an
+// existing target as it was.
+FileResult UnzipEntryToFile(const std::filesystem::path& zipPath, std::string_view entryName,
+                            const std::filesystem::path& targetFolder, uint64_t maxSize);
+
+}  // namespace tw

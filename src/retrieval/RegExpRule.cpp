@@ -1,0 +1,78 @@
+#include "retrieval/RegExpRule.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+void RegExpRule::Deleters::operator()(pcre2_code* p) const { pcre2_code_free(p); }
+void RegExpRule::Deleters::operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+void RegExpRule::Deleters::operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+
+RegExpRule::~RegExpRule() = default;
+
+std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool ignoreCase, int& errorOffset,
+                                                std::string& errorMessage) {
+    uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL;
+    if (ignoreCase) options |= PCRE2_CASELESS;
+    int errorCode = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                                     &errorCode, &offset, nullptr);
+    if (code == nullptr) {
+        PCRE2_UCHAR buffer[256];
+        if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0) buffer[0] = 0;
+        errorMessage = reinterpret_cast<const char*>(buffer);
+        errorOffset = offset > static_cast<PCRE2_SIZE>(std::numeric_limits<int>::max())
+                          ? std::numeric_limits<int>::max()
+                          : static_cast<int>(offset);
+        return nullptr;
+    }
+    auto rule = std::make_unique<RegExpRule>(Key{});
+    rule->m_code.reset(code);
+    // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches.
+    rule->m_jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    rule->m_matchData.reset(pcre2_match_data_create(kMaxGroups + 1, nullptr));
+    rule->m_context.reset(pcre2_match_context_create(nullptr));
+    if (!rule->m_matchData || !rule->m_context) throw std::bad_alloc();
+    pcre2_set_match_limit(rule->m_context.get(), kMatchLimit);
+    pcre2_set_depth_limit(rule->m_context.get(), kDepthLimit);
+    pcre2_set_heap_limit(rule->m_context.get(), kHeapLimitKiB);
+    return rule;
+}
+
+int RegExpRule::Match(std::string_view subject) {
+    const auto run = [&](uint32_t options) {
+        return pcre2_match(m_code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
+                           m_matchData.get(), m_context.get());
+    };
+    int rc = run(0);
+    // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose
+    // backtracking memory the heap limit bounds.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && m_jit) rc = run(PCRE2_NO_JIT);
+    m_pairs = rc > 0 ? rc : 0;
+    return rc;
+}
+
+std::size_t RegExpRule::Start(int i) const {
+    if (i < 0 || i >= m_pairs) return kUnset;
+    const PCRE2_SIZE v = pcre2_get_ovector_pointer(m_matchData.get())[2 * i];
+    return v == PCRE2_UNSET ? kUnset : static_cast<std::size_t>(v);
+}
+
+std::size_t RegExpRule::End(int i) const {
+    if (i < 0 || i >= m_pairs) return kUnset;
+    const PCRE2_SIZE start = pcre2_get_ovector_pointer(m_matchData.get())[2 * i];
+    if (start == PCRE2_UNSET) return kUnset;
+    return static_cast<std::size_t>(pcre2_get_ovector_pointer(m_matchData.get())[2 * i + 1]);
+}
+
+std::string_view RegExpRule::Group(std::string_view subject, int i) const {
+    const std::size_t start = Start(i);
+    const std::size_t end = End(i);
+    // A \K inside an assertion can leave the start behind the end; such a group reads as empty.
+    if (start == kUnset || start > subject.size() || end <= start) return {};
+    return subject.substr(start, std::min(end, subject.size()) - start);
+}

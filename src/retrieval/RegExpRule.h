@@ -1,0 +1,62 @@
+// A compiled extraction rule: PCRE2 in 8-bit mode without UTF (pages are byte strings), multi-line and
+// dot-matches-newline, with limits so that a pathological rule fails instead of running away.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
+struct pcre2_real_match_context_8;
+
+class RegExpRule {
+public:
+    // The match data holds the whole match and this many groups; a match that sets more fails.
+    static constexpr int kMaxGroups = 19;
+    // Backtracking budget of one match attempt, and the memory its backtracking may take.
+    static constexpr uint32_t kMatchLimit = 10'000'000;
+    static constexpr uint32_t kDepthLimit = 10'000'000;
+    static constexpr uint32_t kHeapLimitKiB = 128 * 1024;
+
+    // Compiles `pattern`; on failure returns null and sets the offset and the library's message.
+    static std::unique_ptr<RegExpRule> Compile(std::string_view pattern, bool ignoreCase, int& errorOffset,
+                                               std::string& errorMessage);
+    ~RegExpRule();
+    RegExpRule(const RegExpRule&) = delete;
+    RegExpRule& operator=(const RegExpRule&) = delete;
+
+    // Matches once over `subject`: the number of pairs set (highest group set + 1), 0 when the match
+    // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1).
+    int Match(std::string_view subject);
+
+    static constexpr std::size_t kUnset = ~std::size_t{0};
+    // Offsets of group `i` (0 the whole match) of the last successful match; kUnset for a group that
+    // took no part.
+    std::size_t Start(int i) const;
+    std::size_t End(int i) const;
+    bool IsSet(int i) const { return Start(i) != kUnset; }
+    // The text of group `i` in `subject` (the subject of the last match); empty when it took no part.
+    std::string_view Group(std::string_view subject, int i) const;
+
+private:
+    struct Key {};
+
+public:
+    explicit RegExpRule(Key) {}
+
+private:
+
+    struct Deleters {
+        void operator()(pcre2_real_code_8* p) const;
+        void operator()(pcre2_real_match_data_8* p) const;
+        void operator()(pcre2_real_match_context_8* p) const;
+    };
+    std::unique_ptr<pcre2_real_code_8, Deleters> m_code;
+    std::unique_ptr<pcre2_real_match_data_8, Deleters> m_matchData;
+    std::unique_ptr<pcre2_real_match_context_8, Deleters> m_context;
+    bool m_jit = false;
+    int m_pairs = 0;
+};

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/SafeFile.h"
+#include "support/ScratchFolder.h"
+
+using tw::FileResult;
+using tw::FileStep;
+using tw::FileWriter;
+using tw::test::ScratchFolder;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Pattern(size_t n, uint32_t seed) {
+    Bytes b(n);
+    for (auto& c : b) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<uint8_t>(seed >> 24);
+    }
+    return b;
+}
+
+mode_t ModeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+mode_t CurrentUmask() {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { tw::ClearFileFaultsForTesting(); }
+    void TearDown() override { tw::ClearFileFaultsForTesting(); }
+    ScratchFolder dir;
+};
+
+TEST_F(SafeFileTest, ReplacesTheTargetKeepingItsModeAndLeavesNothingElse) {
+    const auto file = dir / "file.tkw";
+    ScratchFolder::Write(file, Text("old content that is longer than the new one"));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+
+    FileResult r = tw::WriteFileAtomically(file, Text("new"));
+    ASSERT_TRUE(r) << r.text;
+    EXPECT_EQ(ScratchFolder::Read(file), Text("new"));
+    EXPECT_EQ(ModeOf(file), 0640u);
+    EXPECT_EQ(dir.List(), std::set<std::string>{"file.tkw"});
+
+    const auto fresh = dir / "fresh.tkw";
+    ASSERT_TRUE(tw::WriteFileAtomically(fresh, Bytes{}));
+    EXPECT_TRUE(ScratchFolder::Read(fresh).empty());
+    EXPECT_EQ(ModeOf(fresh), 0644u & ~CurrentUmask());
+}
+
+// The producer's pieces arrive whole and in order, also when the kernel takes a few bytes at a time
+// or interrupts a write.
+TEST_F(SafeFileTest, WriterPiecesArriveInOrderDespiteShortAndInterruptedWrites) {
+    const Bytes big = Pattern(200 * 1024, 7);
+    Bytes expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = "line " + std::to_string(i) + "\n";
+        expected.insert(expected.end(), line.begin(), line.end());
+    }
+    expected.insert(expected.end(), big.begin(), big.end());
+    auto produce = [&](FileWriter& w) {
+        for (int i = 0; i < 20000; ++i) w.Write("line " + std::to_string(i) + "\n");
+        return w.Write(big);
+    };
+
+    struct Case {
+        const char* name;
+        size_t maxPerWrite;
+        int eintrAt;
+    } cases[] = {{"plain", 0, 0}, {"short writes and EINTR", 4093, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tw::ClearFileFaultsForTesting();
+        tw::LimitWriteSizeForTesting(c.maxPerWrite);
+        if (c.eintrAt > 0) tw::InjectFileFaultForTesting(FileStep::write, c.eintrAt, EINTR);
+        const auto file = dir / "out.txt";
+        FileResult r = tw::WriteFileAtomically(file, produce);
+        ASSERT_TRUE(r) << r.text;
+        EXPECT_EQ(ScratchFolder::Read(file), expected);
+    }
+}
+
+// Every failure leaves an existing target byte for byte, creates no target where there was none, and
+// leaves no temporary file behind; the error code tells what happened.
+TEST_F(SafeFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
+    const Bytes oldBytes = Pattern(1000, 1);
+    const Bytes newBytes = Pattern(300 * 1024, 2);  // several write calls
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<bool(FileWriter&)> produce;  // empty: write newBytes
+        int expected;
+    };
+    const Case cases[] = {
+        {"full disk at the first write", [] { tw::InjectFileFaultForTesting(FileStep::write, 1, ENOSPC); }, {}, ENOSPC},
+        {"full disk at the third write",
+         [] {
+             tw::LimitWriteSizeForTesting(64 * 1024);
+             tw::InjectFileFaultForTesting(FileStep::write, 3, ENOSPC);
+         },
+         {}, ENOSPC},
+        // Stands in for a folder without write permission where the test cannot drop root's rights.
+        {"temporary file refused", [] { tw::InjectFileFaultForTesting(FileStep::create, 1, EACCES); }, {}, EACCES},
+        {"flush fails", [] { tw::InjectFileFaultForTesting(FileStep::fsync, 1, EIO); }, {}, EIO},
+        {"rename fails", [] { tw::InjectFileFaultForTesting(FileStep::rename, 1, EROFS); }, {}, EROFS},
+        {"producer gives up", [] {}, [](FileWriter& w) {
+             w.Write(std::string(100000, 'x'));
+             return false;
+         },
+         ECANCELED},
+        {"producer reports its own error", [] {},
+         [](FileWriter& w) {
+             w.Write("partial");
+             w.Fail(EBADMSG, "damaged source");
+             return false;
+         },
+         EBADMSG},
+    };
+    for (const Case& c : cases) {
+        for (bool targetExists : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (targetExists ? ", existing target" : ", new target"));
+            const auto file = dir / "file.tkw";
+            std::filesystem::remove(file);
+            if (targetExists) ScratchFolder::Write(file, oldBytes);
+            tw::ClearFileFaultsForTesting();
+            c.arrange();
+
+            FileResult r = c.produce ? tw::WriteFileAtomically(file, c.produce) : tw::WriteFileAtomically(file, newBytes);
+            EXPECT_FALSE(r);
+            EXPECT_EQ(r.code, c.expected) << r.text;
+            EXPECT_FALSE(r.text.empty());
+            if (targetExists) {
+                EXPECT_EQ(ScratchFolder::Read(file), oldBytes);
+                EXPECT_EQ(dir.List(), std::set<std::string>{"file.tkw"});
+            } else {
+                EXPECT_TRUE(dir.List().empty());
+            }
+        }
+    }
+}
+
+TEST_F(SafeFileTest, ProducerExceptionPassesOnAndRemovesTheTemporaryFile) {
+    const auto file = dir / "file.tkw";
+    ScratchFolder::Write(file, Text("old"));
+    auto produce = [](FileWriter& w) -> bool {
+        w.Write(std::string(200000, 'y'));
+        throw std::runtime_error("archive failed");
+    };
+    EXPECT_THROW(tw::WriteFileAtomically(file, produce), std::runtime_error);
+    EXPECT_EQ(ScratchFolder::Read(file), Text("old"));
+    EXPECT_EQ(dir.List(), std::set<std::string>{"file.tkw"});
+}
+
+TEST_F(SafeFileTest, MissingFolderFailsWithoutCreatingAnything) {
+    for (const char* name : {"missing/file.tkw", "missing/deeper/file.tkw"}) {
+        FileResult r = tw::WriteFileAtomically(dir / name, Text("x"));
+        EXPECT_EQ(r.code, ENOENT) << name << ": " << r.text;
+    }
+    ScratchFolder::Write(dir / "plain", Text("a file, not a folder"));
+    EXPECT_EQ(tw::WriteFileAtomically(dir / "plain" / "file.tkw", Text("x")).code, ENOTDIR);
+    EXPECT_EQ(dir.List(), std::set<std::string>{"plain"});
+}
+
+// Real permissions: a folder without write permission and a read-only file. Root ignores permission
+// bits, so as root the write runs in a child process that has given up root's rights.
+TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must reach it
+    const auto roFolder = dir / "ro-folder";
+    const auto rwFolder = dir / "rw-folder";
+    std::filesystem::create_directory(roFolder);
+    std::filesystem::create_directory(rwFolder);
+    const Bytes oldBytes = Text("old portfolio");
+    ScratchFolder::Write(roFolder / "file.tkw", oldBytes);
+    ScratchFolder::Write(rwFolder / "file.tkw", oldBytes);
+    ASSERT_EQ(::chmod((roFolder / "file.tkw").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(roFolder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod((rwFolder / "file.tkw").c_str(), 0444), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(rwFolder.c_str(), 0777), 0);  // writable for the child too
+    }
+
+    for (const auto& folder : {roFolder, rwFolder}) {
+        SCOPED_TRACE(folder.filename().string());
+        const auto file = folder / "file.tkw";
+        int code = 0;
+        if (::geteuid() != 0) {
+            code = tw::WriteFileAtomically(file, Text("new")).code;
+        } else {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+                ::_exit(tw::WriteFileAtomically(file, Text("new")).code & 0xFF);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 255) GTEST_SKIP() << "cannot drop root's rights here";
+            code = WEXITSTATUS(status);
+        }
+        EXPECT_EQ(code, EACCES);
+        EXPECT_EQ(ScratchFolder::Read(file), oldBytes);
+        EXPECT_EQ(dir.List(folder), std::set<std::string>{"file.tkw"});
+    }
+}
+
+TEST_F(SafeFileTest, LocksKeepWritersAndReadersApart) {
+    const auto file = dir / "file.tkw";
+    ScratchFolder::Write(file, Text("old"));
+    {
+        int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_SH), 0);  // someone is reading
+        FileResult r = tw::WriteFileAtomically(file, Text("new"), std::chrono::milliseconds(20));
+        EXPECT_EQ(r.code, EWOULDBLOCK) << r.text;
+        EXPECT_EQ(ScratchFolder::Read(file), Text("old"));
+        ::close(fd);
+    }
+    {
+        int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // someone is writing in place
+        Bytes out;
+        EXPECT_EQ(tw::ReadWholeFile(file, out, tw::kDefaultMaxFileSize, std::chrono::milliseconds(20)).code,
+                  EWOULDBLOCK);
+        ::close(fd);
+    }
+    EXPECT_TRUE(tw::WriteFileAtomically(file, Text("new")));
+    EXPECT_EQ(ScratchFolder::Read(file), Text("new"));
+}
+
+TEST_F(SafeFileTest, ConcurrentReaderNeverSeesAHalfWrittenFile) {
+    const auto file = dir / "file.tkw";
+    const Bytes a(128 * 1024, 'a');
+    const Bytes b(200 * 1024, 'b');
+    ASSERT_TRUE(tw::WriteFileAtomically(file, a));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        Bytes got;
+        while (!done.load()) {
+            FileResult r = tw::ReadWholeFile(file, got);
+            if (!r || !(got == a || got == b)) ++bad;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        // Small pieces make many write calls, so a reader of a file in progress would notice.
+        const Bytes& content = i % 2 == 0 ? b : a;
+        FileResult r = tw::WriteFileAtomically(file, [&](FileWriter& w) {
+            for (size_t off = 0; off < content.size(); off += 1000) {
+                w.Write(std::span(content).subspan(off, std::min<size_t>(1000, content.size() - off)));
+            }
+            return !w.failed();
+        });
+        ASSERT_TRUE(r) << r.text;
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST_F(SafeFileTest, ReadWholeFileChecksKindAndSize) {
+    const Bytes content = Pattern(5000, 3);
+    ScratchFolder::Write(dir / "data", content);
+    ScratchFolder::Write(dir / "empty", {});
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        uint64_t maxSize;
+        int expected;
+        size_t size;
+    } cases[] = {
+        {"data", tw::kDefaultMaxFileSize, 0, 5000}, {"data", 5000, 0, 5000}, {"data", 4999, EFBIG, 0},
+        {"empty", 0, 0, 0},     {"missing", 100, ENOENT, 0},     {"folder", 100, EISDIR, 0},
+        {"pipe", 100, EINVAL, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.maxSize));
+        Bytes out{1, 2, 3};
+        FileResult r = tw::ReadWholeFile(dir / c.name, out, c.maxSize);
+        EXPECT_EQ(r.code, c.expected) << r.text;
+        EXPECT_EQ(out.size(), c.size);
+        if (r && c.size > 0) {
+            EXPECT_EQ(out, content);
+        }
+    }
+}
+
+}  // namespace

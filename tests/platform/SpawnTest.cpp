@@ -1,0 +1,32 @@
+#include "platform/Spawn.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+int ExitStatusOf(const std::vector<std::string>& argv) {
+    const std::optional<pid_t> pid = tw::SpawnProcess(argv);
+    if (!pid) return -1;
+    int status = 0;
+    if (::waitpid(*pid, &status, 0) != *pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(SpawnTest, ArgumentsReachTheProgramUnchanged) {
+    // `test A = A` succeeds only when both arguments arrive as single, unexpanded words.
+    for (const char* arg : {"a b", "x;false", "$(false)", "`false`", "'\"", "*", "|", "a\nb"})
+        EXPECT_EQ(ExitStatusOf({"test", arg, "=", arg}), 0) << arg;
+    EXPECT_EQ(ExitStatusOf({"test", "a", "=", "b"}), 1);
+}
+
+TEST(SpawnTest, UnknownProgramsAndEmptyCommandsAreRefused) {
+    EXPECT_FALSE(tw::SpawnProcess({"tickwise-no-such-program"}).has_value());
+    EXPECT_FALSE(tw::SpawnProcess({}).has_value());
+    EXPECT_FALSE(tw::SpawnDetached({"tickwise-no-such-program", "x"}));
+    EXPECT_FALSE(tw::SpawnDetached({""}));
+    EXPECT_TRUE(tw::SpawnDetached({"true"}));
+    EXPECT_TRUE(tw::SpawnDetached({"true"}));
+}
+
+}  // namespace

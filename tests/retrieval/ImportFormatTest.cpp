@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/Kurs.h"
+#include "retrieval/ImportFormat.h"
+#include "support/ExtractionScratch.h"
+
+using tw::DateTime;
+
+namespace {
+
+constexpr const char* kDefaultFormat =
+    "[&day]-[&month]-[&year],[&quotation_open],[&quotation_high],[&quotation_low],[&quotation_close],[&volume]";
+
+struct Import {
+    bool ok = false;
+    int status = -1;
+    std::string error;
+    std::vector<std::unique_ptr<CKurs>> list;
+};
+
+Import RunImport(const std::string& text, std::string format = kDefaultFormat, const char* thousands = "'",
+           const char* decimal = ".", bool ignoreCase = true) {
+    Import r;
+    RegExpGroups g;
+    BuildImportFormatRegExp(format, g, decimal, thousands);
+    r.ok = ImportQuotationsRegExpText(text, r.list, format, g, true, true, ignoreCase, thousands, decimal, r.status,
+                                      r.error, DateTime(2016, 7, 14, 9, 0, 0));
+    return r;
+}
+
+TEST(ImportFormat, TwoLinesThenNoFurtherMatch) {
+    const Import r = RunImport("05-01-2015,1.5,2.5,0.5,2.0,1000\n06-01-2015,2.5,3.5,1.5,3.0,2000\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "No match found for specified data format!");
+    ASSERT_EQ(r.list.size(), 2u);
+    EXPECT_TRUE(r.list[0]->m_date == DateTime(2015, 1, 5, 20, 0, 0));
+    EXPECT_TRUE(r.list[1]->m_date == DateTime(2015, 1, 6, 20, 0, 0));
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dOpen, 1.5);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dHigh, 2.5);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dLow, 0.5);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dClose, 2.0);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dVolume, 1000);
+    EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 3.0);
+    EXPECT_DOUBLE_EQ(r.list[1]->m_dVolume, 2000);
+}
+
+TEST(ImportFormat, TheNumberReadingRunsPastTheGroup) {
+    const Import r = RunImport("05-01-2015,1.5,2.5,0.5,2.0,1000\n", kDefaultFormat, ",", ".");
+    ASSERT_EQ(r.list.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dOpen, 1.52);
+}
+
+TEST(ImportFormat, HistoryWithHeaderBlankAndBadLines) {
+    const Import r = RunImport(
+        "Date,Open,High,Low,Close,Volume\r\n"
+        "05-01-2015,1.5,2.5,0.5,2.0,1000\r\n"
+        "\r\n"
+        "this line is not a quotation\r\n"
+        "06-Feb-15,2.5,3.5,1.5,3.0,2000\r\n"
+        "07-M\xC3\xA4r-2150,1,1,1,4.0,N/A\r\n"   // a year above 2100 keeps the one before
+        "08-01-2015,1,1,1,..,1\r\n"             // a close that does not read ends the import
+        "09-01-2015,1,1,1,9.0,1\r\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "..");
+    ASSERT_EQ(r.list.size(), 3u);
+    EXPECT_TRUE(r.list[0]->m_date == DateTime(2015, 1, 5, 20, 0, 0));
+    EXPECT_TRUE(r.list[1]->m_date == DateTime(2015, 2, 6, 20, 0, 0));
+    EXPECT_TRUE(r.list[2]->m_date == DateTime(2015, 3, 7, 20, 0, 0));
+    EXPECT_DOUBLE_EQ(r.list[2]->m_dVolume, 0);
+}
+
+TEST(ImportFormat, PartsThatALineDoesNotSetKeepTheirValue) {
+    const Import r = RunImport("01/2015,1.0\n02/2015,2.0\n", "[&month]/[&year],[&quotation_close]");
+    ASSERT_EQ(r.list.size(), 2u);
+    EXPECT_TRUE(r.list[0]->m_date == DateTime(2015, 1, 30, 20, 0, 0));
+    EXPECT_FALSE(r.list[1]->m_date.IsValid());  // 30 February
+    EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 2.0);
+
+    const Import t = RunImport("5 10:30\n6\n", "[&day] (?:[&hour]:[&minute])?[&quotation_close]");
+    // The format's own "(?:" counts like a group, so the numbers run one too high and the close group
+    // lies beyond the match.
+    EXPECT_EQ(t.status, 5);
+}
+
+TEST(ImportFormat, EndsOnlyAtTheEndOfTheText) {
+    const Import empty = RunImport("");
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.error, "");
+    EXPECT_TRUE(empty.list.empty());
+
+    const Import exact = RunImport("05-01-2015,1,1,1,2.0,1000");
+    EXPECT_TRUE(exact.ok);
+    EXPECT_EQ(exact.list.size(), 1u);
+}
+
+TEST(ImportFormat, FormatErrors) {
+    const Import noClose = RunImport("05-01-2015,1\n", "[&day]-[&month]-[&year],[&quotation_open]");
+    EXPECT_FALSE(noClose.ok);
+    EXPECT_EQ(noClose.status, 5);
+    EXPECT_EQ(noClose.error, "Quotation match place holder missing!");
+    EXPECT_TRUE(noClose.list.empty());
+
+    const Import badRule = RunImport("x", "([&quotation_close]");
+    EXPECT_EQ(badRule.status, 4);
+    EXPECT_TRUE(badRule.error.starts_with("RegExp compilation failed at pos. ")) << badRule.error;
+}
+
+TEST(ImportFormat, AlwaysMovesForward) {
+    // The highest group is empty and ends where the search began: every search still moves one byte on.
+    Import r;
+    RegExpGroups g;
+    g.close = 1;
+    r.ok = ImportQuotationsRegExpText("12;", r.list, "(?=[^0-9]*([0-9]+))()", g, false, false, false, ".", ",",
+                                      r.status, r.error, DateTime(2016, 7, 14));
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.list.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dClose, 12);
+    EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 2);
+}
+
+TEST(ImportFormat, CaretMeansTheStartOfEachSearch) {
+    // Each search gets the rest of the text, so "^" also matches right behind the last group.
+    const Import r = RunImport("1.0;2.0;3.0", "^;?[&quotation_close]");
+    EXPECT_TRUE(r.ok);
+    ASSERT_EQ(r.list.size(), 3u);
+    EXPECT_DOUBLE_EQ(r.list[2]->m_dClose, 3.0);
+}
+
+TEST(ImportFormat, ReadsFilesAndTheSymbol) {
+    ExtractionScratch dir;
+    std::string format = "[&symbol];[&day].[&month].[&year];\\s?[&quotation_close]";
+    RegExpGroups g;
+    BuildImportFormatRegExp(format, g, ",", ".");
+    ReplaceImportSymbol(format, "BRK.A");
+    const auto file = dir.Write("history.csv", std::string("BRKXA;1.2.2015;9\nBRK.A;2.2.2015;\0001.234,5", 40));
+    std::vector<std::unique_ptr<CKurs>> list;
+    int status = -1;
+    std::string error;
+    EXPECT_TRUE(ImportQuotationsRegExp(file, list, format, g, true, false, false, ".", ",", status, error,
+                                       DateTime(2016, 7, 14)));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_DOUBLE_EQ(list[0]->m_dClose, 1234.5);
+    EXPECT_TRUE(list[0]->m_date == DateTime(2015, 2, 2, 20, 0, 0));
+
+    list.clear();
+    EXPECT_FALSE(ImportQuotationsRegExp(dir.Path("gone.csv"), list, format, g, true, false, false, ".", ",", status,
+                                        error, DateTime(2016, 7, 14)));
+    EXPECT_EQ(status, 6);
+    EXPECT_EQ(error, "Could not open file!");
+}
+
+}  // namespace
