@@ -15,10 +15,6 @@
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/filtering.h"
 
-// The data model's CKurs::Serialize is not needed here; this weak stand-in lets the program link until
-// the real one is part of the build, which then takes its place.
-__attribute__((weak)) void CKurs::Serialize(tw::Archive&) {}
-
 namespace {
 
 constexpr std::size_t kPageBytes = 2u << 20;

@@ -1,6 +1,7 @@
 // One quotation of an item at one date and time.
 #pragma once
 
+#include "model/FileVersion.h"
 #include "platform/Archive.h"
 #include "platform/DateTime.h"
 

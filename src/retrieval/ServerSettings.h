@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ServerSettings {
     std::string name;  // template name; in an item's copy, empty means the item's own definition
@@ -44,3 +45,27 @@ struct ImportServerSettings {
 
     bool operator==(const ImportServerSettings&) const = default;
 };
+
+// ---- the templates in the registry: one key per name below "Server" and "ImportServer" ----
+
+// A template name is one key name: not empty, without a backslash or a control character, and shorter
+// than 1024 characters.
+bool IsValidTemplateName(const std::string& name);
+
+// Sets `settings` to the defaults with the given name, then reads the template of that name over them.
+// A missing template, or a name that cannot be one, leaves the defaults.
+void LoadServerSettings(const std::string& name, ServerSettings& settings);
+// Creates the template if needed and writes its values (not the symbol texts, which only the template
+// files carry); values already there that are not written stay. False for a refused name (nothing is
+// written) or when the store could not be written.
+bool SaveServerSettings(const std::string& name, const ServerSettings& settings);
+// Removes the template with all its values. False for a refused name or when the store could not be
+// written; a name without a template changes nothing.
+bool DeleteServerSettings(const std::string& name);
+// Empties `names`, then lists every template in the store's order.
+void EnumServerNames(std::vector<std::string>& names);
+
+void LoadImportServerSettings(const std::string& name, ImportServerSettings& settings);
+bool SaveImportServerSettings(const std::string& name, const ImportServerSettings& settings);
+bool DeleteImportServerSettings(const std::string& name);
+void EnumImportServerNames(std::vector<std::string>& names);

@@ -1,0 +1,35 @@
+#include "model/Kurs.h"
+
+#include "model/FileVersion.h"
+
+int g_nFileVersion = 22;
+
+int EffectiveFileVersion() {
+    return g_nFileVersion >= 1 && g_nFileVersion <= 21 ? g_nFileVersion : 22;
+}
+
+void CKurs::Serialize(tw::Archive& ar) {
+    if (ar.IsStoring()) {
+        // The record keeps the close before the open.
+        ar.WriteDateTime(m_date);
+        ar.WriteDouble(m_dClose);
+        ar.WriteDouble(m_dOpen);
+        ar.WriteDouble(m_dHigh);
+        ar.WriteDouble(m_dLow);
+        ar.WriteDouble(m_dVolume);
+        return;
+    }
+
+    const int schema = EffectiveFileVersion();
+    m_date = schema >= 22 ? ar.ReadDateTime() : ar.ReadOldDate();
+    m_dClose = ar.ReadDouble();
+    if (schema >= 17) {
+        m_dOpen = ar.ReadDouble();
+        m_dHigh = ar.ReadDouble();
+        m_dLow = ar.ReadDouble();
+        m_dVolume = ar.ReadDouble();
+    } else {
+        // Older records hold the close only.
+        m_dOpen = m_dHigh = m_dLow = m_dVolume = 0;
+    }
+}

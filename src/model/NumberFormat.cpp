@@ -1,0 +1,115 @@
+#include "model/NumberFormat.h"
+
+#include <clocale>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Where the number lands in the formatted text: the lengths of the literal text before and after the
+// one conversion, once "%%" has become "%".
+struct FormatShape {
+    bool valid = false;
+    size_t prefixLength = 0;
+    size_t suffixLength = 0;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Accepts literal text, "%%", and exactly one conversion of a double: flags, a width and a precision of
+// at most three digits each, an optional "l", and one of f F e E g G a A.
+FormatShape ParseFormat(const char* format) {
+    FormatShape shape;
+    bool found = false;
+    size_t literal = 0;
+    for (size_t i = 0; format[i] != '\0';) {
+        if (format[i] != '%') {
+            ++literal;
+            ++i;
+            continue;
+        }
+        if (format[i + 1] == '%') {
+            ++literal;
+            i += 2;
+            continue;
+        }
+        if (found) return shape;  // a second conversion
+        ++i;
+        while (format[i] != '\0' && std::strchr("-+ #0", format[i]) != nullptr) ++i;
+        int digits = 0;
+        while (IsDigit(format[i])) ++i, ++digits;
+        if (digits > 3) return shape;
+        if (format[i] == '.') {
+            ++i;
+            digits = 0;
+            while (IsDigit(format[i])) ++i, ++digits;
+            if (digits > 3) return shape;
+        }
+        if (format[i] == 'l') ++i;
+        if (format[i] == '\0' || std::strchr("fFeEgGaA", format[i]) == nullptr) return shape;
+        ++i;
+        found = true;
+        shape.prefixLength = literal;
+        literal = 0;
+    }
+    if (!found) return shape;
+    shape.suffixLength = literal;
+    shape.valid = true;
+    return shape;
+}
+
+std::string FormatWith(const char* format, double value) {
+    char small[128];
+    const int n = std::snprintf(small, sizeof small, format, value);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, value);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+}  // namespace
+
+NumberSeparators CurrentNumberSeparators() {
+    const std::lconv* lc = std::localeconv();
+    NumberSeparators s;
+    s.decimalPoint = lc != nullptr && lc->decimal_point != nullptr ? lc->decimal_point : ".";
+    s.thousands = lc != nullptr && lc->thousands_sep != nullptr ? lc->thousands_sep : "";
+    return s;
+}
+
+std::string FormatNumberGrouped(const char* format, double value) {
+    return FormatNumberGrouped(format, value, CurrentNumberSeparators());
+}
+
+std::string FormatNumberGrouped(const char* format, double value, const NumberSeparators& separators) {
+    if (format == nullptr) return {};
+    const FormatShape shape = ParseFormat(format);
+    if (!shape.valid) return {};
+    std::string text = FormatWith(format, value);
+    if (text.size() < shape.prefixLength + shape.suffixLength) return text;
+
+    // Only the digits that the conversion itself wrote are grouped: literal text around the number
+    // (a percent sign, a currency, even digits) must never move the separators.
+    const size_t numberEnd = text.size() - shape.suffixLength;
+    size_t first = shape.prefixLength;
+    while (first < numberEnd && !IsDigit(text[first])) ++first;
+    if (first == numberEnd) return text;
+    size_t end = first;
+    while (end < numberEnd && IsDigit(text[end])) ++end;
+
+    const std::string printed = CurrentNumberSeparators().decimalPoint;
+    if (!printed.empty() && printed != separators.decimalPoint && text.compare(end, printed.size(), printed) == 0 &&
+        end + printed.size() <= numberEnd) {
+        text.replace(end, printed.size(), separators.decimalPoint);
+    }
+
+    if (separators.thousands.empty() || end - first <= 3) return text;
+    // Insert from the right so the positions still to come stay where they were.
+    for (auto at = static_cast<std::ptrdiff_t>(end) - 3; at > static_cast<std::ptrdiff_t>(first); at -= 3) {
+        text.insert(static_cast<size_t>(at), separators.thousands);
+    }
+    return text;
+}

@@ -1,0 +1,869 @@
+#include "model/SekuroItem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+namespace {
+
+constexpr int kDebug = 100;
+constexpr int kError = 400;
+constexpr const char* kModule = "SekuroItem";
+constexpr const char* kDateFormat = "%x %H:%M:%S";
+constexpr double kHalfSecond = tw::DateTime::kHalfSecond;
+// The reference quotation of a day lies at least this far back (less half a second).
+constexpr double kTradingDayGap = 10.0 / 24.0;
+
+ItemId NextItemId() {
+    static std::atomic<ItemId> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32_t NextLinkIdentity() {
+    static std::atomic<uint32_t> next{0};
+    uint32_t id;
+    do {
+        id = next.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (id == 0);
+    return id;
+}
+
+bool Wanted(int level) { return Log::IsEnabled(level); }
+
+std::string DateText(const tw::DateTime& d) { return d.Format(kDateFormat); }
+
+// A quotation can be placed in time when its date is valid and a finite day count; the others (only a
+// damaged file brings them) stand before all placed ones and no date look-up finds them.
+bool IsPlaced(const tw::DateTime& d) { return d.IsValid() && std::isfinite(d.GetDays()); }
+
+bool AtOrBefore(const tw::DateTime& a, const tw::DateTime& b) { return a < b || a == b; }
+
+// Placed quotations ordered by their point in time; the others first, in the order they came.
+bool PlacedEarlier(const CKurs& a, const CKurs& b) {
+    const bool pa = IsPlaced(a.m_date);
+    const bool pb = IsPlaced(b.m_date);
+    if (pa != pb) return pb;
+    return pa && a.m_date.Linear() < b.m_date.Linear();
+}
+
+void ZeroValues(CKurs& k) { k.m_dOpen = k.m_dClose = k.m_dHigh = k.m_dLow = k.m_dVolume = 0; }
+
+// Whole days of a - b, each difference taken with half a second added and cut toward zero.
+double WholeDaysBetween(const tw::DateTime& a, const tw::DateTime& b) {
+    return std::trunc(a.DaysSince(b) + kHalfSecond);
+}
+
+}  // namespace
+
+CSekuro::CSekuro() : m_nItemId(NextItemId()), m_nLinkIdentity(NextLinkIdentity()) {}
+
+CSekuro::~CSekuro() = default;
+
+bool CSekuro::ForgetLinksTo(const CSekuro* gone) {
+    if (gone == nullptr || gone == this) return false;
+    bool changed = false;
+    if (m_pExchangeItem == gone) {
+        m_pExchangeItem = nullptr;
+        m_bConvertCurrency = false;
+        changed = true;
+    }
+    if (m_pFormulaItemX == gone) {
+        m_pFormulaItemX = this;
+        changed = true;
+    }
+    if (m_pFormulaItemY == gone) {
+        m_pFormulaItemY = this;
+        changed = true;
+    }
+    return changed;
+}
+
+// ---------------------------------------------------------------- whole lists
+
+bool CSekuro::UpdateReplaceQuotationList(std::vector<CKurs> list) {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    Log::Write(kDebug, kModule, "Updating/replacing quotation list %i -> %i", static_cast<int>(m_quotations.size()),
+               static_cast<int>(list.size()));
+    // Look-ups search the list by date, so it has to be in order; a list this program wrote always is.
+    if (!std::is_sorted(list.begin(), list.end(), PlacedEarlier)) {
+        std::stable_sort(list.begin(), list.end(), PlacedEarlier);
+    }
+    m_quotations.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    RecalculateAverageInvestPrice();
+    return true;
+}
+
+bool CSekuro::UpdateReplaceTransactionList(std::vector<CTransaction> list) {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    Log::Write(kDebug, kModule, "Updating/replacing transaction list %i -> %i",
+               static_cast<int>(m_transactions.size()), static_cast<int>(list.size()));
+    for (CTransaction& t : list) {
+        t.m_nIndex = -1;
+        t.m_posItem = kNoItem;
+    }
+    m_transactions = std::move(list);
+    RecalculateAverageInvestPrice();
+    return true;
+}
+
+// ---------------------------------------------------------------- quotations
+
+void CSekuro::Settle() const {
+    if (m_pending.empty()) return;
+    const size_t first = FirstPlacedQuotation();
+    const size_t middle = m_quotations.size();
+    m_quotations.insert(m_quotations.end(), std::make_move_iterator(m_pending.begin()),
+                        std::make_move_iterator(m_pending.end()));
+    m_pending.clear();
+    std::inplace_merge(m_quotations.begin() + static_cast<std::ptrdiff_t>(first),
+                       m_quotations.begin() + static_cast<std::ptrdiff_t>(middle), m_quotations.end(), PlacedEarlier);
+}
+
+size_t CSekuro::FirstPlacedQuotation() const {
+    if (m_quotations.empty() || IsPlaced(m_quotations.front().m_date)) return 0;
+    auto it = std::partition_point(m_quotations.begin(), m_quotations.end(),
+                                   [](const CKurs& k) { return !IsPlaced(k.m_date); });
+    return static_cast<size_t>(it - m_quotations.begin());
+}
+
+size_t CSekuro::EndAtOrBefore(const tw::DateTime& date) const {
+    const size_t first = FirstPlacedQuotation();
+    if (first == m_quotations.size()) return first;
+    // Most look-ups ask about now or the newest quotation.
+    if (AtOrBefore(m_quotations.back().m_date, date)) return m_quotations.size();
+    auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(first), m_quotations.end(),
+                                   [&](const CKurs& k) { return AtOrBefore(k.m_date, date); });
+    return static_cast<size_t>(it - m_quotations.begin());
+}
+
+CSekuro::QuotationRef CSekuro::Resettle(QuotationRef ref) {
+    // Overwriting a quotation with one up to half a second away can put it behind a neighbour that close.
+    auto settle = [](auto& v, size_t first, size_t i) {
+        while (i > first && PlacedEarlier(v[i], v[i - 1])) {
+            std::swap(v[i], v[i - 1]);
+            --i;
+        }
+        while (i + 1 < v.size() && PlacedEarlier(v[i + 1], v[i])) {
+            std::swap(v[i], v[i + 1]);
+            ++i;
+        }
+        return i;
+    };
+    if (ref.pending) return {true, settle(m_pending, 0, ref.index)};
+    return {false, settle(m_quotations, FirstPlacedQuotation(), ref.index)};
+}
+
+size_t CSekuro::ListIndex(const QuotationRef& ref) const {
+    // Settling merges stably: of two quotations at the very same time the main one comes first.
+    if (ref.pending) {
+        const double t = m_pending[ref.index].m_date.Linear();
+        const size_t first = FirstPlacedQuotation();
+        auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(first), m_quotations.end(),
+                                       [&](const CKurs& k) { return k.m_date.Linear() <= t; });
+        return ref.index + static_cast<size_t>(it - m_quotations.begin());
+    }
+    const double t = m_quotations[ref.index].m_date.Linear();
+    auto it = std::partition_point(m_pending.begin(), m_pending.end(),
+                                   [&](const CKurs& k) { return k.m_date.Linear() < t; });
+    return ref.index + static_cast<size_t>(it - m_pending.begin());
+}
+
+void CSekuro::EraseQuotation(size_t index) {
+    m_quotations.erase(m_quotations.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+int CSekuro::AddOrUpdateQuotation(const CKurs& quotation, bool onePerDay) {
+    std::lock_guard lock(m_csQuotations);
+    return InsertQuotationLocked(quotation, onePerDay);
+}
+
+int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
+    auto& main = m_quotations;
+    auto& pending = m_pending;
+    auto logged = [&](const char* text, size_t index) {
+        if (Wanted(kDebug)) {
+            Log::Write(kDebug, kModule, text, m_strName.c_str(), DateText(n.m_date).c_str(), n.m_dClose,
+                       static_cast<int>(index));
+        }
+        return static_cast<int>(index);
+    };
+
+    if (!IsPlaced(n.m_date)) {
+        Settle();
+        const bool wasEmpty = main.empty();
+        if (!wasEmpty && main.front().m_date == n.m_date) {  // two null dates are equal
+            main.front() = n;
+            return logged("Updated quotation for '%s': %s %3.4lf at index %i", 0);
+        }
+        main.insert(main.begin(), n);
+        return wasEmpty ? 0 : logged("Added new quotation to '%s':  %s %3.4lf at index %i", 0);
+    }
+
+    // The list is the merge of the main vector (after its unplaced head) and the pending vector; the
+    // rule below looks at it as one list. Positions are found in both by binary search.
+    const size_t first = FirstPlacedQuotation();
+    const bool anyMain = first < main.size();
+    const bool anyPending = !pending.empty();
+
+    // A new quotation goes where moving the fewest others makes room; out-of-order arrivals into a long
+    // list wait among the pending ones, which are merged once there are too many of them.
+    auto insertAt = [&](size_t mainIndex, size_t pendingIndex) {
+        constexpr size_t kDirectReach = 4096;
+        const size_t mainShift = main.size() - mainIndex;
+        if (mainShift <= kDirectReach || mainShift <= pending.size() - pendingIndex) {
+            main.insert(main.begin() + static_cast<std::ptrdiff_t>(mainIndex), n);
+        } else {
+            pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(pendingIndex), n);
+            const size_t cap = std::max<size_t>(256, 2 * static_cast<size_t>(std::sqrt(double(main.size()))));
+            if (pending.size() > cap) Settle();
+        }
+    };
+
+    // Step 1: before the first quotation (or into an empty list): no log line, no day rule.
+    {
+        const CKurs* earliest = nullptr;
+        if (anyMain) earliest = &main[first];
+        if (anyPending && (earliest == nullptr || PlacedEarlier(pending.front(), *earliest))) earliest = &pending.front();
+        if (earliest == nullptr || n.m_date < earliest->m_date) {
+            insertAt(first, 0);
+            return static_cast<int>(first);
+        }
+    }
+
+    // Step 2: S is the first quotation later than N, or the last one; P the one before S.
+    auto notLater = [&](const CKurs& k) { return AtOrBefore(k.m_date, n.m_date); };
+    size_t mi;
+    if (!anyMain || notLater(main.back())) {
+        mi = main.size();
+    } else {
+        mi = static_cast<size_t>(
+            std::partition_point(main.begin() + static_cast<std::ptrdiff_t>(first), main.end(), notLater) -
+            main.begin());
+    }
+    size_t pi = pending.size();
+    if (anyPending && !notLater(pending.back())) {
+        pi = static_cast<size_t>(std::partition_point(pending.begin(), pending.end(), notLater) - pending.begin());
+    }
+    // Of two candidates for the same place, the merged list has the main one first.
+    auto earlierOf = [&](std::optional<QuotationRef> m, std::optional<QuotationRef> p) {
+        if (!m) return p;
+        if (!p) return m;
+        return PlacedEarlier(At(*p), At(*m)) ? p : m;
+    };
+    auto laterOf = [&](std::optional<QuotationRef> m, std::optional<QuotationRef> p) {
+        if (!m) return p;
+        if (!p) return m;
+        return PlacedEarlier(At(*p), At(*m)) ? m : p;
+    };
+    std::optional<QuotationRef> laterMain, laterPending, beforeMain, beforePending;
+    if (mi < main.size()) laterMain = QuotationRef{false, mi};
+    if (pi < pending.size()) laterPending = QuotationRef{true, pi};
+    if (mi > first) beforeMain = QuotationRef{false, mi - 1};
+    if (pi > 0) beforePending = QuotationRef{true, pi - 1};
+
+    const bool anyLater = laterMain || laterPending;
+    QuotationRef s;
+    QuotationRef p;
+    if (anyLater) {
+        s = *earlierOf(laterMain, laterPending);
+        const auto before = laterOf(beforeMain, beforePending);
+        p = before ? *before : s;
+    } else {
+        // S is the last quotation. The one before it never decides: a quotation equal to it, or on its
+        // day, is equal to S or on S's day as well.
+        s = *laterOf(beforeMain, beforePending);
+        p = s;
+    }
+
+    auto overwrite = [&](QuotationRef at, const char* text) {
+        At(at) = n;
+        return logged(text, ListIndex(Resettle(at)));
+    };
+    // Steps 3 to 5: replace S or P when N is at the same time, or, one per day, on the same day.
+    if (n.m_date == At(s).m_date) return overwrite(s, "Updated latest quotation for '%s': %s %3.4lf at index %i");
+    if (n.m_date == At(p).m_date) return overwrite(p, "Updated quotation for '%s': %s %3.4lf at index %i");
+    if (onePerDay) {
+        tw::CivilTime c;
+        if (n.m_date.GetCivil(c)) {
+            const tw::DateTime dayStart(c.year, c.month, c.day, 0, 0, 0);
+            const tw::DateTime dayEnd(c.year, c.month, c.day, 23, 59, 59);
+            auto inDay = [&](const tw::DateTime& d) { return AtOrBefore(dayStart, d) && AtOrBefore(d, dayEnd); };
+            if (inDay(At(s).m_date)) return overwrite(s, "Updated latest quotation for '%s': %s %3.4lf at index %i");
+            if (inDay(At(p).m_date)) return overwrite(p, "Updated quotation for '%s': %s %3.4lf at index %i");
+        }
+    }
+    // Step 6: a new quotation, after the last one or before S.
+    if (!anyLater) {
+        main.push_back(n);
+        return logged("Added new latest quotation to '%s':  %s %3.4lf at index %i", main.size() + pending.size() - 1);
+    }
+    insertAt(mi, pi);
+    return logged("Added new quotation to '%s':  %s %3.4lf at index %i", mi + pi);
+}
+
+int CSekuro::ReplaceQuotationAt(int index, const CKurs& quotation) {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (index < 0 || static_cast<size_t>(index) >= m_quotations.size()) return -1;
+    DeleteQuotationAt(index);
+    return InsertQuotationLocked(quotation, false);
+}
+
+bool CSekuro::DeleteQuotationAt(int index) {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (index < 0 || static_cast<size_t>(index) >= m_quotations.size()) return false;
+    const CKurs& k = m_quotations[static_cast<size_t>(index)];
+    if (Wanted(kDebug)) {
+        Log::Write(kDebug, kModule, "Deleted quotation for '%s': %s %3.4lf at index %i", m_strName.c_str(),
+                   DateText(k.m_date).c_str(), k.m_dClose, index);
+    }
+    EraseQuotation(static_cast<size_t>(index));
+    return true;
+}
+
+bool CSekuro::DeleteAllQuotations() {
+    std::lock_guard lock(m_csQuotations);
+    decltype(m_quotations)().swap(m_quotations);
+    m_pending.clear();
+    return true;
+}
+
+bool CSekuro::DeleteQuotationsInRange(const tw::DateTime& from, const tw::DateTime& to) {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.empty()) return false;
+    auto inRange = [&](const CKurs& k) { return AtOrBefore(from, k.m_date) && AtOrBefore(k.m_date, to); };
+    auto logDeleted = [&](const CKurs& k) {
+        if (Wanted(kDebug)) {
+            Log::Write(kDebug, kModule, "Deleted quotation for '%s': %s %3.4lf", m_strName.c_str(),
+                       DateText(k.m_date).c_str(), k.m_dClose);
+        }
+    };
+    // Placed quotations in the range form one run; the unplaced ones before them are checked one by one.
+    const size_t first = FirstPlacedQuotation();
+    auto begin = m_quotations.begin() + static_cast<std::ptrdiff_t>(first);
+    auto lo = std::partition_point(begin, m_quotations.end(),
+                                   [&](const CKurs& k) { return !AtOrBefore(from, k.m_date); });
+    auto hi = std::partition_point(lo, m_quotations.end(), [&](const CKurs& k) { return AtOrBefore(k.m_date, to); });
+    std::for_each(lo, hi, logDeleted);
+    m_quotations.erase(lo, hi);
+    for (size_t i = first; i-- > 0;) {
+        if (inRange(m_quotations[i])) {
+            logDeleted(m_quotations[i]);
+            EraseQuotation(i);
+        }
+    }
+    return true;
+}
+
+bool CSekuro::ThinOutQuotations(int mode) {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.empty()) return false;
+    if (mode != kThinOutPerDay && mode != kThinOutPerMonth) return true;
+
+    // Walk from the latest back; the latest quotation has no reference and so always stays.
+    std::vector<char> keep(m_quotations.size(), 1);
+    // A quotation without calendar fields (no valid date) is kept and compares with nothing.
+    bool haveReference = false;
+    tw::DateTime reference;
+    tw::CivilTime ref{};
+    for (size_t i = m_quotations.size(); i-- > 0;) {
+        const CKurs& k = m_quotations[i];
+        tw::CivilTime c;
+        bool drop = false;
+        if (haveReference && k.m_date.GetCivil(c)) {
+            const double days = WholeDaysBetween(reference, k.m_date);
+            drop = mode == kThinOutPerDay ? c.day == ref.day && days < 1 : c.month == ref.month && days < 365;
+        }
+        if (drop) {
+            keep[i] = 0;
+            if (Wanted(kDebug)) {
+                Log::Write(kDebug, kModule, "Deleted quotation for '%s': %s %3.4lf", m_strName.c_str(),
+                           DateText(k.m_date).c_str(), k.m_dClose);
+            }
+        } else {
+            reference = k.m_date;
+            haveReference = reference.GetCivil(ref);
+        }
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < m_quotations.size(); ++i) {
+        if (keep[i]) {
+            if (out != i) m_quotations[out] = std::move(m_quotations[i]);
+            ++out;
+        }
+    }
+    m_quotations.resize(out);
+    return true;
+}
+
+std::vector<CKurs> CSekuro::GetQuotationListCopy() const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    return std::vector<CKurs>(m_quotations.begin(), m_quotations.end());
+}
+
+int CSekuro::GetQuotationCount() const {
+    std::lock_guard lock(m_csQuotations);
+    return static_cast<int>(m_quotations.size() + m_pending.size());
+}
+
+bool CSekuro::IsQuotationListEmpty() const {
+    std::lock_guard lock(m_csQuotations);
+    return m_quotations.empty() && m_pending.empty();
+}
+
+const CKurs* CSekuro::GetQuotationAt(int index) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (index < 0 || static_cast<size_t>(index) >= m_quotations.size()) return nullptr;
+    return &m_quotations[static_cast<size_t>(index)];
+}
+
+const CKurs* CSekuro::GetLastQuotationPtr() const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    return m_quotations.empty() ? nullptr : &m_quotations.back();
+}
+
+bool CSekuro::GetFirstQuotation(CKurs& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.empty()) {
+        ZeroValues(out);
+        return false;
+    }
+    out = m_quotations.front();
+    return true;
+}
+
+bool CSekuro::GetLastQuotation(CKurs& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.empty()) {
+        ZeroValues(out);
+        return false;
+    }
+    out = m_quotations.back();
+    return true;
+}
+
+bool CSekuro::GetPreviousToLastQuotation(CKurs& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.size() < 2) {
+        ZeroValues(out);
+        return false;
+    }
+    out = m_quotations[m_quotations.size() - 2];
+    return true;
+}
+
+bool CSekuro::GetFirstQuotationDate(tw::DateTime& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.empty()) {
+        out = tw::DateTime::NoDate();
+        return false;
+    }
+    out = m_quotations.front().m_date;
+    return true;
+}
+
+bool CSekuro::GetLastQuotationDate(tw::DateTime& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.empty()) {
+        out = tw::DateTime::NoDate();
+        return false;
+    }
+    out = m_quotations.back().m_date;
+    return true;
+}
+
+bool CSekuro::GetQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    out.m_dClose = 0;
+    const size_t end = EndAtOrBefore(date);
+    if (end == FirstPlacedQuotation()) return false;
+    out = m_quotations[end - 1];
+    return true;
+}
+
+bool CSekuro::GetQuotationDateAtOrBefore(const tw::DateTime& date, tw::DateTime& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    const size_t end = EndAtOrBefore(date);
+    if (end == FirstPlacedQuotation()) return false;
+    out = m_quotations[end - 1].m_date;
+    return true;
+}
+
+bool CSekuro::GetQuotationAfter(const tw::DateTime& date, CKurs& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    out.m_dClose = 0;
+    const size_t end = EndAtOrBefore(date);
+    if (end >= m_quotations.size()) return false;
+    out = m_quotations[end];
+    return true;
+}
+
+long CSekuro::FindReference(const tw::DateTime& date, bool skipIntraday) const {
+    const size_t first = FirstPlacedQuotation();
+    const size_t end = EndAtOrBefore(date);
+    if (end == first) return -1;
+    const size_t s = end - 1;
+    if (!skipIntraday) return s > first ? static_cast<long>(s - 1) : -1;
+    // Intraday quotations of the same trading day are skipped: the reference is the latest quotation that
+    // lies at least 10 hours (less half a second) before S. It is near S, so the search gallops back from
+    // there before it halves.
+    const double sLinear = m_quotations[s].m_date.Linear();
+    auto farEnough = [&](const CKurs& k) { return sLinear - k.m_date.Linear() + kHalfSecond >= kTradingDayGap; };
+    if (s == first) return -1;
+    size_t hi = s;  // those from hi up to S are too close
+    for (size_t step = 1;; step *= 2) {
+        const size_t probe = hi - first > step ? hi - step : first;
+        if (farEnough(m_quotations[probe])) {
+            auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(probe),
+                                           m_quotations.begin() + static_cast<std::ptrdiff_t>(hi), farEnough);
+            return static_cast<long>(it - m_quotations.begin()) - 1;
+        }
+        if (probe == first) return -1;
+        hi = probe;
+    }
+}
+
+bool CSekuro::GetReferenceQuotationBefore(const tw::DateTime& date, CKurs& out, bool skipIntraday) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    out.m_dClose = 0;
+    const long i = FindReference(date, skipIntraday);
+    if (i < 0) return false;
+    out = m_quotations[static_cast<size_t>(i)];
+    return true;
+}
+
+bool CSekuro::GetReferenceQuotationDate(const tw::DateTime& date, tw::DateTime& out, bool skipIntraday) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    const long i = FindReference(date, skipIntraday);
+    if (i < 0) return false;
+    out = m_quotations[static_cast<size_t>(i)].m_date;
+    return true;
+}
+
+bool CSekuro::GetHighLowUntil(const tw::DateTime& date, double& low, double& high) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    low = high = 0;
+    const size_t first = FirstPlacedQuotation();
+    const size_t end = EndAtOrBefore(date);
+    if (end == first) return false;
+    low = high = m_quotations[first].m_dClose;
+    for (size_t i = first + 1; i < end; ++i) {
+        const double v = m_quotations[i].m_dClose;
+        if (v > high) {
+            high = v;
+        } else if (v < low) {
+            low = v;
+        }
+    }
+    return true;
+}
+
+bool CSekuro::GetHighLowSince(const tw::DateTime& date, double& low, double& high) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    const size_t first = FirstPlacedQuotation();
+    auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(first), m_quotations.end(),
+                                   [&](const CKurs& k) { return !AtOrBefore(date, k.m_date); });
+    if (it == m_quotations.end()) return false;
+    low = high = it->m_dClose;
+    for (++it; it != m_quotations.end(); ++it) {
+        low = std::min(low, it->m_dClose);
+        high = std::max(high, it->m_dClose);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- transactions
+
+int CSekuro::AddTransaction(const CTransaction& transaction) {
+    std::lock_guard lockQ(m_csQuotations);  // the investment figures read the quotations too
+    std::lock_guard lockT(m_csTransactions);
+    CTransaction copy(transaction);
+    copy.m_nIndex = -1;
+    copy.m_posItem = kNoItem;
+    auto& t = m_transactions;
+    auto logged = [&](const char* text, size_t index) {
+        if (Wanted(kDebug)) {
+            Log::Write(kDebug, kModule, text, m_strName.c_str(), DateText(copy.m_date).c_str(), copy.m_nType,
+                       static_cast<int>(index));
+        }
+        return static_cast<int>(index);
+    };
+
+    // The walk follows the list as it is, so transactions of an equal date keep the order of their adding.
+    int result;
+    if (t.empty() || copy.m_date < t.front().m_date) {
+        t.insert(t.begin(), std::move(copy));
+        result = logged("Added new 1st transaction to '%s': %s [type %i] at index %i", 0);
+    } else {
+        size_t s = 0;
+        while (s + 1 < t.size() && AtOrBefore(t[s].m_date, copy.m_date)) ++s;
+        if (AtOrBefore(t[s].m_date, copy.m_date)) {
+            t.push_back(std::move(copy));
+            result = logged("Added new latest transaction to '%s': %s [type %i] at index %i", t.size() - 1);
+        } else {
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(s), std::move(copy));
+            result = logged("Added transaction to '%s': %s [type %i] at index %i", s);
+        }
+    }
+    RecalculateAverageInvestPrice();
+    return result;
+}
+
+bool CSekuro::DeleteTransactionAt(int index) {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    if (index < 0 || static_cast<size_t>(index) >= m_transactions.size()) return false;
+    const auto at = m_transactions.begin() + index;
+    if (Wanted(kDebug)) {
+        Log::Write(kDebug, kModule, "Deleted transaction for '%s': %s [type %i] at index %i", m_strName.c_str(),
+                   DateText(at->m_date).c_str(), at->m_nType, index);
+    }
+    m_transactions.erase(at);
+    RecalculateAverageInvestPrice();
+    return true;
+}
+
+int CSekuro::ReplaceTransactionAt(int index, const CTransaction& transaction) {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    if (index < 0 || static_cast<size_t>(index) >= m_transactions.size()) return -1;
+    const CTransaction replacement(transaction);  // `transaction` may be an element of the list
+    DeleteTransactionAt(index);
+    return AddTransaction(replacement);
+}
+
+std::vector<CTransaction> CSekuro::GetTransactionListCopy() const {
+    std::lock_guard lock(m_csTransactions);
+    return m_transactions;
+}
+
+bool CSekuro::IsTransactionListEmpty() const {
+    std::lock_guard lock(m_csTransactions);
+    return m_transactions.empty();
+}
+
+int CSekuro::GetTransactionCount() const {
+    std::lock_guard lock(m_csTransactions);
+    return static_cast<int>(m_transactions.size());
+}
+
+double CSekuro::GetUnitsAt(const tw::DateTime& date) const {
+    std::lock_guard lock(m_csTransactions);
+    if (m_bCashAccount) {
+        for (const CTransaction& t : m_transactions) {
+            if (AtOrBefore(t.m_date, date)) return 1.0;
+        }
+        return 0;
+    }
+    double units = 0;
+    for (const CTransaction& t : m_transactions) {
+        if (!AtOrBefore(t.m_date, date)) continue;
+        if (t.m_nType == CTransaction::kBuy) {
+            units += t.m_dUnits;
+        } else if (t.m_nType == CTransaction::kSell) {
+            units -= t.m_dUnits;
+        }
+    }
+    return units;
+}
+
+void CSekuro::GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTime& out) const {
+    std::lock_guard lock(m_csTransactions);
+    out = tw::DateTime::NoDate();
+    for (const CTransaction& t : m_transactions) {
+        if (AtOrBefore(t.m_date, date)) out = t.m_date;
+    }
+}
+
+bool CSekuro::RecalculateAverageInvestPrice() {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    const double oldUnits = m_dUnitsHeld;
+    const double oldAverage = m_dAveragePrice;
+    const double oldBreakEven = m_dBreakEven;
+    const tw::DateTime now = tw::GetClock().Now();
+    double units = 0;
+    double average = 0;
+    double breakEven = 0;
+
+    if (m_bCashAccount) {
+        units = 1.0;
+        CKurs latest;
+        if (GetQuotationAtOrBefore(now, latest)) average = breakEven = latest.m_dClose;
+    } else {
+        // Transactions dated later than now do not count yet.
+        for (const CTransaction& t : m_transactions) {
+            if (!AtOrBefore(t.m_date, now)) continue;
+            const double u = t.m_dUnits;
+            const double p = t.m_dQuotation;
+            const double c = t.m_dTaxes;
+            if (t.m_nType == CTransaction::kBuy) {
+                if (units + u != 0) {
+                    breakEven = (p * u + units * breakEven + c) / (units + u);
+                    average = (average * units + p * u + c) / (units + u);
+                }
+                units += u;
+            } else if (t.m_nType == CTransaction::kSell) {
+                units -= u;
+            } else if (t.m_nType == CTransaction::kDividend) {
+                if (units != 0) breakEven = (units * breakEven - (p * u - c)) / units;
+            }
+        }
+    }
+
+    m_dUnitsHeld = units;
+    m_dAveragePrice = average;
+    m_dBreakEven = breakEven;
+    if (units == oldUnits && average == oldAverage && breakEven == oldBreakEven) return false;
+    Log::Write(kDebug, kModule, "RecalculateAverageInvestPrice modified '%s' units=%2.lf avg-quotation=%.2lf breakeven=%.2lf",
+               m_strName.c_str(), units, average, breakEven);
+    return true;
+}
+
+void CSekuro::RecalculateCashAccountQuotationList() {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    Log::Write(kDebug, kModule, "RecalculateCashAccountQuotationList...");
+    m_dUnitsHeld = 1.0;
+    m_quotations.clear();
+    m_pending.clear();
+    m_quotations.reserve(m_transactions.size());
+    double balance = 0;
+    for (const CTransaction& t : m_transactions) {
+        switch (t.m_nType) {
+            case CTransaction::kBuy:
+            case CTransaction::kDividend:
+                balance += t.m_dUnits - t.m_dTaxes;
+                break;
+            case CTransaction::kSell:
+                balance -= t.m_dUnits + t.m_dTaxes;
+                break;
+            default:
+                break;
+        }
+        // Transactions come in date order, so each balance is appended (or replaces the balance of a
+        // transaction at the same moment) without a search.
+        InsertQuotationLocked(CKurs(t.m_date, balance), false);
+    }
+    Log::Write(kDebug, kModule, "RecalculateCashAccountQuotationList finished.");
+}
+
+namespace {
+
+// The date `months` months after `date` (12: one year), with the day clipped to 28 in February and to
+// 30 in the 30-day months; invalid when `date` is.
+tw::DateTime NextRecurrenceDate(const tw::DateTime& date, int months) {
+    tw::CivilTime c;
+    if (!date.GetCivil(c)) return tw::DateTime::Invalid();
+    if (months == CTransaction::kYearly) {
+        ++c.year;
+    } else {
+        c.month += months;
+        while (c.month > 12) {
+            c.month -= 12;
+            ++c.year;
+        }
+    }
+    if (c.month == 2 && c.day > 28) c.day = 28;
+    if ((c.month == 4 || c.month == 6 || c.month == 9 || c.month == 11) && c.day > 30) c.day = 30;
+    return tw::DateTime(c.year, c.month, c.day, c.hour, c.minute, c.second);
+}
+
+}  // namespace
+
+bool CSekuro::AddNextRecurringTransaction(CTransaction& out) {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    const tw::DateTime now = tw::GetClock().Now();
+    for (CTransaction& t : m_transactions) {
+        if (t.m_nRecurrence == CTransaction::kNoRecurrence) continue;
+        if (!CTransaction::IsRecurrencePeriod(t.m_nRecurrence)) {
+            // Only a damaged file holds such a period; taken as a step it would create instances on the
+            // same date without end.
+            Log::Write(kError, kModule, "Ignoring recurrence period %i of transaction of '%s' on %s",
+                       t.m_nRecurrence, m_strName.c_str(), DateText(t.m_date).c_str());
+            continue;
+        }
+        const tw::DateTime next = NextRecurrenceDate(t.m_date, t.m_nRecurrence);
+        if (!AtOrBefore(next, now)) continue;
+        if (t.m_bUntil && !AtOrBefore(next, t.m_dateUntil)) continue;
+
+        CTransaction instance(t);
+        instance.m_date = next;
+        instance.m_nIndex = -1;
+        instance.m_posItem = kNoItem;
+        if (m_bCashAccount) {
+            // A cash-account amount stands in the units; interests keep their amount.
+            if (instance.m_nType != CTransaction::kDividend) instance.m_dQuotation = 1.0;
+        } else if (instance.m_nType == CTransaction::kDividend) {
+            instance.m_dUnits = GetUnitsAt(next);
+        } else {
+            CKurs price;
+            if (GetQuotationAtOrBefore(next, price)) instance.m_dQuotation = price.m_dClose;
+        }
+        // The instance carries the recurrence on; the transaction it came from recurs no more.
+        t.m_nRecurrence = CTransaction::kNoRecurrence;
+        Log::Write(kDebug, kModule, "Adding recurring transaction...");
+        out = instance;
+        AddTransaction(instance);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- portfolio-wide
+
+std::vector<CTransaction> GetAllTransactions(const CSKVector& items) {
+    std::vector<CTransaction> result;
+    for (const CSekuro* item : items) {
+        if (item == nullptr || !item->IsIntact()) continue;
+        std::vector<CTransaction> own = item->GetTransactionListCopy();
+        if (own.empty()) continue;
+        // Each entry goes after every entry dated at or before it; the item's own list is in date order,
+        // so one merge pass places them all.
+        std::vector<CTransaction> merged;
+        merged.reserve(result.size() + own.size());
+        size_t r = 0;
+        for (size_t i = 0; i < own.size(); ++i) {
+            CTransaction& t = own[i];
+            t.m_posItem = item->GetItemId();
+            t.m_nIndex = static_cast<int>(i);
+            if (t.m_dUnits == 0 && t.m_dTaxes == 0) continue;
+            while (r < result.size() && AtOrBefore(result[r].m_date, t.m_date)) merged.push_back(std::move(result[r++]));
+            merged.push_back(std::move(t));
+        }
+        while (r < result.size()) merged.push_back(std::move(result[r++]));
+        result = std::move(merged);
+    }
+    return result;
+}
+
+void RegisterPortfolioClasses(tw::ClassRegistry& registry) {
+    registry.Register(CSekuro::kClassName, [] { return std::make_unique<CSekuro>(); });
+    registry.Register(CKurs::kClassName, [] { return std::make_unique<CKurs>(); });
+    registry.Register(CTransaction::kClassName, [] { return std::make_unique<CTransaction>(); });
+}

@@ -1,0 +1,233 @@
+// One entry of the portfolio: a security, an exchange rate, the cash account or the investment history.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/ItemId.h"
+#include "model/Kurs.h"
+#include "model/Transaction.h"
+#include "platform/Archive.h"
+#include "platform/BulkAllocator.h"
+#include "platform/DateTime.h"
+#include "retrieval/ServerSettings.h"
+
+class CSekuro : public tw::ArchiveObject {
+public:
+    static constexpr const char* kClassName = "CSekuro";
+    // Set at construction and never changed: code that receives an item long after it was handed out
+    // checks it before use.
+    static constexpr int kValidityMarker = 1123456789;
+
+    // Values written on the chart (m_nChartValues).
+    static constexpr int kChartValuesNone = 0;
+    static constexpr int kChartValuesPercentual = 1;
+    static constexpr int kChartValuesNominal = 2;
+    static constexpr int kChartValuesSquareMark = 3;
+    // Values on the axes (m_nChartAxes).
+    static constexpr int kChartAxesPercentual = 0;
+    static constexpr int kChartAxesNominal = 1;
+    // What a formula link reads of its item (m_nFormulaValueX, m_nFormulaValueY).
+    static constexpr int kFormulaLastQuotation = 0;
+    static constexpr int kFormulaInvestmentVolume = 1;
+    static constexpr int kFormulaInvestmentUnits = 2;
+    static constexpr int kFormulaAnnualizedVariation = 3;
+
+    // Thinning modes.
+    static constexpr int kThinOutPerDay = 0;
+    static constexpr int kThinOutPerMonth = 1;
+
+    CSekuro();
+    ~CSekuro() override;
+    CSekuro(const CSekuro&) = delete;
+    CSekuro& operator=(const CSekuro&) = delete;
+
+    const char* ClassName() const override { return kClassName; }
+    // The item record of the portfolio file.
+    void Serialize(tw::Archive& ar) override;
+
+    // ---- identity ----
+    ItemId GetItemId() const { return m_nItemId; }
+    // The 32-bit identity under which links to this item are written (never 0, unique among live items).
+    uint32_t GetLinkIdentity() const { return m_nLinkIdentity; }
+    bool IsIntact() const { return m_nValidity == kValidityMarker; }
+    bool IsOrdinary() const { return !m_bCashAccount && !m_bInvestmentHistory; }
+
+    // Drops every link of this item to `gone`, which is leaving the document: the exchange link becomes
+    // none (conversion off), a formula link becomes the item itself. True when a link changed.
+    bool ForgetLinksTo(const CSekuro* gone);
+
+    // ---- whole lists ----
+    // Each takes over `list` in place of the current list and recalculates the investment figures. A
+    // quotation list out of date order (only a damaged file has one) is put in order, quotations without a
+    // valid date first; a transaction list is kept as it is, its walks never rely on the order.
+    bool UpdateReplaceQuotationList(std::vector<CKurs> list);
+    bool UpdateReplaceTransactionList(std::vector<CTransaction> list);
+
+    // ---- quotations (ascending date and time) ----
+    int AddOrUpdateQuotation(const CKurs& quotation, bool onePerDay);
+    int ReplaceQuotationAt(int index, const CKurs& quotation);
+    bool DeleteQuotationAt(int index);
+    bool DeleteAllQuotations();
+    bool DeleteQuotationsInRange(const tw::DateTime& from, const tw::DateTime& to);
+    bool ThinOutQuotations(int mode);
+    std::vector<CKurs> GetQuotationListCopy() const;
+    int GetQuotationCount() const;
+    bool IsQuotationListEmpty() const;
+    // Points into the list; valid until the list changes next.
+    const CKurs* GetQuotationAt(int index) const;
+    const CKurs* GetLastQuotationPtr() const;
+    // The three below zero open, close, high, low and volume of `out` when there is no such quotation.
+    bool GetFirstQuotation(CKurs& out) const;
+    bool GetLastQuotation(CKurs& out) const;
+    bool GetPreviousToLastQuotation(CKurs& out) const;
+    // The no-date value 1975-01-23 and false for an empty list.
+    bool GetFirstQuotationDate(tw::DateTime& out) const;
+    bool GetLastQuotationDate(tw::DateTime& out) const;
+    // The look-ups by date set the close of `out` to 0 before they search; a failed search leaves the
+    // other fields alone. Dates out are untouched on failure.
+    bool GetQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const;
+    bool GetQuotationDateAtOrBefore(const tw::DateTime& date, tw::DateTime& out) const;
+    bool GetQuotationAfter(const tw::DateTime& date, CKurs& out) const;
+    // The quotation the change at `date` is measured against: the one before the latest at or before the
+    // date, or with `skipIntraday` the first that lies at least 10 hours before that one.
+    bool GetReferenceQuotationBefore(const tw::DateTime& date, CKurs& out, bool skipIntraday) const;
+    bool GetReferenceQuotationDate(const tw::DateTime& date, tw::DateTime& out, bool skipIntraday) const;
+    // Lowest and highest close at or before `date`; both 0 and false when there is none.
+    bool GetHighLowUntil(const tw::DateTime& date, double& low, double& high) const;
+    // Lowest and highest close at or after `date`; both unchanged and false when there is none.
+    bool GetHighLowSince(const tw::DateTime& date, double& low, double& high) const;
+
+    // Runs `fn` with the quotation list (a std::span<const CKurs>) under its lock, for readers that walk
+    // the whole list without a copy.
+    template <class Fn>
+    decltype(auto) VisitQuotations(Fn&& fn) const {
+        std::lock_guard lock(m_csQuotations);
+        Settle();
+        return fn(std::span<const CKurs>(m_quotations.data(), m_quotations.size()));
+    }
+
+    // ---- transactions (ascending date; a new one goes after those of an equal date) ----
+    int AddTransaction(const CTransaction& transaction);
+    bool DeleteTransactionAt(int index);
+    int ReplaceTransactionAt(int index, const CTransaction& transaction);
+    std::vector<CTransaction> GetTransactionListCopy() const;
+    bool IsTransactionListEmpty() const;
+    int GetTransactionCount() const;
+    // Units held at `date` (buys minus sales); for the cash account 1.0 once any transaction lies at or
+    // before the date.
+    double GetUnitsAt(const tw::DateTime& date) const;
+    // The date of the latest transaction at or before `date`, or the no-date value.
+    void GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTime& out) const;
+    // Units held, average price and break-even price from the transactions up to now; true when changed.
+    bool RecalculateAverageInvestPrice();
+    // The cash account's quotations: the running balance after each transaction.
+    void RecalculateCashAccountQuotationList();
+    // Creates the next due instance of the first due recurring transaction; true when one was created
+    // (a copy is in `out`).
+    bool AddNextRecurringTransaction(CTransaction& out);
+
+    // ---- fields ----
+    std::string m_strName;
+    std::string m_strSymbol;
+    std::string m_strCategory;
+    std::string m_strNote;
+    ServerSettings m_serverSettings;  // an empty name: this copy is the item's own definition
+
+    int m_bChartOptions = 0;
+    int m_bChartGrid = 0;
+    int m_nChartValues = kChartValuesNone;  // 0 to 3
+    int m_nChartAxes = kChartAxesPercentual;
+    tw::DateTime m_dateChartBegin;
+    tw::DateTime m_dateChartEnd;
+    int m_bChartBegin = 0;
+    int m_bChartEnd = 0;
+    int m_colorChart = 0;  // 0x00BBGGRR
+    int m_bChartBreakEven = 0;
+    int m_bChartTransactions = 0;
+
+    int m_bWarnAbove = 0;
+    int m_bWarnBelow = 0;
+    int m_bWarnDeviation = 0;
+    double m_dWarnAbove = 0;
+    double m_dWarnBelow = 0;
+    double m_dWarnDeviation = 0;  // percent off the break-even price
+
+    double m_dUnitsHeld = 0;
+    double m_dBreakEven = 0;
+    double m_dAveragePrice = 0;
+
+    bool m_bConvertCurrency = false;
+    CSekuro* m_pExchangeItem = nullptr;  // not owned; another item of the same document
+    uint32_t m_nExchangeItemRef = 0;     // link identity the exchange item had when the record was written
+
+    std::string m_strFormula;  // user-defined value in x and y
+    bool m_bFormulaPercent = false;
+    CSekuro* m_pFormulaItemX = this;  // not owned; the item itself by default
+    int m_nFormulaValueX = kFormulaLastQuotation;
+    CSekuro* m_pFormulaItemY = this;  // not owned; the item itself by default
+    uint32_t m_nFormulaItemYRef = 0;  // link identity the y item had when the record was written
+    int m_nFormulaValueY = kFormulaLastQuotation;
+
+    int m_bUpdating = 0;  // a quotation download for the item is under way
+    int m_bInvestmentHistory = 0;
+    int m_bCashAccount = 0;
+    int m_bDownload = 0;
+    int m_nValidity = kValidityMarker;
+
+    // Quotations are locked before transactions whenever an operation needs both.
+    mutable std::recursive_mutex m_csQuotations;
+    mutable std::recursive_mutex m_csTransactions;
+
+private:
+    // A place in the quotation list before it is settled: in the main vector or among the pending ones.
+    struct QuotationRef {
+        bool pending = false;
+        size_t index = 0;
+    };
+
+    // Merges the pending quotations into the main vector; every operation but the insertion does this
+    // first, so all of them see one sorted vector.
+    void Settle() const;
+    // Index of the first quotation whose date can be placed in time; those before it have none.
+    size_t FirstPlacedQuotation() const;
+    // One past the latest placed quotation at or before `date` (settled list).
+    size_t EndAtOrBefore(const tw::DateTime& date) const;
+    // Index of the reference quotation for `date`, or -1 (settled list).
+    long FindReference(const tw::DateTime& date, bool skipIntraday) const;
+    int InsertQuotationLocked(const CKurs& quotation, bool onePerDay);
+    CKurs& At(const QuotationRef& ref) { return ref.pending ? m_pending[ref.index] : m_quotations[ref.index]; }
+    // Moves an overwritten quotation to where its date belongs within its vector; its new place.
+    QuotationRef Resettle(QuotationRef ref);
+    // Position of a quotation in the list as it will be once settled.
+    size_t ListIndex(const QuotationRef& ref) const;
+    void EraseQuotation(size_t index);
+
+    // The quotations in date order, contiguous. Quotations that arrive out of order while the list is long
+    // wait, sorted, in m_pending and are merged in a single pass before anything reads the list; this
+    // keeps a long historical import from moving the whole vector for every quotation.
+    mutable std::vector<CKurs, tw::BulkAllocator<CKurs>> m_quotations;
+    mutable std::vector<CKurs> m_pending;
+    std::vector<CTransaction> m_transactions;
+
+    const ItemId m_nItemId;
+    const uint32_t m_nLinkIdentity;
+};
+
+// A snapshot of the item list; it never owns the items.
+class CSKVector : public std::vector<CSekuro*> {
+public:
+    using std::vector<CSekuro*>::vector;
+    virtual ~CSKVector() = default;
+};
+
+// Every item's transactions in one list in date order, for the portfolio-wide transaction page. Each copy
+// carries its item's id and its index in that item's list; transactions without units and taxes are left
+// out; equal dates keep the order of `items` and then of each item's list.
+std::vector<CTransaction> GetAllTransactions(const CSKVector& items);
+
+// Registers the classes of the portfolio file with `registry`.
+void RegisterPortfolioClasses(tw::ClassRegistry& registry);
