@@ -192,7 +192,8 @@ TEST_F(ServerSettingsExportTest, HostileValuesMergeBackUnchangedAndAddNoKey) {
     const std::string injection = "x\r\n[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\Injected]\r\n\"Evil\"=\"1\"";
     // The same templates with texts of each kind of character set: plain, Windows-1252, bytes of the code page
     // that also read as UTF-8, and characters that the code page lacks.
-    for (const std::string& extra : std::vector<std::string>{"", "\xC3\xA9", "\xC3\x83\xC2\xA9", "\xD0\x9F\xD1\x80\xD0\xB8"}) {
+    const std::vector<std::string> extras = {"", "\xC3\xA9", "\xC3\x83\xC2\xA9", "\xD0\x9F\xD1\x80\xD0\xB8"};
+    for (const std::string& extra : extras) {
         SCOPED_TRACE(extra);
         ScratchFolder dir;
         UseStore(dir.File("source.reg"));
@@ -234,7 +235,8 @@ TEST_F(ServerSettingsExportTest, HostileValuesMergeBackUnchangedAndAddNoKey) {
         ASSERT_EQ(merged.exitCode, 0) << merged.output;
 
         RegistryStore& store = UseStore(target);
-        EXPECT_EQ(store.EnumSubKeys(RegPath::Root()), (std::vector<std::string>{"Server", "ImportServer", "Server Version"}));
+        EXPECT_EQ(store.EnumSubKeys(RegPath::Root()),
+                  (std::vector<std::string>{"Server", "ImportServer", "Server Version"}));
         EXPECT_EQ(store.EnumSubKeys(kServers), (std::vector<std::string>{quoted.name, plain.name}));
         EXPECT_EQ(store.EnumSubKeys(kSources), std::vector<std::string>{source.name});
         for (const RegPath& key : {kServers.Child(quoted.name), kServers.Child(plain.name), kSources.Child(source.name),
@@ -294,9 +296,9 @@ TEST(ServerSettingsScriptEncodingTest, CodePageOnlyWhenItIsExactAndUnambiguous) 
     };
     const Case cases[] = {
         {"plain \"ascii\"", "plain \"ascii\""},
-        {"B\xC3\xB6rse \xE2\x82\xAC", "B\xF6rse \x80"},                     // Börse €
-        {"\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9"},                              // "Ã©": its code-page bytes read as UTF-8 "é"
-        {"\xC3\xB6 \xD0\x9F", "\xC3\xB6 \xD0\x9F"},                            // ö and a Cyrillic letter
+        {"B\xC3\xB6rse \xE2\x82\xAC", "B\xF6rse \x80"},  // Börse €
+        {"\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9"},  // "Ã©": its code-page bytes would read as UTF-8 "é"
+        {"\xC3\xB6 \xD0\x9F", "\xC3\xB6 \xD0\x9F"},  // ö and a Cyrillic letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
