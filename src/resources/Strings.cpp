@@ -26,6 +26,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40022, "Download aborted!"},
         {40023, "[%s] - Downloads"},
         {40024, "[%s] - Abort downloads..."},
+        {40030, "File could not be saved (%i)"},
         {40033, "Download %i KB"},
         {40035, "-- Local definition / Non-template --"},
         {40036, "Software\\Tickwise\\Tickwise\\Server\\"},
