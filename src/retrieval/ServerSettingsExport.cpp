@@ -21,10 +21,9 @@ constexpr const char* kVersionValue = "Version name";
 constexpr const char* kUnknownVersion = "unknown";
 constexpr const char* kEol = "\r\n";
 
-// A name goes into its key line as it is, so it must not be able to close the line early or start another.
-bool CanStandInKeyLine(const std::string& name) {
-    return tw::RegPath::IsValidName(name) && name.find_first_of("[]") == std::string::npos;
-}
+// A name goes into its key line as it is, so it must not be able to start another line; brackets are
+// harmless, since a key line ends only at the last "]" of its line.
+bool CanStandInKeyLine(const std::string& name) { return tw::RegPath::IsValidName(name); }
 
 // "[HKEY_CURRENT_USER\<path>]"; the template roots keep the final backslash of their resource text.
 std::string KeyLine(std::string_view path) {

@@ -227,7 +227,7 @@ TEST_F(ServerSettingsExportTest, HostileValuesMergeBackUnchangedAndAddNoKey) {
         const std::string path = dir.File("Server.reg");
         const ServerSettingsExportResult r = ExportServerSettings(path);
         ASSERT_TRUE(r.ok()) << r.message;
-        EXPECT_EQ(r.skipped, std::vector<std::string>{bracketed.name});
+        EXPECT_TRUE(r.skipped.empty());
 
         const std::string target = dir.File("target.reg");
         const tw::test::ToolResult merged =
@@ -237,7 +237,7 @@ TEST_F(ServerSettingsExportTest, HostileValuesMergeBackUnchangedAndAddNoKey) {
         RegistryStore& store = UseStore(target);
         EXPECT_EQ(store.EnumSubKeys(RegPath::Root()),
                   (std::vector<std::string>{"Server", "ImportServer", "Server Version"}));
-        EXPECT_EQ(store.EnumSubKeys(kServers), (std::vector<std::string>{quoted.name, plain.name}));
+        EXPECT_EQ(store.EnumSubKeys(kServers), (std::vector<std::string>{quoted.name, plain.name, bracketed.name}));
         EXPECT_EQ(store.EnumSubKeys(kSources), std::vector<std::string>{source.name});
         for (const RegPath& key : {kServers.Child(quoted.name), kServers.Child(plain.name), kSources.Child(source.name),
                                    kVersion})
