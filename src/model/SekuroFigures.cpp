@@ -10,6 +10,7 @@
 
 #include "formula/Parser.h"
 #include "model/ItemFormulaParser.h"
+#include "model/ListSettings.h"
 #include "model/NumberFormat.h"
 #include "model/SekuroItem.h"
 #include "platform/Clock.h"
@@ -401,7 +402,7 @@ struct FigureContext {
 };
 
 FigureContext ContextOf(const IListSettings& settings) {
-    return FigureContext{tw::GetClock().Now(), settings.ProcentualValue(), settings.TimeFrameDays()};
+    return FigureContext{tw::GetClock().Now(), settings.PercentMode(), settings.TimeFrameDays()};
 }
 
 // What the comparison of one column needs of an item; made once per item for a whole sort.

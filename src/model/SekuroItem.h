@@ -9,12 +9,13 @@
 
 #include "model/ItemId.h"
 #include "model/Kurs.h"
-#include "model/ListSettings.h"
 #include "model/Transaction.h"
 #include "platform/Archive.h"
 #include "platform/BulkAllocator.h"
 #include "platform/DateTime.h"
 #include "retrieval/ServerSettings.h"
+
+class IListSettings;
 
 class CSekuro : public tw::ArchiveObject {
 public:

@@ -179,7 +179,7 @@ struct CompareCase {
     Setup b;
     int expected;  // sign of a against b
     bool percent = true;
-    int64_t timeFrameDays = 365;
+    int timeFrameDays = 365;
 };
 
 void PrintTo(const CompareCase& c, std::ostream* os) { *os << "column " << c.column << ": " << c.what; }
@@ -354,7 +354,7 @@ TEST(SortItemsTest, GivesTheOrderOfThePairwiseComparisonForEveryColumn) {
                 std::vector<CSekuro*> sorted = start;
                 SortItemsByColumn(sorted, column, settings, reverse);
                 EXPECT_EQ(sorted, expected) << "column " << column << (reverse ? " reversed" : "") << ", percent "
-                                            << settings.ProcentualValue() << ", days " << settings.TimeFrameDays();
+                                            << settings.PercentMode() << ", days " << settings.TimeFrameDays();
             }
         }
     }
