@@ -291,7 +291,8 @@ TEST(CompareTest, ANotANumberFigureRanksLowest) {
     for (const char* formula : {"3", "0/0", "1", "2", "0/0"}) {
         owned.push_back(std::make_unique<CSekuro>());
         owned.back()->m_strFormula = formula;
-        owned.back()->m_strName = std::string("item ") + formula + std::to_string(owned.size());
+        // Names that would put the no-number items last, were they taken as equal to the others.
+        owned.back()->m_strName = (std::string(formula) == "0/0" ? "z" : "a") + std::to_string(owned.size());
         items.push_back(owned.back().get());
     }
     const ListSettings settings;
