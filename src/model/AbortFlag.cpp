@@ -1,0 +1,3 @@
+#include "model/AbortFlag.h"
+
+std::atomic<bool> g_bAbortDownloads{false};
