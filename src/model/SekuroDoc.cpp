@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "model/AbortFlag.h"
+#include "retrieval/DownloadRecords.h"
 #include "model/SekuroDocInternal.h"
 #include "shell/Options.h"
 

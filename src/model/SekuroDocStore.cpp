@@ -1,7 +1,7 @@
 // Storing a quotation that a download found.
-#include "model/AbortFlag.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "retrieval/DownloadRecords.h"
 #include "shell/Options.h"
 
 using sekurodoc::FormatText;

@@ -2,7 +2,7 @@
 // have gone, and the one-per-day rule.
 #include <gtest/gtest.h>
 
-#include "model/AbortFlag.h"
+#include "retrieval/DownloadRecords.h"
 #include "support/DocumentFakes.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the download slots, and the rules for closing.
 #include <gtest/gtest.h>
 
-#include "model/AbortFlag.h"
+#include "retrieval/DownloadRecords.h"
 #include "support/DocumentFakes.h"
 
 namespace {

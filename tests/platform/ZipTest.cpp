@@ -12,22 +12,15 @@
 
 #include "platform/Zip.h"
 #include "support/ScratchFolder.h"
+#include "support/TestBytes.h"
 
 using tw::test::ScratchFolder;
-using Bytes = std::vector<uint8_t>;
+using tw::test::Bytes;
+using tw::test::Pattern;
+using tw::test::Text;
 
 namespace {
 
-Bytes Text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes Pattern(size_t n, uint32_t seed) {
-    Bytes b(n);
-    for (auto& c : b) {
-        seed = seed * 1664525u + 1013904223u;
-        c = static_cast<uint8_t>(seed >> 24);
-    }
-    return b;
-}
 
 Bytes Prose(size_t n) {
     static const std::string words = "portfolio quotation transaction item price share fund bond ";

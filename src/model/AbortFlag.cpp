@@ -1,3 +1,0 @@
-#include "model/AbortFlag.h"
-
-std::atomic<bool> g_bAbortDownloads{false};
