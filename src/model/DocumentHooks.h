@@ -36,7 +36,7 @@ public:
     // Empties the Downloads window's list and sets its title (a portfolio was opened).
     virtual void ResetDownloadsWindow(const std::string& title) = 0;
     // Where the records of quotation downloads go (the main window); null drops them.
-    virtual std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> DownloadSink() = 0;
+    virtual std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() = 0;
 };
 
 // Questions the document asks the user when it is closed.

@@ -182,7 +182,9 @@ TEST_F(SekuroDocHistoryTest, UpdatesWithinFiveMinutesAdjustTheLatestEntry) {
 TEST_F(SekuroDocHistoryTest, AfterTheClockWentBackTheHistoryStaysInDateOrder) {
     Item(history).AddOrUpdateQuotation(CKurs(DateTime(2021, 1, 1), 1), false);
     Item(history).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 1), 2), false);
-    Item(history).AddOrUpdateQuotation(CKurs(DateTime(2022, 6, 1), 3), false);  // more than a year ahead
+    // More than a year ahead of the value to come.
+    Item(history).AddOrUpdateQuotation(CKurs(DateTime(2022, 6, 1), 3), false);
+    Item(history).AddOrUpdateQuotation(CKurs(DateTime(2022, 7, 1), 4), false);
     const ItemId id = AddQuoted("A", {{DateTime(2021, 2, 1), 5}});
     Doc().AddTransaction(id, Tx(CTransaction::kBuy, DateTime(2021, 1, 15), 10, 5, 0));
     ExpectHistory({{DateTime(2021, 1, 1), 1}, {DateTime(2021, 2, 1), 50}});

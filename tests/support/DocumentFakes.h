@@ -37,7 +37,7 @@ class FakeFrame : public IFrameHooks {
 public:
     void StartUpdateTimer(int minutes) override { timerStarts.push_back(minutes); }
     void ResetDownloadsWindow(const std::string& title) override { downloadsTitles.push_back(title); }
-    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> DownloadSink() override { return nullptr; }
+    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return nullptr; }
 
     std::vector<int> timerStarts;
     std::vector<std::string> downloadsTitles;
