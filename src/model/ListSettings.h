@@ -1,17 +1,10 @@
-// The list view's display settings, which the comparison of items reads at every call. The list view
-// answers for itself; code without a view (tests, command-line modes, benchmarks) uses ListSettings.
+// List settings held as plain values, for code without a list view (tests, command-line modes,
+// benchmarks). The interface, which the list view implements, comes with the document's hooks.
 #pragma once
 
-class IListSettings {
-public:
-    virtual ~IListSettings() = default;
-    // Changes are shown in percent (else nominal).
-    virtual bool PercentMode() const = 0;
-    // The time frame of the performance column in days; -1 from the first quotation on.
-    virtual int TimeFrameDays() const = 0;
-};
+#include "model/DocumentHooks.h"
 
-// Settings held as plain values; the defaults are those of a fresh installation.
+// The defaults are those of a fresh installation: percent, 365 days.
 class ListSettings final : public IListSettings {
 public:
     ListSettings() = default;
