@@ -199,6 +199,21 @@ TEST_F(ExportTest, SaleShowsOnTheItemAndInTheInvestmentHistory) {
     EXPECT_EQ(s.numbers.at({4, 26}), 5.0);
 }
 
+TEST_F(ExportTest, ListLongerThanTheSheetIsCutAtTheLastRowAndSaysSo) {
+    const ItemId a = AddItem("A", "S");
+    std::vector<CKurs> list;
+    for (int i = 0; i < 65534; ++i) list.emplace_back(DateTime(2000, 1, 1).AddDays(i / 4.0), i);
+    Item(a).UpdateReplaceQuotationList(std::move(list));
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("long.xls")));
+
+    const Sheet s = ReadSheet(folder.File("long.xls"));
+    EXPECT_EQ(s.numbers.at({65535, 2}), 65532.0);
+    // A wrapped row number would land in the top rows.
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(s.numbers.count({row, 2}), 0u) << row;
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_NE(notifier.messages[0].first.find("rows after row 65535 were left out"), std::string::npos);
+}
+
 TEST_F(ExportTest, OtherPathsGetTheTextForm) {
     const ItemId a = AddItem("A", "S");
     Item(a).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 2.0, 1.0, 3.0, 0.5, 10.4), false);
