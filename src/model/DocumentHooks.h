@@ -9,6 +9,7 @@
 
 #include "model/ItemId.h"
 #include "model/Notifier.h"
+#include "platform/DateTime.h"
 #include "platform/StatusSink.h"
 
 struct GeneralOptions;
@@ -75,6 +76,19 @@ public:
     virtual std::string CountryText() const = 0;
 };
 
+// The range dialog of a historical import: shows what was found and lets the user narrow the time frame.
+class IImportRangeDialog {
+public:
+    struct Request {
+        std::string itemName;
+        std::string countText;  // "%i quotations found:"
+        std::string foundText;  // the first and the last found quotation, one per line
+    };
+    virtual ~IImportRangeDialog() = default;
+    // `begin` and `end` come in as proposed and go out as chosen; false when the user cancelled.
+    virtual bool Show(const Request& request, tw::DateTime& begin, tw::DateTime& end) = 0;
+};
+
 // The hooks of one document; none is owned, each must outlive its use. Null entries use the defaults:
 // no views, no frame, messages dropped, Cancel for every question, no busy indicator, the list settings
 // percent and 365 days, the default options, the country of the user's locale.
@@ -87,6 +101,7 @@ struct DocumentHooks {
     IListSettings* listSettings = nullptr;
     const GeneralOptions* options = nullptr;  // the program's options, read at every use
     ICountrySource* country = nullptr;
+    IImportRangeDialog* importRange = nullptr;  // none: the import's range dialog counts as cancelled
 };
 
 // Shows the busy indicator for its lifetime (nothing when there is none).

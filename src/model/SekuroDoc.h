@@ -237,6 +237,27 @@ public:
     // ids without item rank below every item, equal ones keep their order.
     void SortItemIds(std::vector<ItemId>& ids, int column, bool reverse) const;
 
+    // ================================================================ exports and import
+    // (SekuroDocExport.cpp, SekuroDocImport.cpp)
+    // Writes every item's quotations as semicolon-separated lines, items sorted by name. Nothing is
+    // written for an empty portfolio. A failed write leaves any old file as it was and queues "File could
+    // not be saved (%i)" with the errno; false then. No message on success.
+    bool FileExportQuotations(const std::string& path);
+    // Writes the portfolio as BIFF2 worksheets (a path containing ".xls", any case; further files
+    // "<name>_<n>.xls" when the columns run out) or else as semicolon-separated text. False after a
+    // failure, which the user is told of.
+    bool ExportPortfolio(const std::string& path);
+    // Reads a historical quotation list from `path` by the translated format `expression` and stores what
+    // lies between `begin` and `end` in the item, converted by its exchange-rate item. With `showDialog`
+    // the range hook (DocumentHooks::importRange) lets the user narrow the found range; without it,
+    // begin and end are put in order, widened to whole days and written back. False when the item has
+    // gone, nothing was found or the user cancelled.
+    bool ImportQuotations(ItemId id, const std::string& path, const std::string& expression, int openGroup,
+                          int closeGroup, int highGroup, int lowGroup, int volumeGroup, bool readDate,
+                          int dayGroup, int monthGroup, int yearGroup, bool readTime, int hourGroup,
+                          int minuteGroup, bool ignoreCase, const std::string& thousands,
+                          const std::string& decimal, tw::DateTime& begin, tw::DateTime& end, bool showDialog);
+
     // ================================================================ download orchestration
 
 protected:

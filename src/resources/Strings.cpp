@@ -38,6 +38,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40052, "Software\\Tickwise\\Tickwise\\ImportServer\\"},
         {40054, "Download %i KB / %i KB"},
         {41005, " Investment History"},
+        {41007, "Import engine found %i quotations in file:\n\n%s\n\nAdd quotations to item?"},
     };
     return table;
 }

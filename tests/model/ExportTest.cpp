@@ -1,0 +1,247 @@
+// The exports of the portfolio: the quotation lines, and the portfolio as worksheets or text.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/SafeFile.h"
+#include "support/DocumentFakes.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using tw::DateTime;
+using tw::test::ReadFileText;
+using tw::test::ScratchFolder;
+
+class ExportTest : public tw::test::DocumentFixture {
+protected:
+    ~ExportTest() override { tw::ClearFileFaultsForTesting(); }
+
+    ItemId AddItem(const std::string& name, const std::string& symbol, int CSekuro::*flag = nullptr) {
+        const ItemId id = Add(name);
+        Item(id).m_strSymbol = symbol;
+        if (flag) Item(id).*flag = 1;
+        return id;
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(ExportTest, QuotationLinesAreSortedByNameWithTrimmedSymbolsAndAnEmptyLinePerItem) {
+    const ItemId xy = AddItem("b item", "  BAS.DE ");
+    Item(xy).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 12.5, 12.0, 13.0, 11.5, 1500.4), false);
+    Item(xy).AddOrUpdateQuotation(CKurs(DateTime(2016, 2, 29, 9, 5, 0), 1.23456, 0, 0, 0, 2.5), false);
+    AddItem("B item", "");  // no quotations
+    const ItemId cash = AddItem(" Cash Account", "", &CSekuro::m_bCashAccount);
+    Item(cash).AddOrUpdateQuotation(CKurs(DateTime(2016, 1, 4, 0, 0, 0), -20), false);
+    AddItem(" Investment History", "", &CSekuro::m_bInvestmentHistory);
+
+    const std::string path = folder.File("quotes.csv");
+    ASSERT_TRUE(Doc().FileExportQuotations(path));
+    EXPECT_EQ(ReadFileText(path),
+              "#Symbol; Date; Time; Close; Open; Low; High; Volume\r\n"
+              "Cash Account; 2016-01-04; 00:00; -20.0000; 0.0000; 0.0000; 0.0000; 0\r\n"
+              "\r\n"
+              "\r\n"
+              "\r\n"
+              "BAS.DE; 2016-02-29; 09:05; 1.2346; 0.0000; 0.0000; 0.0000; 2\r\n"
+              "BAS.DE; 2016-03-01; 17:35; 12.5000; 12.0000; 11.5000; 13.0000; 1500\r\n"
+              "\r\n");
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(ExportTest, QuotationExportOfAnEmptyPortfolioWritesNothing) {
+    const std::string path = folder.File("none.csv");
+    EXPECT_TRUE(Doc().FileExportQuotations(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ExportTest, FailedQuotationExportKeepsTheOldFileAndSaysSo) {
+    const struct {
+        tw::FileStep step;
+        int error;
+    } cases[] = {{tw::FileStep::write, ENOSPC}, {tw::FileStep::create, EACCES}, {tw::FileStep::rename, EROFS}};
+    const ItemId id = AddItem("X", "X");
+    Item(id).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 1), false);
+    const std::string path = folder.File("old.csv");
+    for (const auto& c : cases) {
+        tw::test::WriteFileText(path, "old");
+        notifier.messages.clear();
+        tw::InjectFileFaultForTesting(c.step, 1, c.error);
+        EXPECT_FALSE(Doc().FileExportQuotations(path));
+        tw::ClearFileFaultsForTesting();
+        EXPECT_EQ(ReadFileText(path), "old");
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_EQ(notifier.messages[0].first, "File could not be saved (" + std::to_string(c.error) + ")");
+        EXPECT_EQ(folder.List(), std::set<std::string>{"old.csv"});
+    }
+}
+
+// The cells of a BIFF2 stream, read back by their records.
+struct Sheet {
+    std::map<std::pair<int, int>, std::string> labels;
+    std::map<std::pair<int, int>, double> numbers;
+};
+Sheet ReadSheet(const std::string& path) {
+    const std::vector<uint8_t> b = ScratchFolder::Read(path);
+    Sheet sheet;
+    for (size_t p = 0; p + 4 <= b.size();) {
+        const int id = b[p] | b[p + 1] << 8;
+        const size_t length = b[p + 2] | b[p + 3] << 8;
+        const size_t d = p + 4;
+        if (d + length > b.size()) break;
+        const std::pair<int, int> at{b[d] | b[d + 1] << 8, b[d + 2] | b[d + 3] << 8};
+        if (id == 3) std::memcpy(&sheet.numbers[at], &b[d + 7], 8);
+        if (id == 4) sheet.labels[at] = std::string(reinterpret_cast<const char*>(&b[d + 8]), b[d + 7]);
+        p = d + length;
+    }
+    return sheet;
+}
+
+TEST_F(ExportTest, SmallPortfolioWorksheetMatchesTheRecordLayoutByteForByte) {
+    const ItemId id = AddItem("A", "S");
+    Item(id).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 2.0, 1.0, 3.0, 0.5, 10.0), false);
+    const std::string path = folder.File("small.xls");
+    ASSERT_TRUE(Doc().ExportPortfolio(path));
+
+    std::vector<uint8_t> golden = {
+        0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00,                                // BOF
+        0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // plain
+        0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x01, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // bold
+        0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x02, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // italic
+        0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x04, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // underlined
+        // row 3: close 2, open 1, low 0.5, high 3, volume 10
+        0x03, 0x00, 0x0F, 0x00, 0x03, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x40,
+        0x03, 0x00, 0x0F, 0x00, 0x03, 0x00, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
+        0x03, 0x00, 0x0F, 0x00, 0x03, 0x00, 0x04, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F,
+        0x03, 0x00, 0x0F, 0x00, 0x03, 0x00, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x40,
+        0x03, 0x00, 0x0F, 0x00, 0x03, 0x00, 0x06, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x24, 0x40,
+    };
+    auto label = [&golden](uint8_t row, uint8_t column, bool bold, const std::string& text) {
+        const uint8_t header[] = {0x04, 0x00, static_cast<uint8_t>(8 + text.size()), 0x00, row, 0x00, column, 0x00,
+                                  0x00, static_cast<uint8_t>(bold ? 0x40 : 0x00), 0x00, static_cast<uint8_t>(text.size())};
+        golden.insert(golden.end(), std::begin(header), std::end(header));
+        golden.insert(golden.end(), text.begin(), text.end());
+    };
+    label(1, 1, true, "A [S]");
+    label(2, 1, true, "Date");
+    label(2, 2, true, "Close");
+    label(2, 3, true, "Open");
+    label(2, 4, true, "Low");
+    label(2, 5, true, "High");
+    label(2, 6, true, "Volume");
+    label(2, 8, true, "Transaction");
+    label(2, 9, true, "Date");
+    label(2, 10, true, "Units");
+    label(2, 11, true, "Quotation/Dividends");
+    label(2, 12, true, "Tax");
+    label(3, 1, false, "03/01/16 17:35");
+    golden.insert(golden.end(), {0x0A, 0x00, 0x00, 0x00});  // EOF
+
+    EXPECT_EQ(ScratchFolder::Read(path), golden);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].first, "Successfuly exported file into MS Excel format.");
+}
+
+TEST_F(ExportTest, WideWorksheetContinuesInANumberedFile) {
+    AddItem(" Cash Account", "", &CSekuro::m_bCashAccount);
+    AddItem(" Investment History", "", &CSekuro::m_bInvestmentHistory);
+    for (int i = 10; i < 29; ++i) AddItem("I" + std::to_string(i), "S");  // 19 ordinary items
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("Wide.XLS")));
+    EXPECT_EQ(folder.List(), (std::set<std::string>{"Wide.XLS", "Wide_2.xls"}));
+
+    const Sheet first = ReadSheet(folder.File("Wide.XLS"));
+    EXPECT_EQ(first.labels.at({1, 1}), " Cash Account");
+    EXPECT_EQ(first.labels.at({1, 8}), " Investment History");
+    EXPECT_EQ(first.labels.at({1, 15}), "I10 [S]");
+    EXPECT_EQ(first.labels.at({1, 236}), "I27 [S]");
+    EXPECT_EQ(first.labels.at({2, 247}), "Tax");
+    const Sheet second = ReadSheet(folder.File("Wide_2.xls"));
+    EXPECT_EQ(second.labels.at({1, 1}), "I28 [S]");
+    EXPECT_EQ(second.labels.count({1, 14}), 0u);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].first,
+              "The portfolio has been successfuly exported into MS Excel format.\nNote that since MS Excel doesn't "
+              "support more than 256 columns,\nthe portfolio has been exported into 2 separate XLS files.");
+}
+
+TEST_F(ExportTest, SaleShowsOnTheItemAndInTheInvestmentHistory) {
+    const ItemId cash = AddItem(" Cash Account", "", &CSekuro::m_bCashAccount);
+    AddItem(" Investment History", "", &CSekuro::m_bInvestmentHistory);
+    const ItemId a = AddItem("A", "S");
+    Item(a).AddTransaction(Tx(CTransaction::kBuy, DateTime(2016, 1, 4, 10, 0, 0), 30, 10.0, 2.0));
+    Item(a).AddTransaction(CTransaction(CTransaction::kSell, DateTime(2016, 2, 1, 10, 0, 0), 10, 20.0, 5.0,
+                                        CTransaction::kNoRecurrence, false, DateTime(), "half"));
+    Item(cash).AddTransaction(Tx(CTransaction::kSell, DateTime(2016, 3, 1, 10, 0, 0), 100, 1.0, 1.0));
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("sale.xls")));
+
+    const Sheet s = ReadSheet(folder.File("sale.xls"));
+    // The cash account at column 1, the history at 8, A at 15.
+    EXPECT_EQ(s.labels.at({3, 4}), "Debit");
+    EXPECT_EQ(s.numbers.at({3, 6}), -101.0);
+    const std::map<std::pair<int, int>, std::string> historyLabels = {
+        {{3, 11}, "Buy (A|)"}, {{4, 11}, "Sell (A|half)"}, {{5, 11}, "Cash Account Debit"}};
+    for (const auto& [at, text] : historyLabels) EXPECT_EQ(s.labels.at(at), text);
+    EXPECT_EQ(s.labels.at({4, 12}), "02/01/16 10:00");
+    EXPECT_EQ(s.numbers.at({3, 13}), 302.0);
+    EXPECT_EQ(s.numbers.at({4, 13}), -195.0);
+    EXPECT_EQ(s.numbers.at({5, 13}), -101.0);
+    EXPECT_EQ(s.labels.at({4, 22}), "Sell (half)");
+    EXPECT_EQ(s.numbers.at({4, 24}), -10.0);
+    EXPECT_EQ(s.numbers.at({4, 25}), 20.0);
+    EXPECT_EQ(s.numbers.at({4, 26}), 5.0);
+}
+
+TEST_F(ExportTest, ListLongerThanTheSheetIsCutAtTheLastRowAndSaysSo) {
+    const ItemId a = AddItem("A", "S");
+    std::vector<CKurs> list;
+    for (int i = 0; i < 65534; ++i) list.emplace_back(DateTime(2000, 1, 1).AddDays(i / 4.0), i);
+    Item(a).UpdateReplaceQuotationList(std::move(list));
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("long.xls")));
+
+    const Sheet s = ReadSheet(folder.File("long.xls"));
+    EXPECT_EQ(s.numbers.at({65535, 2}), 65532.0);
+    // A wrapped row number would land in the top rows.
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(s.numbers.count({row, 2}), 0u) << row;
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_NE(notifier.messages[0].first.find("rows after row 65535 were left out"), std::string::npos);
+}
+
+TEST_F(ExportTest, OtherPathsGetTheTextForm) {
+    const ItemId a = AddItem("A", "S");
+    Item(a).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 2.0, 1.0, 3.0, 0.5, 10.4), false);
+    AddItem("B", "");
+    const std::string path = folder.File("p.txt");
+    ASSERT_TRUE(Doc().ExportPortfolio(path));
+    EXPECT_EQ(ReadFileText(path),
+              "\"A [S]\"\r\n"
+              "Symbol; Date; Open; Low; High; Close; Volume\r\n"
+              "S; 03/01/16 17:35; 1.0000; 0.5000; 3.0000; 2.0000;  10;\r\n"
+              "\r\n"
+              "\"B []\"\r\n"
+              "Symbol; Date; Open; Low; High; Close; Volume\r\n"
+              "\r\n");
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(ExportTest, FailedPortfolioExportNeverReportsSuccess) {
+    AddItem("A", "S");
+    for (const char* name : {"p.xls", "p.txt"}) {
+        notifier.messages.clear();
+        tw::InjectFileFaultForTesting(tw::FileStep::write, 1, ENOSPC);
+        EXPECT_FALSE(Doc().ExportPortfolio(folder.File(name)));
+        tw::ClearFileFaultsForTesting();
+        ASSERT_EQ(notifier.messages.size(), 1u) << name;
+        EXPECT_EQ(notifier.messages[0].first, "File could not be saved (28)");
+        EXPECT_TRUE(folder.List().empty());
+    }
+}
+
+}  // namespace
