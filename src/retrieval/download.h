@@ -1,0 +1,43 @@
+// The worker thread behind every quotation and page download: it fetches one page (HTTP, HTTPS or a
+// local file), stepping back over earlier dates when a dated page does not exist, then either hands the
+// page and its converted forms to the receiver or serves the request's extraction jobs one by one. It
+// reports every step through the request's sink and touches nothing else of the program.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ThreadRegistry.h"
+#include "retrieval/DownloadRecords.h"
+
+// How often a thread that waits (for a transfer slot or for another job) looks at the abort request.
+inline constexpr std::chrono::milliseconds kDownloadWaitSlice{3000};
+// The pause before another attempt at a server that answered 500 to 599.
+inline constexpr std::chrono::milliseconds kDownloadRetryPause{500};
+// Attempts at a server that answers 500 to 599, and the dates tried for a dated page that is missing.
+inline constexpr int kDownloadAttempts = 3;
+inline constexpr int kDownloadDates = 4;
+// The time-out of a page download asked for by a dialog, in seconds.
+inline constexpr std::uint32_t kPageDownloadTimeout = 300;
+
+// The thread procedure: runs the request to its end and frees it. Every job of the request receives
+// exactly one final record, and the events of every job are set by the time it returns.
+void QuotationDownloadThread(std::unique_ptr<CDownloadParam> param);
+
+// Starts QuotationDownloadThread with `param` on a thread owned by `threads`.
+void StartQuotationDownload(tw::ThreadRegistry& threads, std::unique_ptr<CDownloadParam> param);
+
+// The parts of a download URL: "http", "https" or "file"; for http and https the server (without user
+// information), the port (0 when the URL names none) and the object (path and query, "/" at least); for a
+// file the object is the local path.
+struct DownloadUrlParts {
+    std::string service;
+    std::string server;
+    int port = 0;
+    std::string object;
+};
+
+// Splits `url`; false when it does not split or its service is none of the three.
+bool SplitDownloadUrl(std::string_view url, DownloadUrlParts& parts);
