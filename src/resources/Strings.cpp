@@ -10,6 +10,7 @@ const std::unordered_map<int, std::string>& Table() {
     static const std::unordered_map<int, std::string> table = {
         {1, "Awaiting dependencies..."},
         {2, "Converting file..."},
+        {122, " Cash Account"},
         {137, "Extracting quotation..."},
         {40010, "Initialized"},
         {40011, "Connecting..."},
@@ -36,6 +37,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40047, "Error: Internal Server Error!"},
         {40052, "Software\\Tickwise\\Tickwise\\ImportServer\\"},
         {40054, "Download %i KB / %i KB"},
+        {41005, " Investment History"},
     };
     return table;
 }

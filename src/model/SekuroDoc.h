@@ -1,0 +1,265 @@
+// The portfolio document: owns the items, offers every change of the portfolio as one operation, keeps
+// the investment history and the built-in items, stores downloaded quotations and carries the state that
+// the downloads share with it (updating flags, the slots for page transfers).
+//
+// Items are named by their item id (model/ItemId.h): an id outlives its item, so an operation handed the
+// id of an item that has gone finds nothing and returns its empty result (kNoItem, -1, false, an empty
+// list). Every operation runs on the user-interface thread. Locks, where more than one is needed, are
+// taken in this order: the history lock, the item-list lock, an item's quotation lock, its transaction
+// lock; all are re-entrant.
+//
+// Messages for the user are queued while an operation runs and handed to the notifier when the outermost
+// document operation returns, after its locks are released.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "model/DocumentHooks.h"
+#include "model/ItemId.h"
+#include "model/ItemProperties.h"
+#include "model/Kurs.h"
+#include "model/Notifier.h"
+#include "model/SekuroItem.h"
+#include "model/Transaction.h"
+#include "platform/DateTime.h"
+#include "platform/Sync.h"
+#include "retrieval/ServerSettings.h"
+
+struct GeneralOptions;
+
+class CSekuroDoc {
+public:
+    // Reads the option NumberDownloads once, here, for the size of the download semaphore (at least 1).
+    explicit CSekuroDoc(const DocumentHooks& hooks = {});
+    virtual ~CSekuroDoc();
+    CSekuroDoc(const CSekuroDoc&) = delete;
+    CSekuroDoc& operator=(const CSekuroDoc&) = delete;
+
+    // ================================================================ hooks and document state
+    // Replaces the hooks (the user interface wires them once its windows exist). The download semaphore
+    // keeps its size.
+    void SetHooks(const DocumentHooks& hooks) { m_hooks = hooks; }
+    const DocumentHooks& GetHooks() const { return m_hooks; }
+    // The program's options as the hooks give them, else the defaults.
+    const GeneralOptions& Options() const;
+    const IListSettings& GetListSettings() const;
+
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    const std::string& GetPathName() const { return m_strPathName; }
+    // Also sets the title to the file's name.
+    void SetPathName(const std::string& path);
+    const std::string& GetTitle() const { return m_strTitle; }
+    void SetTitle(const std::string& title) { m_strTitle = title; }
+
+    // Refreshes the views: kNoItem for everything, else what shows the item.
+    void UpdateAllViews(ItemId hint = kNoItem, bool includeChart = true);
+
+    // Queues a message for the user; it is shown once the outermost document operation has returned.
+    void QueueMessage(const std::string& text, INotifier::Icon icon);
+
+    // Marks a document operation: messages queued while any scope is open are handed to the notifier when
+    // the outermost one closes. Open it before taking a lock, so the messages come after the release.
+    class MessageScope {
+    public:
+        explicit MessageScope(CSekuroDoc& doc) : m_doc(doc) { ++m_doc.m_nMessageDepth; }
+        ~MessageScope();
+        MessageScope(const MessageScope&) = delete;
+        MessageScope& operator=(const MessageScope&) = delete;
+
+    private:
+        CSekuroDoc& m_doc;
+    };
+
+    // ================================================================ item list
+    CSekuro* GetItem(ItemId id) const;
+    CSekuro* GetItemAt(ItemId id) const { return GetItem(id); }
+    // Empty for an id without item.
+    std::string GetItemName(ItemId id) const;
+    int GetItemCount() const;
+    // The first item's id, kNoItem for an empty list.
+    ItemId GetFirstItemPosition() const;
+    // The item of `id` (null for kNoItem or an item that has gone); `id` moves on to the next item's id,
+    // kNoItem after the last.
+    CSekuro* GetNextItem(ItemId& id) const;
+    bool IsItemListEmpty() const;
+    // Compares the pointer with the items; it is never dereferenced.
+    bool ContainsItem(const CSekuro* item) const;
+    bool ContainsItem(ItemId id) const;
+    ItemId FindCashAccountItem() const;
+    ItemId FindInvestmentHistoryItem() const;
+    // The ids in list order.
+    std::vector<ItemId> GetItemIds() const;
+    // A snapshot of the list; the pointers stay valid while their items are in the document.
+    CSKVector GetItemsSnapshot() const;
+    // Holds the item-list lock for a caller that walks the list with GetNextItem.
+    std::unique_lock<std::recursive_mutex> LockItems() const { return std::unique_lock(m_mutexItems); }
+
+    // Appends the item (its updating flag cleared), marks the document modified and refreshes the views.
+    // Returns its id; kNoItem for a null item.
+    ItemId AddItem(std::unique_ptr<CSekuro> item);
+    // Appends without marking or refreshing anything (loading, built-in items). kNoItem for a null item.
+    ItemId AppendItem(std::unique_ptr<CSekuro> item);
+    // Removes and deletes the item after repairing the links to it; modified, views. Does not look at the
+    // updating flag.
+    void DeleteItem(ItemId id);
+    // Deletes every listed item that is in the document and is neither updating nor a built-in item, with
+    // one link repair and one refresh; modified, views even when nothing was deleted.
+    void DeleteItems(const std::vector<ItemId>& ids);
+    // A formula link that is none or names an item not in the document becomes the item itself; an
+    // exchange link that is none or names such an item becomes none, with conversion switched off.
+    void RepairItemLinks();
+    // The close of the cash account's latest quotation; 0 without cash account or quotation.
+    double GetCashAccountBalance() const;
+    // Removes and deletes every item.
+    void DeleteContents();
+
+    // ================================================================ updating state
+    // True also when the id names no item.
+    bool IsItemUpdating(ItemId id) const;
+    void MarkItemUpdating(ItemId id);
+    // Clears the item's flag (if it is there); when no item is updating any more the abort request is
+    // withdrawn.
+    void ClearItemUpdating(ItemId id);
+    // The same for an item pointer (null: only the withdrawal check), for callers that hold the lock.
+    void ClearItemUpdatingUnlocked(CSekuro* item);
+    bool IsAnyItemUpdating() const;
+    // The slots that bound the page transfers of list updates; shared with the download threads.
+    const std::shared_ptr<tw::CountingSemaphore>& GetDownloadSemaphore() const { return m_semDownloads; }
+
+    // ================================================================ item operations
+    // Copies of the item's lists; empty for an id without item. The transaction copy first creates the
+    // item's due recurring transactions.
+    std::vector<CKurs> GetQuotationListCopy(ItemId id) const;
+    std::vector<CTransaction> GetTransactionListCopy(ItemId id);
+    // Every item's transactions merged by date, each carrying its item's id and its index there.
+    std::vector<CTransaction> GetAllTransactions() const;
+
+    // The item sheet's values: texts, download flag, the quote-server definition (all but the reserved
+    // fields and the symbol texts) and the properties; recalculates the investment figures; modified, views.
+    void SetItemProperties(ItemId id, const std::string& name, const std::string& symbol,
+                           const std::string& category, const std::string& note, bool download,
+                           const ServerSettings& settings, const ItemProperties& properties);
+    void SetItemServerSettings(ItemId id, const ServerSettings& settings);
+
+    // Stores a copy; with `updateViews` marks modified and refreshes the item's row (and the investment
+    // history's when it changed). The new index, -1 without item.
+    int AddQuotation(ItemId id, const CKurs& quotation, bool onePerDay, bool updateViews);
+    bool DeleteQuotationAt(ItemId id, int index);
+    bool DeleteAllQuotations(ItemId id);
+    bool DeleteQuotationsInRange(ItemId id, const tw::DateTime& from, const tw::DateTime& to);
+    bool ThinOutQuotations(ItemId id, int mode);
+    // The replacement's new index; -1 (and nothing marked) without item or quotation at the index.
+    int ReplaceQuotationAt(ItemId id, int index, const CKurs& quotation);
+
+    int AddTransaction(ItemId id, const CTransaction& transaction);
+    bool DeleteTransactionAt(ItemId id, int index);
+    int ReplaceTransactionAt(ItemId id, int index, const CTransaction& transaction);
+    // Empties every transaction list, rebuilds the cash balance and the investment history once.
+    void DeleteAllTransactions();
+
+    // ================================================================ transaction rules
+    // Creates every due instance of the item's recurring transactions, each mirrored in the cash account
+    // (or, for the cash account itself, its balance rebuilt). True when one was created.
+    bool CheckRecurringTransactions(ItemId id);
+    // Adds the cash-account credit or debit that mirrors an investment transaction and tells the user.
+    // False (and no message) when it could not be added.
+    bool AddCashAccountTransaction(const CTransaction& transaction, const std::string& itemName, bool updated);
+    // Deletes the mirror of `oldTransaction` (when found) and adds the mirror of `newTransaction`.
+    void ReplaceCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
+                                      const CTransaction& newTransaction);
+    void DeleteCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
+                                      const CTransaction& newTransaction) {
+        ReplaceCashAccountTransaction(itemName, oldTransaction, newTransaction);
+    }
+
+    // ================================================================ investment history
+    // The portfolio's value now; false when no item counted. The date is that of the latest quotation or
+    // transaction that went into it.
+    bool GetPortfolioValue(CKurs& out) const;
+    // Appends or adjusts the latest entry of the investment history.
+    void UpdateSumInvestValue();
+    // Rebuilds the whole investment history from every item's quotations and transactions.
+    void RecomputeSumInvestValueHistory();
+
+    // ================================================================ built-in items
+    bool OnNewDocument();
+    void EnsureCashAccountItem();
+    void AddInvestmentHistoryItem();
+    // An exchange-rate item for two currency texts such as "Euro (EUR)"; its id.
+    ItemId CreateCurrencyItem(const std::string& from, const std::string& to);
+    // A new ordinary item with the given values and the quote-server template of the user's country.
+    ItemId CreateItemForLocalCountry(const std::string& name, const std::string& symbol,
+                                     const std::string& category, const std::string& note, bool download,
+                                     const ServerSettings& settings, const ItemProperties& properties);
+    // The template that a country text selects.
+    static std::string TemplateForCountry(const std::string& country);
+    // The currency code in a currency text ("Euro (EUR)" -> "EUR").
+    static std::string CurrencyCode(const std::string& text);
+
+    // ================================================================ downloaded quotations
+    // Takes over a downloaded quotation for the item and stores it (converted by the item's exchange-rate
+    // item when it has one) unless the item has gone or an abort is pending; always ends the item's
+    // updating state.
+    void SKKursThreadUpdate(ItemId id, std::unique_ptr<CKurs> quotation);
+
+    // ================================================================ closing
+    // Restarts the update timer when the periodic update is on, withdraws the abort request, empties
+    // the document.
+    void OnCloseDocument();
+    // Whether the main window may close: asks to save, or saves silently with AutosaveOnExit.
+    bool CanCloseFrame();
+    // Asks whether to save a modified document; false when the user cancelled or the save failed.
+    bool SaveModified();
+    // Saves to the document's file (asking for one when it has none); false when that failed.
+    bool DoFileSave();
+
+    // ================================================================ portfolio file (SekuroDocFile.cpp)
+    // Writes the portfolio to `path`; false after a failure, which leaves the old file as it was.
+    virtual bool OnSaveDocument(const std::string& path);
+
+    // ================================================================ item figures
+
+    // ================================================================ download orchestration
+
+protected:
+    // The item of `id`; the caller holds the item-list lock.
+    CSekuro* FindItemLocked(ItemId id) const;
+    // Marks the document modified and refreshes every view.
+    void SetModifiedAndRefresh();
+
+private:
+    // ---- list bookkeeping (item-list lock held) ----
+    void RebuildIndex();
+    bool IsMemberLocked(const CSekuro* item) const { return m_members.count(item) != 0; }
+    ItemId FindFlaggedLocked(int CSekuro::*flag) const;
+    // Points the item's formula links that are none at the item itself.
+    static void NormaliseFormulaLinks(CSekuro& item);
+
+    // ---- item operations ----
+    void ApplyServerSettings(CSekuro& item, const ServerSettings& settings) const;
+    void ApplyProperties(CSekuro& item, const ItemProperties& properties) const;
+    // What follows a change of an item's transactions.
+    void AfterTransactionChange(ItemId id, CSekuro& item, bool checkRecurrence);
+
+    DocumentHooks m_hooks;
+    bool m_bModified = false;
+    std::string m_strPathName;
+    std::string m_strTitle;
+
+    int m_nMessageDepth = 0;
+    std::vector<std::pair<std::string, INotifier::Icon>> m_messages;
+
+    mutable std::recursive_mutex m_mutexItems;  // the item-list lock
+    std::vector<std::unique_ptr<CSekuro>> m_items;
+    std::unordered_map<ItemId, size_t> m_index;     // id -> place in m_items
+    std::unordered_set<const CSekuro*> m_members;   // the items, for pointer look-ups
+    std::shared_ptr<tw::CountingSemaphore> m_semDownloads;
+    mutable std::recursive_mutex m_csHistory;  // around investment-history updates
+};

@@ -1,0 +1,197 @@
+// The investment history: the portfolio's value now, the update of the latest entry (five-minute window,
+// clock set back) and the full rebuild (intervals between transactions, merge of the items, thinning).
+#include <gtest/gtest.h>
+
+#include "support/DocumentFakes.h"
+
+namespace {
+
+using tw::DateTime;
+
+struct Entry {
+    DateTime date;
+    double value;
+};
+
+class SekuroDocHistoryTest : public tw::test::DocumentFixture {
+protected:
+    void SetUp() override {
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        cash = Doc().FindCashAccountItem();
+    }
+
+    ItemId AddQuoted(const std::string& name, const std::vector<Entry>& quotations) {
+        const ItemId id = Add(name);
+        for (const Entry& q : quotations) Item(id).AddOrUpdateQuotation(CKurs(q.date, q.value), false);
+        return id;
+    }
+
+    void ExpectHistory(const std::vector<Entry>& expected) {
+        const std::vector<CKurs> list = Doc().GetQuotationListCopy(history);
+        ASSERT_EQ(list.size(), expected.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list[i].m_date, expected[i].date) << list[i].m_date.Format("%Y-%m-%d %H:%M:%S");
+            EXPECT_NEAR(list[i].m_dClose, expected[i].value, 1e-9);
+        }
+    }
+
+    ItemId history = kNoItem;
+    ItemId cash = kNoItem;
+};
+
+DateTime Day(int day, int hour = 0, int minute = 0) { return DateTime(2021, 2, day, hour, minute, 0); }
+
+TEST_F(SekuroDocHistoryTest, TheRebuildValuesEachIntervalByTheUnitsHeldInIt) {
+    struct Case {
+        const char* name;
+        std::vector<CTransaction> extra;
+    };
+    // Day 1 of the example is the 2nd here; quotations at 17:00 from the day before the buy on.
+    const std::vector<Case> cases = {
+        {"buy and sale", {}},
+        {"with a dividend and a buy still to come",
+         {Tx(CTransaction::kDividend, Day(3, 12), 10, 3, 0), Tx(CTransaction::kBuy, Day(20), 50, 1, 0)}},
+    };
+    clock.Set(Day(7, 12));
+    const DateTime now = clock.Now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        const ItemId id = AddQuoted("ACME", {{Day(1, 17), 100}, {Day(2, 17), 101}, {Day(3, 17), 102},
+                                             {Day(4, 17), 103}, {Day(5, 17), 104}});
+        Item(id).AddTransaction(Tx(CTransaction::kBuy, Day(2), 10, 100, 0));
+        Item(id).AddTransaction(Tx(CTransaction::kSell, Day(4), 4, 102, 0));
+        for (const CTransaction& t : c.extra) Item(id).AddTransaction(t);
+        busy = {};
+        views.updates.clear();
+        Doc().SetModifiedFlag(false);
+
+        Doc().RecomputeSumInvestValueHistory();
+
+        ExpectHistory({{Day(2), 1000}, {Day(2, 17), 1010}, {Day(3, 17), 1020}, {Day(4), 612}, {Day(4, 17), 618},
+                       {Day(5, 17), 624}, {now, 624}});
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_EQ(views.updates.size(), 1u);
+        EXPECT_EQ(busy.begun, 1);
+        EXPECT_EQ(busy.depth, 0);
+    }
+}
+
+TEST_F(SekuroDocHistoryTest, TheRebuildAddsTheItemsUpAtEveryDateOfAnyOfThem) {
+    clock.Set(Day(1, 18));
+    const ItemId a = AddQuoted("A", {{Day(1, 9), 10}});
+    Item(a).AddTransaction(Tx(CTransaction::kBuy, Day(1, 9), 1, 10, 0));
+    const ItemId b = AddQuoted("B", {{Day(1, 10), 20}, {Day(1, 14), 25}});
+    Item(b).AddTransaction(Tx(CTransaction::kBuy, Day(1, 10), 2, 20, 0));
+    Item(cash).AddTransaction(Tx(CTransaction::kBuy, Day(1, 12), 1000, 1, 0));
+    Item(cash).RecalculateCashAccountQuotationList();
+
+    Doc().RecomputeSumInvestValueHistory();
+    // 09:00 (A alone) gives way to 10:00, an hour later; 10:00 holds both items.
+    ExpectHistory({{Day(1, 10), 50}, {Day(1, 12), 1050}, {Day(1, 14), 1060}, {Day(1, 18), 1060}});
+}
+
+TEST_F(SekuroDocHistoryTest, EntriesWithinTheHourGiveWayToTheirSuccessor) {
+    struct Case {
+        int minutesApart;
+        bool firstKept;
+    };
+    const std::vector<Case> cases = {{30, false}, {60, false}, {61, true}, {90, true}};
+    clock.Set(Day(2, 12));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutesApart);
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        const DateTime second = Day(1, 9).AddSeconds(60.0 * c.minutesApart);
+        const ItemId id = AddQuoted("A", {{Day(1, 9), 1}, {second, 2}});
+        Item(id).AddTransaction(Tx(CTransaction::kBuy, Day(1, 9), 1, 1, 0));
+        Doc().RecomputeSumInvestValueHistory();
+        std::vector<Entry> expected;
+        if (c.firstKept) expected.push_back({Day(1, 9), 1});
+        expected.push_back({second, 2});
+        expected.push_back({clock.Now(), 2});
+        ExpectHistory(expected);
+    }
+}
+
+TEST_F(SekuroDocHistoryTest, TheRebuildOfTheCashAccountAloneIsItsBalance) {
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, Day(1), 1000, 1, 0));
+    Doc().AddTransaction(cash, Tx(CTransaction::kSell, Day(3), 200, 1, 0));
+    clock.Set(Day(5));
+    Doc().RecomputeSumInvestValueHistory();
+    ExpectHistory({{Day(1), 1000}, {Day(3), 800}, {Day(5), 800}});
+}
+
+TEST_F(SekuroDocHistoryTest, ARebuildWithoutTakingPartLeavesTheHistoryAsItWas) {
+    Item(history).AddOrUpdateQuotation(CKurs(Day(1), 77), false);
+    AddQuoted("quotations only", {{Day(1), 5}});
+    const ItemId dividends = AddQuoted("dividends only", {{Day(1), 5}});
+    Item(dividends).AddTransaction(Tx(CTransaction::kDividend, Day(1), 1, 1, 0));
+    Item(Add("transactions only")).AddTransaction(Tx(CTransaction::kBuy, Day(1), 1, 1, 0));
+    Doc().SetModifiedFlag(false);
+    Doc().RecomputeSumInvestValueHistory();
+    ExpectHistory({{Day(1), 77}});
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(SekuroDocHistoryTest, ThePortfolioValueIsDatedByTheLatestQuotationOrTransaction) {
+    CKurs value;
+    EXPECT_FALSE(Doc().GetPortfolioValue(value));
+    EXPECT_EQ(value.m_date, DateTime::NoDate());
+
+    const ItemId a = AddQuoted("A", {{Day(1, 17), 10}, {DateTime(2021, 3, 20), 99}});  // the second lies ahead
+    Item(a).AddTransaction(Tx(CTransaction::kBuy, Day(5, 9), 3, 10, 0));
+    AddQuoted("not held", {{Day(8), 1000}});
+    EXPECT_TRUE(Doc().GetPortfolioValue(value));
+    EXPECT_DOUBLE_EQ(value.m_dClose, 30);
+    EXPECT_EQ(value.m_date, Day(5, 9));
+
+    const ItemId b = AddQuoted("B", {{Day(7, 17), 2}});
+    Item(b).AddTransaction(Tx(CTransaction::kBuy, Day(6), 5, 2, 0));
+    EXPECT_TRUE(Doc().GetPortfolioValue(value));
+    EXPECT_DOUBLE_EQ(value.m_dClose, 40);
+    EXPECT_EQ(value.m_date, Day(7, 17));
+}
+
+TEST_F(SekuroDocHistoryTest, UpdatesWithinFiveMinutesAdjustTheLatestEntry) {
+    struct Case {
+        int minutesLater;
+        std::vector<Entry> expected;
+    };
+    const DateTime t0(2021, 3, 10, 10, 0, 0);
+    const std::vector<Case> cases = {
+        {4, {{t0.AddSeconds(240), 1010}}},
+        {5, {{t0, 1000}, {t0.AddSeconds(300), 1010}}},
+        {6, {{t0, 1000}, {t0.AddSeconds(360), 1010}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutesLater);
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        const ItemId id = Add("A");
+        Doc().AddTransaction(id, Tx(CTransaction::kBuy, DateTime(2021, 3, 1), 10, 90, 0));
+        Doc().AddQuotation(id, CKurs(t0, 100), false, true);
+        Doc().AddQuotation(id, CKurs(t0.AddSeconds(60.0 * c.minutesLater), 101), false, true);
+        ExpectHistory(c.expected);
+    }
+}
+
+TEST_F(SekuroDocHistoryTest, AfterTheClockWentBackTheHistoryStaysInDateOrder) {
+    Item(history).AddOrUpdateQuotation(CKurs(DateTime(2021, 1, 1), 1), false);
+    Item(history).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 1), 2), false);
+    // More than a year ahead of the value to come.
+    Item(history).AddOrUpdateQuotation(CKurs(DateTime(2022, 6, 1), 3), false);
+    Item(history).AddOrUpdateQuotation(CKurs(DateTime(2022, 7, 1), 4), false);
+    const ItemId id = AddQuoted("A", {{DateTime(2021, 2, 1), 5}});
+    Doc().AddTransaction(id, Tx(CTransaction::kBuy, DateTime(2021, 1, 15), 10, 5, 0));
+    ExpectHistory({{DateTime(2021, 1, 1), 1}, {DateTime(2021, 2, 1), 50}});
+
+    // A later update within five minutes of that entry adjusts it in place, still in order.
+    Doc().AddQuotation(id, CKurs(DateTime(2021, 2, 1, 0, 3, 0), 6), false, true);
+    ExpectHistory({{DateTime(2021, 1, 1), 1}, {DateTime(2021, 2, 1, 0, 3, 0), 60}});
+}
+
+}  // namespace
