@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +91,8 @@ std::string FileErrorText(int code, FileOperation operation, const std::string& 
 
 void CSekuroDoc::Serialize(tw::Archive& ar) {
     MessageScope messages(*this);
+    // The steps after loading change the investment history; its lock comes before the list's.
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     if (ar.IsStoring()) {
         std::vector<CSekuro*> items;
@@ -177,8 +179,9 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
         DeleteContents();
         QueueMessage(kUnexpectedFormat, INotifier::kExclamation);
         return false;
-    } catch (const std::bad_alloc&) {
-        Log::Write(kError, kModule, "Out of memory loading '%s'", path.c_str());
+    } catch (const std::exception& e) {
+        // Out of memory, most likely: no file this program reads asks for more than its own size.
+        Log::Write(kError, kModule, "Failed to load '%s': %s", path.c_str(), e.what());
         DeleteContents();
         QueueMessage(kFailedToOpen, INotifier::kExclamation);
         return false;
@@ -221,11 +224,9 @@ bool CSekuroDoc::OnSaveDocument(const std::string& path) {
         BusyScope busy(m_hooks.busy);
         tw::Archive ar = tw::Archive::ForStoring(archive, PortfolioClassRegistry());
         Serialize(ar);
-    } catch (const tw::ArchiveError& e) {
+    } catch (const std::exception& e) {
+        // Links nested too deeply to be read again, or out of memory.
         Log::Write(kError, kModule, "Cannot write the portfolio: %s", e.what());
-        return failed(kFailedToSave);
-    } catch (const std::bad_alloc&) {
-        Log::Write(kError, kModule, "Out of memory writing the portfolio");
         return failed(kFailedToSave);
     }
 
