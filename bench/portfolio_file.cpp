@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "model/PortfolioArchive.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "shell/Options.h"
@@ -166,11 +167,36 @@ void Load(benchmark::State& state, bool zipped) {
     std::filesystem::remove(file);
 }
 
+// The archive alone, in memory: what the file operations add is the disk and the zip.
+void BM_StoreArchive(benchmark::State& state) {
+    const CSKVector items = SavedPortfolio().doc->GetItemsSnapshot();
+    size_t size = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> bytes = StoreItemListToBytes(items);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["archive_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_LoadArchive(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = StoreItemListToBytes(SavedPortfolio().doc->GetItemsSnapshot());
+    for (auto _ : state) {
+        auto items = LoadItemListFrom(bytes);
+        benchmark::DoNotOptimize(items.data());
+        state.PauseTiming();
+        items.clear();
+        state.ResumeTiming();
+    }
+}
+
 void BM_SavePlain(benchmark::State& state) { Save(state, false); }
 void BM_SaveZipped(benchmark::State& state) { Save(state, true); }
 void BM_LoadPlain(benchmark::State& state) { Load(state, false); }
 void BM_LoadZipped(benchmark::State& state) { Load(state, true); }
 
+BENCHMARK(BM_StoreArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadArchive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveZipped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,21 @@ void StoreItemList(tw::Archive& ar, std::span<CSekuro* const> items) {
     for (CSekuro* item : items) ar.WriteObject(item);
 }
 
+size_t EstimateItemListSize(std::span<CSekuro* const> items) {
+    // A quotation takes its class reference and a 52-byte record; a transaction 60 bytes and its note;
+    // the rest of an item is its texts and some 300 bytes of numbers.
+    size_t n = 16;
+    for (const CSekuro* item : items) {
+        if (item == nullptr) continue;
+        n += 512 + item->m_strName.size() + item->m_strNote.size() + item->m_serverSettings.URL.size() +
+             item->m_serverSettings.RegExp.size() + item->m_serverSettings.Text_before_Value.size() +
+             item->m_strFormula.size();
+        n += static_cast<size_t>(item->GetQuotationCount()) * 54;
+        n += static_cast<size_t>(item->GetTransactionCount()) * 96;
+    }
+    return n;
+}
+
 std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar) {
     const size_t count = ar.ReadCount();
     std::vector<std::unique_ptr<CSekuro>> items;
@@ -37,6 +52,7 @@ std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar) {
 
 std::vector<uint8_t> StoreItemListToBytes(std::span<CSekuro* const> items) {
     std::vector<uint8_t> out;
+    out.reserve(EstimateItemListSize(items));
     tw::Archive ar = tw::Archive::ForStoring(out, PortfolioClassRegistry());
     StoreItemList(ar, items);
     return out;

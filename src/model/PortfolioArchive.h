@@ -2,6 +2,7 @@
 // portfolio file holds one; the clipboard carries the same form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,6 +17,10 @@ const tw::ClassRegistry& PortfolioClassRegistry();
 // Writes the count, then one reference per item in list order. A linked item that the list has not
 // reached yet is written whole where it is first met, and the list refers to it by index later.
 void StoreItemList(tw::Archive& ar, std::span<CSekuro* const> items);
+
+// About the number of bytes StoreItemList writes for `items` (long transaction notes aside), so that a caller can
+// size the output once instead of letting it grow by copies.
+size_t EstimateItemListSize(std::span<CSekuro* const> items);
 
 // Reads an item list written by StoreItemList (or by any earlier version of this program). The items
 // come back in list order; null entries are skipped. Items reached only through links, which the list
