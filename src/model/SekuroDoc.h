@@ -242,7 +242,18 @@ public:
     // Whether a mail program can be started (the send command is offered).
     static bool CanSendMail();
 
-    // ================================================================ item figures
+    // ================================================================ item figures (SekuroDocFigures.cpp)
+    // The item's ApplyFunction on a copy of `formula`; modified and views when it changed quotations.
+    // False without item.
+    bool ApplyFunction(ItemId id, int first, int last, const std::string& formula);
+    // The item's conversion by the rate item; modified and views when done. False when either is missing.
+    bool ConvertByExchangeRate(ItemId id, ItemId rateId);
+    // CSekuro::Compare of the two items for a list column under the list settings; 0 when either id
+    // names no item.
+    int CompareItems(ItemId first, ItemId second, int column) const;
+    // Sorts ids in the order of CompareItems (reversed with `reverse`), each item's figure computed once;
+    // ids without item rank below every item, equal ones keep their order.
+    void SortItemIds(std::vector<ItemId>& ids, int column, bool reverse) const;
 
     // ================================================================ download orchestration
 

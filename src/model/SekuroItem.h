@@ -15,6 +15,8 @@
 #include "platform/DateTime.h"
 #include "retrieval/ServerSettings.h"
 
+class IListSettings;
+
 class CSekuro : public tw::ArchiveObject {
 public:
     static constexpr const char* kClassName = "CSekuro";
@@ -130,6 +132,55 @@ public:
     // (a copy is in `out`).
     bool AddNextRecurringTransaction(CTransaction& out);
 
+    // ---- figures: user-defined value, formulas on quotations, exchange rates, list comparison ----
+    // (SekuroFigures.cpp)
+
+    // Columns of the portfolio list, the order in which Compare knows them.
+    static constexpr int kColumnName = 0;
+    static constexpr int kColumnCategory = 1;
+    static constexpr int kColumnLastUpdate = 2;
+    static constexpr int kColumnLastClose = 3;
+    static constexpr int kColumnLow = 4;
+    static constexpr int kColumnHigh = 5;
+    static constexpr int kColumnChangeLastDay = 6;
+    static constexpr int kColumnChangeLast = 7;
+    static constexpr int kColumnChangeTimeFrame = 8;
+    static constexpr int kColumnUnits = 9;
+    static constexpr int kColumnInvestment = 10;
+    static constexpr int kColumnProfit = 11;
+    static constexpr int kColumnFormula = 12;
+    static constexpr int kColumnCount = 13;
+
+    // The user-defined value: m_strFormula evaluated with x and y taken from the linked items. `text` is
+    // the value in "%4.2lf%%" with the percent flag, else in `numberFormat` with the thousands separator
+    // (empty for an empty or null format). False, with value 0 and an empty text, when there is no
+    // formula, a letter of the formula stands for a figure that is missing, or no tree results.
+    bool GetFormulaValue(double& value, std::string& text, const char* numberFormat) const;
+    // Applies the formula in X to the quotations with list indexes first to last; "x/N" and "x*N" (N 2
+    // to 10) also rescale volumes, the transactions in the changed stretch and the investment figures,
+    // "1/x" leaves zero prices at 0. `formula` is turned to lower case. False, changing nothing, for an
+    // empty formula, when no tree results or when no quotation lies in the stretch.
+    bool ApplyFunction(int first, int last, std::string& formula);
+    // Multiplies every quotation's prices by the close of the latest rate quotation at or before it;
+    // quotations older than every rate stay. False, changing nothing, when `rate` is missing or this
+    // item itself, or when either item has no quotation.
+    bool ConvertByExchangeRate(CSekuro* rate);
+
+    // Change of the latest quotation at or before `date` against its reference quotation (see
+    // GetReferenceQuotationBefore); false and 0 when either is missing (or, in percent, the reference
+    // close is 0).
+    bool GetChangeToPrevious(const tw::DateTime& date, double& change, bool skipIntraday) const;
+    bool GetPercentChangeToPrevious(const tw::DateTime& date, double& percent, bool skipIntraday) const;
+    // Change between the latest quotation at or before `date` and the latest at or before `days` days
+    // earlier (days <= 0: the first quotation), with the days the two lie apart. False and 0 when there
+    // is no such pair or the later close is 0 (in percent also when the earlier close is 0).
+    bool GetPerformance(const tw::DateTime& date, int64_t days, double& change, int64_t& coveredDays) const;
+    bool GetPerformancePercent(const tw::DateTime& date, int64_t days, double& percent, int64_t& coveredDays) const;
+
+    // Orders this item against `other` for a list column: negative, 0 or positive. A missing other item
+    // gives 1, a column outside 0 to 12 gives 0; equal figures fall back to the names.
+    int Compare(const CSekuro* other, int column, const IListSettings& settings) const;
+
     // ---- fields ----
     std::string m_strName;
     std::string m_strSymbol;
@@ -234,6 +285,11 @@ public:
 // carries its item's id and its index in that item's list; transactions without units and taxes are left
 // out; equal dates keep the order of `items` and then of each item's list.
 std::vector<CTransaction> GetAllTransactions(const CSKVector& items);
+
+// Sorts `items` by a list column in the order of CSekuro::Compare (its reverse with `reverse`); each
+// item's figure is computed once. Items of equal rank keep their order; a missing item ranks below any
+// item, as Compare has it.
+void SortItemsByColumn(std::vector<CSekuro*>& items, int column, const IListSettings& settings, bool reverse);
 
 // Registers the classes of the portfolio file with `registry`.
 void RegisterPortfolioClasses(tw::ClassRegistry& registry);

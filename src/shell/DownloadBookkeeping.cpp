@@ -1,0 +1,55 @@
+#include "shell/DownloadBookkeeping.h"
+
+#include <cstdio>
+
+#include "model/SekuroDoc.h"
+#include "retrieval/DownloadRecords.h"
+
+DownloadBookkeeping::Step DownloadBookkeeping::OnRecord(const DownloadStatusRecord& record) {
+    Step step;
+    if (record.m_bReport) {
+        step.isFinal = IsFinalDownloadState(record.m_nState);
+        return step;
+    }
+    if (record.m_nState == DOWNLOAD_INITIALIZED) {
+        ++m_nStarted;
+        ++m_nActive;
+    }
+    if (IsFinalDownloadState(record.m_nState)) {
+        step.isFinal = true;
+        --m_nActive;
+        if (m_nActive == 0) {
+            m_nStarted = 0;
+            step.lastJobEnded = true;
+        }
+    }
+    return step;
+}
+
+std::string DownloadBookkeeping::ProgressText() const {
+    if (m_nActive == 0) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "Update: %i/%i", m_nStarted - m_nActive, m_nStarted);
+    return text;
+}
+
+std::string DownloadBookkeeping::TrayTip(const std::string& title) const {
+    char tip[128];
+    if (m_nActive <= 0) {
+        std::snprintf(tip, sizeof tip, "%s (Finished)", title.c_str());
+    } else if (m_nActive == 1) {
+        std::snprintf(tip, sizeof tip, "%s (1 Download)", title.c_str());
+    } else {
+        std::snprintf(tip, sizeof tip, "%s (%i Downloads)", title.c_str(), m_nActive);
+    }
+    return tip;
+}
+
+void HandleDownloadResult(CSekuroDoc& doc, std::unique_ptr<DownloadStatusRecord> record) {
+    if (!record || record->m_bReport || !IsFinalDownloadState(record->m_nState)) return;
+    if (record->m_nState == DOWNLOAD_FINISHED && record->m_pKurs) {
+        doc.SKKursThreadUpdate(record->m_nJobId, std::move(record->m_pKurs));
+    } else {
+        doc.ClearItemUpdating(record->m_nJobId);
+    }
+}

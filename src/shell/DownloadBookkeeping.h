@@ -1,0 +1,35 @@
+// The main window's count of quotation downloads: which records start and end jobs, the progress text,
+// the tray tip, and when the last job of an update has ended. Shared by the window and the command line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CSekuroDoc;
+class DownloadStatusRecord;
+
+class DownloadBookkeeping {
+public:
+    struct Step {
+        bool isFinal = false;        // a job ended: a copy goes to the list (HandleDownloadResult)
+        bool lastJobEnded = false;   // the active count came back to 0 with this record
+    };
+
+    // Counts one record. Test updates (the report flag) are never counted.
+    Step OnRecord(const DownloadStatusRecord& record);
+
+    int Started() const { return m_nStarted; }
+    int Active() const { return m_nActive; }
+    // "Update: finished/started", empty while nothing runs.
+    std::string ProgressText() const;
+    // The tray icon's tip for the document `title`, at most 127 characters.
+    std::string TrayTip(const std::string& title) const;
+
+private:
+    int m_nStarted = 0;
+    int m_nActive = 0;
+};
+
+// What the list does with the final record of a job that is not a test update: a found quotation goes
+// into the document, any other end only clears the item's updating flag.
+void HandleDownloadResult(CSekuroDoc& doc, std::unique_ptr<DownloadStatusRecord> record);
