@@ -36,7 +36,8 @@ constexpr const char* kZipEntryName = "portfolio.tkw";
 
 // What the user is told; "%1" stands for the file's title.
 constexpr const char* kUnexpectedFormat = "Unexpected file format.";
-constexpr const char* kFileNotFound = "%1\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+constexpr const char* kFileNotFound =
+    "%1\nCannot find this file.\nPlease verify that the correct path and file name are given.";
 constexpr const char* kDiskFull = "Destination disk drive is full.";
 constexpr const char* kReadDenied = "Unable to read from %1, it is opened by someone else.";
 constexpr const char* kWriteDenied = "Unable to write to %1, it is read-only or opened by someone else.";
@@ -72,7 +73,6 @@ std::string FileErrorText(int code, FileOperation operation, const std::string& 
             return WithTitle(kFileNotFound, path);
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
             return operation == FileOperation::save ? kDiskFull : fallback;
         case EACCES:
         case EPERM:
@@ -296,7 +296,9 @@ bool CSekuroDoc::OnFileSendMail() {
         }
         if (name.empty() || name == "." || name == "..") name = "Untitled";
         const std::string ext = ".tkw";
-        if (name.size() < ext.size() || strcasecmp(name.c_str() + name.size() - ext.size(), ext.c_str()) != 0) name += ext;
+        if (name.size() < ext.size() || strcasecmp(name.c_str() + name.size() - ext.size(), ext.c_str()) != 0) {
+            name += ext;
+        }
         file = folder + "/" + name;
         const bool wasModified = IsModified();
         const bool saved = OnSaveDocument(file);

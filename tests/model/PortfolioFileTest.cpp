@@ -36,8 +36,9 @@ using tw::test::ScratchFolder;
 const std::string kUnexpected = "Unexpected file format.";
 
 uint32_t U32At(const Bytes& b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(b[at + 3]) << 24;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+    return v;
 }
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 void PutU32(Bytes& b, size_t at, uint32_t v) {
@@ -265,7 +266,8 @@ TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse
         return w.bytes();
     };
     FixtureItem wrongClass = plain;
-    wrongClass.rawExchangeLink = Bytes{0xFF, 0xFF, 22, 0, 12, 0, 'C', 'T', 'r', 'a', 'n', 's', 'a', 'c', 't', 'i', 'o', 'n'};
+    wrongClass.rawExchangeLink =
+        Bytes{0xFF, 0xFF, 22, 0, 12, 0, 'C', 'T', 'r', 'a', 'n', 's', 'a', 'c', 't', 'i', 'o', 'n'};
     FixtureItem toQuotation = plain;
     toQuotation.rawExchangeLink = Bytes{4, 0};  // the first quotation: index 4 after class, item and class
     FixtureItem hugeCount = plain;

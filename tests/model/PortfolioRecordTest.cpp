@@ -147,9 +147,12 @@ std::unique_ptr<CSekuro> ItemFrom(const FixtureItem& f) {
     i.m_colorChart = f.colour;
     i.m_bChartTransactions = f.chartTransactions;
     i.m_bChartBreakEven = f.chartBreakEven;
-    for (const FixtureQuote& q : f.quotes) i.AddOrUpdateQuotation(CKurs(q.date, q.close, q.open, q.high, q.low, q.volume), false);
+    for (const FixtureQuote& q : f.quotes) {
+        i.AddOrUpdateQuotation(CKurs(q.date, q.close, q.open, q.high, q.low, q.volume), false);
+    }
     for (const FixtureTransaction& t : f.transactions) {
-        i.AddTransaction(CTransaction(t.type, t.date, t.units, t.quotation, t.taxes, t.recurrence, t.until, t.untilDate, t.note));
+        i.AddTransaction(
+            CTransaction(t.type, t.date, t.units, t.quotation, t.taxes, t.recurrence, t.until, t.untilDate, t.note));
     }
     i.m_bConvertCurrency = f.convert;
     i.m_strFormula = f.formula;

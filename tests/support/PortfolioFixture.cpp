@@ -71,7 +71,8 @@ void PortfolioFixtureWriter::Date(const DateTime& d) {
 void PortfolioFixtureWriter::OldDate(const DateTime& d) {
     int64_t seconds = 0;
     if (!d.ToTimeT(seconds)) throw std::invalid_argument("fixture date cannot be an old date");
-    if (!longOldDates && seconds >= INT32_MIN && seconds <= INT32_MAX && static_cast<uint32_t>(seconds) != 0x8000000Au) {
+    const bool fits = seconds >= INT32_MIN && seconds <= INT32_MAX && static_cast<uint32_t>(seconds) != 0x8000000Au;
+    if (!longOldDates && fits) {
         U32(static_cast<uint32_t>(static_cast<int32_t>(seconds)));
     } else {
         U32(0x8000000Au);
