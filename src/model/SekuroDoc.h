@@ -27,6 +27,7 @@
 #include "model/Notifier.h"
 #include "model/SekuroItem.h"
 #include "model/Transaction.h"
+#include "platform/Archive.h"
 #include "platform/DateTime.h"
 #include "platform/Sync.h"
 #include "retrieval/ServerSettings.h"
@@ -221,8 +222,25 @@ public:
     bool DoFileSave();
 
     // ================================================================ portfolio file (SekuroDocFile.cpp)
-    // Writes the portfolio to `path`; false after a failure, which leaves the old file as it was.
+    // Stores the item list, or loads it and completes the portfolio: the investment-history item for
+    // files from before it existed, the cash account, due recurring transactions, the investment figures.
+    // Loading throws tw::ArchiveError for a malformed archive before any item joins the document.
+    void Serialize(tw::Archive& ar);
+    // Reads the portfolio at `path`, a zip archive (its first entry) or the archive itself; an empty file
+    // is a portfolio without items. On success the document takes the path and is not modified. A file
+    // that cannot be read leaves the document as it was; a malformed one leaves it empty. Either failure
+    // is reported to the user.
+    virtual bool OnOpenDocument(const std::string& path);
+    // Writes the portfolio to `path`, zipped as the single entry "portfolio.tkw" when the option ZipFile is
+    // set; false after a failure, which is reported, leaves the old file as it was and the document
+    // modified.
     virtual bool OnSaveDocument(const std::string& path);
+    // Hands the portfolio file to the user's mail program as an attachment. A modified or untitled
+    // document is first saved under its title in the private temporary folder; the modified flag stays
+    // as it was. False (reported) when that save or the start of the mail program failed.
+    bool OnFileSendMail();
+    // Whether a mail program can be started (the send command is offered).
+    static bool CanSendMail();
 
     // ================================================================ item figures (SekuroDocFigures.cpp)
     // The item's ApplyFunction on a copy of `formula`; modified and views when it changed quotations.

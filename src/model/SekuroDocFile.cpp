@@ -1,9 +1,314 @@
-// The portfolio file of the document.
+// The portfolio file of the document: the archive of the item list, plain or as the single entry of a zip
+// archive, read whatever its form and written so that a failure never costs the previous file.
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/FileVersion.h"
+#include "model/PortfolioArchive.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "platform/SafeFile.h"
+#include "platform/Spawn.h"
+#include "platform/TempFiles.h"
+#include "platform/Zip.h"
+#include "shell/Options.h"
 
-// Until the portfolio file is written here, a save reports failure, so nothing is lost silently.
+namespace {
+
+using sekurodoc::FormatText;
+using sekurodoc::kModule;
+
+constexpr int kDebug = LogLevel::Debug;
+constexpr int kInfo = LogLevel::Info;
+constexpr int kError = LogLevel::Error;
+
+// The single entry of a zipped portfolio.
+constexpr const char* kZipEntryName = "portfolio.tkw";
+
+// What the user is told; "%1" stands for the file's title.
+constexpr const char* kUnexpectedFormat = "Unexpected file format.";
+constexpr const char* kFileNotFound =
+    "%1\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+constexpr const char* kDiskFull = "Destination disk drive is full.";
+constexpr const char* kReadDenied = "Unable to read from %1, it is opened by someone else.";
+constexpr const char* kWriteDenied = "Unable to write to %1, it is read-only or opened by someone else.";
+constexpr const char* kFailedToOpen = "Failed to open document.";
+constexpr const char* kFailedToSave = "Failed to save document.";
+constexpr const char* kInvalidFilename = "Invalid filename.";
+constexpr const char* kSendFailed = "The portfolio could not be handed to the mail program.";
+
+// The program that hands a file to the user's mail program.
+constexpr const char* kMailCommand = "xdg-email";
+
+enum class FileOperation { open, save };
+
+std::string FileTitle(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.empty() ? path : name;
+}
+
+std::string WithTitle(const char* text, const std::string& path) {
+    std::string out = text;
+    const size_t at = out.find("%1");
+    if (at != std::string::npos) out.replace(at, 2, FileTitle(path));
+    return out;
+}
+
+// The message for a failed file operation, from the errno it failed with.
+std::string FileErrorText(int code, FileOperation operation, const std::string& path, const char* fallback) {
+    switch (code) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return WithTitle(kFileNotFound, path);
+        case ENOSPC:
+        case EDQUOT:
+            return operation == FileOperation::save ? kDiskFull : fallback;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+        case EWOULDBLOCK:
+            return WithTitle(operation == FileOperation::open ? kReadDenied : kWriteDenied, path);
+        default:
+            return fallback;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- archive
+
+void CSekuroDoc::Serialize(tw::Archive& ar) {
+    MessageScope messages(*this);
+    // The steps after loading change the investment history; its lock comes before the list's.
+    std::lock_guard history(m_csHistory);
+    std::lock_guard lock(m_mutexItems);
+    if (ar.IsStoring()) {
+        std::vector<CSekuro*> items;
+        items.reserve(m_items.size());
+        for (const auto& item : m_items) items.push_back(item.get());
+        StoreItemList(ar, items);
+        Log::Write(kInfo, kModule, "Finished saving file.");
+        return;
+    }
+
+    // The whole list is read before any item joins the document, so a damaged file adds nothing.
+    std::vector<std::unique_ptr<CSekuro>> loaded = LoadItemList(ar);
+    for (auto& item : loaded) AppendItem(std::move(item));
+    Log::Write(kInfo, kModule, "Finished loading file.");
+
+    // The schema of the item read last; a file without items leaves that of the previous load.
+    const int schema = g_nFileVersion;
+    if (schema < 8) AddInvestmentHistoryItem();
+    Log::Write(kInfo, kModule, "Init portfolio: checking cash account...");
+    EnsureCashAccountItem();
+    if (schema >= 13) {
+        Log::Write(kInfo, kModule, "Init portfolio: updating recurring transactions...");
+        for (const ItemId id : GetItemIds()) {
+            CSekuro* item = FindItemLocked(id);
+            if (item == nullptr || item->IsTransactionListEmpty()) continue;
+            if (CheckRecurringTransactions(id)) {
+                QueueMessage(FormatText("Successfully updated recurring\ninvestment transaction for\n'%s'.",
+                                        item->m_strName.c_str()),
+                             INotifier::kInformation);
+            }
+        }
+    }
+    Log::Write(kInfo, kModule, "Init portfolio: recalculating average investment price for all items...");
+    for (const auto& item : m_items) {
+        if (!item->IsTransactionListEmpty()) item->RecalculateAverageInvestPrice();
+    }
+}
+
+// ---------------------------------------------------------------- open
+
+bool CSekuroDoc::OnOpenDocument(const std::string& path) {
+    MessageScope messages(*this);
+    Log::Write(kDebug, kModule, "Loading file '%s'...", path.c_str());
+
+    std::vector<uint8_t> bytes;
+    const tw::FileResult read = tw::ReadWholeFile(path, bytes);
+    if (!read) {
+        Log::Write(kError, kModule, "%s", read.text.c_str());
+        QueueMessage(FileErrorText(read.code, FileOperation::open, path, kFailedToOpen), INotifier::kExclamation);
+        return false;
+    }
+
+    if (!IsItemListEmpty()) {
+        Log::Write(kDebug, kModule, "Deleting previous document...");
+        DeleteContents();
+        UpdateAllViews(kNoItem);
+    }
+
+    Log::Write(kInfo, kModule, "Checking file format '%s'...", path.c_str());
+    if (tw::IsZipArchive(bytes)) {
+        Log::Write(kInfo, kModule, "Unzipping document '%s'...", path.c_str());
+        std::string why;
+        std::optional<std::vector<uint8_t>> entry = tw::UnzipFirstEntry(bytes, tw::kDefaultMaxFileSize, &why);
+        if (entry) {
+            // The packed bytes go before loading starts.
+            bytes = std::move(*entry);
+        } else {
+            // Read as it is, which a damaged archive does not survive.
+            Log::Write(kError, kModule, "Cannot unpack '%s': %s", path.c_str(), why.c_str());
+        }
+    }
+
+    DeleteContents();
+    SetModifiedFlag(true);
+    try {
+        BusyScope busy(m_hooks.busy);
+        // An empty file is a portfolio without items: nothing is read and nothing completed.
+        if (!bytes.empty()) {
+            tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
+            Serialize(ar);
+        }
+    } catch (const tw::ArchiveError& e) {
+        Log::Write(kError, kModule, "Failed to load '%s': %s", path.c_str(), e.what());
+        DeleteContents();
+        QueueMessage(kUnexpectedFormat, INotifier::kExclamation);
+        return false;
+    } catch (const std::exception& e) {
+        // Out of memory, most likely: no file this program reads asks for more than its own size.
+        Log::Write(kError, kModule, "Failed to load '%s': %s", path.c_str(), e.what());
+        DeleteContents();
+        QueueMessage(kFailedToOpen, INotifier::kExclamation);
+        return false;
+    }
+    SetModifiedFlag(false);
+    SetPathName(path);
+
+    if (m_hooks.frame != nullptr) {
+        const GeneralOptions& options = Options();
+        if (options.Autoupdate) m_hooks.frame->StartUpdateTimer(options.UpdateIntervall);
+        std::string title = FormatText("[%s] - Downloads", GetTitle().c_str());
+        if (title.size() > 1023) title.resize(1023);
+        m_hooks.frame->ResetDownloadsWindow(title);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- save
+
 bool CSekuroDoc::OnSaveDocument(const std::string& path) {
-    Log::Write(LogLevel::Error, sekurodoc::kModule, "Saving portfolio as '%s' is not available", path.c_str());
+    MessageScope messages(*this);
+    const bool zipped = Options().ZipFile != 0;
+    if (zipped) {
+        Log::Write(kInfo, kModule, "Saving portfolio as '%s' (compressed format)...", path.c_str());
+    } else {
+        Log::Write(kInfo, kModule, "Saving portfolio as '%s'  (standard format)...", path.c_str());
+    }
+    if (path.empty()) {
+        QueueMessage(kInvalidFilename, INotifier::kExclamation);
+        return false;
+    }
+
+    const auto failed = [&](const std::string& text) {
+        QueueMessage(text, INotifier::kExclamation);
+        return false;
+    };
+
+    std::vector<uint8_t> archive;
+    try {
+        BusyScope busy(m_hooks.busy);
+        // Sized once: growing by copies would hold several partial copies of a large portfolio at a time.
+        const CSKVector items = GetItemsSnapshot();
+        archive.reserve(EstimateItemListSize(items));
+        tw::Archive ar = tw::Archive::ForStoring(archive, PortfolioClassRegistry());
+        Serialize(ar);
+    } catch (const std::exception& e) {
+        // Links nested too deeply to be read again, or out of memory.
+        Log::Write(kError, kModule, "Cannot write the portfolio: %s", e.what());
+        return failed(kFailedToSave);
+    }
+
+    std::vector<uint8_t> zip;
+    if (zipped) {
+        Log::Write(kDebug, kModule, "Zipping serialized archive to file '%s'...", path.c_str());
+        std::string why;
+        // Deflate hardly ever expands its input; pages of the block that stay unused cost nothing.
+        zip.reserve(archive.size() + archive.size() / 1000 + 4096);
+        const bool packed = tw::ZipSingleEntry(kZipEntryName, archive, zip, &why);
+        std::vector<uint8_t>().swap(archive);
+        if (!packed) {
+            Log::Write(kError, kModule, "Cannot zip the portfolio: %s", why.c_str());
+            return failed(kFailedToSave);
+        }
+    }
+
+    // A temporary file beside the target is renamed over it only when every byte is on the disk.
+    const tw::FileResult written = tw::WriteFileAtomically(path, zipped ? zip : archive);
+    if (!written) {
+        Log::Write(kError, kModule, "%s", written.text.c_str());
+        return failed(FileErrorText(written.code, FileOperation::save, path, kFailedToSave));
+    }
+    if (zipped) Log::Write(kDebug, kModule, "Zip file successful!");
+    SetModifiedFlag(false);
+    return true;
+}
+
+// ---------------------------------------------------------------- send
+
+bool CSekuroDoc::CanSendMail() {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            const std::string candidate = dir + "/" + kMailCommand;
+            if (::access(candidate.c_str(), X_OK) == 0) return true;
+        }
+        start = end + 1;
+    }
     return false;
+}
+
+bool CSekuroDoc::OnFileSendMail() {
+    MessageScope messages(*this);
+    std::string file = GetPathName();
+    if (IsModified() || file.empty()) {
+        // The mail takes the portfolio as it is now, saved under its title in the private folder; the
+        // document's own file and its modified state stay as they were.
+        std::string error;
+        const std::string folder = tw::PrivateTempDir(&error);
+        if (folder.empty()) {
+            Log::Write(kError, kModule, "No folder for the mail attachment: %s", error.c_str());
+            QueueMessage(kSendFailed, INotifier::kExclamation);
+            return false;
+        }
+        std::string name = GetTitle();
+        for (char& c : name) {
+            if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
+        }
+        if (name.empty() || name == "." || name == "..") name = "Untitled";
+        const std::string ext = ".tkw";
+        if (name.size() < ext.size() || strcasecmp(name.c_str() + name.size() - ext.size(), ext.c_str()) != 0) {
+            name += ext;
+        }
+        file = folder + "/" + name;
+        const bool wasModified = IsModified();
+        const bool saved = OnSaveDocument(file);
+        SetModifiedFlag(wasModified);
+        if (!saved) return false;
+    }
+    if (!tw::SpawnDetached({kMailCommand, "--attach", file})) {
+        Log::Write(kError, kModule, "Cannot start %s", kMailCommand);
+        QueueMessage(kSendFailed, INotifier::kExclamation);
+        return false;
+    }
+    return true;
 }

@@ -112,6 +112,24 @@ bool CSekuro::UpdateReplaceTransactionList(std::vector<CTransaction> list) {
     return true;
 }
 
+void CSekuro::AdoptLoadedLists() {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    Log::Write(kDebug, kModule, "Updating/replacing quotation list %i -> %i", static_cast<int>(m_quotations.size()),
+               static_cast<int>(m_quotations.size()));
+    Log::Write(kDebug, kModule, "Updating/replacing transaction list %i -> %i",
+               static_cast<int>(m_transactions.size()), static_cast<int>(m_transactions.size()));
+    m_pending.clear();
+    if (!std::is_sorted(m_quotations.begin(), m_quotations.end(), PlacedEarlier)) {
+        std::stable_sort(m_quotations.begin(), m_quotations.end(), PlacedEarlier);
+    }
+    for (CTransaction& t : m_transactions) {
+        t.m_nIndex = -1;
+        t.m_posItem = kNoItem;
+    }
+    RecalculateAverageInvestPrice();
+}
+
 // ---------------------------------------------------------------- quotations
 
 void CSekuro::Settle() const {

@@ -234,6 +234,12 @@ public:
     mutable std::recursive_mutex m_csTransactions;
 
 private:
+    // Reads and writes the item record of the portfolio file.
+    friend class SekuroRecord;
+    // After the record filled both lists in place: what replacing them would do (the quotations put in
+    // date order if a damaged file had them out of it, the investment figures recalculated).
+    void AdoptLoadedLists();
+
     // A place in the quotation list before it is settled: in the main vector or among the pending ones.
     struct QuotationRef {
         bool pending = false;

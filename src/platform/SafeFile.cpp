@@ -298,16 +298,18 @@ FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>
         size_t done = 0;
         for (;;) {
             if (done == out.size()) {
-                // The file may have grown since fstat: go on in steps, within the bound.
-                if (done >= maxSize) {
-                    uint8_t probe;
-                    ssize_t n = ::read(fd.get(), &probe, 1);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n < 0) throw std::system_error(errno, std::generic_category());
-                    if (n > 0) throw std::system_error(EFBIG, std::generic_category());
-                    break;
-                }
+                // Almost always the end of the file. A one-byte probe tells without growing the block,
+                // which would copy the whole file once more.
+                uint8_t probe;
+                ssize_t n = ::read(fd.get(), &probe, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) throw std::system_error(errno, std::generic_category());
+                if (n == 0) break;
+                // The file has grown since fstat: go on in steps, within the bound.
+                if (done >= maxSize) throw std::system_error(EFBIG, std::generic_category());
                 out.resize(static_cast<size_t>(std::min<uint64_t>(maxSize, done + kWriteBuffer)));
+                out[done++] = probe;
+                continue;
             }
             ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
             if (n < 0) {

@@ -1,0 +1,460 @@
+// The portfolio file as the document opens, saves and sends it: plain and zipped, files of older
+// schemas completed after loading, hostile files, failed saves that keep the previous file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/FileVersion.h"
+#include "model/ItemCompare.h"
+#include "model/PortfolioArchive.h"
+#include "platform/SafeFile.h"
+#include "platform/TempFiles.h"
+#include "platform/Zip.h"
+#include "support/DocumentFakes.h"
+#include "support/PortfolioFixture.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using tw::DateTime;
+using tw::test::Bytes;
+using tw::test::FixtureItem;
+using tw::test::PortfolioFixtureWriter;
+using tw::test::ScratchFolder;
+
+const std::string kUnexpected = "Unexpected file format.";
+
+uint32_t U32At(const Bytes& b, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+    return v;
+}
+uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+void PutU32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Where the central directory of a zip archive begins and how many entries it lists.
+struct ZipDirectory {
+    size_t offset = 0;
+    size_t entries = 0;
+};
+ZipDirectory FindDirectory(const Bytes& zip) {
+    for (size_t at = zip.size() - 22;; --at) {
+        if (U32At(zip, at) == 0x06054b50u) return {U32At(zip, at + 16), U16At(zip, at + 10)};
+        if (at == 0) return {};
+    }
+}
+
+std::vector<std::string> ZipEntryNames(const Bytes& zip) {
+    const ZipDirectory dir = FindDirectory(zip);
+    std::vector<std::string> names;
+    size_t at = dir.offset;
+    for (size_t i = 0; i < dir.entries; ++i) {
+        EXPECT_EQ(U32At(zip, at), 0x02014b50u);
+        const size_t n = U16At(zip, at + 28);
+        names.emplace_back(zip.begin() + static_cast<long>(at + 46), zip.begin() + static_cast<long>(at + 46 + n));
+        at += 46 + n + U16At(zip, at + 30) + U16At(zip, at + 32);
+    }
+    return names;
+}
+
+// Overwrites a field of the first entry in both its local header and its central directory record.
+void PatchFirstEntry(Bytes& zip, size_t localOffset, size_t centralOffset, uint32_t value) {
+    PutU32(zip, localOffset, value);
+    PutU32(zip, FindDirectory(zip).offset + centralOffset, value);
+}
+
+class PortfolioFileTest : public tw::test::DocumentFixture {
+protected:
+    void TearDown() override {
+        tw::ClearFileFaultsForTesting();
+        g_nFileVersion = 22;
+    }
+
+    // A portfolio with the built-in items and two linked items with quotations and transactions.
+    void BuildPortfolio() {
+        ASSERT_TRUE(Doc().OnNewDocument());
+        auto rate = std::make_unique<CSekuro>();
+        rate->m_strName = "EUR/USD";
+        rate->AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 1, 17, 0, 0), 1.2), false);
+        auto stock = std::make_unique<CSekuro>();
+        stock->m_strName = "Caf\u00E9 Holding";
+        stock->m_strSymbol = "CAF";
+        stock->m_strCategory = "Equity";
+        stock->m_serverSettings.URL = "https://quotes.example/[&symbol]";
+        for (int d = 1; d <= 9; ++d) {
+            stock->AddOrUpdateQuotation(CKurs(DateTime(2021, 3, d, 17, 30, 0), 10 + d, 9 + d, 11 + d, 8 + d, 100 * d),
+                                        false);
+        }
+        stock->AddTransaction(CTransaction(CTransaction::kBuy, DateTime(2021, 3, 2), 10, 11, 1.5, 0, false,
+                                           DateTime(), "first purchase"));
+        stock->m_bConvertCurrency = true;
+        stock->m_pExchangeItem = rate.get();  // listed after it: written inside the stock's record
+        stock->m_pFormulaItemY = rate.get();
+        stock->m_strFormula = "x/y";
+        Doc().AppendItem(std::move(stock));
+        Doc().AppendItem(std::move(rate));
+        // Loading recalculates the investment figures of every item; the built-in items were never asked.
+        for (CSekuro* item : Doc().GetItemsSnapshot()) item->RecalculateAverageInvestPrice();
+        Doc().SetModifiedFlag(true);
+    }
+
+    void ExpectSamePortfolio(CSekuroDoc& a, CSekuroDoc& b) {
+        const CSKVector x = a.GetItemsSnapshot();
+        const CSKVector y = b.GetItemsSnapshot();
+        ASSERT_EQ(x.size(), y.size());
+        for (size_t i = 0; i < x.size(); ++i) tw::test::ExpectSameItem(*x[i], *y[i]);
+    }
+
+    std::unique_ptr<CSekuroDoc> Fresh() { return std::make_unique<CSekuroDoc>(hooks); }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& m : notifier.messages) out.push_back(m.first);
+        return out;
+    }
+
+    ScratchFolder dir;
+};
+
+TEST_F(PortfolioFileTest, PlainAndZippedFilesLoadTheSamePortfolio) {
+    BuildPortfolio();
+    const std::string plain = dir.File("plain.tkw");
+    const std::string zipped = dir.File("zipped.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(plain));
+    EXPECT_FALSE(Doc().IsModified());
+    options.ZipFile = 1;
+    Doc().SetModifiedFlag(true);
+    ASSERT_TRUE(Doc().OnSaveDocument(zipped));
+    EXPECT_FALSE(Doc().IsModified());
+
+    // The zip holds the plain archive as its one entry.
+    const Bytes plainBytes = ScratchFolder::Read(plain);
+    const Bytes zipBytes = ScratchFolder::Read(zipped);
+    EXPECT_EQ(ZipEntryNames(zipBytes), std::vector<std::string>{"portfolio.tkw"});
+    EXPECT_EQ(tw::UnzipFirstEntry(zipBytes, plainBytes.size()), plainBytes);
+
+    for (const std::string& file : {plain, zipped}) {
+        SCOPED_TRACE(file);
+        auto loaded = Fresh();
+        ASSERT_TRUE(loaded->OnOpenDocument(file));
+        EXPECT_FALSE(loaded->IsModified());
+        ExpectSamePortfolio(Doc(), *loaded);
+        const CSKVector items = loaded->GetItemsSnapshot();
+        ASSERT_EQ(items.size(), 4u);
+        EXPECT_EQ(items[2]->m_pExchangeItem, items[3]);
+        EXPECT_EQ(items[2]->m_pFormulaItemX, items[2]);
+        EXPECT_EQ(items[2]->m_pFormulaItemY, items[3]);
+        EXPECT_EQ(loaded->GetPathName(), file);
+    }
+    EXPECT_TRUE(notifier.messages.empty()) << Texts().front();
+}
+
+TEST_F(PortfolioFileTest, AZipIsReadFromItsFirstEntryAndADamagedOneAsRawBytes) {
+    BuildPortfolio();
+    const std::string plain = dir.File("plain.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(plain));
+    const Bytes archive = ScratchFolder::Read(plain);
+
+    Bytes otherName;
+    ASSERT_TRUE(tw::ZipSingleEntry("holdings/export.bin", archive, otherName));
+    ScratchFolder::Write(dir / "other.tkw", otherName);
+    auto loaded = Fresh();
+    ASSERT_TRUE(loaded->OnOpenDocument(dir.File("other.tkw")));
+    ExpectSamePortfolio(Doc(), *loaded);
+
+    Bytes zip;
+    ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", archive, zip));
+    Bytes badCrc = zip;
+    PatchFirstEntry(badCrc, 14, 16, U32At(zip, 14) ^ 1u);
+    Bytes absurdSize = zip;
+    PatchFirstEntry(absurdSize, 22, 24, 0xFFFFFFF0u);
+    Bytes damagedData = zip;
+    damagedData[30 + 13 + 40] ^= 0xFF;  // inside the compressed data
+    for (const auto& [name, bytes] : {std::pair{"wrong CRC", badCrc}, std::pair{"absurd size", absurdSize},
+                                      std::pair{"damaged data", damagedData}}) {
+        SCOPED_TRACE(name);
+        notifier.messages.clear();
+        ScratchFolder::Write(dir / "bad.tkw", bytes);
+        auto doc = Fresh();
+        EXPECT_FALSE(doc->OnOpenDocument(dir.File("bad.tkw")));
+        EXPECT_EQ(Texts(), std::vector<std::string>{kUnexpected});
+        EXPECT_EQ(doc->GetItemCount(), 0);
+    }
+}
+
+TEST_F(PortfolioFileTest, AnEmptyFileOpensAsAPortfolioWithoutItems) {
+    ScratchFolder::Write(dir / "empty.tkw", {});
+    Add("previous");
+    g_nFileVersion = 5;  // nothing is read, so nothing after loading runs either
+    ASSERT_TRUE(Doc().OnOpenDocument(dir.File("empty.tkw")));
+    EXPECT_EQ(Doc().GetItemCount(), 0);
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(PortfolioFileTest, OlderFilesAreCompletedAfterLoading) {
+    // One item with a monthly purchase dated before the clock's date (2021-03-10), so instances are due.
+    FixtureItem item;
+    item.name = "Fund";
+    item.quotes = {{DateTime(2020, 12, 1, 17, 0, 0), 50}};
+    item.transactions = {{0, DateTime(2020, 12, 1, 9, 0, 0), 2, 50, 0, 1, false, DateTime(2030, 1, 1), ""}};
+    struct Case {
+        int schema;
+        bool historyAdded;
+        bool recurring;
+    };
+    for (const Case c : {Case{5, true, false}, Case{7, true, false}, Case{8, false, false}, Case{12, false, false},
+                         Case{13, false, true}, Case{16, false, true}, Case{18, false, true}, Case{21, false, true},
+                         Case{0xFFFF, false, true}}) {
+        SCOPED_TRACE("schema " + std::to_string(c.schema));
+        notifier.messages.clear();
+        Bytes bytes = PortfolioFixtureWriter::Document(c.schema == 0xFFFF ? 22 : c.schema, {item});
+        if (c.schema == 0xFFFF) bytes[4] = bytes[5] = 0xFF;
+        ScratchFolder::Write(dir / "old.tkw", bytes);
+        auto doc = Fresh();
+        ASSERT_TRUE(doc->OnOpenDocument(dir.File("old.tkw")));
+        EXPECT_EQ(g_nFileVersion, c.schema == 0xFFFF ? 22 : c.schema);
+        EXPECT_NE(doc->FindCashAccountItem(), kNoItem);
+        EXPECT_EQ(doc->FindInvestmentHistoryItem() != kNoItem, c.historyAdded);
+        EXPECT_EQ(doc->GetItemCount(), c.historyAdded ? 3 : 2);
+
+        const CSekuro* fund = doc->GetItem(doc->GetFirstItemPosition());
+        ASSERT_NE(fund, nullptr);
+        EXPECT_EQ(fund->m_strName, "Fund");
+        const int transactions = fund->GetTransactionCount();
+        const bool told = std::find(Texts().begin(), Texts().end(),
+                                    "Successfully updated recurring\ninvestment transaction for\n'Fund'.") !=
+                          Texts().end();
+        if (c.recurring) {
+            // December's purchase recurs in January, February and March.
+            EXPECT_EQ(transactions, 4);
+            EXPECT_TRUE(told);
+        } else {
+            EXPECT_EQ(transactions, c.schema >= 9 ? 1 : 0);
+            EXPECT_FALSE(told);
+        }
+        EXPECT_FALSE(doc->IsModified());
+    }
+}
+
+// ---------------------------------------------------------------- hostile files
+
+TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse) {
+    const FixtureItem plain = [] {
+        FixtureItem f;
+        f.name = "plain";
+        f.quotes = {{DateTime(2021, 1, 4, 17, 0, 0), 10}, {DateTime(2021, 1, 5, 17, 0, 0), 11}};
+        f.transactions = {{0, DateTime(2021, 1, 4, 9, 0, 0), 1, 10, 0, 1, false, DateTime(), ""}};
+        return f;
+    }();
+    const auto file = [&](std::vector<FixtureItem> items, const std::function<void(PortfolioFixtureWriter&)>& body) {
+        PortfolioFixtureWriter w(22, std::move(items));
+        body(w);
+        return w.bytes();
+    };
+    FixtureItem wrongClass = plain;
+    wrongClass.rawExchangeLink =
+        Bytes{0xFF, 0xFF, 22, 0, 12, 0, 'C', 'T', 'r', 'a', 'n', 's', 'a', 'c', 't', 'i', 'o', 'n'};
+    FixtureItem toQuotation = plain;
+    toQuotation.rawExchangeLink = Bytes{4, 0};  // the first quotation: index 4 after class, item and class
+    FixtureItem hugeCount = plain;
+    hugeCount.quoteCountOverride = 0xFFFFFFF0u;
+    std::vector<FixtureItem> chain(300, plain);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i].exchange = static_cast<int>(i + 1);
+    Bytes zip;
+    ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", PortfolioFixtureWriter::Document(22, {plain}), zip));
+    Bytes badCrc = zip;
+    PatchFirstEntry(badCrc, 14, 16, U32At(zip, 14) + 1);
+    Bytes absurd = zip;
+    PatchFirstEntry(absurd, 22, 24, 0x7FFFFFFFu);
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"wrong class", file({wrongClass}, [](auto& w) { w.Count(1), w.Reference(0); })},
+        {"back-reference into a quotation list", file({toQuotation}, [](auto& w) { w.Count(1), w.Reference(0); })},
+        {"same item twice", file({plain}, [](auto& w) { w.Count(2), w.Reference(0), w.Reference(0); })},
+        {"links nested 300 deep", file(chain, [](auto& w) { w.Count(1), w.Reference(0); })},
+        {"count beyond the bytes", file({hugeCount}, [](auto& w) { w.Count(1), w.Reference(0); })},
+        {"cut short", [&] {
+             Bytes b = PortfolioFixtureWriter::Document(22, {plain});
+             b.pop_back();
+             return b;
+         }()},
+        {"zip with a wrong CRC", badCrc},
+        {"zip entry of absurd size", absurd},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        notifier.messages.clear();
+        frame.timerStarts.clear();
+        frame.downloadsTitles.clear();
+        options.Autoupdate = 1;
+        ScratchFolder::Write(dir / "hostile.tkw", bytes);
+        auto doc = Fresh();
+        EXPECT_FALSE(doc->OnOpenDocument(dir.File("hostile.tkw")));
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_EQ(notifier.messages[0].first, kUnexpected);
+        EXPECT_EQ(notifier.messages[0].second, INotifier::kExclamation);
+        EXPECT_EQ(doc->GetItemCount(), 0);
+        EXPECT_TRUE(frame.timerStarts.empty());
+        EXPECT_TRUE(frame.downloadsTitles.empty());
+        EXPECT_EQ(ScratchFolder::Read(dir / "hostile.tkw"), bytes);
+        EXPECT_EQ(dir.List(), (std::set<std::string>{"hostile.tkw"}));
+    }
+}
+
+TEST_F(PortfolioFileTest, AFileThatCannotBeOpenedLeavesThePortfolioAsItWas) {
+    Add("kept");
+    Doc().SetModifiedFlag(true);
+    EXPECT_FALSE(Doc().OnOpenDocument(dir.File("missing.tkw")));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"missing.tkw\nCannot find this file.\nPlease verify that the correct "
+                                                "path and file name are given."});
+    EXPECT_EQ(Doc().GetItemCount(), 1);
+    EXPECT_TRUE(Doc().IsModified());
+}
+
+// ---------------------------------------------------------------- failed saves
+
+TEST_F(PortfolioFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
+    BuildPortfolio();
+    const std::string file = dir.File("portfolio.tkw");
+    const Bytes old = tw::test::Text("the previous portfolio");
+    struct Case {
+        const char* name;
+        tw::FileStep step;
+        int error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"disk full", tw::FileStep::write, ENOSPC, "Destination disk drive is full."},
+        {"flush fails", tw::FileStep::fsync, EIO, "Failed to save document."},
+        {"folder refuses", tw::FileStep::create, EACCES,
+         "Unable to write to portfolio.tkw, it is read-only or opened by someone else."},
+        {"rename fails", tw::FileStep::rename, EXDEV, "Failed to save document."},
+    };
+    for (int zipped : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (zipped ? " zipped" : " plain"));
+            options.ZipFile = zipped;
+            ScratchFolder::Write(file, old);
+            notifier.messages.clear();
+            Doc().SetModifiedFlag(true);
+            tw::InjectFileFaultForTesting(c.step, 1, c.error);
+            EXPECT_FALSE(Doc().OnSaveDocument(file));
+            tw::ClearFileFaultsForTesting();
+            EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(ScratchFolder::Read(file), old);
+            EXPECT_EQ(dir.List(), std::set<std::string>{"portfolio.tkw"});
+            EXPECT_TRUE(Doc().IsModified());
+        }
+    }
+}
+
+// Root ignores permission bits, so as root the save runs in a child that has given up root's rights.
+TEST_F(PortfolioFileTest, AFolderWithoutWritePermissionKeepsThePreviousFile) {
+    BuildPortfolio();
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const auto folder = dir / "read-only";
+    std::filesystem::create_directory(folder);
+    const auto file = folder / "portfolio.tkw";
+    const Bytes old = tw::test::Text("the previous portfolio");
+    ScratchFolder::Write(file, old);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const std::string expected = "Unable to write to portfolio.tkw, it is read-only or opened by someone else.";
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(Doc().OnSaveDocument(file.string()));
+        EXPECT_EQ(Texts(), std::vector<std::string>{expected});
+        EXPECT_TRUE(Doc().IsModified());
+    } else {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            const bool saved = Doc().OnSaveDocument(file.string());
+            ::_exit(!saved && Texts() == std::vector<std::string>{expected} && Doc().IsModified() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop root's rights here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(ScratchFolder::Read(file), old);
+    EXPECT_EQ(dir.List(folder), std::set<std::string>{"portfolio.tkw"});
+}
+
+// ---------------------------------------------------------------- sending
+
+TEST_F(PortfolioFileTest, SendingHandsTheSavedPortfolioToTheMailProgram) {
+    // A stand-in for the mail program records its arguments.
+    const std::string bin = dir.File("bin");
+    std::filesystem::create_directory(bin);
+    const std::string log = dir.File("mail-args");
+    tw::test::WriteFileText(bin + "/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
+                                                    log + ".part\nmv " + log + ".part " + log + "\n");
+    ASSERT_EQ(::chmod((bin + "/xdg-email").c_str(), 0755), 0);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    tw::SetTempBaseForTesting(dir.File("tmp"));
+    std::filesystem::create_directory(dir.File("tmp"));
+
+    const auto awaitArgs = [&] {
+        for (int i = 0; i < 500 && !tw::test::FileExists(log); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::vector<std::string> lines;
+        std::string text = tw::test::ReadFileText(log);
+        std::filesystem::remove(log);
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    };
+
+    EXPECT_TRUE(CSekuroDoc::CanSendMail());
+    BuildPortfolio();
+    const std::string own = dir.File("own file.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(own));
+    Doc().SetPathName(own);
+
+    // Unchanged: the document's own file goes.
+    ASSERT_TRUE(Doc().OnFileSendMail());
+    EXPECT_EQ(awaitArgs(), (std::vector<std::string>{"--attach", own}));
+    EXPECT_FALSE(Doc().IsModified());
+
+    // Changed: the portfolio as it is now goes in a file of its own; the own file and the modified
+    // state stay as they were.
+    const Bytes ownBytes = ScratchFolder::Read(own);
+    Doc().AppendItem(std::make_unique<CSekuro>());
+    Doc().SetModifiedFlag(true);
+    ASSERT_TRUE(Doc().OnFileSendMail());
+    const std::vector<std::string> args = awaitArgs();
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0], "--attach");
+    EXPECT_NE(args[1], own);
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(ScratchFolder::Read(own), ownBytes);
+    auto sent = Fresh();
+    ASSERT_TRUE(sent->OnOpenDocument(args[1]));
+    EXPECT_EQ(sent->GetItemCount(), Doc().GetItemCount());
+
+    ::setenv("PATH", oldPath.c_str(), 1);
+    tw::SetTempBaseForTesting("");
+}
+
+}  // namespace
