@@ -58,7 +58,9 @@ void BM_UpdateAllOverLoopback(benchmark::State& state) {
             doc.AppendItem(std::move(item));
         }
     }
+    double lastRecordMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         doc.UpdateAllItems();
         while (doc.IsAnyItemUpdating()) {
             auto record = frame.sink->WaitPop(std::chrono::seconds(30));
@@ -67,6 +69,8 @@ void BM_UpdateAllOverLoopback(benchmark::State& state) {
                 break;
             }
             if (!IsFinalDownloadState(record->m_nState)) continue;
+            lastRecordMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                            static_cast<double>(kPages * kItemsPerPage);
             if (record->m_nState == DOWNLOAD_FINISHED && record->m_pKurs) {
                 doc.SKKursThreadUpdate(record->m_nJobId, std::move(record->m_pKurs));
             } else {
@@ -75,6 +79,9 @@ void BM_UpdateAllOverLoopback(benchmark::State& state) {
         }
     }
     doc.StopDownloadThreads();
+    // When, on average, a final record reached the user-interface thread; with the total it tells the
+    // transfers from the storing of the quotations.
+    state.counters["mean_record_ms"] = lastRecordMs / static_cast<double>(state.iterations());
     state.counters["max_in_flight"] = server.MaxInFlight();
     state.counters["ideal_ms"] = static_cast<double>(kPages / kSlots * kDelay.count());
 }
