@@ -55,6 +55,7 @@ CSekuroDoc::CSekuroDoc(const DocumentHooks& hooks) : m_hooks(hooks) {
 }
 
 CSekuroDoc::~CSekuroDoc() {
+    StopDownloadThreads();
     // Nobody may be told anything by a document that is going away.
     m_messages.clear();
     DeleteContents();

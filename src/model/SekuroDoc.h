@@ -30,9 +30,11 @@
 #include "platform/Archive.h"
 #include "platform/DateTime.h"
 #include "platform/Sync.h"
+#include "platform/ThreadRegistry.h"
 #include "retrieval/ServerSettings.h"
 
 struct GeneralOptions;
+class CDownloadParam;
 
 class CSekuroDoc {
 public:
@@ -277,6 +279,32 @@ public:
                           const std::string& decimal, tw::DateTime& begin, tw::DateTime& end, bool showDialog);
 
     // ================================================================ download orchestration
+    // (retrieval/SekuroDocDownloads.cpp) Every operation runs on the user-interface thread; the records
+    // of the downloads go to the frame's download sink (or, for a page download, to the asking dialog).
+
+    // Updates every item of the list. Returns true.
+    bool UpdateAllItems();
+    // Updates the given items with the current local time as reference time. Returns true.
+    bool UpdateItems(const CSKVector& items);
+    // Starts one download thread per page that eligible items of `items` name; `dateGiven` forbids the
+    // threads to step back to earlier dates. Returns true.
+    bool SKListUpdate(const CSKVector& items, const tw::DateTime& referenceTime, bool dateGiven);
+    // Adds a job to `request` for every further eligible item of `items` whose page is the request's.
+    void PrepareItemDownload(CDownloadParam& request, const CSKVector& items);
+    // Lets the job of every converted item wait for the job of its exchange-rate item.
+    void ChainCurrencyDownloads(const CSKVector& items, const std::vector<std::unique_ptr<CDownloadParam>>& requests);
+    // A test update of the item with the given definition: the result is shown, nothing is stored.
+    void TestQuotationUpdate(const CSekuro* item, const ServerSettings& settings);
+    // Fetches the page of `urlTemplate` for the name and symbol; `sink` receives the records and, at the
+    // end, the page and its two converted forms.
+    void StartUrlDownload(const std::string& name, const std::string& symbol, const std::string& urlTemplate,
+                          std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> sink);
+    // The program runs in the command-line update mode (copied into every request).
+    void SetUpdateMode(bool updateMode) { m_bUpdateMode = updateMode; }
+    // The download threads this document started.
+    tw::ThreadRegistry& GetDownloadThreads() { return *m_downloadThreads; }
+    // Makes every download thread of the document end (through the abort request) and joins it.
+    void StopDownloadThreads();
 
 protected:
     // The item of `id`; the caller holds the item-list lock.
@@ -312,4 +340,13 @@ private:
     std::unordered_set<const CSekuro*> m_members;   // the items, for pointer look-ups
     std::shared_ptr<tw::CountingSemaphore> m_semDownloads;
     mutable std::recursive_mutex m_csHistory;  // around investment-history updates
+
+    // ---- download orchestration ----
+    bool IsEligibleForUpdateLocked(const CSekuro* item) const;
+    bool m_bUpdateMode = false;
+    // Last, so that no thread outlives what it was started for.
+    std::unique_ptr<tw::ThreadRegistry> m_downloadThreads = std::make_unique<tw::ThreadRegistry>();
 };
+
+// Asks every download to stop.
+void AbortDownloads();

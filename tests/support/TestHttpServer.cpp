@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -264,7 +265,14 @@ TestResponse TestHttpServer::Lookup(const std::string& target) {
     return r;
 }
 
-bool TestHttpServer::Respond(int fd, const RecordedRequest& request, const TestResponse& r) {
+bool TestHttpServer::Respond(int fd, const RecordedRequest& request, const TestResponse& r,
+                             const std::function<void()>& beforeLastBytes) {
+    // The answer stops counting as in flight just before its last bytes go out: a client that has all
+    // of it may start its next transfer at once, and must not be counted twice.
+    const auto sendLast = [&](const std::string& data) {
+        beforeLastBytes();
+        return SendAll(fd, data);
+    };
     if (r.delay.count() > 0 && !Pause(r.delay)) {
         return false;
     }
@@ -291,7 +299,8 @@ bool TestHttpServer::Respond(int fd, const RecordedRequest& request, const TestR
         head += "Connection: close\r\n";
     }
     head += "\r\n";
-    if (!SendAll(fd, head)) {
+    const bool headIsLast = r.body.empty() && r.framing != TestResponse::Framing::Chunked;
+    if (!(headIsLast ? sendLast(head) : SendAll(fd, head))) {
         return false;
     }
     const std::size_t piece = r.pieceSize == 0 ? std::max<std::size_t>(r.body.size(), 1) : r.pieceSize;
@@ -312,7 +321,8 @@ bool TestHttpServer::Respond(int fd, const RecordedRequest& request, const TestR
                 std::snprintf(size, sizeof size, "%zx\r\n", n);
                 out = size + out + "\r\n";
             }
-            if (!SendAll(fd, out)) {
+            const bool isLast = sent + n == r.body.size() && r.framing != TestResponse::Framing::Chunked;
+            if (!(isLast ? sendLast(out) : SendAll(fd, out))) {
                 return false;
             }
             sent += n;
@@ -327,7 +337,7 @@ bool TestHttpServer::Respond(int fd, const RecordedRequest& request, const TestR
             return false;
         }
     }
-    if (r.framing == TestResponse::Framing::Chunked && !SendAll(fd, "0\r\n\r\n")) {
+    if (r.framing == TestResponse::Framing::Chunked && !sendLast("0\r\n\r\n")) {
         return false;
     }
     return !closeAfter;
@@ -383,12 +393,18 @@ void TestHttpServer::Serve(int fd) {
             m_maxInFlight = std::max(m_maxInFlight, m_inFlight);
         }
         m_changed.notify_all();
-        keepOpen = Respond(fd, request, response);
-        {
-            std::lock_guard lock(m_mutex);
-            --m_inFlight;
-        }
-        m_changed.notify_all();
+        bool counted = true;
+        const auto endFlight = [&] {
+            if (!counted) return;
+            counted = false;
+            {
+                std::lock_guard lock(m_mutex);
+                --m_inFlight;
+            }
+            m_changed.notify_all();
+        };
+        keepOpen = Respond(fd, request, response, endFlight);
+        endFlight();
     }
     std::lock_guard lock(m_mutex);
     m_clientFds.erase(std::remove(m_clientFds.begin(), m_clientFds.end(), fd), m_clientFds.end());

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,7 +97,9 @@ public:
 
     std::vector<RecordedRequest> Requests() const;
     std::size_t RequestCount(const std::string& target) const;
-    int InFlight() const;     // answers being produced right now
+    // Answers being produced right now: from the arrival of the request until just before the last
+    // bytes of its answer go out.
+    int InFlight() const;
     int MaxInFlight() const;  // the most at any one time
     // Opens every gate, cuts every connection and joins the threads; the destructor does it too.
     void Stop();
@@ -116,7 +119,8 @@ private:
     bool HoldAtGate(const std::string& gate);
     TestResponse Lookup(const std::string& target);
     // Sends one answer; false when the connection must close afterwards.
-    bool Respond(int fd, const RecordedRequest& request, const TestResponse& response);
+    bool Respond(int fd, const RecordedRequest& request, const TestResponse& response,
+                 const std::function<void()>& beforeLastBytes);
 
     int m_listenFd = -1;
     int m_port = 0;

@@ -1,0 +1,242 @@
+// The document's side of the downloads: which items take part in an update, which of them share a page
+// (one request and one thread per page), which job waits for which exchange rate, and the test updates
+// and page downloads that the dialogs ask for. Everything here runs on the user-interface thread; the
+// threads get copies of all they need and never touch the document.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "model/SekuroDoc.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "retrieval/DownloadRecords.h"
+#include "retrieval/Placeholders.h"
+#include "retrieval/RegExpExtraction.h"
+#include "retrieval/download.h"
+#include "shell/Options.h"
+
+namespace {
+
+constexpr const char* kModule = "SekuroDoc";
+
+bool ExpandItemPlaceholdersOfItem(std::string_view templ, std::string& dest, const CSekuro& item, bool escape,
+                                  std::size_t maxLength = kUrlTextMax) {
+    return ExpandItemPlaceholders(templ, dest, item.m_strName, item.m_strSymbol, escape, maxLength);
+}
+
+// The definition an item downloads by: its own copy, or the registry template of that copy's name, read
+// afresh so that an edited template counts at once.
+ServerSettings DefinitionOf(const CSekuro& item) {
+    if (item.m_serverSettings.name.empty()) {
+        return item.m_serverSettings;
+    }
+    ServerSettings settings;
+    LoadServerSettings(item.m_serverSettings.name, settings);
+    return settings;
+}
+
+std::string ExpandedUrl(const CSekuro& item, const ServerSettings& settings) {
+    std::string url;
+    ExpandItemPlaceholdersOfItem(settings.URL, url, item, false);
+    return url;
+}
+
+std::unique_ptr<DownloadJob> MakeJob(const CSekuro& item, const ServerSettings& settings) {
+    auto job = std::make_unique<DownloadJob>();
+    job->m_nId = item.GetItemId();
+    job->m_szName = CutDownloadText(item.m_strName, kDownloadNameMax);
+    job->m_szThousands = settings.TAUSEND;
+    job->m_szDecimal = settings.DECIMAL;
+    job->m_nNoCaseSensitiv = settings.NoCaseSensitiv;
+    ExpandItemPlaceholdersOfItem(settings.Text_before_Value, job->m_szTextBeforeValue, item, false,
+                                 kTextBeforeValueMax);
+    job->m_nPageForm = settings.Format;
+    job->m_nTagsToSkip = settings.Nr_HTML_before_Value;
+    job->m_nNumbersToSkip = settings.Numbers_before_Value;
+    job->m_nMethod = settings.Filtering;
+    ExpandItemPlaceholdersOfItem(settings.RegExp, job->m_szRule, item, settings.Filtering == 1);
+    BuildImportFormatRegExp(job->m_szRule, job->m_groups, job->m_szDecimal, job->m_szThousands);
+    return job;
+}
+
+std::uint32_t TimeoutOf(const ServerSettings& settings) { return static_cast<std::uint32_t>(settings.Timeout); }
+
+}  // namespace
+
+void AbortDownloads() { g_bAbortDownloads.store(true); }
+
+void CSekuroDoc::StopDownloadThreads() {
+    if (m_downloadThreads->Running() == 0) {
+        m_downloadThreads->JoinAll();
+        return;
+    }
+    const bool wasRequested = g_bAbortDownloads.exchange(true);
+    m_downloadThreads->JoinAll();
+    g_bAbortDownloads.store(wasRequested);
+}
+
+bool CSekuroDoc::IsEligibleForUpdateLocked(const CSekuro* item) const {
+    return item && IsMemberLocked(item) && !item->m_bUpdating && !item->m_bInvestmentHistory &&
+           !item->m_bCashAccount && item->m_bDownload;
+}
+
+bool CSekuroDoc::UpdateAllItems() {
+    std::lock_guard lock(m_mutexItems);
+    CSKVector items;
+    items.reserve(m_items.size());
+    for (const auto& item : m_items) items.push_back(item.get());
+    UpdateItems(items);
+    return true;
+}
+
+bool CSekuroDoc::UpdateItems(const CSKVector& items) {
+    return SKListUpdate(items, tw::GetClock().Now(), false);
+}
+
+bool CSekuroDoc::SKListUpdate(const CSKVector& items, const tw::DateTime& referenceTime, bool dateGiven) {
+    Log::Write(100, kModule, "-- SKListUpdate -- Begin");
+    std::lock_guard lock(m_mutexItems);
+    const GeneralOptions& options = Options();
+    std::shared_ptr<DownloadSink> sink = m_hooks.frame ? m_hooks.frame->GetDownloadSink() : nullptr;
+
+    std::vector<std::unique_ptr<CDownloadParam>> requests;
+    bool skippedHistory = false;
+    for (CSekuro* item : items) {
+        const bool eligible = IsEligibleForUpdateLocked(item);
+        if (!eligible || (item->m_serverSettings.name.empty() && item->m_serverSettings.URL.empty())) {
+            if (item && IsMemberLocked(item) && item->m_bInvestmentHistory) skippedHistory = true;
+            continue;
+        }
+        const ServerSettings settings = DefinitionOf(*item);
+        std::string url = ExpandedUrl(*item, settings);
+        // A template without an address names no page: asking for one would only end in an error.
+        if (url.empty()) continue;
+
+        auto request = std::make_unique<CDownloadParam>();
+        MarkItemUpdating(item->GetItemId());
+        request->m_bReport = false;
+        request->m_bKeepPageVersions = false;
+        request->m_bDownloadOnly = false;
+        request->m_pSync = m_semDownloads;
+        request->m_pSink = sink;
+        request->m_nMessage = WM_DOWNLOAD_STATUS;
+        request->m_bDateGiven = dateGiven;
+        request->m_referenceTime = referenceTime;
+        request->m_nTimeout = TimeoutOf(settings);
+        request->m_szURL = std::move(url);
+        request->m_options = DownloadOptions::From(options, m_bUpdateMode);
+        request->AddJob(MakeJob(*item, settings));
+        PrepareItemDownload(*request, items);
+
+        Log::Write(100, kModule, "-- SK download list:");
+        std::size_t index = 0;
+        while (const DownloadJob* job = request->GetNextJob(index)) {
+            Log::Write(100, kModule, "   - %s", job->m_szName.c_str());
+        }
+        requests.push_back(std::move(request));
+    }
+
+    if (skippedHistory && items.size() == 1) {
+        UpdateSumInvestValue();
+        SetModifiedFlag(true);
+        UpdateAllViews(kNoItem);
+    }
+
+    ChainCurrencyDownloads(items, requests);
+    for (auto& request : requests) {
+        StartQuotationDownload(*m_downloadThreads, std::move(request));
+    }
+    Log::Write(100, kModule, "-- SKListUpdate -- End");
+    return true;
+}
+
+void CSekuroDoc::PrepareItemDownload(CDownloadParam& request, const CSKVector& items) {
+    std::lock_guard lock(m_mutexItems);
+    for (CSekuro* item : items) {
+        if (!IsEligibleForUpdateLocked(item)) continue;
+        const ServerSettings settings = DefinitionOf(*item);
+        const std::string url = ExpandedUrl(*item, settings);
+        if (url.empty() || url != request.m_szURL) continue;
+        MarkItemUpdating(item->GetItemId());
+        request.AddJob(MakeJob(*item, settings));
+        request.m_nTimeout = std::max(request.m_nTimeout, TimeoutOf(settings));
+    }
+}
+
+void CSekuroDoc::ChainCurrencyDownloads(const CSKVector& items,
+                                        const std::vector<std::unique_ptr<CDownloadParam>>& requests) {
+    std::lock_guard lock(m_mutexItems);
+    // The first job of each item, searching the requests in creation order.
+    std::unordered_map<ItemId, DownloadJob*> jobs;
+    for (const auto& request : requests) {
+        std::size_t index = 0;
+        while (DownloadJob* job = request->GetNextJob(index)) jobs.emplace(job->m_nId, job);
+    }
+    const std::unordered_set<const CSekuro*> listed(items.begin(), items.end());
+    // The exchange-rate item whose job the item's job would wait for; null when it would wait for none.
+    auto waitsFor = [&](const CSekuro* item) -> const CSekuro* {
+        if (!item || !IsMemberLocked(item) || !listed.count(item)) return nullptr;
+        const CSekuro* exchange = item->m_pExchangeItem;
+        if (!item->m_bConvertCurrency || !exchange || !IsMemberLocked(exchange) || !listed.count(exchange)) {
+            return nullptr;
+        }
+        if (!jobs.count(item->GetItemId()) || !jobs.count(exchange->GetItemId())) return nullptr;
+        return exchange;
+    };
+
+    for (const CSekuro* item : items) {
+        const CSekuro* exchange = waitsFor(item);
+        if (!exchange) continue;
+        // Items whose exchange-rate links lead back to themselves would wait for each other for ever:
+        // none of them waits, each is converted with the rate stored when its result comes in.
+        bool ring = false;
+        std::unordered_set<const CSekuro*> seen{item};
+        for (const CSekuro* next = exchange; next; next = waitsFor(next)) {
+            if (next == item) {
+                ring = true;
+                break;
+            }
+            if (!seen.insert(next).second) break;  // a ring further on, which this item is not part of
+        }
+        if (ring) continue;
+        auto event = DownloadJob::CreateDependencyEvent();
+        jobs.at(item->GetItemId())->SetWaitHandle(event);
+        jobs.at(exchange->GetItemId())->AddEventToSignal(std::move(event));
+    }
+}
+
+void CSekuroDoc::TestQuotationUpdate(const CSekuro* item, const ServerSettings& settings) {
+    if (!item) return;
+    auto request = std::make_unique<CDownloadParam>();
+    request->m_bReport = true;
+    request->m_bKeepPageVersions = false;
+    request->m_bDownloadOnly = false;
+    request->m_bDateGiven = false;
+    request->m_pSink = m_hooks.frame ? m_hooks.frame->GetDownloadSink() : nullptr;
+    request->m_nMessage = WM_DOWNLOAD_STATUS;
+    request->m_nTimeout = TimeoutOf(settings);
+    ExpandItemPlaceholders(settings.URL, request->m_szURL, item->m_strName, item->m_strSymbol, false);
+    request->m_options = DownloadOptions::From(Options(), m_bUpdateMode);
+    request->AddJob(MakeJob(*item, settings));
+    StartQuotationDownload(*m_downloadThreads, std::move(request));
+}
+
+void CSekuroDoc::StartUrlDownload(const std::string& name, const std::string& symbol, const std::string& urlTemplate,
+                                  std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> sink) {
+    auto request = std::make_unique<CDownloadParam>();
+    request->m_bReport = false;
+    request->m_bKeepPageVersions = true;
+    request->m_bDownloadOnly = false;
+    request->m_bDateGiven = false;
+    request->m_nTimeout = kPageDownloadTimeout;
+    ExpandItemPlaceholders(urlTemplate, request->m_szURL, name, symbol, false);
+    request->m_pSink = std::move(sink);
+    request->m_nMessage = WM_PAGE_DOWNLOAD_STATUS;
+    request->m_options = DownloadOptions::From(Options(), m_bUpdateMode);
+    StartQuotationDownload(*m_downloadThreads, std::move(request));
+}

@@ -1,0 +1,390 @@
+// Updates driven the way the user interface drives them: the document starts the downloads, the test
+// plays the user-interface thread (it drains the frame's sink and hands each result back to the
+// document) and a loopback server serves the pages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/TempFiles.h"
+#include "retrieval/DownloadRecords.h"
+#include "retrieval/ServerSettings.h"
+#include "retrieval/download.h"
+#include "support/DocumentFakes.h"
+#include "support/ScratchFolder.h"
+#include "support/TestHttpServer.h"
+
+using namespace std::chrono_literals;
+using tw::test::ScratchFolder;
+using tw::test::TestHttpServer;
+using tw::test::TestResponse;
+using Records = std::vector<std::unique_ptr<DownloadStatusRecord>>;
+
+namespace {
+
+constexpr auto kBound = 30s;
+
+const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+// The main window as far as downloads go: its sink is the test's queue.
+class SinkFrame : public tw::test::FakeFrame {
+public:
+    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
+    std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
+};
+
+class DownloadOrchestration : public tw::test::DocumentFixture {
+protected:
+    DownloadOrchestration() {
+        for (const char* v : kProxyVariables) unsetenv(v);
+        tw::SetTempBaseForTesting(m_base.Path());
+        tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(m_base.File("registry.reg")));
+        hooks.frame = &m_frame;
+        g_bAbortDownloads = false;
+    }
+    ~DownloadOrchestration() override {
+        if (doc) doc->StopDownloadThreads();
+        g_bAbortDownloads = false;
+        while (m_frame.sink->TryPop()) {
+        }
+        EXPECT_EQ(ScratchFolder::Entries(tw::PrivateTempDir()), std::vector<std::string>());
+        tw::SetRegistryForTesting(nullptr);
+        tw::SetTempBaseForTesting("");
+    }
+
+    // An item that downloads by its own definition: the value follows `textBefore` on the page.
+    ItemId AddDownloading(const std::string& name, const std::string& symbol, const std::string& urlTemplate,
+                          const std::string& textBefore = "Price:", int timeout = 30) {
+        const ItemId id = Add(name);
+        CSekuro& item = Item(id);
+        item.m_strSymbol = symbol;
+        item.m_bDownload = 1;
+        item.m_serverSettings.URL = urlTemplate;
+        item.m_serverSettings.Text_before_Value = textBefore;
+        item.m_serverSettings.Timeout = timeout;
+        return id;
+    }
+
+    // Plays the user-interface thread until no item is updating: every final record is stored or ends
+    // its item's update. The records seen are kept in order.
+    Records& DrainUntilIdle() {
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (Doc().IsAnyItemUpdating() && std::chrono::steady_clock::now() < deadline) {
+            auto record = m_frame.sink->WaitPop(100ms);
+            if (record) Handle(std::move(record));
+        }
+        EXPECT_FALSE(Doc().IsAnyItemUpdating()) << "an update did not end";
+        EXPECT_TRUE(Doc().GetDownloadThreads().WaitIdle(kBound)) << "a download thread did not end";
+        while (auto record = m_frame.sink->TryPop()) Handle(std::move(record));
+        return m_seen;
+    }
+
+    void Handle(std::unique_ptr<DownloadStatusRecord> record) {
+        if (IsFinalDownloadState(record->m_nState) && !record->m_bReport) {
+            if (record->m_nState == DOWNLOAD_FINISHED && record->m_pKurs) {
+                Doc().SKKursThreadUpdate(record->m_nJobId, std::make_unique<CKurs>(*record->m_pKurs));
+            } else {
+                Doc().ClearItemUpdating(record->m_nJobId);
+            }
+        }
+        m_seen.push_back(std::move(record));
+    }
+
+    std::vector<int> FinalStates(ItemId id) const {
+        std::vector<int> states;
+        for (const auto& r : m_seen) {
+            if (r->m_nJobId == id && IsFinalDownloadState(r->m_nState)) states.push_back(r->m_nState);
+        }
+        return states;
+    }
+    std::ptrdiff_t FinalIndex(ItemId id) const {
+        for (size_t i = 0; i < m_seen.size(); ++i) {
+            if (m_seen[i]->m_nJobId == id && IsFinalDownloadState(m_seen[i]->m_nState)) return static_cast<std::ptrdiff_t>(i);
+        }
+        return -1;
+    }
+    std::vector<double> StoredCloses(ItemId id) { return Closes(Doc().GetQuotationListCopy(id)); }
+
+    ScratchFolder m_base;
+    SinkFrame m_frame;
+    TestHttpServer m_server;
+    Records m_seen;
+};
+
+TEST_F(DownloadOrchestration, AnUpdateStoresTheQuotationOfEveryPage) {
+    m_server.SetResponse("/shared", TestResponse::Ok("<p>A: 12,50</p><p>B: 1.234,75</p>"));
+    m_server.SetResponse("/q?s=XY", TestResponse::Ok("Price: 7,25"));
+    m_server.SetResponse("/t/ABC", TestResponse::Ok("Last 99,5"));
+    ServerSettings templ;
+    templ.URL = m_server.Url("/t/[&symbol]");
+    templ.Text_before_Value = "Last";
+    ASSERT_TRUE(SaveServerSettings("Loopback", templ));
+
+    const ItemId a = AddDownloading("A", "", m_server.Url("/shared"), "A:");
+    const ItemId c = AddDownloading("C", "XY", m_server.Url("/q?s=[&symbol]"));
+    const ItemId b = AddDownloading("B", "", m_server.Url("/shared"), "B:");
+    const ItemId t = AddDownloading("T", "ABC", "");
+    Item(t).m_serverSettings.name = "Loopback";
+    const ItemId off = AddDownloading("Off", "", m_server.Url("/shared"), "A:");
+    Item(off).m_bDownload = 0;
+    const ItemId none = AddDownloading("None", "", "");
+    // A template without an address names no page: no request for it.
+    ASSERT_TRUE(SaveServerSettings("Empty", ServerSettings{}));
+    const ItemId emptyTemplate = AddDownloading("Empty", "", "");
+    Item(emptyTemplate).m_serverSettings.name = "Empty";
+
+    EXPECT_TRUE(Doc().UpdateAllItems());
+    EXPECT_TRUE(Doc().IsItemUpdating(a));
+    EXPECT_FALSE(Doc().IsItemUpdating(off));
+    EXPECT_FALSE(Doc().IsItemUpdating(none));
+    EXPECT_FALSE(Doc().IsItemUpdating(emptyTemplate));
+    DrainUntilIdle();
+
+    EXPECT_EQ(StoredCloses(a), (std::vector<double>{12.5}));
+    EXPECT_EQ(StoredCloses(b), (std::vector<double>{1234.75}));
+    EXPECT_EQ(StoredCloses(c), (std::vector<double>{7.25}));
+    EXPECT_EQ(StoredCloses(t), (std::vector<double>{99.5}));
+    EXPECT_TRUE(StoredCloses(off).empty());
+    EXPECT_TRUE(FinalStates(none).empty());
+    EXPECT_TRUE(FinalStates(emptyTemplate).empty());
+    // The two items of one page shared one request, served in list order.
+    EXPECT_EQ(m_server.RequestCount("/shared"), 1u);
+    EXPECT_LT(FinalIndex(a), FinalIndex(b));
+    EXPECT_EQ(m_server.Requests().size(), 3u);
+    EXPECT_EQ(Doc().GetDownloadSemaphore()->Available(), Doc().GetDownloadSemaphore()->Maximum());
+}
+
+TEST_F(DownloadOrchestration, GroupingTakesEligibleItemsOfThePageWithTheLargestTimeout) {
+    const std::string url = "http://127.0.0.1:1/p?s=SYM";
+    const ItemId first = AddDownloading("first", "SYM", "http://127.0.0.1:1/p?s=[&symbol]", "x", 20);
+    const ItemId later = AddDownloading("later", "SYM", url, "x", 90);
+    const ItemId small = AddDownloading("small", "SYM", url, "x", 10);
+    const ItemId otherSymbol = AddDownloading("other", "ZZZ", "http://127.0.0.1:1/p?s=[&symbol]");
+    const ItemId caseDiffers = AddDownloading("case", "", "http://127.0.0.1:1/P?s=SYM");
+    const ItemId busy = AddDownloading("busy", "SYM", url, "x", 500);
+    Doc().MarkItemUpdating(busy);
+    const ItemId notDownloading = AddDownloading("off", "SYM", url, "x", 500);
+    Item(notDownloading).m_bDownload = 0;
+    const ItemId cash = AddDownloading("cash", "SYM", url, "x", 500);
+    Item(cash).m_bCashAccount = 1;
+    // A template without an address expands to nothing and must not join a request for nothing.
+    ASSERT_TRUE(SaveServerSettings("Empty", ServerSettings{}));
+    const ItemId emptyTemplate = AddDownloading("empty", "", "");
+    Item(emptyTemplate).m_serverSettings.name = "Empty";
+
+    CDownloadParam request;
+    request.m_szURL = url;
+    request.m_nTimeout = 20;
+    Doc().PrepareItemDownload(request, Doc().GetItemsSnapshot());
+    std::vector<ItemId> taken;
+    std::size_t index = 0;
+    while (const DownloadJob* job = request.GetNextJob(index)) taken.push_back(job->m_nId);
+    EXPECT_EQ(taken, (std::vector<ItemId>{first, later, small}));
+    EXPECT_EQ(request.m_nTimeout, 90u);
+    for (ItemId id : {first, later, small}) EXPECT_TRUE(Doc().IsItemUpdating(id));
+    for (ItemId id : {otherSymbol, caseDiffers, notDownloading, cash, emptyTemplate}) {
+        EXPECT_FALSE(Doc().IsItemUpdating(id));
+    }
+
+    CDownloadParam empty;
+    Doc().PrepareItemDownload(empty, Doc().GetItemsSnapshot());
+    EXPECT_TRUE(empty.IsJobListEmpty());
+    for (ItemId id : Doc().GetItemIds()) Doc().ClearItemUpdating(id);
+}
+
+TEST_F(DownloadOrchestration, UpdatingOnlyTheInvestmentHistoryRecomputesIt) {
+    Doc().AddInvestmentHistoryItem();
+    const ItemId history = Doc().FindInvestmentHistoryItem();
+    ASSERT_NE(history, kNoItem);
+    views.updates.clear();
+    Doc().SetModifiedFlag(false);
+    Doc().UpdateItems(CSKVector{Doc().GetItem(history)});
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(views.updates, (std::vector<tw::test::FakeViews::Update>{{kNoItem, true}}));
+    EXPECT_FALSE(Doc().IsAnyItemUpdating());
+    EXPECT_EQ(Doc().GetDownloadThreads().Running(), 0u);
+}
+
+// Which job waits for which, for exchange-rate links among five items (index -> index of its
+// exchange-rate item, -1 for none); every item has a job, items outside `listed` are not in the update.
+struct ChainCase {
+    const char* name;
+    std::vector<int> exchangeOf;
+    std::vector<int> listed;
+    std::vector<int> waitsFor;  // per item: whose job its job waits for, -1 for none
+};
+
+TEST_F(DownloadOrchestration, CurrencyJobsWaitForTheirExchangeRateUnlessTheLinksRing) {
+    const std::vector<ChainCase> cases = {
+        {"a converts by b", {1, -1, -1, -1, -1}, {0, 1}, {1, -1, -1, -1, -1}},
+        {"b is not updated", {1, -1, -1, -1, -1}, {0}, {-1, -1, -1, -1, -1}},
+        {"a pair", {1, 0, -1, -1, -1}, {0, 1}, {-1, -1, -1, -1, -1}},
+        {"a ring of three", {1, 2, 0, -1, -1}, {0, 1, 2}, {-1, -1, -1, -1, -1}},
+        {"a ring of three, one not updated", {1, 2, 0, -1, -1}, {0, 1}, {1, -1, -1, -1, -1}},
+        {"a chain into a ring", {1, 2, 1, -1, -1}, {0, 1, 2}, {1, -1, -1, -1, -1}},
+        {"a chain", {1, 2, 3, 4, -1}, {0, 1, 2, 3, 4}, {1, 2, 3, 4, -1}},
+        {"itself", {0, -1, -1, -1, -1}, {0}, {-1, -1, -1, -1, -1}},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().DeleteContents();
+        std::vector<ItemId> ids;
+        for (int i = 0; i < 5; ++i) ids.push_back(Add("item " + std::to_string(i)));
+        for (int i = 0; i < 5; ++i) {
+            if (c.exchangeOf[i] < 0) continue;
+            Item(ids[i]).m_bConvertCurrency = true;
+            Item(ids[i]).m_pExchangeItem = Doc().GetItem(ids[c.exchangeOf[i]]);
+        }
+        CSKVector listed;
+        for (int i : c.listed) listed.push_back(Doc().GetItem(ids[i]));
+        // Two requests, so links also cross requests.
+        std::vector<std::unique_ptr<CDownloadParam>> requests;
+        requests.push_back(std::make_unique<CDownloadParam>());
+        requests.push_back(std::make_unique<CDownloadParam>());
+        for (int i : c.listed) {
+            auto job = std::make_unique<DownloadJob>();
+            job->m_nId = ids[i];
+            requests[i % 2]->AddJob(std::move(job));
+        }
+        Doc().ChainCurrencyDownloads(listed, requests);
+        for (int i : c.listed) {
+            const DownloadJob* job = requests[i % 2]->FindJob(ids[i]);
+            const int waited = c.waitsFor[i];
+            EXPECT_EQ(job->GetWaitHandle() != nullptr, waited >= 0) << "item " << i;
+            if (waited >= 0) {
+                const DownloadJob* other = requests[waited % 2]->FindJob(ids[waited]);
+                EXPECT_EQ(other->EventsToSignal(), 1u) << "item " << waited;
+            }
+        }
+    }
+}
+
+TEST_F(DownloadOrchestration, AConvertedItemIsServedAfterItsExchangeRate) {
+    m_server.SetResponse("/fx", TestResponse::Ok("Share: 10,00 Rate: 2,00"));
+    const ItemId share = AddDownloading("Share", "", m_server.Url("/fx"), "Share:");
+    const ItemId rate = AddDownloading("Rate", "", m_server.Url("/fx"), "Rate:");
+    Item(share).m_bConvertCurrency = true;
+    Item(share).m_pExchangeItem = Doc().GetItem(rate);
+    Doc().UpdateAllItems();
+    DrainUntilIdle();
+    EXPECT_EQ(FinalStates(share), (std::vector<int>{DOWNLOAD_FINISHED}));
+    EXPECT_LT(FinalIndex(rate), FinalIndex(share));
+    EXPECT_EQ(m_server.RequestCount("/fx"), 1u);
+    EXPECT_EQ(StoredCloses(rate), (std::vector<double>{2.0}));
+    ASSERT_EQ(StoredCloses(share).size(), 1u);
+}
+
+TEST_F(DownloadOrchestration, TestUpdatesAndPageDownloadsTakeNoSlotAndStoreNothing) {
+    m_server.SetResponse("/q/ABC", TestResponse::Ok("Price: 3,5"));
+    const ItemId id = AddDownloading("Item", "ABC", "");
+    Doc().MarkItemUpdating(id);  // a list update of the item is under way
+    auto slots = Doc().GetDownloadSemaphore();
+    const int all = slots->Maximum();
+    for (int i = 0; i < all; ++i) ASSERT_TRUE(slots->TryAcquire());
+
+    ServerSettings settings;
+    settings.URL = m_server.Url("/q/[&symbol]");
+    settings.Text_before_Value = "Price:";
+    Doc().TestQuotationUpdate(Doc().GetItem(id), settings);
+    Doc().TestQuotationUpdate(nullptr, settings);
+    auto pageSink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
+    Doc().StartUrlDownload("Item", "ABC", m_server.Url("/q/[&symbol]"), pageSink);
+    ASSERT_TRUE(Doc().GetDownloadThreads().WaitIdle(kBound));
+
+    std::unique_ptr<DownloadStatusRecord> result;
+    while (auto r = m_frame.sink->TryPop()) {
+        if (IsFinalDownloadState(r->m_nState)) result = std::move(r);
+    }
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_nState, DOWNLOAD_FINISHED);
+    EXPECT_TRUE(result->m_bReport);
+    ASSERT_NE(result->m_pKurs, nullptr);
+    EXPECT_EQ(result->m_pKurs->m_dClose, 3.5);
+    std::unique_ptr<DownloadStatusRecord> page;
+    while (auto r = pageSink->TryPop()) {
+        if (IsFinalDownloadState(r->m_nState)) page = std::move(r);
+    }
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_nState, DOWNLOAD_FINISHED);
+    EXPECT_EQ(page->m_nMessage, WM_PAGE_DOWNLOAD_STATUS);
+    EXPECT_EQ(m_server.RequestCount("/q/ABC"), 2u);
+    EXPECT_TRUE(Doc().IsItemUpdating(id));
+    EXPECT_TRUE(StoredCloses(id).empty());
+    for (int i = 0; i < all; ++i) slots->Release();
+    Doc().ClearItemUpdating(id);
+}
+
+TEST_F(DownloadOrchestration, AbortEndsTransfersAndQueuedRequests) {
+    options.NumberDownloads = 1;
+    TestResponse held = TestResponse::Ok("Price: 1" + std::string(20'000, ' '));
+    held.gate = "body";
+    held.gateAfterBytes = 3'000;
+    // Whichever request gets the one slot is held mid-body; the other waits for the slot.
+    m_server.SetResponse("/one", held);
+    m_server.SetResponse("/two", held);
+    const ItemId one = AddDownloading("one", "", m_server.Url("/one"));
+    const ItemId two = AddDownloading("two", "", m_server.Url("/two"));
+    Doc().UpdateAllItems();
+    ASSERT_TRUE(m_server.WaitForGate("body", kBound));
+    // A second update while the first runs leaves the updating items alone.
+    Doc().UpdateAllItems();
+    AbortDownloads();
+    DrainUntilIdle();
+    EXPECT_EQ(FinalStates(one), (std::vector<int>{DOWNLOAD_ABORTED}));
+    EXPECT_EQ(FinalStates(two), (std::vector<int>{DOWNLOAD_ABORTED}));
+    EXPECT_EQ(m_server.Requests().size(), 1u);
+    EXPECT_TRUE(StoredCloses(one).empty());
+    EXPECT_TRUE(StoredCloses(two).empty());
+    // The request is withdrawn with the last update it was meant for.
+    EXPECT_FALSE(g_bAbortDownloads.load());
+}
+
+TEST_F(DownloadOrchestration, OptionsAreThoseOfTheMomentTheUpdateStarted) {
+    TestHttpServer proxy;
+    proxy.SetResponse("http://quotes.invalid/p", TestResponse::Ok("Price: 4"));
+    options.NumberDownloads = 1;
+    options.StandardProxy = 0;
+    options.ProxyAddress = "127.0.0.1";
+    options.ProxyPort = proxy.Port();
+    const ItemId id = AddDownloading("Item", "", "http://quotes.invalid/p");
+    auto slots = Doc().GetDownloadSemaphore();
+    ASSERT_TRUE(slots->TryAcquire());
+    Doc().UpdateAllItems();
+    options.StandardProxy = 1;  // changed on the options sheet while the request waits for its slot
+    slots->Release();
+    DrainUntilIdle();
+    EXPECT_EQ(StoredCloses(id), (std::vector<double>{4.0}));
+    EXPECT_EQ(proxy.RequestCount("http://quotes.invalid/p"), 1u);
+}
+
+TEST_F(DownloadOrchestration, TheSlotsBoundTheTransfersOfALargeUpdate) {
+    options.NumberDownloads = 5;
+    constexpr int kPages = 40;
+    constexpr int kItemsPerPage = 5;
+    std::map<ItemId, double> expected;
+    for (int p = 0; p < kPages; ++p) {
+        std::string body;
+        for (int i = 0; i < kItemsPerPage; ++i) body += "V" + std::to_string(i) + ": " + std::to_string(p * 10 + i) + " ";
+        TestResponse r = TestResponse::Ok(body);
+        r.delay = 100ms;
+        const std::string target = "/page" + std::to_string(p);
+        m_server.SetResponse(target, r);
+        for (int i = 0; i < kItemsPerPage; ++i) {
+            const ItemId id = AddDownloading("item", "", m_server.Url(target), "V" + std::to_string(i) + ":");
+            expected[id] = p * 10 + i;
+        }
+    }
+    Doc().UpdateAllItems();
+    DrainUntilIdle();
+    EXPECT_LE(m_server.MaxInFlight(), 5);
+    EXPECT_EQ(m_server.Requests().size(), static_cast<size_t>(kPages));
+    for (const auto& [id, close] : expected) EXPECT_EQ(StoredCloses(id), (std::vector<double>{close})) << id;
+}
+
+}  // namespace
