@@ -1,8 +1,83 @@
+#include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/KnownFolders.h"
+#include "platform/Locale.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "platform/Syslog.h"
+#include "shell/CommandLine.h"
+#include "shell/CommandLineModes.h"
+#include "shell/Options.h"
+
+namespace {
+
+std::atomic<bool> g_stopRequested{false};
+
+extern "C" void OnStopSignal(int) { g_stopRequested.store(true); }
+
+void InstallStopHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void StartLogging() {
+    const DebugOptions debug = LoadDebugOptions(tw::Registry());
+    LogStartupSettings settings;
+    settings.logToFile = static_cast<uint32_t>(debug.LogToFile);
+    settings.betaLogToFile = static_cast<uint32_t>(debug.BetaLogToFile);
+    if (debug.LogToFile != 0 || debug.BetaLogToFile != 0) {
+        settings.documentsFolder = tw::DocumentsFolder();
+        settings.desktopFolder = tw::DesktopFolder();
+    }
+    settings.buildDate = __DATE__;
+    settings.buildTime = __TIME__;
+    settings.module = __FILE__;
+    ConfigureStartupLogging(std::move(settings));
+}
+
+const char* kUsage =
+    "Usage: tickwise -u PORTFOLIO   update every item's quotation, save the portfolio and exit\n"
+    "       tickwise -e PORTFOLIO   export the quotations as CSV beside the portfolio and exit\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::puts("Tickwise");
-    return 0;
+    tw::InitUserLocale();
+    StartLogging();
+    InstallStopHandlers();
+
+    const CMyCommandLineInfo info = CMyCommandLineInfo::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    LOG_WRITE(LogLevel::Info, "Loading options...");
+    GeneralOptions options;
+    LoadOptions(options, tw::Registry());
+
+    CommandLineRun run;
+    run.options = &options;
+    run.err = &std::cerr;
+    run.stop = &g_stopRequested;
+
+    int status = 0;
+    switch (info.m_nMode) {
+        case CMyCommandLineInfo::update:
+            status = RunUpdateMode(info.m_strFileName, run);
+            break;
+        case CMyCommandLineInfo::exportQuotations:
+            status = RunExportMode(info.m_strFileName, run);
+            break;
+        case CMyCommandLineInfo::none:
+            // The windows are not part of this build yet.
+            std::fputs(kUsage, info.m_strFileName.empty() && info.m_otherFlags.empty() ? stdout : stderr);
+            status = info.m_strFileName.empty() && info.m_otherFlags.empty() ? 0 : 2;
+            break;
+    }
+    LOG_WRITE(LogLevel::Info, "Shutting down application and logging...");
+    Log::Destroy();
+    return status;
 }

@@ -1,0 +1,115 @@
+// The command-line modes through the real executable: a portfolio made by the document, the program run
+// on it, the result read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Registry.h"
+#include "platform/TempFiles.h"
+#include "support/DocumentFakes.h"
+#include "support/ScratchFolder.h"
+#include "support/TestHttpServer.h"
+#include "support/ToolRunner.h"
+
+using tw::test::ScratchFolder;
+using tw::test::TestHttpServer;
+using tw::test::TestResponse;
+
+namespace {
+
+const std::string kProgram = std::string(TW_BINARY_DIR) + "/src/tickwise";
+
+class CommandLineModes : public tw::test::DocumentFixture {
+protected:
+    CommandLineModes() {
+        tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(m_dir.File("registry.reg")));
+    }
+    ~CommandLineModes() override { tw::SetRegistryForTesting(nullptr); }
+
+    ItemId AddItem(const std::string& name, const std::string& symbol, const std::string& url) {
+        const ItemId id = Add(name);
+        CSekuro& item = Item(id);
+        item.m_strSymbol = symbol;
+        item.m_bDownload = 1;
+        item.m_serverSettings.URL = url;
+        item.m_serverSettings.Text_before_Value = "Price:";
+        item.m_serverSettings.Timeout = 20;
+        return id;
+    }
+
+    tw::test::ToolResult Run(const std::vector<std::string>& args) {
+        return tw::test::RunTool(kProgram, args,
+                                 {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path(),
+                                  "http_proxy=", "HTTP_PROXY=", "all_proxy=", "ALL_PROXY="},
+                                 m_dir.Path());
+    }
+
+    // The closes stored in the portfolio file, item by item in list order.
+    std::vector<std::vector<double>> ClosesInFile(const std::string& path) {
+        CSekuroDoc other(hooks);
+        EXPECT_TRUE(other.OnOpenDocument(path));
+        std::vector<std::vector<double>> closes;
+        for (ItemId id : other.GetItemIds()) closes.push_back(Closes(other.GetQuotationListCopy(id)));
+        return closes;
+    }
+
+    ScratchFolder m_dir;
+};
+
+}  // namespace
+
+TEST_F(CommandLineModes, ExportWritesTheCsvBesideThePortfolio) {
+    const ItemId id = AddItem("Basf", "  BAS.DE ", "");
+    Doc().AddQuotation(id, CKurs(tw::DateTime(2016, 3, 1, 17, 35, 0), 12.5, 12.0, 13.0, 11.5, 1500.4), false, false);
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+
+    const auto r = Run({"-e", portfolio});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string csv = tw::test::ReadFileText(m_dir.File("depot.csv"));
+    EXPECT_NE(csv.find("#Symbol; Date; Time; Close; Open; Low; High; Volume\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("BAS.DE; 2016-03-01; 17:35; 12.5000; 12.0000; 11.5000; 13.0000; 1500\r\n"), std::string::npos)
+        << csv;
+}
+
+TEST_F(CommandLineModes, UpdateStoresTheNewQuotationsAndSaves) {
+    TestHttpServer server;
+    server.SetResponse("/a", TestResponse::Ok("<p>Price: 12,50</p>"));
+    server.SetResponse("/b", TestResponse::Ok("<p>Price: 1.234,75</p>"));
+    AddItem("A", "", server.Url("/a"));
+    AddItem("B", "", server.Url("/b"));
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+
+    const auto r = Run({"-u", portfolio});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto closes = ClosesInFile(portfolio);
+    std::vector<double> all;
+    for (const auto& c : closes) all.insert(all.end(), c.begin(), c.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), 12.5), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), 1234.75), all.end());
+}
+
+TEST_F(CommandLineModes, APortfolioWithoutEligibleItemsEndsAtOnce) {
+    AddItem("No page", "", "");
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    const auto r = Run({"-u", portfolio});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(CommandLineModes, AnUnreadablePortfolioFailsWithAMessage) {
+    const std::string broken = m_dir.File("broken.tkw");
+    tw::test::WriteFileText(broken, "this is no portfolio");
+    for (const char* mode : {"-u", "-e"}) {
+        const auto r = Run({mode, broken});
+        EXPECT_NE(r.exitCode, 0) << mode;
+        EXPECT_NE(r.output.find("Unexpected file format."), std::string::npos) << r.output;
+        const auto missing = Run({mode, m_dir.File("missing.tkw")});
+        EXPECT_NE(missing.exitCode, 0) << mode;
+        EXPECT_FALSE(missing.output.empty());
+    }
+    EXPECT_FALSE(tw::test::FileExists(m_dir.File("broken.csv")));
+}
