@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test Tickwise on Debian 12.
-#   ./build.sh run        install what is missing, build, and start the program
+#   ./build.sh run [ARGS] install what is missing, build, and start the program (without ARGS: update and
+#                         export the example portfolio of examples/, offline)
 #   ./build.sh test       install what is missing, build, and run every test
 #   ./build.sh sanitize   build the core tests with AddressSanitizer and UBSan and run them
 #   ./build.sh tsan       build the thread tests with ThreadSanitizer and run them
@@ -47,7 +48,18 @@ case "$mode" in
     run)
         install_missing
         configure_build build
-        ./build/src/tickwise "${@:2}"
+        if [ $# -gt 1 ]; then
+            ./build/src/tickwise "${@:2}"
+        else
+            # Without arguments: update the example portfolio from the pages shipped with it, export its
+            # quotations and show them.
+            mkdir -p build/example
+            ./build/src/tickwise-example examples/pages build/example/depot.tkw
+            ./build/src/tickwise -u build/example/depot.tkw
+            ./build/src/tickwise -e build/example/depot.tkw
+            echo "--- build/example/depot.csv"
+            cat build/example/depot.csv
+        fi
         ;;
     test)
         install_missing

@@ -1,6 +1,9 @@
 // The command-line modes through the real executable: a portfolio made by the document, the program run
 // on it, the result read back.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,4 +115,38 @@ TEST_F(CommandLineModes, AnUnreadablePortfolioFailsWithAMessage) {
         EXPECT_FALSE(missing.output.empty());
     }
     EXPECT_FALSE(tw::test::FileExists(m_dir.File("broken.csv")));
+}
+
+TEST_F(CommandLineModes, SigtermDuringAHeldDownloadEndsWithASavedLoadableFile) {
+    TestHttpServer server;
+    server.SetResponse("/quick", TestResponse::Ok("Price: 3,25"));
+    TestResponse held = TestResponse::Ok("Price: 9,75");
+    held.gate = "hold";
+    server.SetResponse("/held", held);
+    AddItem("Quick", "", server.Url("/quick"));
+    AddItem("Held", "", server.Url("/held"));
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+
+    const std::string registry = "TICKWISE_REGISTRY=" + m_dir.File("registry.reg");
+    const std::string tmp = "TMPDIR=" + m_dir.Path();
+    std::vector<char*> envp = {const_cast<char*>(registry.c_str()), const_cast<char*>(tmp.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(kProgram.c_str()), const_cast<char*>("-u"),
+                               const_cast<char*>(portfolio.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, kProgram.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    const bool held_ = server.WaitForGate("hold", std::chrono::seconds(30));
+    EXPECT_TRUE(held_);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    server.OpenGate("hold");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const auto closes = ClosesInFile(portfolio);
+    std::vector<double> all;
+    for (const auto& c : closes) all.insert(all.end(), c.begin(), c.end());
+    // The quick page's quotation may or may not have been stored before the abort; the held one never is.
+    EXPECT_EQ(std::find(all.begin(), all.end(), 9.75), all.end());
 }
