@@ -91,14 +91,7 @@ void ApplyBuiltinSettings(CSekuro& item, Builtin kind, const tw::DateTime& now) 
     item.m_dBreakEven = 0;
     item.m_dAveragePrice = 0;
 
-    item.m_bConvertCurrency = false;
-    item.m_pExchangeItem = nullptr;
-    item.m_strFormula.clear();
-    item.m_bFormulaPercent = false;
-    item.m_pFormulaItemX = &item;
-    item.m_pFormulaItemY = &item;
-    item.m_nFormulaValueX = CSekuro::kFormulaLastQuotation;
-    item.m_nFormulaValueY = CSekuro::kFormulaLastQuotation;
+    item.ClearConversionAndFormula();
 }
 
 // A new built-in item: the texts a new definition does not have stay empty.

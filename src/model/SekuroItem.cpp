@@ -82,6 +82,17 @@ bool CSekuro::ForgetLinksTo(const CSekuro* gone) {
     return changed;
 }
 
+void CSekuro::ClearConversionAndFormula() {
+    m_bConvertCurrency = false;
+    m_pExchangeItem = nullptr;
+    m_strFormula.clear();
+    m_bFormulaPercent = false;
+    m_pFormulaItemX = this;
+    m_pFormulaItemY = this;
+    m_nFormulaValueX = kFormulaLastQuotation;
+    m_nFormulaValueY = kFormulaLastQuotation;
+}
+
 // ---------------------------------------------------------------- whole lists
 
 bool CSekuro::UpdateReplaceQuotationList(std::vector<CKurs> list) {

@@ -61,6 +61,9 @@ public:
     // Drops every link of this item to `gone`, which is leaving the document: the exchange link becomes
     // none (conversion off), a formula link becomes the item itself. True when a link changed.
     bool ForgetLinksTo(const CSekuro* gone);
+    // No conversion, no exchange-rate item, no formula: x and y the item itself, both of the latest
+    // quotation; the state of a new item and of items from files that predate these fields.
+    void ClearConversionAndFormula();
 
     // ---- whole lists ----
     // Each takes over `list` in place of the current list and recalculates the investment figures. A

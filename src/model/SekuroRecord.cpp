@@ -161,14 +161,7 @@ void SekuroRecord::SetAbsentDefaults(CSekuro& item) {
     item.m_bChartTransactions = 1;
     item.m_bChartBreakEven = 1;
     item.m_colorChart = 0xAA0000;
-    item.m_bConvertCurrency = false;
-    item.m_pExchangeItem = nullptr;
-    item.m_strFormula.clear();
-    item.m_bFormulaPercent = false;
-    item.m_pFormulaItemX = &item;
-    item.m_pFormulaItemY = &item;
-    item.m_nFormulaValueX = CSekuro::kFormulaLastQuotation;
-    item.m_nFormulaValueY = CSekuro::kFormulaLastQuotation;
+    item.ClearConversionAndFormula();
     item.m_nExchangeItemRef = 0;
     item.m_nFormulaItemYRef = 0;
     item.m_quotations.clear();
