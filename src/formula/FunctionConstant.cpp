@@ -302,7 +302,20 @@ FunctionPtr<T> CPowerR0Function<T>::Clone(bool bSimplify) const {
 }
 template <typename T>
 T CPowerR0Function<T>::Evaluate(T x) const {
-    return std::pow(this->EvaluateOperand(x), m_c);
+    const T v = this->EvaluateOperand(x);
+    // The small whole powers of polynomials by multiplication: pow costs many times more, and the
+    // results agree to the last bits or so.
+    if (m_c == 2) return v * v;
+    if (m_c == 3) return v * v * v;
+    if (m_c == 4) {
+        const T s = v * v;
+        return s * s;
+    }
+    if (m_c == 5) {
+        const T s = v * v;
+        return s * s * v;
+    }
+    return std::pow(v, m_c);
 }
 template <typename T>
 std::string CPowerR0Function<T>::Dump() const {
