@@ -2,6 +2,7 @@
 // Every node owns its operands; whoever holds the root owns the tree. Built for double and long double.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ public:
     // A new deep copy; with bSimplify, constant parts are folded on the way.
     virtual FunctionPtr<T> Clone(bool bSimplify) const = 0;
     // The value at x. Division by zero and arguments outside a function's domain give infinity or NaN.
-    virtual T Evaluate(T x) const = 0;
+    T Evaluate(T x) const { return m_nSteps != 0 ? RunSteps(x) : EvaluateNode(x); }
     // The structure, as class names without "C" and "Function", constants in brackets, operands in
     // parentheses: "Mul0[2](Sin1)". Used to inspect what the parser built.
     virtual std::string Dump() const = 0;
@@ -49,12 +50,33 @@ public:
     T IntegralRect(T a, T b, int n) const;
     T IntegralSimpson(T a, T b, int n) const;
 
-    // What a parent may read of this node without calling it: the variable, or a constant leaf.
-    enum class LeafKind : unsigned char { Other, Variable, Constant };
+    // What a parent may read of this node without calling it: the variable, a constant leaf, or a short
+    // chain of arithmetic steps with constants that starts at x.
+    enum class LeafKind : unsigned char { Other, Variable, Constant, Steps };
     LeafKind GetLeafKind() const noexcept { return m_eLeafKind; }
 
 protected:
     CFunction() = default;
+    // The node's own computation; Evaluate goes round it where the node is a chain of steps.
+    virtual T EvaluateNode(T x) const = 0;
+
+    // The arithmetic a node may do with one constant on top of the value below it.
+    enum class StepOp : unsigned char { Add, SubR, SubL, Mul, DivR, DivL, Neg };
+    // Formulas such as (x - a) / b * 100 are chains of nodes that each combine the one below with a
+    // constant. Such a node records the whole chain from x up, so that evaluating it is a short loop
+    // without branches instead of a virtual call per level. The loop does the same operations in the same
+    // order, padded only with exact identities (v * 1, v + -0, v / 1), so it gives the same results bit
+    // for bit. Nothing is recorded when the operand is neither x nor a chain, or when no room is left.
+    void ChainAfter(const CFunction& operand, StepOp op, T c) noexcept;
+    T RunSteps(T x) const noexcept {
+        T v = x;
+        for (unsigned i = 0; i < m_nSteps; ++i) {
+            const Step& s = m_steps[i];
+            v = (s.reciprocal ? s.n / v : v * s.n) + s.a;
+            v = v / s.d * s.m;
+        }
+        return v;
+    }
     void SetTraits(bool bConst, bool bNull) noexcept {
         m_bConst = bConst;
         m_bNull = bNull;
@@ -62,9 +84,27 @@ protected:
     void SetLeafKind(LeafKind kind) noexcept { m_eLeafKind = kind; }
 
 private:
+    template <typename>
+    friend class CFunction1;
+    template <typename>
+    friend class CFunction2;
+
+    // ((reciprocal ? n / v : v * n) + a) / d * m, each part left at its identity until used.
+    struct Step {
+        T n = 1;
+        T a = -T(0);
+        T d = 1;
+        T m = 1;
+        bool reciprocal = false;
+        unsigned char stage = 0;  // the last part used: 1 n, 2 a, 3 d, 4 m
+    };
+    static constexpr unsigned kMaxSteps = 3;
+
     bool m_bConst = false;
     bool m_bNull = false;
     LeafKind m_eLeafKind = LeafKind::Other;
+    unsigned char m_nSteps = 0;
+    std::array<Step, kMaxSteps> m_steps{};
 };
 
 // A node with one owned operand.
@@ -81,11 +121,14 @@ protected:
         switch (m_eFKind) {
         case CFunction<T>::LeafKind::Variable: return x;
         case CFunction<T>::LeafKind::Constant: return m_vF;
-        default: return m_pF->Evaluate(x);
+        case CFunction<T>::LeafKind::Steps: return m_pF->RunSteps(x);
+        default: return m_pF->EvaluateNode(x);
         }
     }
     // The operand's value at 0, read only where the operand is constant.
     T OperandAtZero() const { return m_pF->Evaluate(T(0)); }
+    // Records this node as the operand's chain followed by op with c (see ChainAfter).
+    void ChainOperand(typename CFunction<T>::StepOp op, T c) noexcept { this->ChainAfter(*m_pF, op, c); }
 
     FunctionPtr<T> m_pF;
 
@@ -106,18 +149,23 @@ protected:
     CFunction2(FunctionPtr<T> l, FunctionPtr<T> r);
     // "(" left text ")" name "(" right text ")"
     std::string FormatArgs(const char* name) const;
+    // Where one side is a constant leaf, records this node as the other side's chain followed by the
+    // constant step: opRight where the right side is the constant, opLeft where the left side is.
+    void ChainWithConstant(typename CFunction<T>::StepOp opRight, typename CFunction<T>::StepOp opLeft) noexcept;
     T EvaluateLeft(T x) const {
         switch (m_eLKind) {
         case CFunction<T>::LeafKind::Variable: return x;
         case CFunction<T>::LeafKind::Constant: return m_vL;
-        default: return m_pL->Evaluate(x);
+        case CFunction<T>::LeafKind::Steps: return m_pL->RunSteps(x);
+        default: return m_pL->EvaluateNode(x);
         }
     }
     T EvaluateRight(T x) const {
         switch (m_eRKind) {
         case CFunction<T>::LeafKind::Variable: return x;
         case CFunction<T>::LeafKind::Constant: return m_vR;
-        default: return m_pR->Evaluate(x);
+        case CFunction<T>::LeafKind::Steps: return m_pR->RunSteps(x);
+        default: return m_pR->EvaluateNode(x);
         }
     }
 
@@ -136,7 +184,7 @@ private:
     std::string GetTeX() const override;                      \
     FunctionPtr<T> Derive() const override;                   \
     FunctionPtr<T> Clone(bool bSimplify) const override;      \
-    T Evaluate(T x) const override;                           \
+    T EvaluateNode(T x) const override;                       \
     std::string Dump() const override;
 
 // ---- Leaves ----

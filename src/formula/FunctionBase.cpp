@@ -89,6 +89,49 @@ T CFunction<T>::IntegralSimpson(T a, T b, int n) const {
 }
 
 template <typename T>
+void CFunction<T>::ChainAfter(const CFunction& operand, StepOp op, T c) noexcept {
+    if (operand.m_eLeafKind != LeafKind::Steps && operand.m_eLeafKind != LeafKind::Variable) return;
+    // Which parts of a step the operation fills: c - v is (-v) + c, v - c is v + (-c), both exact.
+    unsigned char first = 0;
+    unsigned char last = 0;
+    switch (op) {
+    case StepOp::Neg:
+    case StepOp::DivL: first = last = 1; break;
+    case StepOp::SubL: first = 1, last = 2; break;
+    case StepOp::Add:
+    case StepOp::SubR: first = last = 2; break;
+    case StepOp::DivR: first = last = 3; break;
+    case StepOp::Mul: first = last = 4; break;
+    }
+    unsigned n = operand.m_eLeafKind == LeafKind::Steps ? operand.m_nSteps : 0;
+    std::array<Step, kMaxSteps> steps = operand.m_steps;
+    if (n == 0 || steps[n - 1].stage >= first) {
+        if (n == kMaxSteps) return;
+        steps[n++] = Step{};
+    }
+    Step& s = steps[n - 1];
+    switch (op) {
+    case StepOp::Neg: s.n = -1; break;
+    case StepOp::DivL:
+        s.n = c;
+        s.reciprocal = true;
+        break;
+    case StepOp::SubL:
+        s.n = -1;
+        s.a = c;
+        break;
+    case StepOp::Add: s.a = c; break;
+    case StepOp::SubR: s.a = -c; break;
+    case StepOp::DivR: s.d = c; break;
+    case StepOp::Mul: s.m = c; break;
+    }
+    s.stage = last;
+    m_steps = steps;
+    m_nSteps = static_cast<unsigned char>(n);
+    m_eLeafKind = LeafKind::Steps;
+}
+
+template <typename T>
 CFunction1<T>::CFunction1(FunctionPtr<T> f) : m_pF(std::move(f)) {
     assert(m_pF);
     m_eFKind = KindOf(*m_pF);
@@ -107,6 +150,16 @@ CFunction2<T>::CFunction2(FunctionPtr<T> l, FunctionPtr<T> r) : m_pL(std::move(l
     m_eRKind = KindOf(*m_pR);
     if (m_eLKind == CFunction<T>::LeafKind::Constant) m_vL = m_pL->Evaluate(T(0));
     if (m_eRKind == CFunction<T>::LeafKind::Constant) m_vR = m_pR->Evaluate(T(0));
+}
+
+template <typename T>
+void CFunction2<T>::ChainWithConstant(typename CFunction<T>::StepOp opRight,
+                                      typename CFunction<T>::StepOp opLeft) noexcept {
+    if (m_eRKind == CFunction<T>::LeafKind::Constant) {
+        this->ChainAfter(*m_pL, opRight, m_vR);
+    } else if (m_eLKind == CFunction<T>::LeafKind::Constant) {
+        this->ChainAfter(*m_pR, opLeft, m_vL);
+    }
 }
 
 template <typename T>

@@ -28,6 +28,7 @@ CAddFunction<T>::CAddFunction(FunctionPtr<T> l, FunctionPtr<T> r) : CFunction2<T
     const CFunction<T>& b = *this->m_pR;
     const bool k = a.IsConst() && b.IsConst();
     this->SetTraits(k, (a.IsNull() && b.IsNull()) || (k && a.Evaluate(T(0)) == -b.Evaluate(T(0))));
+    this->ChainWithConstant(CFunction<T>::StepOp::Add, CFunction<T>::StepOp::Add);
 }
 template <typename T>
 std::string CAddFunction<T>::GetString() const {
@@ -55,7 +56,7 @@ FunctionPtr<T> CAddFunction<T>::Clone(bool bSimplify) const {
     return New<CAddFunction<T>>(std::move(l), std::move(r));
 }
 template <typename T>
-T CAddFunction<T>::Evaluate(T x) const {
+T CAddFunction<T>::EvaluateNode(T x) const {
     const T l = this->EvaluateLeft(x);
     return l + this->EvaluateRight(x);
 }
@@ -72,6 +73,7 @@ CSubFunction<T>::CSubFunction(FunctionPtr<T> l, FunctionPtr<T> r) : CFunction2<T
     const CFunction<T>& b = *this->m_pR;
     const bool k = a.IsConst() && b.IsConst();
     this->SetTraits(k, (a.IsNull() && b.IsNull()) || (k && a.Evaluate(T(0)) == b.Evaluate(T(0))));
+    this->ChainWithConstant(CFunction<T>::StepOp::SubR, CFunction<T>::StepOp::SubL);
 }
 template <typename T>
 std::string CSubFunction<T>::GetString() const {
@@ -99,7 +101,7 @@ FunctionPtr<T> CSubFunction<T>::Clone(bool bSimplify) const {
     return New<CSubFunction<T>>(std::move(l), std::move(r));
 }
 template <typename T>
-T CSubFunction<T>::Evaluate(T x) const {
+T CSubFunction<T>::EvaluateNode(T x) const {
     const T l = this->EvaluateLeft(x);
     return l - this->EvaluateRight(x);
 }
@@ -117,6 +119,7 @@ CMulFunction<T>::CMulFunction(FunctionPtr<T> l, FunctionPtr<T> r) : CFunction2<T
     // A null factor makes the product null, whatever the other factor is.
     const bool n = a.IsNull() || b.IsNull();
     this->SetTraits((a.IsConst() && b.IsConst()) || n, n);
+    this->ChainWithConstant(CFunction<T>::StepOp::Mul, CFunction<T>::StepOp::Mul);
 }
 template <typename T>
 std::string CMulFunction<T>::GetString() const {
@@ -146,7 +149,7 @@ FunctionPtr<T> CMulFunction<T>::Clone(bool bSimplify) const {
     return New<CMulFunction<T>>(std::move(l), std::move(r));
 }
 template <typename T>
-T CMulFunction<T>::Evaluate(T x) const {
+T CMulFunction<T>::EvaluateNode(T x) const {
     const T l = this->EvaluateLeft(x);
     return l * this->EvaluateRight(x);
 }
@@ -162,6 +165,7 @@ CDivFunction<T>::CDivFunction(FunctionPtr<T> l, FunctionPtr<T> r) : CFunction2<T
     const CFunction<T>& a = *this->m_pL;
     const CFunction<T>& b = *this->m_pR;
     this->SetTraits((a.IsConst() && b.IsConst()) || a.IsNull(), a.IsNull());
+    this->ChainWithConstant(CFunction<T>::StepOp::DivR, CFunction<T>::StepOp::DivL);
 }
 template <typename T>
 std::string CDivFunction<T>::GetString() const {
@@ -193,7 +197,7 @@ FunctionPtr<T> CDivFunction<T>::Clone(bool bSimplify) const {
     return New<CDivFunction<T>>(std::move(l), std::move(r));
 }
 template <typename T>
-T CDivFunction<T>::Evaluate(T x) const {
+T CDivFunction<T>::EvaluateNode(T x) const {
     const T l = this->EvaluateLeft(x);
     return l / this->EvaluateRight(x);
 }
@@ -241,7 +245,7 @@ FunctionPtr<T> CPowerFunction<T>::Clone(bool bSimplify) const {
     return New<CPowerFunction<T>>(std::move(l), std::move(r));
 }
 template <typename T>
-T CPowerFunction<T>::Evaluate(T x) const {
+T CPowerFunction<T>::EvaluateNode(T x) const {
     const T l = this->EvaluateLeft(x);
     return std::pow(l, this->EvaluateRight(x));
 }

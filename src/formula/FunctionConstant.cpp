@@ -21,6 +21,7 @@ template <typename T>
 CAdd0Function<T>::CAdd0Function(FunctionPtr<T> f, T c) : CFunction1<T>(std::move(f)), m_c(c) {
     const bool k = this->m_pF->IsConst();
     this->SetTraits(k, k && this->OperandAtZero() == -m_c);
+    this->ChainOperand(CFunction<T>::StepOp::Add, m_c);
 }
 template <typename T>
 std::string CAdd0Function<T>::GetString() const {
@@ -45,7 +46,7 @@ FunctionPtr<T> CAdd0Function<T>::Clone(bool bSimplify) const {
     return New<CAdd0Function<T>>(std::move(f), m_c);
 }
 template <typename T>
-T CAdd0Function<T>::Evaluate(T x) const {
+T CAdd0Function<T>::EvaluateNode(T x) const {
     return this->EvaluateOperand(x) + m_c;
 }
 template <typename T>
@@ -58,6 +59,7 @@ std::string CAdd0Function<T>::Dump() const {
 template <typename T>
 CMul0Function<T>::CMul0Function(FunctionPtr<T> f, T c) : CFunction1<T>(std::move(f)), m_c(c) {
     this->SetTraits(this->m_pF->IsConst() || m_c == 0, this->m_pF->IsNull() || m_c == 0);
+    this->ChainOperand(CFunction<T>::StepOp::Mul, m_c);
 }
 template <typename T>
 std::string CMul0Function<T>::GetString() const {
@@ -82,7 +84,7 @@ FunctionPtr<T> CMul0Function<T>::Clone(bool bSimplify) const {
     return New<CMul0Function<T>>(std::move(f), m_c);
 }
 template <typename T>
-T CMul0Function<T>::Evaluate(T x) const {
+T CMul0Function<T>::EvaluateNode(T x) const {
     return this->EvaluateOperand(x) * m_c;
 }
 template <typename T>
@@ -96,6 +98,7 @@ template <typename T>
 CSubL0Function<T>::CSubL0Function(FunctionPtr<T> f, T c) : CFunction1<T>(std::move(f)), m_c(c) {
     const bool k = this->m_pF->IsConst();
     this->SetTraits(k, k && this->OperandAtZero() == m_c);
+    this->ChainOperand(CFunction<T>::StepOp::SubL, m_c);
 }
 template <typename T>
 std::string CSubL0Function<T>::GetString() const {
@@ -120,7 +123,7 @@ FunctionPtr<T> CSubL0Function<T>::Clone(bool bSimplify) const {
     return New<CSubL0Function<T>>(std::move(f), m_c);
 }
 template <typename T>
-T CSubL0Function<T>::Evaluate(T x) const {
+T CSubL0Function<T>::EvaluateNode(T x) const {
     return m_c - this->EvaluateOperand(x);
 }
 template <typename T>
@@ -134,6 +137,7 @@ template <typename T>
 CSubR0Function<T>::CSubR0Function(FunctionPtr<T> f, T c) : CFunction1<T>(std::move(f)), m_c(c) {
     const bool k = this->m_pF->IsConst();
     this->SetTraits(k, k && this->OperandAtZero() == m_c);
+    this->ChainOperand(CFunction<T>::StepOp::SubR, m_c);
 }
 template <typename T>
 std::string CSubR0Function<T>::GetString() const {
@@ -158,7 +162,7 @@ FunctionPtr<T> CSubR0Function<T>::Clone(bool bSimplify) const {
     return New<CSubR0Function<T>>(std::move(f), m_c);
 }
 template <typename T>
-T CSubR0Function<T>::Evaluate(T x) const {
+T CSubR0Function<T>::EvaluateNode(T x) const {
     return this->EvaluateOperand(x) - m_c;
 }
 template <typename T>
@@ -171,6 +175,7 @@ std::string CSubR0Function<T>::Dump() const {
 template <typename T>
 CDivL0Function<T>::CDivL0Function(FunctionPtr<T> f, T c) : CFunction1<T>(std::move(f)), m_c(c) {
     this->SetTraits(this->m_pF->IsConst() || m_c == 0, m_c == 0);
+    this->ChainOperand(CFunction<T>::StepOp::DivL, m_c);
 }
 template <typename T>
 std::string CDivL0Function<T>::GetString() const {
@@ -195,7 +200,7 @@ FunctionPtr<T> CDivL0Function<T>::Clone(bool bSimplify) const {
     return New<CDivL0Function<T>>(std::move(f), m_c);
 }
 template <typename T>
-T CDivL0Function<T>::Evaluate(T x) const {
+T CDivL0Function<T>::EvaluateNode(T x) const {
     return m_c / this->EvaluateOperand(x);
 }
 template <typename T>
@@ -208,6 +213,7 @@ std::string CDivL0Function<T>::Dump() const {
 template <typename T>
 CDivR0Function<T>::CDivR0Function(FunctionPtr<T> f, T c) : CFunction1<T>(std::move(f)), m_c(c) {
     this->SetTraits(this->m_pF->IsConst(), this->m_pF->IsNull());
+    this->ChainOperand(CFunction<T>::StepOp::DivR, m_c);
 }
 template <typename T>
 std::string CDivR0Function<T>::GetString() const {
@@ -232,7 +238,7 @@ FunctionPtr<T> CDivR0Function<T>::Clone(bool bSimplify) const {
     return New<CDivR0Function<T>>(std::move(f), m_c);
 }
 template <typename T>
-T CDivR0Function<T>::Evaluate(T x) const {
+T CDivR0Function<T>::EvaluateNode(T x) const {
     return this->EvaluateOperand(x) / m_c;
 }
 template <typename T>
@@ -266,7 +272,7 @@ FunctionPtr<T> CPowerL0Function<T>::Clone(bool bSimplify) const {
     return New<CPowerL0Function<T>>(this->m_pF->Clone(bSimplify), m_c);
 }
 template <typename T>
-T CPowerL0Function<T>::Evaluate(T x) const {
+T CPowerL0Function<T>::EvaluateNode(T x) const {
     return std::pow(m_c, this->EvaluateOperand(x));
 }
 template <typename T>
@@ -301,7 +307,7 @@ FunctionPtr<T> CPowerR0Function<T>::Clone(bool bSimplify) const {
     return New<CPowerR0Function<T>>(this->m_pF->Clone(bSimplify), m_c);
 }
 template <typename T>
-T CPowerR0Function<T>::Evaluate(T x) const {
+T CPowerR0Function<T>::EvaluateNode(T x) const {
     const T v = this->EvaluateOperand(x);
     // The small whole powers of polynomials by multiplication: pow costs many times more, and the
     // results agree to the last bits or so.

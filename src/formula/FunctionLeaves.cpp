@@ -29,7 +29,7 @@ FunctionPtr<T> CConstFunction<T>::Clone(bool bSimplify) const {
     return MakeConst<T>(m_value);
 }
 template <typename T>
-T CConstFunction<T>::Evaluate(T) const {
+T CConstFunction<T>::EvaluateNode(T) const {
     return m_value;
 }
 template <typename T>
@@ -61,7 +61,7 @@ FunctionPtr<T> CNullFunction<T>::Clone(bool) const {
     return MakeNull<T>();
 }
 template <typename T>
-T CNullFunction<T>::Evaluate(T) const {
+T CNullFunction<T>::EvaluateNode(T) const {
     return 0;
 }
 template <typename T>
@@ -92,7 +92,7 @@ FunctionPtr<T> CIdentityFunction<T>::Clone(bool) const {
     return std::make_unique<CIdentityFunction<T>>();
 }
 template <typename T>
-T CIdentityFunction<T>::Evaluate(T x) const {
+T CIdentityFunction<T>::EvaluateNode(T x) const {
     return x;
 }
 template <typename T>
@@ -128,7 +128,7 @@ FunctionPtr<T> CPolynom1Function<T>::Clone(bool bSimplify) const {
     return std::make_unique<CPolynom1Function<T>>(m_a0, m_a1);
 }
 template <typename T>
-T CPolynom1Function<T>::Evaluate(T x) const {
+T CPolynom1Function<T>::EvaluateNode(T x) const {
     return m_a1 * x + m_a0;
 }
 template <typename T>
@@ -165,7 +165,7 @@ FunctionPtr<T> CPolynom2Function<T>::Clone(bool bSimplify) const {
     return std::make_unique<CPolynom2Function<T>>(m_a0, m_a1, m_a2);
 }
 template <typename T>
-T CPolynom2Function<T>::Evaluate(T x) const {
+T CPolynom2Function<T>::EvaluateNode(T x) const {
     return (m_a2 * x + m_a1) * x + m_a0;
 }
 template <typename T>

@@ -216,7 +216,7 @@ FunctionPtr<T> CFunctionOfX<T, Fn>::Clone(bool) const {
     return std::make_unique<CFunctionOfX>();
 }
 template <typename T, typename Fn>
-T CFunctionOfX<T, Fn>::Evaluate(T x) const {
+T CFunctionOfX<T, Fn>::EvaluateNode(T x) const {
     return Fn::Apply(x);
 }
 template <typename T, typename Fn>
@@ -258,7 +258,7 @@ FunctionPtr<T> CFunctionOf<T, Fn>::Clone(bool bSimplify) const {
     return std::make_unique<CFunctionOf>(this->m_pF->Clone(bSimplify));
 }
 template <typename T, typename Fn>
-T CFunctionOf<T, Fn>::Evaluate(T x) const {
+T CFunctionOf<T, Fn>::EvaluateNode(T x) const {
     return Fn::Apply(this->EvaluateOperand(x));
 }
 template <typename T, typename Fn>
@@ -271,6 +271,7 @@ std::string CFunctionOf<T, Fn>::Dump() const {
 template <typename T>
 CNegFunction<T>::CNegFunction(FunctionPtr<T> f) : CFunction1<T>(std::move(f)) {
     this->SetTraits(this->m_pF->IsConst(), this->m_pF->IsNull());
+    this->ChainOperand(CFunction<T>::StepOp::Neg, T(0));
 }
 template <typename T>
 std::string CNegFunction<T>::GetString() const {
@@ -290,7 +291,7 @@ FunctionPtr<T> CNegFunction<T>::Clone(bool bSimplify) const {
     return std::make_unique<CNegFunction<T>>(this->m_pF->Clone(bSimplify));
 }
 template <typename T>
-T CNegFunction<T>::Evaluate(T x) const {
+T CNegFunction<T>::EvaluateNode(T x) const {
     return -this->EvaluateOperand(x);
 }
 template <typename T>

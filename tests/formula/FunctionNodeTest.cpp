@@ -3,7 +3,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "formula/Function.h"
 #include "FormulaTestSupport.h"
@@ -119,6 +121,61 @@ TYPED_TEST(FunctionNodeTest, EvaluationEdgeCases) {
     const auto quirk = Make<CAdd0Function<T>>(Make<CPowerL0Function<T>>(B::X(), T(0)), T(1));
     EXPECT_EQ(quirk->Evaluate(T(0)), 2);
     EXPECT_EQ(quirk->Evaluate(T(3)), 1);
+}
+
+// Chains of nodes that combine x with constants evaluate through a flattened loop; every shape, in every
+// order and beyond the loop's room, must give exactly what the nested operations give, signed zeros,
+// infinities and NaN included.
+TYPED_TEST(FunctionNodeTest, ConstantChainsGiveTheNestedResultBitForBit) {
+    using T = TypeParam;
+    using B = Tree<T>;
+    struct Op {
+        std::function<FunctionPtr<T>(FunctionPtr<T>, T)> wrap;
+        std::function<T(T, T)> apply;
+    };
+    const std::vector<Op> ops = {
+        {[](FunctionPtr<T> f, T c) { return Make<CAdd0Function<T>>(std::move(f), c); }, [](T v, T c) { return v + c; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CMul0Function<T>>(std::move(f), c); }, [](T v, T c) { return v * c; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CSubL0Function<T>>(std::move(f), c); }, [](T v, T c) { return c - v; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CSubR0Function<T>>(std::move(f), c); }, [](T v, T c) { return v - c; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CDivL0Function<T>>(std::move(f), c); }, [](T v, T c) { return c / v; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CDivR0Function<T>>(std::move(f), c); }, [](T v, T c) { return v / c; }},
+        {[](FunctionPtr<T> f, T) { return Make<CNegFunction<T>>(std::move(f)); }, [](T v, T) { return -v; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CAddFunction<T>>(B::K(double(c)), std::move(f)); }, [](T v, T c) { return c + v; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CSubFunction<T>>(std::move(f), B::K(double(c))); }, [](T v, T c) { return v - c; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CSubFunction<T>>(B::K(double(c)), std::move(f)); }, [](T v, T c) { return c - v; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CMulFunction<T>>(B::K(double(c)), std::move(f)); }, [](T v, T c) { return c * v; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CDivFunction<T>>(std::move(f), B::K(double(c))); }, [](T v, T c) { return v / c; }},
+        {[](FunctionPtr<T> f, T c) { return Make<CDivFunction<T>>(B::K(double(c)), std::move(f)); }, [](T v, T c) { return c / v; }},
+        // Not a chain step: a chain above it starts afresh from an ordinary node.
+        {[](FunctionPtr<T> f, T) { return Make<CSinFunction<T>>(std::move(f)); }, [](T v, T) { return std::sin(v); }},
+    };
+    const std::vector<T> constants = {T(1.5), T(-2), T(0), T(-0.0), T(100), T(1e-300), T(kInf), T(kNaN), T(0.1)};
+    const std::vector<T> xs = {T(3), T(0), T(-0.0), T(-1.25), T(1e300), T(-kInf), T(kNaN), T(0.1)};
+    const auto same = [](T a, T b) {
+        if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+        return a == b && std::signbit(a) == std::signbit(b);
+    };
+
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 3000; ++round) {
+        const int length = 1 + static_cast<int>(random() % 9);
+        FunctionPtr<T> f = B::X();
+        std::vector<std::pair<const Op*, T>> applied;
+        for (int i = 0; i < length; ++i) {
+            const Op& op = ops[random() % ops.size()];
+            const T c = constants[random() % constants.size()];
+            f = op.wrap(std::move(f), c);
+            applied.emplace_back(&op, c);
+        }
+        for (const T x : xs) {
+            T expected = x;
+            for (const auto& [op, c] : applied) expected = op->apply(expected, c);
+            const T actual = f->Evaluate(x);
+            ASSERT_TRUE(same(actual, expected)) << f->Dump() << " at " << double(x) << ": " << double(actual)
+                                                << " instead of " << double(expected);
+        }
+    }
 }
 
 TYPED_TEST(FunctionNodeTest, SimplifyingCopyFoldsConstantParts) {
