@@ -21,12 +21,6 @@ constexpr int kLocalDefinitionId = 40035;
 constexpr const char* kCurrencyTemplate = "Yahoo Currencies";
 constexpr const char* kDefaultCountryTemplate = "US-Yahoo";
 
-// The rule of a new definition: symbol, close, date and time separated by blanks, quotes, semicolons,
-// commas or line breaks.
-constexpr std::string_view kDefaultRule =
-    R"([&symbol][ "';, \t\r\n]*[&quotation_close][ "';, \t\r\n]*[&day]/[&month]/[&year][ "';, \t\r\n]*[&hour]:[&minute])";
-static_assert(kDefaultRule.size() == 112);
-
 enum class Builtin { kCashAccount, kInvestmentHistory, kExchangeRate };
 
 // The settings shared by the built-in kinds, over the fields a new item leaves alone: the name, symbol,
@@ -48,15 +42,7 @@ void ApplyBuiltinSettings(CSekuro& item, Builtin kind, const tw::DateTime& now) 
     s.Numbers_before_Value = 0;
     s.NoCaseSensitiv = 1;
     s.Filtering = 0;
-    s.RegExp = std::string(kDefaultRule);
-    s.RegExpQuotationIndex = 1;
-    s.bRegExpExtractDate = 0;
-    s.RegExpDayIndex = 2;
-    s.RegExpMonthIndex = 3;
-    s.RegExpYearIndex = 4;
-    s.bRegExpExtractTime = 0;
-    s.RegExpHourIndex = 5;
-    s.RegExpMinuteIndex = 6;
+    SetDefaultRegExpRule(s);
 
     switch (kind) {
         case Builtin::kCashAccount:

@@ -11,15 +11,6 @@ namespace {
 
 constexpr int kCurrentSchema = 22;
 
-// Files of the first schemas kept no rule; the item gets one that reads symbol, close, date and time
-// separated by blanks, quotes, semicolons, commas and line breaks.
-const std::string& DefaultRegExpRule() {
-    static const std::string separators = "[ \"';, \\t\\r\\n]*";
-    static const std::string rule = "[&symbol]" + separators + "[&quotation_close]" + separators +
-                                    "[&day]/[&month]/[&year]" + separators + "[&hour]:[&minute]";
-    return rule;
-}
-
 // The fewest bytes one stored list element other than the null tag takes in `schema`: its 2-byte class
 // reference and its record. Lists reserve no more elements than the bytes left could hold.
 size_t MinQuotationBytes(int schema) {
@@ -146,15 +137,7 @@ void SekuroRecord::SetAbsentDefaults(CSekuro& item) {
     s.TAUSEND.clear();
     s.DECIMAL.assign(1, ',');  // (assigning a literal here trips a false warning of GCC 12)
     s.Filtering = 0;
-    s.RegExp = DefaultRegExpRule();
-    s.RegExpQuotationIndex = 1;
-    s.bRegExpExtractDate = 0;
-    s.RegExpDayIndex = 2;
-    s.RegExpMonthIndex = 3;
-    s.RegExpYearIndex = 4;
-    s.bRegExpExtractTime = 0;
-    s.RegExpHourIndex = 5;
-    s.RegExpMinuteIndex = 6;
+    SetDefaultRegExpRule(s);
     item.m_bWarnAbove = item.m_bWarnBelow = item.m_bWarnDeviation = 0;
     item.m_dWarnAbove = item.m_dWarnBelow = item.m_dWarnDeviation = 0;
     item.m_dUnitsHeld = item.m_dBreakEven = item.m_dAveragePrice = 0;

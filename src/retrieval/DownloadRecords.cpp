@@ -81,22 +81,7 @@ std::string CutDownloadText(std::string_view text, std::size_t maxBytes) {
 // --- DownloadStatusRecord ---
 
 DownloadStatusRecord::DownloadStatusRecord(const DownloadStatusRecord& other)
-    : m_nThreadId(other.m_nThreadId),
-      m_bReport(other.m_bReport),
-      m_nState(other.m_nState),
-      m_nDetail(other.m_nDetail),
-      m_nKBRead(other.m_nKBRead),
-      m_nKBTotal(other.m_nKBTotal),
-      m_szItemName(other.m_szItemName),
-      m_szURL(other.m_szURL),
-      m_szFile(other.m_szFile),
-      m_szSemiHtmlFile(other.m_szSemiHtmlFile),
-      m_szThirdFile(other.m_szThirdFile),
-      m_szMessage(other.m_szMessage),
-      m_szExtractionError(other.m_szExtractionError),
-      m_nJobId(other.m_nJobId),
-      m_pKurs(other.m_pKurs ? std::make_unique<CKurs>(*other.m_pKurs) : nullptr),
-      m_nMessage(other.m_nMessage) {}
+    : DownloadStatusFields(other), m_pKurs(other.m_pKurs ? std::make_unique<CKurs>(*other.m_pKurs) : nullptr) {}
 
 DownloadStatusRecord& DownloadStatusRecord::operator=(const DownloadStatusRecord& other) {
     if (this != &other) {
@@ -107,43 +92,15 @@ DownloadStatusRecord& DownloadStatusRecord::operator=(const DownloadStatusRecord
 }
 
 DownloadStatusRecord::DownloadStatusRecord(DownloadStatusRecord&& other) noexcept
-    : m_nThreadId(other.m_nThreadId),
-      m_bReport(other.m_bReport),
-      m_nState(other.m_nState),
-      m_nDetail(other.m_nDetail),
-      m_nKBRead(other.m_nKBRead),
-      m_nKBTotal(other.m_nKBTotal),
-      m_szItemName(std::move(other.m_szItemName)),
-      m_szURL(std::move(other.m_szURL)),
-      m_szFile(std::move(other.m_szFile)),
-      m_szSemiHtmlFile(std::move(other.m_szSemiHtmlFile)),
-      m_szThirdFile(std::move(other.m_szThirdFile)),
-      m_szMessage(std::move(other.m_szMessage)),
-      m_szExtractionError(std::move(other.m_szExtractionError)),
-      m_nJobId(other.m_nJobId),
+    : DownloadStatusFields(std::move(other)),
       m_pKurs(std::move(other.m_pKurs)),
-      m_nMessage(other.m_nMessage),
       m_bOwnsFiles(std::exchange(other.m_bOwnsFiles, false)) {}
 
 DownloadStatusRecord& DownloadStatusRecord::operator=(DownloadStatusRecord&& other) noexcept {
     if (this != &other) {
         RemoveOwnedFiles();
-        m_nThreadId = other.m_nThreadId;
-        m_bReport = other.m_bReport;
-        m_nState = other.m_nState;
-        m_nDetail = other.m_nDetail;
-        m_nKBRead = other.m_nKBRead;
-        m_nKBTotal = other.m_nKBTotal;
-        m_szItemName = std::move(other.m_szItemName);
-        m_szURL = std::move(other.m_szURL);
-        m_szFile = std::move(other.m_szFile);
-        m_szSemiHtmlFile = std::move(other.m_szSemiHtmlFile);
-        m_szThirdFile = std::move(other.m_szThirdFile);
-        m_szMessage = std::move(other.m_szMessage);
-        m_szExtractionError = std::move(other.m_szExtractionError);
-        m_nJobId = other.m_nJobId;
+        DownloadStatusFields::operator=(std::move(other));
         m_pKurs = std::move(other.m_pKurs);
-        m_nMessage = other.m_nMessage;
         m_bOwnsFiles = std::exchange(other.m_bOwnsFiles, false);
     }
     return *this;

@@ -77,8 +77,27 @@ inline constexpr std::size_t kDownloadErrorTextMax = 259;
 // `text` cut to at most `maxBytes` bytes, never inside a UTF-8 sequence.
 std::string CutDownloadText(std::string_view text, std::size_t maxBytes);
 
+// What a record says, copied and moved member by member.
+struct DownloadStatusFields {
+    std::uint32_t m_nThreadId = 0;  // the posting thread (shown as "Download ID")
+    bool m_bReport = false;         // a test update: show the result, store nothing
+    int m_nState = 0;               // a DownloadState
+    int m_nDetail = DownloadDetail::kNone;
+    int m_nKBRead = 0;              // bytes received so far / 1024
+    int m_nKBTotal = 0;             // announced size / 1024; 0 when none was announced
+    std::string m_szItemName;       // the job's name; empty for requests without jobs
+    std::string m_szURL;            // the request's URL
+    std::string m_szFile;           // the page, in DOWNLOAD_FINISHED of a request without jobs
+    std::string m_szSemiHtmlFile;   // its semi-HTML form, in DOWNLOAD_FINISHED of a page download
+    std::string m_szThirdFile;      // text-only form of a page download; the extraction's file in a job's result
+    std::string m_szMessage;        // an error message, empty otherwise
+    std::string m_szExtractionError;  // what the extraction had to say, in a job's final record
+    ItemId m_nJobId = kNoItem;      // the job's item; kNoItem for requests without jobs
+    int m_nMessage = WM_DOWNLOAD_STATUS;  // the kind of hand-over it was posted under
+};
+
 // The record of one step of one job (or of a request without jobs).
-class DownloadStatusRecord {
+class DownloadStatusRecord : public DownloadStatusFields {
 public:
     DownloadStatusRecord() = default;
     // A copy for a second receiver: it gets a quotation of its own and none of the original's files.
@@ -98,22 +117,7 @@ public:
     // The receiver takes over the files: they are no longer removed with the record.
     void TakeFiles() { m_bOwnsFiles = false; }
 
-    std::uint32_t m_nThreadId = 0;  // the posting thread (shown as "Download ID")
-    bool m_bReport = false;         // a test update: show the result, store nothing
-    int m_nState = 0;               // a DownloadState
-    int m_nDetail = DownloadDetail::kNone;
-    int m_nKBRead = 0;              // bytes received so far / 1024
-    int m_nKBTotal = 0;             // announced size / 1024; 0 when none was announced
-    std::string m_szItemName;       // the job's name; empty for requests without jobs
-    std::string m_szURL;            // the request's URL
-    std::string m_szFile;           // the page, in DOWNLOAD_FINISHED of a request without jobs
-    std::string m_szSemiHtmlFile;   // its semi-HTML form, in DOWNLOAD_FINISHED of a page download
-    std::string m_szThirdFile;      // text-only form of a page download; the extraction's file in a job's result
-    std::string m_szMessage;        // an error message, empty otherwise
-    std::string m_szExtractionError;  // what the extraction had to say, in a job's final record
-    ItemId m_nJobId = kNoItem;      // the job's item; kNoItem for requests without jobs
     std::unique_ptr<CKurs> m_pKurs; // the quotation, only in DOWNLOAD_FINISHED of a job
-    int m_nMessage = WM_DOWNLOAD_STATUS;  // the kind of hand-over it was posted under
 
 private:
     void RemoveOwnedFiles();

@@ -73,6 +73,22 @@ bool DeleteTemplate(int parentTextId, const std::string& name) {
 
 }  // namespace
 
+std::string DefaultRegExpRule() {
+    return R"([&symbol][ "';, \t\r\n]*[&quotation_close][ "';, \t\r\n]*[&day]/[&month]/[&year][ "';, \t\r\n]*[&hour]:[&minute])";
+}
+
+void SetDefaultRegExpRule(ServerSettings& s) {
+    s.RegExp = DefaultRegExpRule();
+    s.RegExpQuotationIndex = 1;
+    s.bRegExpExtractDate = 0;
+    s.RegExpDayIndex = 2;
+    s.RegExpMonthIndex = 3;
+    s.RegExpYearIndex = 4;
+    s.bRegExpExtractTime = 0;
+    s.RegExpHourIndex = 5;
+    s.RegExpMinuteIndex = 6;
+}
+
 bool IsValidTemplateName(const std::string& name) {
     return !name.empty() && CharacterCount(name) <= kMaxTextCharacters && tw::RegPath::IsValidName(name);
 }

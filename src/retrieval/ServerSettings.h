@@ -32,6 +32,12 @@ struct ServerSettings {
     bool operator==(const ServerSettings&) const = default;
 };
 
+// The rule every new or rule-less definition starts with: symbol, close, date and time separated by
+// blanks, quotes, semicolons, commas or line breaks.
+std::string DefaultRegExpRule();
+// That rule with its groups in order, date and time not extracted.
+void SetDefaultRegExpRule(ServerSettings& settings);
+
 struct ImportServerSettings {
     std::string name;
     std::string URL;
