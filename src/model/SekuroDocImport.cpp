@@ -19,7 +19,7 @@ namespace {
 constexpr int kFoundQuotationsText = 41007;
 constexpr const char* kImportErrorText =
     "Error importing quotations from file \"%s\":\n%s\n\nPlease check quotation's thousands/decimal separator "
-    "and general data format specification.\nNote: all separators (including spaces) used must be specified "
+    "and general data format definition.\nNote: all separators (including spaces) used must be specified "
     "in the data format (import rules).";
 
 tw::DateTime StartOfDay(const tw::DateTime& t) {
