@@ -9,9 +9,12 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Syslog.h"
+#include "resources/Strings.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandLineModes.h"
+#include "shell/DesktopPrograms.h"
 #include "shell/Options.h"
+#include "shell/ui/SekuroApp.h"
 
 namespace {
 
@@ -43,7 +46,8 @@ void StartLogging() {
 }
 
 const char* kUsage =
-    "Usage: tickwise -u PORTFOLIO   update every item's quotation, save the portfolio and exit\n"
+    "Usage: tickwise [PORTFOLIO]     open the window, with the portfolio if one is named\n"
+    "       tickwise -u PORTFOLIO   update every item's quotation, save the portfolio and exit\n"
     "       tickwise -e PORTFOLIO   export the quotations as CSV beside the portfolio and exit\n";
 
 }  // namespace
@@ -64,18 +68,26 @@ int main(int argc, char** argv) {
     run.stop = &g_stopRequested;
 
     int status = 0;
-    switch (info.m_nMode) {
-        case CMyCommandLineInfo::update:
+    if (!info.m_otherFlags.empty()) {
+        std::fputs(kUsage, stderr);
+        status = 2;
+    } else if (info.m_nMode == CMyCommandLineInfo::exportQuotations) {
+        status = RunExportMode(info.m_strFileName, run);
+    } else if (!HasDisplay()) {
+        if (info.m_nMode == CMyCommandLineInfo::update) {
             status = RunUpdateMode(info.m_strFileName, run);
-            break;
-        case CMyCommandLineInfo::exportQuotations:
-            status = RunExportMode(info.m_strFileName, run);
-            break;
-        case CMyCommandLineInfo::none:
-            // The windows are not part of this build yet.
-            std::fputs(kUsage, info.m_strFileName.empty() && info.m_otherFlags.empty() ? stdout : stderr);
-            status = info.m_strFileName.empty() && info.m_otherFlags.empty() ? 0 : 2;
-            break;
+        } else {
+            std::fputs(tw::LoadString(61028).c_str(), stderr);
+            std::fputs(kUsage, stderr);
+            status = 2;
+        }
+    } else {
+        // The update mode shows a tray icon where the desktop has a tray; otherwise it runs as above.
+        WindowedRun windowed;
+        windowed.commandLine = &info;
+        windowed.options = &options;
+        windowed.stop = &g_stopRequested;
+        status = RunWindowedProgram(argc, argv, windowed);
     }
     LOG_WRITE(LogLevel::Info, "Shutting down application and logging...");
     Log::Destroy();

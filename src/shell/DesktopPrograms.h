@@ -1,0 +1,27 @@
+// Programs and pages of the desktop that the main window opens: the calculator and the help pages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "platform/Environment.h"
+
+struct GeneralOptions;
+
+// The first calculator program found on PATH (a full path), "" when none is installed.
+std::string FindCalculator(const tw::EnvLookup& env = tw::SystemEnvironment());
+// The calculators looked for, in order of preference.
+const std::vector<std::string>& CalculatorCandidates();
+
+// Where a help page lies: beside the program in "help/", else in the installed data folder
+// "../share/tickwise/help/"; "" when neither exists.
+std::string HelpPagePath(const std::string& programFolder, const std::string& page);
+
+// Whether start-up asks to look for a new version: the option is on and more than 50 whole days have
+// passed since the last check (a last check in the future never asks).
+bool ShouldAskUpToDateCheck(const GeneralOptions& options, const tw::DateTime& now);
+
+// Whether a window can be shown: a display server is named (X11 or Wayland), or Qt is told which
+// platform to use (the offscreen one in tests).
+bool HasDisplay(const tw::EnvLookup& env = tw::SystemEnvironment());

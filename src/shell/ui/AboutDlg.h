@@ -1,0 +1,15 @@
+// The About box: the program's icon, name and version, the support and web links, the installed set of
+// quote-server templates and a Help button that opens the FAQ page.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    // `serverVersion` is the installed template set's name; `openHelp` opens the FAQ page.
+    CAboutDlg(const QString& serverVersion, const QString& supportMail, const QString& webPage,
+              std::function<void()> openHelp, QWidget* parent = nullptr);
+};

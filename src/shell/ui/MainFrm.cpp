@@ -1,0 +1,879 @@
+#include "shell/ui/MainFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QUrl>
+
+#include <cstdio>
+
+#include "model/SekuroDoc.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "platform/Spawn.h"
+#include "resources/CommandIds.h"
+#include "resources/Menus.h"
+#include "resources/Strings.h"
+#include "retrieval/ServerSettingsExport.h"
+#include "shell/DesktopPrograms.h"
+#include "shell/FrameLayout.h"
+#include "shell/OptionsForm.h"
+#include "shell/UpdateSchedule.h"
+#include "shell/ui/AboutDlg.h"
+#include "shell/ui/OptionsSheet.h"
+#include "shell/ui/QtUserDialogs.h"
+#include "shell/ui/TextProgressCtrl.h"
+#include "shell/ui/ToolBar24.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Format1(int id, const std::string& value) {
+    char text[1100];
+    std::snprintf(text, sizeof text, tw::LoadString(id).c_str(), value.c_str());
+    return text;
+}
+
+// The menu text without its shortcut part: Qt shows the action's shortcut itself.
+QString MenuLabel(const std::string& text) {
+    const size_t tab = text.find('\t');
+    return Q(tab == std::string::npos ? text : text.substr(0, tab));
+}
+
+// The status prompt and the tooltip of a command: the string of its number, "prompt\ntip".
+std::pair<QString, QString> PromptAndTip(int id) {
+    const std::string& s = tw::LoadString(id);
+    const size_t nl = s.find('\n');
+    if (nl == std::string::npos) return {Q(s), Q(s)};
+    return {Q(s.substr(0, nl)), Q(s.substr(nl + 1))};
+}
+
+QPrinter& SharedPrinter() {
+    // Printing starts in landscape.
+    static QPrinter printer;
+    static const bool landscape = printer.setPageOrientation(QPageLayout::Landscape);
+    (void)landscape;
+    return printer;
+}
+
+tw::RegPath LinksKey() { return tw::RegPath::Root().Child("Links"); }
+constexpr const char* kDefaultWebPage = "https://tickwise.example.org/";
+constexpr const char* kDefaultSupportMail = "support@tickwise.example.org";
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+CMainFrame::CMainFrame(Context context) : m_ctx(std::move(context)) {
+    setObjectName(QStringLiteral("mainFrame"));
+    m_dialogs = m_ctx.dialogs;
+    if (m_dialogs == nullptr) {
+        m_ownDialogs = std::make_unique<QtUserDialogs>(this);
+        m_dialogs = m_ownDialogs.get();
+    }
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
+
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    for (const char* name : {"listView", "chartView"}) {
+        auto* pane = new QFrame;
+        pane->setObjectName(QString::fromUtf8(name));
+        pane->setFrameShape(QFrame::StyledPanel);
+        pane->setMinimumHeight(40);
+        m_splitter->addWidget(pane);
+    }
+    m_listWidget = m_splitter->widget(0);
+    m_chartWidget = m_splitter->widget(1);
+    setCentralWidget(m_splitter);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    RestorePlacement();
+
+    m_recent.Load(*m_ctx.registry);
+    RebuildRecentFilesMenu();
+
+    m_updateTimer.setObjectName(QStringLiteral("updateTimer"));
+    connect(&m_updateTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateTimer);
+    if (m_ctx.options->Autoupdate) StartUpdateTimer(m_ctx.options->UpdateIntervall);
+
+    m_clockTimer.setInterval(1000);
+    connect(&m_clockTimer, &QTimer::timeout, this, &CMainFrame::UpdateClockPane);
+    m_clockTimer.start();
+    UpdateClockPane();
+
+    // The document shows, asks and tells through this window from now on.
+    DocumentHooks hooks = m_ctx.doc->GetHooks();
+    hooks.views = this;
+    hooks.frame = this;
+    hooks.notifier = this;
+    hooks.prompts = this;
+    hooks.busy = this;
+    hooks.options = m_ctx.options;
+    m_ctx.doc->SetHooks(hooks);
+    m_ctx.doc->SetUpdateMode(m_ctx.updateMode);
+
+    m_ctx.sink->Attach(this, [this](std::unique_ptr<DownloadStatusRecord> record) {
+        OnDownloadStatus(std::move(record));
+    });
+    UpdateTitle();
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() {
+    m_closing = true;
+    // Records still on their way are freed by the sink from now on.
+    m_ctx.sink->Detach();
+    DocumentHooks hooks = m_ctx.doc->GetHooks();
+    hooks.views = nullptr;
+    hooks.frame = nullptr;
+    hooks.notifier = nullptr;
+    hooks.prompts = nullptr;
+    hooks.busy = nullptr;
+    m_ctx.doc->SetHooks(hooks);
+    while (m_busyDepth > 0) EndBusy();
+    if (m_testCursor) QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::CreateActions() {
+    const auto keysOf = [](int id) {
+        QList<QKeySequence> keys;
+        for (const tw::Accelerator& a : tw::MainAccelerators())
+            if (a.id == id) keys.append(QKeySequence(QString::fromUtf8(a.keys)));
+        return keys;
+    };
+    // Menu texts, where a command has a menu entry; the prompt's tooltip otherwise.
+    QHash<int, QString> labels;
+    std::function<void(const std::vector<tw::MenuEntry>&)> collect = [&](const std::vector<tw::MenuEntry>& entries) {
+        for (const tw::MenuEntry& e : entries) {
+            if (e.kind == tw::MenuEntry::kCommand && !labels.contains(e.id)) labels.insert(e.id, MenuLabel(e.text));
+            if (e.kind == tw::MenuEntry::kPopup) collect(e.children);
+        }
+    };
+    collect(tw::MainMenu());
+    collect(tw::TrayMenu());
+
+    for (int id : AllFrameCommands()) {
+        const auto [prompt, tip] = PromptAndTip(id);
+        auto* action = new QAction(labels.value(id, tip), this);
+        action->setObjectName(QStringLiteral("cmd%1").arg(id));
+        action->setStatusTip(prompt);
+        action->setToolTip(tip.isEmpty() ? action->text().remove(QLatin1Char('&')) : tip);
+        action->setShortcuts(keysOf(id));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        m_actions.insert(id, action);
+        addAction(action);  // shortcuts work without a menu entry (Ctrl+A, F6)
+    }
+    // Commands with a check mark.
+    for (int id : {cmd::kViewToolbar, cmd::kViewStatusBar, cmd::kConnectionStatus, cmd::kTogglePercent,
+                   cmd::kCompareAll})
+        m_actions.value(id)->setCheckable(true);
+    for (int id : AllFrameCommands())
+        if ((id >= 32888 && id <= 32898) || id == 32905 || id == 32933 ||
+            (id >= cmd::kColumnTimeFrameFirst && id <= cmd::kColumnTimeFrameFirst + 8))
+            m_actions.value(id)->setCheckable(true);
+}
+
+void CMainFrame::FillMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries) {
+    for (const tw::MenuEntry& e : entries) {
+        switch (e.kind) {
+            case tw::MenuEntry::kCommand:
+                menu->addAction(m_actions.value(e.id));
+                break;
+            case tw::MenuEntry::kSeparator:
+                menu->addSeparator();
+                break;
+            case tw::MenuEntry::kPopup: {
+                QMenu* sub = menu->addMenu(Q(e.text));
+                FillMenu(sub, e.children);
+                break;
+            }
+            case tw::MenuEntry::kRecentFiles:
+                m_recentMenu = menu;
+                m_recentSeparator = menu->addSeparator();
+                m_recentSeparator->setVisible(false);
+                break;
+        }
+    }
+}
+
+void CMainFrame::CreateMenus() {
+    for (const tw::MenuEntry& popup : tw::MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(Q(popup.text));
+        menu->setObjectName(QStringLiteral("menu") + Q(popup.text).remove(QLatin1Char('&')));
+        FillMenu(menu, popup.children);
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    }
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setIconSize(QSize(24, 24));
+    m_toolBar->setMovable(true);
+    const QList<QIcon> icons = LoadToolbarIcons();
+    int image = 0;
+    for (int id : tw::MainToolbarButtons()) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_actions.value(id);
+        if (image < icons.size()) action->setIcon(icons[image]);
+        ++image;
+        m_toolBar->addAction(action);
+    }
+    connect(m_toolBar, &QToolBar::visibilityChanged, this, [this] { RequestCommandUpdate(); });
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    m_messagePane = new QLabel;
+    m_messagePane->setObjectName(QStringLiteral("messagePane"));
+    bar->addWidget(m_messagePane, 1);
+
+    m_investmentPane = new QLabel;
+    m_investmentPane->setObjectName(QStringLiteral("investmentPane"));
+    m_investmentPane->setAccessibleName(QStringLiteral("Total investment"));
+    bar->addPermanentWidget(m_investmentPane);
+
+    // A click on the progress pane toggles the Downloads window, as on the bar that lies over it.
+    class ClickPane : public QWidget {
+    public:
+        explicit ClickPane(CMainFrame* frame) : m_frame(frame) {}
+    protected:
+        void mousePressEvent(QMouseEvent* e) override {
+            if (e->button() == Qt::LeftButton) m_frame->ExecuteCommand(cmd::kConnectionStatus);
+        }
+    private:
+        CMainFrame* m_frame;
+    };
+    m_progressPane = new ClickPane(this);
+    m_progressPane->setObjectName(QStringLiteral("progressPane"));
+    m_progressPane->setAccessibleName(QStringLiteral("Download progress"));
+    m_progressPane->setFixedWidth(bar->fontMetrics().horizontalAdvance(Q(tw::LoadString(cmd::kPaneProgress))));
+    m_progressPane->setMinimumHeight(bar->fontMetrics().height() + 2);
+    bar->addPermanentWidget(m_progressPane);
+
+    m_clockPane = new QLabel;
+    m_clockPane->setObjectName(QStringLiteral("clockPane"));
+    m_clockPane->setAccessibleName(QStringLiteral("Time"));
+    bar->addPermanentWidget(m_clockPane);
+}
+
+void CMainFrame::RestorePlacement() {
+    resize(900, 640);
+    const std::string dims = m_ctx.registry->GetStringOr(MainWindowKey(), kDimensionsValue, "");
+    if (const std::optional<WindowRect> r = ParseWindowDimensions(dims)) {
+        move(r->left, r->top);
+        resize(r->Width(), r->Height());
+    }
+    const int listHeight = m_ctx.registry->GetInt(ListViewKey(), kDimensionsValue, kDefaultListPaneHeight);
+    m_splitter->setSizes({std::max(listHeight, 40), std::max(height() - listHeight, 40)});
+}
+
+// ---------------------------------------------------------------- documents
+
+std::string CMainFrame::DocumentTitle() const { return m_ctx.doc->GetTitle(); }
+
+void CMainFrame::UpdateTitle() {
+    if (m_ctx.doc->GetTitle().empty()) m_ctx.doc->SetTitle(NewDocumentTitle());
+    setWindowTitle(Q(FrameTitle(m_ctx.doc->GetTitle(), "[*]")));
+    setWindowModified(m_ctx.doc->IsModified());
+}
+
+void CMainFrame::AddToRecentFiles(const std::string& path) {
+    m_recent.Add(path);
+    m_recent.Save(*m_ctx.registry);
+    RebuildRecentFilesMenu();
+}
+
+void CMainFrame::RebuildRecentFilesMenu() {
+    if (m_recentMenu == nullptr) return;
+    const std::string home = qEnvironmentVariable("HOME").toStdString();
+    for (int i = 0; i < cmd::kFileMruCount; ++i) {
+        QAction* action = m_actions.value(cmd::kFileMruFirst + i);
+        m_recentMenu->removeAction(action);
+        if (i >= static_cast<int>(m_recent.Entries().size())) continue;
+        action->setText(Q(m_recent.MenuText(i, home)));
+        action->setStatusTip(Q(m_recent.Entries()[i]));
+        m_recentMenu->insertAction(m_recentSeparator, action);
+    }
+    m_recentSeparator->setVisible(!m_recent.Entries().empty());
+}
+
+bool CMainFrame::NewDocument() {
+    if (m_bookkeeping.Active() > 0) return false;
+    if (!m_ctx.doc->SaveModified()) return false;
+    m_ctx.doc->OnNewDocument();
+    m_ctx.doc->SetTitle(NewDocumentTitle());
+    ResetDownloadsWindow(DownloadsCaption(false));
+    UpdateTitle();
+    RequestCommandUpdate();
+    return true;
+}
+
+bool CMainFrame::OpenDocumentFile(const std::string& path) {
+    if (m_bookkeeping.Active() > 0 || m_ctx.doc->IsAnyItemUpdating()) {
+        // Another portfolio would take the place of the one the running jobs write into.
+        m_dialogs->ShowMessage(tw::LoadString(61023), INotifier::kExclamation);
+        return false;
+    }
+    if (!m_ctx.doc->SaveModified()) return false;
+    if (!m_ctx.doc->OnOpenDocument(path)) {
+        // A damaged file leaves the document empty; an empty document is no portfolio, so start afresh.
+        if (m_ctx.doc->GetItemCount() == 0) {
+            m_ctx.doc->OnNewDocument();
+            m_ctx.doc->SetTitle(NewDocumentTitle());
+        }
+        UpdateTitle();
+        FlushMessages();
+        RequestCommandUpdate();
+        return false;
+    }
+    AddToRecentFiles(path);
+    UpdateTitle();
+    UpdateAllViews(kNoItem, true);
+    return true;
+}
+
+void CMainFrame::OnFileOpen() {
+    const std::string path = m_dialogs->AskOpenPath(tw::LoadString(61002));
+    if (!path.empty()) OpenDocumentFile(path);
+}
+
+void CMainFrame::OnFileSave() {
+    if (m_ctx.doc->DoFileSave()) AddToRecentFiles(m_ctx.doc->GetPathName());
+    UpdateTitle();
+}
+
+void CMainFrame::OnFileSaveAs() {
+    std::string path;
+    if (!AskSavePath(DocumentTitle(), path) || path.empty()) return;
+    if (m_ctx.doc->OnSaveDocument(path)) {
+        m_ctx.doc->SetPathName(path);
+        m_ctx.doc->SetModifiedFlag(false);
+        AddToRecentFiles(path);
+    }
+    UpdateTitle();
+}
+
+// ---------------------------------------------------------------- commands
+
+FrameCommandContext CMainFrame::CommandContext() const {
+    FrameCommandContext c;
+    c.itemCount = m_ctx.doc->GetItemCount();
+    c.activeDownloads = m_bookkeeping.Active();
+    c.abortPending = g_bAbortDownloads.load();
+    c.listPresent = m_list != nullptr;
+    c.chartPresent = m_chart != nullptr;
+    if (m_list) m_list->FillCommandContext(c);
+    c.downloadsWindowVisible = m_downloadsWindow && m_downloadsWindow->IsWindowVisible();
+    c.toolbarVisible = m_toolBar->isVisible() || (!isVisible() && !m_toolBar->isHidden());
+    c.statusBarVisible = statusBar()->isVisible() || (!isVisible() && !statusBar()->isHidden());
+    c.calculatorAvailable = !m_ctx.calculator.empty();
+    c.canSendMail = CSekuroDoc::CanSendMail();
+    return c;
+}
+
+void CMainFrame::UpdateCommandStates() {
+    m_commandUpdatePending = false;
+    const FrameCommandContext context = CommandContext();
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        const int id = it.key();
+        CommandState state = EvaluateFrameCommand(id, context);
+        if (m_list && OwnerOf(id) == CommandOwner::kList) state = m_list->CommandStateOf(id, state);
+        QAction* action = it.value();
+        if (action->isEnabled() != state.enabled) action->setEnabled(state.enabled);
+        if (action->isCheckable() && action->isChecked() != state.checked) action->setChecked(state.checked);
+    }
+    setWindowModified(m_ctx.doc->IsModified());
+}
+
+void CMainFrame::RequestCommandUpdate() {
+    if (m_commandUpdatePending) return;
+    m_commandUpdatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_commandUpdatePending) UpdateCommandStates();
+    });
+}
+
+void CMainFrame::ExecuteCommand(int id) {
+    // A command reaches here only through an enabled action, but the state may have changed since the
+    // last pass: ask the rules again.
+    const FrameCommandContext context = CommandContext();
+    if (!EvaluateFrameCommand(id, context).enabled) {
+        RequestCommandUpdate();
+        return;
+    }
+    using namespace cmd;
+    switch (OwnerOf(id)) {
+        case CommandOwner::kList:
+            if (m_list) m_list->OnCommand(id);
+            RequestCommandUpdate();
+            return;
+        case CommandOwner::kChart:
+            if (m_chart) m_chart->OnCommand(id);
+            RequestCommandUpdate();
+            return;
+        case CommandOwner::kFrame:
+            break;
+    }
+    if (id >= kFileMruFirst && id < kFileMruFirst + kFileMruCount) {
+        const int index = id - kFileMruFirst;
+        if (index < static_cast<int>(m_recent.Entries().size())) {
+            const std::string path = m_recent.Entries()[index];
+            if (!OpenDocumentFile(path) && !QFileInfo::exists(Q(path))) {
+                // A file that is gone leaves the list, as it cannot be opened from there any more.
+                m_recent.Remove(index);
+                m_recent.Save(*m_ctx.registry);
+                RebuildRecentFilesMenu();
+            }
+        }
+        RequestCommandUpdate();
+        return;
+    }
+    switch (id) {
+        case kFileNew: NewDocument(); break;
+        case kFileOpen: OnFileOpen(); break;
+        case kFileSave: OnFileSave(); break;
+        case kFileSaveAs: OnFileSaveAs(); break;
+        case kFileSendMail: m_ctx.doc->OnFileSendMail(); break;
+        case kFilePrintSetup: OnPrintSetup(); break;
+        case kAppExit: close(); break;
+        case kUpdateAll: OnUpdateAll(); break;
+        case kAbortDownloads: OnAbortDownloads(); break;
+        case kConnectionStatus: OnConnectionStatus(); break;
+        case kSaveViewOptions: OnSaveViewOptions(); break;
+        case kOptions: OnOptions(); break;
+        case kCheckForUpdates: OnCheckForUpdates(); break;
+        case kExportServerSettings: OnExportServerSettings(); break;
+        case kWebPage: OpenUrl(m_ctx.registry->GetStringOr(LinksKey(), "WebPage", kDefaultWebPage)); break;
+        case kHelpFaq: OpenHelpPage("FAQ.html"); break;
+        case kHelpServerSettings: OpenHelpPage("ServerSettings.html"); break;
+        case kCalculator: OnCalculator(); break;
+        case kAppAbout: OnAbout(); break;
+        case kViewToolbar: m_toolBar->setVisible(!m_toolBar->isVisible()); break;
+        case kViewStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); break;
+        case kNextPane: SwitchPane(true); break;
+        case kPrevPane: SwitchPane(false); break;
+        default: break;
+    }
+    RequestCommandUpdate();
+}
+
+void CMainFrame::SwitchPane(bool /*forward*/) {
+    // Two panes: either direction goes to the other one.
+    QWidget* target = m_listWidget->isAncestorOf(QApplication::focusWidget()) || m_listWidget->hasFocus()
+                          ? m_chartWidget
+                          : m_listWidget;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::OnUpdateAll() {
+    m_ctx.doc->UpdateAllItems();
+    if (m_ctx.options->Autoupdate) StartUpdateTimer(m_ctx.options->UpdateIntervall);
+    RequestCommandUpdate();
+}
+
+void CMainFrame::OnUpdateTimer() {
+    if (IsWithinUpdateWindow(*m_ctx.options, tw::GetClock().Now())) OnUpdateAll();
+}
+
+void CMainFrame::StartUpdateTimer(int minutes) {
+    if (minutes == 0) {
+        m_updateTimer.stop();
+        return;
+    }
+    if (minutes < 0 || minutes > 500000) {
+        m_dialogs->ShowMessage(tw::LoadString(61021), INotifier::kNoIcon);
+        return;
+    }
+    m_updateTimer.start(minutes * 60000);
+}
+
+std::string CMainFrame::DownloadsCaption(bool aborting) const {
+    std::string caption = Format1(aborting ? 40024 : 40023, DocumentTitle());
+    if (caption.size() > 1023) caption.resize(1023);
+    return caption;
+}
+
+void CMainFrame::OnAbortDownloads() {
+    if (m_bookkeeping.Active() <= 0) return;
+    if (m_downloadsWindow) {
+        m_downloadsWindow->SetCaption(DownloadsCaption(true));
+        m_downloadsWindow->EnableAbort(false);
+    }
+    if (m_tray) m_tray->setIcon(TrayIcon(true));
+    AbortDownloads();
+    RequestCommandUpdate();
+}
+
+void CMainFrame::OnConnectionStatus() {
+    if (!m_downloadsWindow) return;
+    if (m_bDownloadsShown) {
+        m_bDownloadsShown = false;
+        m_downloadsWindow->ShowWindow(false);
+    } else {
+        m_bDownloadsShown = true;
+        m_downloadsWindow->SetCaption(DownloadsCaption(g_bAbortDownloads.load()));
+        m_downloadsWindow->ShowWindow(true);
+    }
+}
+
+void CMainFrame::OnOptions() {
+    OptionsForm form(*m_ctx.options);
+    COptionsSheet sheet(form, *m_dialogs, this);
+    if (sheet.exec() != QDialog::Accepted) return;
+    form.ApplyTo(*m_ctx.options);
+    SaveOptions(*m_ctx.options, *m_ctx.registry);
+    StartUpdateTimer(m_ctx.options->Autoupdate ? m_ctx.options->UpdateIntervall : 0);
+}
+
+void CMainFrame::OnExportServerSettings() {
+    const std::string path = m_dialogs->AskSavePath("Server.reg", tw::LoadString(61003), "reg", false);
+    if (path.empty()) return;
+    const ServerSettingsExportResult result = ExportServerSettings(path);
+    if (!result.message.empty()) m_dialogs->ShowMessage(result.message, INotifier::kExclamation);
+}
+
+void CMainFrame::OnAbout() {
+    std::string version = m_ctx.registry->GetStringOr(tw::RegPath::Root().Child("Server Version"), "Version name", "");
+    if (version.empty()) version = tw::LoadString(61030);
+    CAboutDlg dialog(Q(version), Q(m_ctx.registry->GetStringOr(LinksKey(), "SupportMail", kDefaultSupportMail)),
+                     Q(m_ctx.registry->GetStringOr(LinksKey(), "WebPage", kDefaultWebPage)),
+                     [this] { OpenHelpPage("FAQ.html"); }, this);
+    dialog.exec();
+}
+
+void CMainFrame::OpenHelpPage(const std::string& page) {
+    const std::string path = HelpPagePath(m_ctx.programFolder, page);
+    if (path.empty()) {
+        m_dialogs->ShowMessage(Format1(61024, page), INotifier::kExclamation);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))))
+        m_dialogs->ShowMessage(Format1(61025, path), INotifier::kExclamation);
+}
+
+void CMainFrame::OpenUrl(const std::string& url) {
+    if (!QDesktopServices::openUrl(QUrl(Q(url)))) m_dialogs->ShowMessage(Format1(61025, url), INotifier::kExclamation);
+}
+
+void CMainFrame::OnCalculator() {
+    if (m_ctx.calculator.empty() || !tw::SpawnDetached({m_ctx.calculator}))
+        m_dialogs->ShowMessage(tw::LoadString(61027), INotifier::kExclamation);
+}
+
+void CMainFrame::OnCheckForUpdates() {
+    // Looking for a new version needs an update address, which is a setting of its own.
+    m_dialogs->ShowMessage(tw::LoadString(61026), INotifier::kInformation);
+}
+
+void CMainFrame::OnPrintSetup() {
+    QPageSetupDialog dialog(&SharedPrinter(), this);
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------- parts
+
+void CMainFrame::SetListView(IFrameListView* list, QWidget* widget) {
+    m_list = list;
+    if (widget) {
+        delete m_splitter->replaceWidget(0, widget);
+        m_listWidget = widget;
+    }
+    RequestCommandUpdate();
+}
+
+void CMainFrame::SetChartView(IFrameChartView* chart, QWidget* widget) {
+    m_chart = chart;
+    if (widget) {
+        delete m_splitter->replaceWidget(1, widget);
+        m_chartWidget = widget;
+    }
+    RequestCommandUpdate();
+}
+
+void CMainFrame::SetDownloadsWindow(IDownloadsWindow* window) {
+    m_downloadsWindow = window;
+    RequestCommandUpdate();
+}
+
+void CMainFrame::SetTrayIcon(QSystemTrayIcon* tray) { m_tray = tray; }
+
+// ---------------------------------------------------------------- status bar
+
+void CMainFrame::SetInvestmentSumText(const std::string& text) {
+    LOG_WRITE(LogLevel::Debug, "Setting investment sum status text to: %s", text.c_str());
+    m_strInvestmentSum = text;
+    m_investmentPane->setText(Q(text));
+    m_investmentPane->setAccessibleDescription(Q(text));
+}
+
+void CMainFrame::SetSelectionSumText(const std::string& text) {
+    LOG_WRITE(LogLevel::Debug, "Setting selection investment sum status text to: '%s'", text.c_str());
+    m_strSelectionSum = text;
+    SetMessageText({});
+}
+
+void CMainFrame::SetMessageText(const std::string& text) {
+    m_messagePane->setText(Q(StatusMessageText(text, m_strSelectionSum)));
+}
+
+void CMainFrame::UpdateClockPane() {
+    const QString now = Q(tw::GetClock().Now().Format("%X"));
+    if (m_clockPane->text() != now) {
+        m_clockPane->setText(now);
+        m_clockPane->setAccessibleDescription(now);
+    }
+}
+
+void CMainFrame::UpdateDownloadProgress() {
+    const int started = m_bookkeeping.Started();
+    const int active = m_bookkeeping.Active();
+    if (m_progress == nullptr) {
+        m_progress = new CTextProgressCtrl(m_progressPane);
+        m_progress->setGeometry(m_progressPane->rect());
+        m_progress->SetCommand(cmd::kConnectionStatus);
+        connect(m_progress, &CTextProgressCtrl::commandClicked, this, &CMainFrame::ExecuteCommand);
+        m_progress->show();
+    }
+    m_progress->setGeometry(m_progressPane->rect());
+    m_progress->SetRange(0, started);
+    m_progress->SetStep(1);
+    m_progress->SetShowText(true);
+    m_progress->SetPos(active == 0 ? 0 : started - active);
+    m_progress->SetText(Q(m_bookkeeping.ProgressText()));
+    m_progress->update();
+}
+
+// ---------------------------------------------------------------- downloads
+
+void CMainFrame::OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record) {
+    if (!record) return;
+    const bool report = record->m_bReport;
+    if (!report && record->m_nState == DOWNLOAD_INITIALIZED) {
+        if (m_downloadsWindow) {
+            if (!m_ctx.updateMode && m_ctx.options->DownloadStatus) {
+                m_downloadsWindow->SetCaption(DownloadsCaption(false));
+                m_downloadsWindow->ShowWindow(true);
+            }
+            m_downloadsWindow->EnableAbort(true);
+        }
+    }
+    if (report && !m_testCursor && !IsFinalDownloadState(record->m_nState)) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_testCursor = true;
+    }
+    const DownloadBookkeeping::Step step = m_bookkeeping.OnRecord(*record);
+    if (step.isFinal) {
+        if (report && m_testCursor) {
+            QApplication::restoreOverrideCursor();
+            m_testCursor = false;
+        }
+        // The list gets a copy when the Downloads window keeps the record, else the record itself.
+        std::unique_ptr<DownloadStatusRecord> result =
+            !report && m_downloadsWindow ? record->Clone() : std::move(record);
+        if (m_list) {
+            m_list->OnDownloadResult(std::move(result));
+        } else {
+            HandleDownloadResult(*m_ctx.doc, std::move(result));
+        }
+    }
+    if (report) {
+        RequestCommandUpdate();
+        return;
+    }
+    UpdateDownloadProgress();
+    if (m_downloadsWindow && record) m_downloadsWindow->TakeRecord(std::move(record));
+    if (m_tray) m_tray->setToolTip(Q(m_bookkeeping.TrayTip(DocumentTitle())));
+    if (step.lastJobEnded) OnLastJobEnded();
+    RequestCommandUpdate();
+}
+
+void CMainFrame::OnLastJobEnded() {
+    if (m_downloadsWindow) {
+        m_downloadsWindow->SetCaption(DownloadsCaption(false));
+        m_downloadsWindow->EnableAbort(false);
+    }
+    if (m_ctx.options->AutoSaveAfterAutoUpdate) {
+        LOG_WRITE(LogLevel::Info, "Auto-saving portfolio after auto-update...");
+        // In the update mode the save below asks nobody; here an untitled portfolio asks for a name.
+        if (!m_ctx.updateMode) OnFileSave();
+    }
+    if (m_ctx.updateMode) {
+        LOG_WRITE(LogLevel::Info, "Saving portfolio and closing application...");
+        if (m_ctx.doc->IsModified() && !m_ctx.doc->GetPathName().empty() &&
+            m_ctx.doc->OnSaveDocument(m_ctx.doc->GetPathName()))
+            m_ctx.doc->SetModifiedFlag(false);
+        FlushMessages();
+        emit downloadsFinished();
+        close();
+        return;
+    }
+    emit downloadsFinished();
+}
+
+void CMainFrame::ResetDownloadsWindow(const std::string& title) {
+    if (!m_downloadsWindow) return;
+    m_downloadsWindow->Reset();
+    m_downloadsWindow->SetCaption(title);
+}
+
+// ---------------------------------------------------------------- document hooks
+
+void CMainFrame::UpdateAllViews(ItemId hint, bool includeChart) {
+    if (m_list) m_list->UpdateView(hint);
+    if (includeChart && m_chart) m_chart->UpdateView(hint);
+    setWindowModified(m_ctx.doc->IsModified());
+    RequestCommandUpdate();
+}
+
+bool CMainFrame::IsItemInChart(ItemId id) const { return m_chart && m_chart->IsItemInChart(id); }
+
+void CMainFrame::BeginBusy() {
+    ++m_busyDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CMainFrame::EndBusy() {
+    if (m_busyDepth == 0) return;
+    --m_busyDepth;
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::Notify(const std::string& text, Icon icon) {
+    m_pendingMessages.emplace_back(text, icon);
+    if (m_flushPending) return;
+    m_flushPending = true;
+    // The box comes once the current operation has returned to the event loop.
+    QTimer::singleShot(0, this, &CMainFrame::FlushMessages);
+}
+
+void CMainFrame::FlushMessages() {
+    m_flushPending = false;
+    std::vector<std::pair<std::string, Icon>> messages;
+    messages.swap(m_pendingMessages);
+    for (const auto& [text, icon] : messages) {
+        if (m_ctx.updateMode) LOG_WRITE(LogLevel::Error, "%s", text.c_str());
+        m_dialogs->ShowMessage(text, icon);
+    }
+}
+
+IDocumentPrompts::Answer CMainFrame::AskSaveChanges(const std::string& title) {
+    return m_dialogs->AskSaveChanges(title);
+}
+
+bool CMainFrame::AskSavePath(const std::string& title, std::string& path) {
+    path = m_dialogs->AskSavePath(title + ".tkw", tw::LoadString(61002), "tkw", true);
+    return !path.empty();
+}
+
+// ---------------------------------------------------------------- layout and closing
+
+void CMainFrame::OnSaveViewOptions() {
+    LOG_WRITE(LogLevel::Info, "Saving program options...");
+    tw::RegistryBatch batch;
+    if (!isMaximized() && !isFullScreen()) {
+        QRect g = geometry();
+        // Where the platform cannot tell a window's place, the place stored before stays.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            const std::optional<WindowRect> old =
+                ParseWindowDimensions(m_ctx.registry->GetStringOr(MainWindowKey(), kDimensionsValue, ""));
+            g.moveTopLeft(old ? QPoint(old->left, old->top) : QPoint(1, 1));
+        }
+        const WindowRect rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        if (const std::optional<std::string> text = FormatWindowDimensions(rect))
+            batch.SetString(MainWindowKey(), kDimensionsValue, *text);
+    }
+    batch.SetDword(ListViewKey(), kDimensionsValue, static_cast<uint32_t>(m_splitter->sizes().value(0, kDefaultListPaneHeight)));
+    m_ctx.registry->Apply(batch);
+    if (m_downloadsWindow) m_downloadsWindow->SaveColumnWidths();
+    if (m_chart) m_chart->SaveSettings();
+    if (m_list) m_list->SaveViewOptions();
+    LOG_WRITE(LogLevel::Info, "Finished saving program options.");
+}
+
+void CMainFrame::StopDownloadsForClose() {
+    if (m_ctx.doc->GetDownloadThreads().Running() == 0) return;
+    LOG_WRITE(LogLevel::Info, "Stopping the downloads before closing...");
+    AbortDownloads();
+    BeginBusy();
+    QElapsedTimer waited;
+    waited.start();
+    // The threads see the request at their next check; keep the window painting meanwhile.
+    while (!m_ctx.doc->GetDownloadThreads().WaitIdle(std::chrono::milliseconds(50)) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EndBusy();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_ctx.options->AutosaveWindows && !m_ctx.updateMode) OnSaveViewOptions();
+    // The update mode never asks: it has saved what it could, and nobody sees its window.
+    if (!m_ctx.updateMode && !m_ctx.doc->CanCloseFrame()) {
+        FlushMessages();
+        UpdateTitle();
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    StopDownloadsForClose();
+    m_ctx.sink->Detach();
+    m_clockTimer.stop();
+    m_updateTimer.stop();
+    m_ctx.doc->OnCloseDocument();
+    FlushMessages();
+    if (m_tray) m_tray->hide();
+    event->accept();
+    emit frameClosed();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        for (const QUrl& url : event->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+    event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        event->acceptProposedAction();
+        activateWindow();
+        // Only the first file: one portfolio is open at a time.
+        OpenDocumentFile(url.toLocalFile().toStdString());
+        return;
+    }
+    event->ignore();
+}

@@ -1,0 +1,211 @@
+// The program's main window: the list above the chart in a splitter, the menus, the toolbar, the status
+// bar with its clock and download progress, the periodic update, and the user-interface end of every
+// quotation download. It is the document's window: it shows what the document asks to show, asks what the
+// document asks, and carries out the program-wide commands.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/DocumentHooks.h"
+#include "retrieval/DownloadRecords.h"
+#include "shell/DownloadBookkeeping.h"
+#include "shell/FrameCommands.h"
+#include "shell/FrameParts.h"
+#include "resources/Menus.h"
+#include "shell/RecentFileList.h"
+#include "shell/ui/QtStatusSink.h"
+
+class CSekuroDoc;
+class CTextProgressCtrl;
+class IUserDialogs;
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QToolBar;
+struct GeneralOptions;
+namespace tw {
+class RegistryStore;
+}
+
+using UiDownloadSink = tw::QtStatusSink<DownloadStatusRecord>;
+
+class CMainFrame : public QMainWindow,
+                   public IDocumentViews,
+                   public IFrameHooks,
+                   public IBusyIndicator,
+                   public INotifier,
+                   public IDocumentPrompts {
+    Q_OBJECT
+public:
+    struct Context {
+        CSekuroDoc* doc = nullptr;
+        GeneralOptions* options = nullptr;
+        tw::RegistryStore* registry = nullptr;
+        std::shared_ptr<UiDownloadSink> sink;
+        bool updateMode = false;
+        std::string programFolder;   // where the help pages are looked for
+        std::string calculator;      // the calculator program; "" disables the command
+        IUserDialogs* dialogs = nullptr;  // null: message boxes and file dialogs of our own
+    };
+
+    explicit CMainFrame(Context context);
+    ~CMainFrame() override;
+
+    // ---- documents
+    // A new, untitled portfolio (after asking to save a changed one); false when the user cancelled.
+    bool NewDocument();
+    // Opens a portfolio (after asking to save a changed one). Refused while downloads run. False when it
+    // was refused, cancelled or could not be opened (the user has been told).
+    bool OpenDocumentFile(const std::string& path);
+    const RecentFileList& RecentFiles() const { return m_recent; }
+
+    // ---- commands
+    QAction* Action(int id) const { return m_actions.value(id, nullptr); }
+    void ExecuteCommand(int id);
+    FrameCommandContext CommandContext() const;
+    // Runs every enable and check rule over one snapshot of the state.
+    void UpdateCommandStates();
+    // Schedules UpdateCommandStates for the next turn of the event loop (several requests, one pass).
+    void RequestCommandUpdate();
+
+    // ---- parts plugged in by their own windows
+    void SetListView(IFrameListView* list, QWidget* widget);
+    void SetChartView(IFrameChartView* chart, QWidget* widget);
+    void SetDownloadsWindow(IDownloadsWindow* window);
+    void SetTrayIcon(QSystemTrayIcon* tray);
+
+    // ---- status bar
+    void SetInvestmentSumText(const std::string& text);
+    void SetSelectionSumText(const std::string& text);
+    void SetMessageText(const std::string& text);
+    CTextProgressCtrl* ProgressControl() const { return m_progress; }
+    // Refreshes the clock pane from the program's clock.
+    void UpdateClockPane();
+
+    // ---- downloads
+    // One record of a quotation download, on the user-interface thread.
+    void OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record);
+    const DownloadBookkeeping& Bookkeeping() const { return m_bookkeeping; }
+    void UpdateDownloadProgress();
+    bool UpdateTimerActive() const { return m_updateTimer.isActive(); }
+    int UpdateTimerMinutes() const { return m_updateTimer.interval() / 60000; }
+    // A tick of the periodic update: Update all when the daily window allows it.
+    void OnUpdateTimer();
+
+    // ---- layout
+    void OnSaveViewOptions();
+    QSplitter* Splitter() const { return m_splitter; }
+
+    // Shows the messages the document queued (normally on the next turn of the event loop).
+    void FlushMessages();
+
+    // ---- IDocumentViews
+    void UpdateAllViews(ItemId hint, bool includeChart) override;
+    bool IsItemInChart(ItemId id) const override;
+    bool HasViews() const override { return !m_closing; }
+    // ---- IFrameHooks
+    void StartUpdateTimer(int minutes) override;
+    void ResetDownloadsWindow(const std::string& title) override;
+    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return m_ctx.sink; }
+    // ---- IBusyIndicator
+    void BeginBusy() override;
+    void EndBusy() override;
+    // ---- INotifier
+    void Notify(const std::string& text, Icon icon) override;
+    // ---- IDocumentPrompts
+    Answer AskSaveChanges(const std::string& title) override;
+    bool AskSavePath(const std::string& title, std::string& path) override;
+
+signals:
+    // The last job of an update has ended (after the auto-save).
+    void downloadsFinished();
+    // The window has closed for good: the program ends.
+    void frameClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void FillMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries);
+    void CreateToolBar();
+    void CreateStatusBar();
+    void RestorePlacement();
+    void RebuildRecentFilesMenu();
+    void UpdateTitle();
+    void AddToRecentFiles(const std::string& path);
+
+    // Frame commands
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnUpdateAll();
+    void OnAbortDownloads();
+    void OnConnectionStatus();
+    void OnOptions();
+    void OnExportServerSettings();
+    void OnAbout();
+    void OpenHelpPage(const std::string& page);
+    void OpenUrl(const std::string& url);
+    void OnCalculator();
+    void OnCheckForUpdates();
+    void OnPrintSetup();
+    void SwitchPane(bool forward);
+    void OnLastJobEnded();
+    // Stops every download thread before the window goes; waits at most a few seconds while the
+    // window stays responsive.
+    void StopDownloadsForClose();
+
+    std::string DocumentTitle() const;
+    std::string DownloadsCaption(bool aborting) const;
+
+    Context m_ctx;
+    IUserDialogs* m_dialogs = nullptr;
+    std::unique_ptr<IUserDialogs> m_ownDialogs;
+    QHash<int, QAction*> m_actions;
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_recentSeparator = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_listWidget = nullptr;
+    QWidget* m_chartWidget = nullptr;
+    IFrameListView* m_list = nullptr;
+    IFrameChartView* m_chart = nullptr;
+    IDownloadsWindow* m_downloadsWindow = nullptr;
+    QPointer<QSystemTrayIcon> m_tray;
+
+    QLabel* m_messagePane = nullptr;
+    QLabel* m_investmentPane = nullptr;
+    QWidget* m_progressPane = nullptr;
+    QLabel* m_clockPane = nullptr;
+    CTextProgressCtrl* m_progress = nullptr;
+    QTimer m_clockTimer;
+    QTimer m_updateTimer;
+    bool m_commandUpdatePending = false;
+
+    std::string m_strInvestmentSum;
+    std::string m_strSelectionSum;
+
+    DownloadBookkeeping m_bookkeeping;
+    bool m_bDownloadsShown = false;  // the Connection-status command's own flag
+    bool m_testCursor = false;
+    RecentFileList m_recent;
+
+    std::vector<std::pair<std::string, Icon>> m_pendingMessages;
+    bool m_flushPending = false;
+    int m_busyDepth = 0;
+    bool m_closing = false;
+};

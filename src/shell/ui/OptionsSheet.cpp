@@ -1,0 +1,307 @@
+#include "shell/ui/OptionsSheet.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "resources/DialogTexts.h"
+#include "shell/UserDialogs.h"
+
+namespace {
+
+using namespace text::options;
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+QCheckBox* Check(const char* label, const char* name, bool checked) {
+    auto* box = new QCheckBox(Q(label));
+    box->setObjectName(QString::fromUtf8(name));
+    box->setAccessibleName(box->text().remove(QLatin1Char('&')));
+    box->setChecked(checked);
+    return box;
+}
+
+// A number edit with up and down buttons at its right that step within [min, max] and wrap around at the
+// ends; the arrow keys step as well. The edit takes digits only; the range is checked by OK.
+class SpinEdit : public QWidget {
+public:
+    SpinEdit(const char* name, const std::string& value, int min, int max, QWidget* parent = nullptr)
+        : QWidget(parent), m_min(min), m_max(max) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        edit = new QLineEdit(QString::fromStdString(value));
+        edit->setObjectName(QString::fromUtf8(name));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
+        edit->setMaxLength(9);
+        edit->installEventFilter(this);
+        auto* buttons = new QVBoxLayout;
+        buttons->setSpacing(0);
+        auto* up = new QToolButton;
+        up->setArrowType(Qt::UpArrow);
+        up->setObjectName(QString::fromUtf8(name) + QStringLiteral("Up"));
+        up->setAccessibleName(QStringLiteral("Up"));
+        auto* down = new QToolButton;
+        down->setArrowType(Qt::DownArrow);
+        down->setObjectName(QString::fromUtf8(name) + QStringLiteral("Down"));
+        down->setAccessibleName(QStringLiteral("Down"));
+        for (QToolButton* b : {up, down}) {
+            b->setAutoRepeat(true);
+            b->setFixedSize(16, 12);
+            b->setFocusPolicy(Qt::NoFocus);
+            buttons->addWidget(b);
+        }
+        layout->addWidget(edit);
+        layout->addLayout(buttons);
+        QObject::connect(up, &QToolButton::clicked, this, [this] { Step(1); });
+        QObject::connect(down, &QToolButton::clicked, this, [this] { Step(-1); });
+    }
+
+    void Step(int delta) {
+        edit->setText(QString::fromStdString(OptionsForm::StepValue(edit->text().toStdString(), delta, m_min, m_max)));
+    }
+
+    QLineEdit* edit = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == edit && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                Step(key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    int m_min;
+    int m_max;
+};
+
+QTimeEdit* TimeEdit(const char* name, const OptionsForm::Time& t) {
+    auto* edit = new QTimeEdit(QTime(t.hour, t.minute));
+    edit->setObjectName(QString::fromUtf8(name));
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    return edit;
+}
+
+}  // namespace
+
+COptionsSheet::COptionsSheet(OptionsForm& form, IUserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), m_form(form), m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("optionsSheet"));
+    setWindowTitle(Q(kCaption));
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("optionsTabs"));
+    m_tabs->addTab(BuildGeneralPage(), Q(kPageGeneral));
+    m_tabs->addTab(BuildConnectionPage(), Q(kPageConnection));
+    m_tabs->addTab(BuildAdvancedPage(), Q(kPageAdvanced));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &COptionsSheet::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &COptionsSheet::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+    ApplyRules();
+}
+
+QWidget* COptionsSheet::BuildGeneralPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageGeneral"));
+
+    auto* download = new QGroupBox(Q(kGroupDownload));
+    auto* spinDownloads = new SpinEdit("numberDownloads", m_form.numberDownloads, 1, 500);
+    m_numberDownloads = spinDownloads->edit;
+    m_numberDownloads->setAccessibleName(Q(kNumberDownloads).trimmed());
+    m_numberDownloads->setMaximumWidth(60);
+    m_downloadStatus = Check(kDownloadStatus, "downloadStatus", m_form.downloadStatus);
+    m_showFileOnError = Check(kShowFileOnError, "showFileOnError", m_form.showFileOnError);
+    auto* downloadLayout = new QGridLayout(download);
+    auto* numberLabel = new QLabel(Q(kNumberDownloads));
+    numberLabel->setBuddy(m_numberDownloads);
+    downloadLayout->addWidget(numberLabel, 0, 0);
+    downloadLayout->addWidget(spinDownloads, 0, 1, Qt::AlignLeft);
+    downloadLayout->setColumnStretch(2, 1);
+    downloadLayout->addWidget(m_downloadStatus, 1, 0, 1, 3);
+    downloadLayout->addWidget(m_showFileOnError, 2, 0, 1, 3);
+
+    auto* automatic = new QGroupBox(Q(kGroupAutomatic));
+    m_autoupdate = Check(kAutoupdate, "autoupdate", m_form.autoupdate);
+    auto* spinInterval = new SpinEdit("updateInterval", m_form.updateInterval, 5, 500);
+    m_updateInterval = spinInterval->edit;
+    m_updateInterval->setAccessibleName(QStringLiteral("Update interval in minutes"));
+    m_updateInterval->setMaximumWidth(60);
+    m_autoupdateTime = Check(kOnlyBetween, "autoupdateTime", m_form.autoupdateTime);
+    m_startTime = TimeEdit("startTime", m_form.startTime);
+    m_startTime->setAccessibleName(QStringLiteral("Start of the daily update window"));
+    m_endTime = TimeEdit("endTime", m_form.endTime);
+    m_endTime->setAccessibleName(QStringLiteral("End of the daily update window"));
+    auto* autoLayout = new QGridLayout(automatic);
+    autoLayout->addWidget(m_autoupdate, 0, 0);
+    autoLayout->addWidget(spinInterval, 0, 1);
+    autoLayout->addWidget(new QLabel(Q(kMinutes)), 0, 2, 1, 2);
+    autoLayout->addWidget(m_autoupdateTime, 1, 0);
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(m_startTime);
+    timeRow->addWidget(new QLabel(Q(kAnd)));
+    timeRow->addWidget(m_endTime);
+    timeRow->addWidget(new QLabel(Q(kHours)));
+    timeRow->addStretch(1);
+    autoLayout->addLayout(timeRow, 1, 1, 1, 3);
+    autoLayout->setColumnStretch(3, 1);
+
+    auto* intraday = new QGroupBox(Q(kGroupIntraday));
+    m_disableIntraday = Check(kDisableIntraday, "disableIntraday", m_form.disableIntraday);
+    (new QVBoxLayout(intraday))->addWidget(m_disableIntraday);
+
+    connect(m_autoupdate, &QCheckBox::toggled, this, [this] { Store(); ApplyRules(); });
+    connect(m_autoupdateTime, &QCheckBox::toggled, this, [this] { Store(); ApplyRules(); });
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(download);
+    layout->addWidget(automatic);
+    layout->addWidget(intraday);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* COptionsSheet::BuildConnectionPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageConnection"));
+    auto* proxy = new QGroupBox(Q(kGroupProxy));
+    m_standardProxy = new QRadioButton(Q(kStandardProxy));
+    m_standardProxy->setObjectName(QStringLiteral("standardProxy"));
+    m_standardProxy->setAccessibleName(m_standardProxy->text());
+    m_ownProxy = new QRadioButton(Q(kOwnProxy));
+    m_ownProxy->setObjectName(QStringLiteral("ownProxy"));
+    m_ownProxy->setAccessibleName(m_ownProxy->text());
+    (m_form.proxyChoice == 0 ? m_standardProxy : m_ownProxy)->setChecked(true);
+    m_proxyAddress = new QLineEdit(QString::fromStdString(m_form.proxyAddress));
+    m_proxyAddress->setObjectName(QStringLiteral("proxyAddress"));
+    m_proxyAddress->setAccessibleName(Q(kAddress));
+    m_proxyPort = new QLineEdit(QString::fromStdString(m_form.proxyPort));
+    m_proxyPort->setObjectName(QStringLiteral("proxyPort"));
+    m_proxyPort->setAccessibleName(Q(kPort));
+    m_proxyPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,10}")), m_proxyPort));
+    m_proxyPort->setMaximumWidth(80);
+    auto* grid = new QGridLayout(proxy);
+    grid->addWidget(m_standardProxy, 0, 0, 1, 3);
+    grid->addWidget(m_ownProxy, 1, 0, 1, 3);
+    auto* addressLabel = new QLabel(Q(kAddress));
+    addressLabel->setBuddy(m_proxyAddress);
+    auto* portLabel = new QLabel(Q(kPort));
+    portLabel->setBuddy(m_proxyPort);
+    grid->addWidget(addressLabel, 2, 1);
+    grid->addWidget(m_proxyAddress, 2, 2);
+    grid->addWidget(portLabel, 3, 1);
+    grid->addWidget(m_proxyPort, 3, 2, Qt::AlignLeft);
+    grid->setColumnMinimumWidth(0, 16);
+    grid->setColumnStretch(2, 1);
+    connect(m_standardProxy, &QRadioButton::clicked, this, [this] { Store(); ApplyRules(); });
+    connect(m_ownProxy, &QRadioButton::clicked, this, [this] { Store(); ApplyRules(); });
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(proxy);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* COptionsSheet::BuildAdvancedPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("pageAdvanced"));
+    auto* layout = new QVBoxLayout(page);
+    const auto group = [&](const char* title, std::initializer_list<QCheckBox*> boxes) {
+        auto* box = new QGroupBox(Q(title));
+        auto* inner = new QVBoxLayout(box);
+        for (QCheckBox* b : boxes) inner->addWidget(b);
+        layout->addWidget(box);
+    };
+    m_autoCreateCash = Check(kAutoCreateCash, "autoCreateCashAccountTransactions", m_form.autoCreateCashAccountTransactions);
+    m_zipFile = Check(kZipFile, "zipFile", m_form.zipFile);
+    m_checkUpToDate = Check(kCheckUpToDate, "checkUpToDate", m_form.checkUpToDate);
+    m_autoSaveAfterUpdate = Check(kAutoSaveAfterUpdate, "autoSaveAfterAutoUpdate", m_form.autoSaveAfterAutoUpdate);
+    m_autosaveOnExit = Check(kAutosaveOnExit, "autosaveOnExit", m_form.autosaveOnExit);
+    m_autosaveWindows = Check(kAutosaveWindows, "autosaveWindows", m_form.autosaveWindows);
+    // The long label wraps rather than widening the sheet.
+    m_autoCreateCash->setText(QString());
+    auto* cashRow = new QWidget;
+    auto* cashLayout = new QHBoxLayout(cashRow);
+    cashLayout->setContentsMargins(0, 0, 0, 0);
+    auto* cashLabel = new QLabel(Q(kAutoCreateCash));
+    cashLabel->setWordWrap(true);
+    cashLabel->setBuddy(m_autoCreateCash);
+    cashLayout->addWidget(m_autoCreateCash, 0, Qt::AlignTop);
+    cashLayout->addWidget(cashLabel, 1);
+    auto* cash = new QGroupBox(Q(kGroupCash));
+    (new QVBoxLayout(cash))->addWidget(cashRow);
+    layout->addWidget(cash);
+    group(kGroupCompression, {m_zipFile});
+    group(kGroupProgramUpdates, {m_checkUpToDate});
+    group(kGroupAutosave, {m_autoSaveAfterUpdate, m_autosaveOnExit, m_autosaveWindows});
+    layout->addStretch(1);
+    return page;
+}
+
+void COptionsSheet::Store() {
+    m_form.numberDownloads = m_numberDownloads->text().toStdString();
+    m_form.downloadStatus = m_downloadStatus->isChecked();
+    m_form.showFileOnError = m_showFileOnError->isChecked();
+    m_form.autoupdate = m_autoupdate->isChecked();
+    m_form.updateInterval = m_updateInterval->text().toStdString();
+    m_form.autoupdateTime = m_autoupdateTime->isChecked();
+    // A time the user never touched stays as it was, an invalid one included.
+    const auto storeTime = [](QTimeEdit* edit, OptionsForm::Time& t) {
+        const QTime time = edit->time();
+        if (t.valid && time.hour() == t.hour && time.minute() == t.minute) return;
+        if (!t.valid && time == QTime(0, 0)) return;
+        t = OptionsForm::Time{time.hour(), time.minute(), true};
+    };
+    storeTime(m_startTime, m_form.startTime);
+    storeTime(m_endTime, m_form.endTime);
+    m_form.disableIntraday = m_disableIntraday->isChecked();
+    m_form.proxyChoice = m_ownProxy->isChecked() ? 1 : 0;
+    m_form.proxyAddress = m_proxyAddress->text().toStdString();
+    m_form.proxyPort = m_proxyPort->text().toStdString();
+    m_form.autoCreateCashAccountTransactions = m_autoCreateCash->isChecked();
+    m_form.zipFile = m_zipFile->isChecked();
+    m_form.checkUpToDate = m_checkUpToDate->isChecked();
+    m_form.autoSaveAfterAutoUpdate = m_autoSaveAfterUpdate->isChecked();
+    m_form.autosaveOnExit = m_autosaveOnExit->isChecked();
+    m_form.autosaveWindows = m_autosaveWindows->isChecked();
+}
+
+void COptionsSheet::ApplyRules() {
+    m_autoupdateTime->setEnabled(m_form.IntervalEnabled());
+    m_updateInterval->setEnabled(m_form.IntervalEnabled());
+    m_startTime->setEnabled(m_form.TimesEnabled());
+    m_endTime->setEnabled(m_form.TimesEnabled());
+    m_proxyAddress->setEnabled(m_form.ProxyEditsEnabled());
+    m_proxyPort->setEnabled(m_form.ProxyEditsEnabled());
+}
+
+void COptionsSheet::accept() {
+    Store();
+    if (const std::optional<OptionsForm::Error> error = m_form.Validate()) {
+        m_tabs->setCurrentIndex(error->page);
+        m_dialogs.ShowMessage(error->message, INotifier::kExclamation);
+        if (auto* field = findChild<QLineEdit*>(QString::fromStdString(error->field))) {
+            field->setFocus();
+            field->selectAll();
+        }
+        return;
+    }
+    QDialog::accept();
+}

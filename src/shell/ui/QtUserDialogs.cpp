@@ -1,0 +1,69 @@
+#include "shell/ui/QtUserDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "resources/Strings.h"
+
+namespace {
+
+QMessageBox::Icon BoxIcon(INotifier::Icon icon) {
+    switch (icon) {
+        case INotifier::kInformation: return QMessageBox::Information;
+        case INotifier::kExclamation: return QMessageBox::Warning;
+        case INotifier::kError: return QMessageBox::Critical;
+        case INotifier::kNoIcon: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+void QtUserDialogs::ShowMessage(const std::string& text, INotifier::Icon icon) {
+    QMessageBox box(BoxIcon(icon), QStringLiteral("Tickwise"), Q(text), QMessageBox::Ok, m_parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtUserDialogs::AskYesNo(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tickwise"), Q(text), QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+IDocumentPrompts::Answer QtUserDialogs::AskSaveChanges(const std::string& title) {
+    char text[1100];
+    std::snprintf(text, sizeof text, tw::LoadString(61022).c_str(), title.c_str());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tickwise"), QString::fromUtf8(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
+    box.setObjectName(QStringLiteral("saveQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return IDocumentPrompts::kYes;
+        case QMessageBox::No: return IDocumentPrompts::kNo;
+        default: return IDocumentPrompts::kCancel;
+    }
+}
+
+std::string QtUserDialogs::AskOpenPath(const std::string& filter) {
+    return QFileDialog::getOpenFileName(m_parent, QString(), QString(), Q(filter)).toStdString();
+}
+
+std::string QtUserDialogs::AskSavePath(const std::string& suggestedName, const std::string& filter,
+                                       const std::string& defaultSuffix, bool confirmOverwrite) {
+    QFileDialog dialog(m_parent, QString(), QString(), Q(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(Q(defaultSuffix));
+    dialog.selectFile(Q(suggestedName));
+    if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
+}

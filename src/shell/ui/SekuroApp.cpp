@@ -1,0 +1,155 @@
+#include "shell/ui/SekuroApp.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <filesystem>
+#include <iostream>
+
+#include "model/SekuroDoc.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "resources/CommandIds.h"
+#include "resources/Menus.h"
+#include "resources/Strings.h"
+#include "shell/CommandLine.h"
+#include "shell/CommandLineModes.h"
+#include "shell/DesktopPrograms.h"
+#include "shell/Options.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/QtUserDialogs.h"
+#include "shell/ui/ToolBar24.h"
+
+namespace {
+
+// An exception that escapes an event handler is logged and shown instead of ending the program.
+class TickwiseApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Report(e.what());
+        } catch (...) {
+            Report("unknown exception");
+        }
+        return false;
+    }
+
+private:
+    static void Report(const char* what) {
+        LOG_WRITE(LogLevel::Error, "Unhandled exception in an event handler: %s", what);
+        char text[1100];
+        std::snprintf(text, sizeof text, tw::LoadString(61031).c_str(), what);
+        QtUserDialogs(QApplication::activeWindow()).ShowMessage(text, INotifier::kError);
+    }
+};
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::string TrayTipOf(const std::string& text) { return text.size() > 127 ? text.substr(0, 127) : text; }
+
+}  // namespace
+
+int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
+    const CMyCommandLineInfo& info = *run.commandLine;
+    const bool updateMode = info.m_nMode == CMyCommandLineInfo::update;
+
+    TickwiseApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tickwise"));
+    QApplication::setDesktopFileName(QStringLiteral("tickwise"));
+    QApplication::setWindowIcon(ProgramIcon());
+    // The program ends when the main window closes, not when the last visible window does (the update
+    // mode shows none, only message boxes).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (updateMode && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        LOG_WRITE(LogLevel::Info, "No system tray: updating without a window");
+        CommandLineRun cli;
+        cli.options = run.options;
+        cli.err = &std::cerr;
+        cli.stop = run.stop;
+        return RunUpdateMode(info.m_strFileName, cli);
+    }
+
+    LOG_WRITE(LogLevel::Info, "Registering document templates...");
+    auto sink = std::make_shared<UiDownloadSink>();
+    DocumentHooks hooks;
+    hooks.options = run.options;
+    CSekuroDoc doc(hooks);
+    int status = 0;
+    {
+        CMainFrame::Context context;
+        context.doc = &doc;
+        context.options = run.options;
+        context.registry = &tw::Registry();
+        context.sink = sink;
+        context.updateMode = updateMode;
+        context.programFolder = ProgramFolder();
+        context.calculator = FindCalculator();
+        CMainFrame frame(context);
+
+        std::unique_ptr<QSystemTrayIcon> tray;
+        if (updateMode) {
+            if (info.m_strFileName.empty() || !frame.OpenDocumentFile(info.m_strFileName)) {
+                std::cerr << "Could not open the portfolio '" << info.m_strFileName << "'.\n";
+                return 1;
+            }
+            tray = std::make_unique<QSystemTrayIcon>(TrayIcon(false));
+            tray->setObjectName(QStringLiteral("trayIcon"));
+            tray->setToolTip(QString::fromStdString(TrayTipOf(info.m_strFileName)));
+            auto* menu = new QMenu(&frame);
+            for (const tw::MenuEntry& e : tw::TrayMenu()) menu->addAction(frame.Action(e.id));
+            // The menu's entries are the frame's commands, with the frame's rules.
+            QObject::connect(menu, &QMenu::aboutToShow, &frame, &CMainFrame::UpdateCommandStates);
+            tray->setContextMenu(menu);
+            QObject::connect(tray.get(), &QSystemTrayIcon::activated, &frame, [&frame](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::DoubleClick) frame.ExecuteCommand(cmd::kConnectionStatus);
+            });
+            frame.SetTrayIcon(tray.get());
+            tray->show();
+            frame.ExecuteCommand(cmd::kUpdateAll);
+            if (!doc.IsAnyItemUpdating()) {
+                // Nothing to download: no record will ever end the run, so end it here.
+                LOG_WRITE(LogLevel::Info, "No item to update; closing application...");
+                QTimer::singleShot(0, &frame, &QWidget::close);
+            }
+        } else {
+            bool opened = false;
+            if (!info.m_strFileName.empty()) {
+                opened = frame.OpenDocumentFile(info.m_strFileName);
+                if (!opened) return 1;
+            } else {
+                frame.NewDocument();
+            }
+            frame.show();
+        }
+        QObject::connect(&frame, &CMainFrame::frameClosed, &app, &QApplication::quit, Qt::QueuedConnection);
+        // A signal to stop (a session ending, Ctrl+C) closes the window as the user would; the update
+        // mode first stops its downloads and saves what came in.
+        QTimer stopWatch;
+        if (run.stop) {
+            QObject::connect(&stopWatch, &QTimer::timeout, &frame, [&frame, &run, updateMode] {
+                if (!run.stop->load()) return;
+                if (updateMode && frame.Bookkeeping().Active() > 0) {
+                    frame.ExecuteCommand(cmd::kAbortDownloads);
+                } else {
+                    frame.close();
+                }
+            });
+            stopWatch.start(250);
+        }
+        status = app.exec();
+        if (tray) tray->hide();
+    }
+    doc.StopDownloadThreads();
+    LOG_WRITE(LogLevel::Info, "Shutting down application and logging...");
+    return status;
+}
