@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "model/SekuroDoc.h"
@@ -293,8 +295,18 @@ void CMainFrame::RestorePlacement() {
         move(r->left, r->top);
         resize(r->Width(), r->Height());
     }
-    const int listHeight = m_ctx.registry->GetInt(ListViewKey(), kDimensionsValue, kDefaultListPaneHeight);
-    m_splitter->setSizes({std::max(listHeight, 40), std::max(height() - listHeight, 40)});
+    // The splitter takes the list pane's height once it has a size of its own (when first shown).
+    m_pendingListHeight = m_ctx.registry->GetInt(ListViewKey(), kDimensionsValue, kDefaultListPaneHeight);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_pendingListHeight < 0) return;
+    if (layout()) layout()->activate();
+    const int total = std::max(m_splitter->height(), 2 * 40 + m_splitter->handleWidth());
+    const int list = std::clamp(m_pendingListHeight, 40, total - 40);
+    m_splitter->setSizes({list, total - list - m_splitter->handleWidth()});
+    m_pendingListHeight = -1;
 }
 
 // ---------------------------------------------------------------- documents
@@ -812,7 +824,9 @@ void CMainFrame::OnSaveViewOptions() {
         if (const std::optional<std::string> text = FormatWindowDimensions(rect))
             batch.SetString(MainWindowKey(), kDimensionsValue, *text);
     }
-    batch.SetDword(ListViewKey(), kDimensionsValue, static_cast<uint32_t>(m_splitter->sizes().value(0, kDefaultListPaneHeight)));
+    // A window that was never shown has no pane heights of its own yet.
+    const int listHeight = m_pendingListHeight >= 0 ? m_pendingListHeight : m_splitter->sizes().value(0, kDefaultListPaneHeight);
+    batch.SetDword(ListViewKey(), kDimensionsValue, static_cast<uint32_t>(listHeight));
     m_ctx.registry->Apply(batch);
     if (m_downloadsWindow) m_downloadsWindow->SaveColumnWidths();
     if (m_chart) m_chart->SaveSettings();
@@ -867,13 +881,20 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile()) continue;
+    if (OpenDroppedFiles(event->mimeData()->urls())) {
         event->acceptProposedAction();
         activateWindow();
+    } else {
+        event->ignore();
+    }
+}
+
+bool CMainFrame::OpenDroppedFiles(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
         // Only the first file: one portfolio is open at a time.
         OpenDocumentFile(url.toLocalFile().toStdString());
-        return;
+        return true;
     }
-    event->ignore();
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <string>
@@ -68,6 +69,9 @@ public:
     // was refused, cancelled or could not be opened (the user has been told).
     bool OpenDocumentFile(const std::string& path);
     const RecentFileList& RecentFiles() const { return m_recent; }
+    // Files dropped on the window: the first local one is opened (refused while downloads run). False
+    // when there was no local file.
+    bool OpenDroppedFiles(const QList<QUrl>& urls);
 
     // ---- commands
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
@@ -136,6 +140,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateActions();
@@ -208,4 +213,5 @@ private:
     bool m_flushPending = false;
     int m_busyDepth = 0;
     bool m_closing = false;
+    int m_pendingListHeight = -1;
 };

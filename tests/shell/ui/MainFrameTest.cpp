@@ -1,0 +1,273 @@
+// The main window on the offscreen platform: opening and closing portfolios, the save question, the
+// command states while downloads run, dropped files, the progress pane and the stored layout.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QSplitter>
+#include <QToolBar>
+#include <QUrl>
+
+#include <filesystem>
+#include <thread>
+
+#include "UiTestSupport.h"
+#include "resources/CommandIds.h"
+#include "shell/FrameLayout.h"
+#include "shell/Options.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/TextProgressCtrl.h"
+
+namespace {
+
+using tw::test::FakeDialogs;
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    MainFrameTest() {
+        tw::test::TestApp();
+        portfolio = tw::test::WriteFixturePortfolio(registry.Folder(), "depot.tkw", {"BASF", "Allianz", "Siemens"});
+    }
+
+    CMainFrame& Frame(bool updateMode = false) {
+        if (!frame) {
+            CMainFrame::Context c;
+            c.doc = &doc;
+            c.options = &options;
+            c.registry = &registry.Store();
+            c.sink = sink;
+            c.updateMode = updateMode;
+            c.dialogs = &dialogs;
+            frame = std::make_unique<CMainFrame>(c);
+        }
+        return *frame;
+    }
+
+    // Records of `jobs` quotation jobs announcing themselves, for items of the document.
+    void Announce(int jobs) {
+        for (int i = 0; i < jobs; ++i) Frame().OnDownloadStatus(Record(DOWNLOAD_INITIALIZED));
+    }
+    void EndJob(int state = DOWNLOAD_ERROR) { Frame().OnDownloadStatus(Record(state)); }
+    std::unique_ptr<DownloadStatusRecord> Record(int state) {
+        auto r = std::make_unique<DownloadStatusRecord>();
+        r->m_nState = state;
+        r->m_nJobId = doc.GetFirstItemPosition();
+        return r;
+    }
+
+    bool Enabled(int id) {
+        Frame().UpdateCommandStates();
+        return Frame().Action(id)->isEnabled();
+    }
+
+    bool Close() {
+        QCloseEvent event;
+        QApplication::sendEvent(&Frame(), &event);
+        return event.isAccepted();
+    }
+
+    tw::test::ScratchRegistry registry;
+    std::string portfolio;
+    GeneralOptions options;
+    FakeDialogs dialogs;
+    std::shared_ptr<UiDownloadSink> sink = std::make_shared<UiDownloadSink>();
+    CSekuroDoc doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameTest, OpensAPortfolioWithItsTitleAndRemembersIt) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "depot.tkw[*] - Tickwise");
+    EXPECT_FALSE(Frame().isWindowModified());
+    EXPECT_EQ(doc.GetItemCount(), 5);
+    ASSERT_FALSE(Frame().RecentFiles().Entries().empty());
+    EXPECT_EQ(Frame().RecentFiles().Entries()[0], portfolio);
+    std::string stored;
+    EXPECT_TRUE(registry.Store().GetString(RecentFileList::DefaultKey(), "File1", stored));
+    EXPECT_EQ(stored, portfolio);
+    tw::test::MaybeGrab(Frame(), "main-frame");
+}
+
+TEST_F(MainFrameTest, NewPortfolioIsUntitledQuotes) {
+    ASSERT_TRUE(Frame().NewDocument());
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Quotes[*] - Tickwise");
+    EXPECT_EQ(doc.GetItemCount(), 2) << "the cash account and the investment history";
+}
+
+TEST_F(MainFrameTest, ADamagedFileIsReportedAndLeavesAFreshPortfolio) {
+    const std::string bad = registry.Folder().File("bad.tkw");
+    tw::test::WriteFileText(bad, "this is no portfolio at all, just some text that goes on");
+    EXPECT_FALSE(Frame().OpenDocumentFile(bad));
+    EXPECT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(doc.GetItemCount(), 2);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), "Quotes[*] - Tickwise");
+    EXPECT_TRUE(Frame().RecentFiles().Entries().empty());
+}
+
+TEST_F(MainFrameTest, ClosingAsksToSaveOnlyAChangedPortfolio) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    EXPECT_TRUE(Close());
+    EXPECT_TRUE(dialogs.saveQuestions.empty());
+}
+
+TEST_F(MainFrameTest, SaveQuestionAnswers) {
+    const auto before = std::filesystem::last_write_time(portfolio);
+    const auto sizeBefore = std::filesystem::file_size(portfolio);
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    doc.AddItem(std::make_unique<CSekuro>());
+    Frame().UpdateCommandStates();
+    EXPECT_TRUE(Frame().isWindowModified());
+
+    dialogs.saveAnswers = {IDocumentPrompts::kCancel};
+    EXPECT_FALSE(Close()) << "Cancel keeps the window";
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(dialogs.saveQuestions.size(), 1u);
+    EXPECT_EQ(dialogs.saveQuestions[0], "depot.tkw");
+
+    dialogs.saveAnswers = {IDocumentPrompts::kYes};
+    EXPECT_TRUE(Close());
+    EXPECT_GT(std::filesystem::file_size(portfolio), sizeBefore) << "the added item was saved";
+    (void)before;
+}
+
+TEST_F(MainFrameTest, SaveQuestionNoClosesWithoutWriting) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    const auto bytes = tw::test::ScratchFolder::Read(portfolio);
+    doc.AddItem(std::make_unique<CSekuro>());
+    dialogs.saveAnswers = {IDocumentPrompts::kNo};
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(tw::test::ScratchFolder::Read(portfolio), bytes);
+}
+
+TEST_F(MainFrameTest, CommandStatesWhileDownloadsRun) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    EXPECT_TRUE(Enabled(cmd::kFileNew));
+    EXPECT_TRUE(Enabled(cmd::kFileMruFirst));
+    EXPECT_FALSE(Enabled(cmd::kAbortDownloads));
+    EXPECT_TRUE(Enabled(cmd::kUpdateAll));
+    EXPECT_FALSE(Enabled(cmd::kInsertItem)) << "no list view yet";
+
+    Announce(2);
+    EXPECT_FALSE(Enabled(cmd::kFileNew));
+    EXPECT_FALSE(Enabled(cmd::kFileOpen));
+    EXPECT_FALSE(Enabled(cmd::kFileMruFirst));
+    EXPECT_TRUE(Enabled(cmd::kAbortDownloads));
+    EXPECT_TRUE(Enabled(cmd::kFileSave));
+
+    EndJob();
+    EXPECT_FALSE(Enabled(cmd::kFileNew));
+    EndJob();
+    EXPECT_TRUE(Enabled(cmd::kFileNew));
+    EXPECT_FALSE(Enabled(cmd::kAbortDownloads));
+}
+
+TEST_F(MainFrameTest, ADroppedFileIsRefusedWhileDownloadsRun) {
+    ASSERT_TRUE(Frame().NewDocument());
+    Announce(1);
+    const QList<QUrl> files = {QUrl(QStringLiteral("https://example.org/x.tkw")),
+                               QUrl::fromLocalFile(QString::fromStdString(portfolio))};
+    EXPECT_TRUE(Frame().OpenDroppedFiles(files));
+    EXPECT_EQ(doc.GetItemCount(), 2) << "the portfolio was not swapped under the running job";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("downloaded"), std::string::npos);
+
+    EndJob();
+    EXPECT_TRUE(Frame().OpenDroppedFiles(files));
+    EXPECT_EQ(doc.GetItemCount(), 5) << "after the downloads the drop opens the file";
+}
+
+TEST_F(MainFrameTest, ProgressPaneCountsTheJobsOfAnUpdate) {
+    ASSERT_TRUE(Frame().NewDocument());
+    Announce(5);
+    CTextProgressCtrl* progress = Frame().ProgressControl();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->Text().toStdString(), "Update: 0/5");
+    for (int i = 0; i < 4; ++i) EndJob(DOWNLOAD_NOT_FOUND);
+    EXPECT_EQ(progress->Text().toStdString(), "Update: 4/5");
+    EXPECT_EQ(progress->Progress().Position(), 4);
+    EndJob(DOWNLOAD_ABORTED);
+    EXPECT_EQ(progress->Text().toStdString(), "");
+    EXPECT_EQ(progress->Progress().Position(), 0);
+    EXPECT_EQ(Frame().Bookkeeping().Active(), 0);
+    EXPECT_EQ(Frame().Bookkeeping().Started(), 0);
+}
+
+TEST_F(MainFrameTest, TestDownloadsTouchNeitherCountsNorProgress) {
+    ASSERT_TRUE(Frame().NewDocument());
+    auto test = Record(DOWNLOAD_INITIALIZED);
+    test->m_bReport = true;
+    Frame().OnDownloadStatus(std::move(test));
+    EXPECT_EQ(Frame().Bookkeeping().Active(), 0);
+    EXPECT_EQ(Frame().ProgressControl(), nullptr);
+    EXPECT_TRUE(Enabled(cmd::kFileNew));
+}
+
+TEST_F(MainFrameTest, RecordsFromAWorkerReachTheWindowAndAreFreedOnceItHasGone) {
+    ASSERT_TRUE(Frame().NewDocument());
+    std::thread worker([this] {
+        for (int i = 0; i < 3; ++i) sink->Post(Record(DOWNLOAD_INITIALIZED));
+    });
+    worker.join();
+    for (int i = 0; i < 50 && Frame().Bookkeeping().Active() < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(Frame().Bookkeeping().Active(), 3);
+
+    const std::string page = registry.Folder().File("page.tmp");
+    tw::test::WriteFileText(page, "<html>");
+    frame.reset();
+    auto late = Record(DOWNLOAD_FINISHED);
+    late->m_szFile = page;
+    late->SetOwnsFiles(true);
+    sink->Post(std::move(late));
+    EXPECT_FALSE(std::filesystem::exists(page)) << "a record for a gone window is freed with its files";
+}
+
+TEST_F(MainFrameTest, ViewOptionsAreSavedOnCloseButNotInTheUpdateMode) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    Frame().setGeometry(40, 50, 800, 600);
+    Frame().show();
+    QApplication::processEvents();
+    const QList<int> sizes = Frame().Splitter()->sizes();
+    Frame().Splitter()->setSizes({300, sizes.value(0) + sizes.value(1) - 300});
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(registry.Store().GetStringOr(MainWindowKey(), "Dimensions", ""), "40,50,840,650");
+    EXPECT_EQ(registry.Store().GetInt(ListViewKey(), "Dimensions", 0), 300);
+}
+
+TEST_F(MainFrameTest, UpdateModeLeavesTheStoredLayoutAlone) {
+    Frame(true);
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    doc.SetModifiedFlag(true);
+    EXPECT_TRUE(Close()) << "the update mode never asks";
+    EXPECT_TRUE(dialogs.saveQuestions.empty());
+    EXPECT_EQ(registry.Store().GetStringOr(MainWindowKey(), "Dimensions", "none"), "none");
+}
+
+TEST_F(MainFrameTest, StoredPlacementIsRestored) {
+    registry.Store().SetString(MainWindowKey(), "Dimensions", "30,40,730,540");
+    registry.Store().SetDword(ListViewKey(), "Dimensions", 200);
+    EXPECT_EQ(Frame().width(), 700);
+    EXPECT_EQ(Frame().height(), 500);
+    Frame().show();
+    EXPECT_EQ(Frame().Splitter()->sizes().value(0), 200);
+}
+
+TEST_F(MainFrameTest, PeriodicUpdateFollowsTheOption) {
+    options.Autoupdate = 1;
+    options.UpdateIntervall = 15;
+    EXPECT_TRUE(Frame().UpdateTimerActive());
+    EXPECT_EQ(Frame().UpdateTimerMinutes(), 15);
+    Frame().StartUpdateTimer(0);
+    EXPECT_FALSE(Frame().UpdateTimerActive());
+}
+
+TEST_F(MainFrameTest, ToolbarHasItsButtonsWithIcons) {
+    Frame();
+    auto* toolbar = Frame().findChild<QToolBar*>(QStringLiteral("toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    int buttons = 0;
+    for (QAction* a : toolbar->actions()) buttons += !a->isSeparator();
+    EXPECT_EQ(buttons, 20);
+    EXPECT_EQ(Frame().Action(cmd::kUpdateAll)->shortcut().toString().toStdString(), "Ctrl+U");
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "UiTestSupport.h"
+
+#include <QPixmap>
+
+namespace tw::test {
+
+QApplication& TestApp() {
+    static int argc = 1;
+    static char name[] = "shell_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+ScratchRegistry::ScratchRegistry() {
+    SetRegistryForTesting(std::make_unique<RegistryStore>(m_dir.File("registry.reg")));
+}
+
+ScratchRegistry::~ScratchRegistry() { SetRegistryForTesting(nullptr); }
+
+std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
+                                  const std::vector<std::string>& names) {
+    CSekuroDoc doc;
+    doc.OnNewDocument();
+    for (const std::string& name : names) {
+        auto item = std::make_unique<CSekuro>();
+        item->m_strName = name;
+        item->m_strSymbol = name.substr(0, 3);
+        doc.AppendItem(std::move(item));
+    }
+    const std::string path = dir.File(file);
+    if (!doc.OnSaveDocument(path)) std::abort();
+    return path;
+}
+
+void MaybeGrab(QWidget& widget, const std::string& name) {
+    const QByteArray dir = qgetenv("TW_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    widget.grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromStdString(name) +
+                       QStringLiteral(".png"));
+}
+
+}  // namespace tw::test
