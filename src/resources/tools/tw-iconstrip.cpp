@@ -12,13 +12,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QSvgRenderer>
 #include <QtGlobal>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -79,11 +79,11 @@ QString RenderInto(QImage& image, int cell, int size, const QString& path) {
     return {};
 }
 
-bool ParseSize(const char* text, int& size) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > kMaxSize) return false;
-    size = static_cast<int>(value);
+bool ParseSize(const QString& text, int& size) {
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < 1 || value > kMaxSize) return false;
+    size = value;
     return true;
 }
 
@@ -108,8 +108,10 @@ int main(int argc, char** argv) {
 
     const QString output = args.at(first);
     int size = 0;
-    if (!ParseSize(argv[first + 1], size)) {
-        return Fail(QStringLiteral("SIZE must be a whole number from 1 to %1, not '%2'").arg(kMaxSize).arg(args.at(first + 1)));
+    if (!ParseSize(args.at(first + 1), size)) {
+        return Fail(QStringLiteral("SIZE must be a whole number from 1 to %1, not '%2'")
+                        .arg(kMaxSize)
+                        .arg(args.at(first + 1)));
     }
     const QStringList inputs = args.mid(first + 2);
     if (inputs.size() > kMaxCount) return Fail(QStringLiteral("at most %1 images fit in one strip").arg(kMaxCount));
@@ -122,6 +124,10 @@ int main(int argc, char** argv) {
         const QString reason = RenderInto(image, i, size, inputs.at(i));
         if (!reason.isEmpty()) return Fail(reason);
     }
-    if (!image.save(output, "PNG")) return Fail(QStringLiteral("cannot write %1").arg(output));
+    // Written whole or not at all, so a failed run never leaves a truncated PNG that looks up to date.
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        return Fail(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    }
     return 0;
 }
