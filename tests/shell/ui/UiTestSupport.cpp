@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <QPalette>
 #include <QPixmap>
 
 namespace tw::test {
@@ -10,7 +11,27 @@ QApplication& TestApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
+        auto* a = new QApplication(argc, argv);
+        // TW_TEST_DARK=1 shows the windows in a dark palette, to look at them that way.
+        if (!qgetenv("TW_TEST_DARK").isEmpty()) {
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(45, 45, 48));
+            dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+            dark.setColor(QPalette::Base, QColor(30, 30, 32));
+            dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+            dark.setColor(QPalette::Text, QColor(220, 220, 220));
+            dark.setColor(QPalette::Button, QColor(55, 55, 60));
+            dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+            dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+            dark.setColor(QPalette::HighlightedText, Qt::white);
+            dark.setColor(QPalette::Link, QColor(100, 170, 255));
+            dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+            dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+            dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+            QApplication::setStyle(QStringLiteral("Fusion"));
+            QApplication::setPalette(dark);
+        }
+        return a;
     }();
     return *app;
 }
