@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test Tickwise on Debian 12.
-#   ./build.sh run [ARGS] install what is missing, build, and start the program (without ARGS: update and
-#                         export the example portfolio of examples/, offline)
+#   ./build.sh run [ARGS] install what is missing, build, and start the program (without ARGS: the window
+#                         with the example portfolio of examples/; without a display, update and export it)
 #   ./build.sh test       install what is missing, build, and run every test
 #   ./build.sh sanitize   build the core tests with AddressSanitizer and UBSan and run them
 #   ./build.sh tsan       build the thread tests with ThreadSanitizer and run them
@@ -52,14 +52,19 @@ case "$mode" in
         if [ $# -gt 1 ]; then
             ./build/src/tickwise "${@:2}"
         else
-            # Without arguments: update the example portfolio from the pages shipped with it, export its
-            # quotations and show them.
+            # Without arguments: the example portfolio, whose items read the pages shipped with it.
             mkdir -p build/example
-            ./build/src/tickwise-example examples/pages build/example/depot.tkw
-            ./build/src/tickwise -u build/example/depot.tkw
-            ./build/src/tickwise -e build/example/depot.tkw
-            echo "--- build/example/depot.csv"
-            cat build/example/depot.csv
+            [ -f build/example/depot.tkw ] ||
+                ./build/src/tickwise-example examples/pages build/example/depot.tkw
+            if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+                ./build/src/tickwise build/example/depot.tkw
+            else
+                # No display: update and export it as a cron job would, and show the quotations.
+                ./build/src/tickwise -u build/example/depot.tkw
+                ./build/src/tickwise -e build/example/depot.tkw
+                echo "--- build/example/depot.csv"
+                cat build/example/depot.csv
+            fi
         fi
         ;;
     test)
