@@ -260,6 +260,25 @@ TEST_F(MainFrameTest, PeriodicUpdateFollowsTheOption) {
     EXPECT_FALSE(Frame().UpdateTimerActive());
 }
 
+TEST_F(MainFrameTest, ExportServerSettingsWritesTheChosenFile) {
+    const std::string script = registry.Folder().File("Server.reg");
+    dialogs.paths = {script};
+    Frame().ExecuteCommand(cmd::kExportServerSettings);
+    EXPECT_NE(tw::test::ReadFileText(script).find("REGEDIT4"), std::string::npos);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    dialogs.paths = {registry.Folder().File("no/such/folder/Server.reg")};
+    Frame().ExecuteCommand(cmd::kExportServerSettings);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("could not be saved"), std::string::npos) << dialogs.messages[0];
+}
+
+TEST_F(MainFrameTest, AMissingHelpPageIsReported) {
+    Frame().ExecuteCommand(cmd::kHelpFaq);  // the test's frame has no program folder
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("FAQ.html"), std::string::npos);
+}
+
 TEST_F(MainFrameTest, ToolbarHasItsButtonsWithIcons) {
     Frame();
     auto* toolbar = Frame().findChild<QToolBar*>(QStringLiteral("toolbar"));
@@ -267,6 +286,12 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsWithIcons) {
     int buttons = 0;
     for (QAction* a : toolbar->actions()) buttons += !a->isSeparator();
     EXPECT_EQ(buttons, 20);
+    for (QAction* a : toolbar->actions()) {
+        if (a->isSeparator()) continue;
+        EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+        const QImage disabled = a->icon().pixmap(24, QIcon::Disabled).toImage();
+        EXPECT_FALSE(disabled.isNull());
+    }
     EXPECT_EQ(Frame().Action(cmd::kUpdateAll)->shortcut().toString().toStdString(), "Ctrl+U");
 }
 
