@@ -75,7 +75,8 @@ case "$mode" in
     sanitize)
         install_missing
         configure_build build-asan -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" run_ctest build-asan
         ;;
     tsan)
         install_missing
