@@ -9,7 +9,7 @@
 
 #include "retrieval/DownloadRecords.h"
 #include "model/SekuroDocInternal.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 
 using sekurodoc::kModule;
 

@@ -20,7 +20,7 @@
 #include "platform/Spawn.h"
 #include "platform/TempFiles.h"
 #include "platform/Zip.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 
 namespace {
 

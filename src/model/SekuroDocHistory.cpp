@@ -9,7 +9,7 @@
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
 #include "platform/Clock.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 
 using sekurodoc::kModule;
 using sekurodoc::WholeMinutesBetween;

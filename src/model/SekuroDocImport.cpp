@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "resources/Strings.h"
 #include "retrieval/ImportFormat.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;

@@ -4,7 +4,7 @@
 
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;

@@ -2,7 +2,7 @@
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
 #include "retrieval/DownloadRecords.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;
