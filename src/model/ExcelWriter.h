@@ -57,9 +57,10 @@ public:
         TooManyColumns,  // a cell with a value lies past column kMaxColumns - 1
     };
 
-    // Writes the whole file for `table` into `out`: BOF, the code page (Windows-1252), the four fonts, every number cell, every text cell
-    // (each row by row, and within a row by column) and EOF. Each cell's row and column are stamped from its
-    // place first. When a cell with a value lies outside the sheet nothing is written and `out` is empty.
+    // Writes the whole file for `table` into `out`: BOF, the code page (Windows-1252), the four fonts, every
+    // number cell, every text cell (each row by row, and within a row by column) and EOF. Each cell's row and
+    // column are stamped from its place first. When a cell with a value lies outside the sheet nothing is
+    // written and `out` is empty.
     Result WriteSheet(CellTable& table, std::vector<uint8_t>& out);
 
     // The NUMBER record of a number cell, the LABEL record of a text cell, nothing for an empty cell.

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "retrieval/DownloadRecords.h"
-#include "model/SekuroDocInternal.h"
 #include "model/GeneralOptions.h"
+#include "model/SekuroDocInternal.h"
+#include "retrieval/DownloadRecords.h"
 
 using sekurodoc::kModule;
 

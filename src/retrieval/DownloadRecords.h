@@ -203,7 +203,7 @@ public:
     CDownloadParam& operator=(const CDownloadParam&) = delete;
 
     std::string m_szURL;            // item placeholders expanded; date placeholders are the thread's
-    std::uint32_t m_nTimeout = 0;   // seconds the transfer may take
+    std::uint32_t m_nTimeout = 0;   // seconds the body may take (the answer is waited for at least 30)
     bool m_bReport = false;         // a test update
     bool m_bKeepPageVersions = false;  // a page download: deliver the page and its two forms, no jobs
     bool m_bDownloadOnly = false;   // the update package

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -18,7 +19,6 @@
 #include "retrieval/Placeholders.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/download.h"
-#include "model/GeneralOptions.h"
 
 namespace {
 
