@@ -62,6 +62,7 @@ ExcelWriter::Result ExcelWriter::WriteSheet(CellTable& table, std::vector<uint8_
 
     m_bytes.clear();
     excelBOF().Write(*this);
+    excelCODEPAGE().Write(*this);
     for (uint16_t options : kFontOptions) excelFONT(kFontHeight, options, kFontName).Write(*this);
     // Every number comes before every text.
     for (Cell::Type pass : {Cell::Number, Cell::Text}) {
@@ -125,6 +126,11 @@ void excelBOF::Write(ExcelWriter& writer) const {
     writer.WriteRecordHeader(kId, 4);
     writer.WriteWord(m_version);
     writer.WriteWord(m_type);
+}
+
+void excelCODEPAGE::Write(ExcelWriter& writer) const {
+    writer.WriteRecordHeader(kId, 2);
+    writer.WriteWord(m_codePage);
 }
 
 excelFONT::excelFONT(uint16_t height, uint16_t options, std::string_view name)

@@ -57,9 +57,10 @@ public:
         TooManyColumns,  // a cell with a value lies past column kMaxColumns - 1
     };
 
-    // Writes the whole file for `table` into `out`: BOF, the four fonts, every number cell, every text cell
-    // (each row by row, and within a row by column) and EOF. Each cell's row and column are stamped from its
-    // place first. When a cell with a value lies outside the sheet nothing is written and `out` is empty.
+    // Writes the whole file for `table` into `out`: BOF, the code page (Windows-1252), the four fonts, every
+    // number cell, every text cell (each row by row, and within a row by column) and EOF. Each cell's row and
+    // column are stamped from its place first. When a cell with a value lies outside the sheet nothing is
+    // written and `out` is empty.
     Result WriteSheet(CellTable& table, std::vector<uint8_t>& out);
 
     // The NUMBER record of a number cell, the LABEL record of a text cell, nothing for an empty cell.
@@ -113,6 +114,19 @@ public:
 private:
     uint16_t m_version;
     uint16_t m_type;
+};
+
+// The code page of the sheet's texts: readers that are not told take another one and refuse or garble
+// labels with characters beyond ASCII.
+class excelCODEPAGE : public BIFFRecord {
+public:
+    static constexpr uint16_t kId = 0x0042;
+    static constexpr uint16_t kWindows1252 = 1252;
+    explicit excelCODEPAGE(uint16_t codePage = kWindows1252) : m_codePage(codePage) {}
+    void Write(ExcelWriter& writer) const override;
+
+private:
+    uint16_t m_codePage;
 };
 
 class excelFONT : public excelValueAttributes {

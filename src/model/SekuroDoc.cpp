@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "retrieval/DownloadRecords.h"
+#include "model/GeneralOptions.h"
 #include "model/SekuroDocInternal.h"
-#include "shell/Options.h"
+#include "retrieval/DownloadRecords.h"
 
 using sekurodoc::kModule;
 

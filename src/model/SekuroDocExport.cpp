@@ -11,6 +11,7 @@
 #include "model/ExcelWriter.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "platform/Codec.h"
 #include "platform/SafeFile.h"
 #include "resources/Strings.h"
 
@@ -21,15 +22,24 @@ namespace {
 
 constexpr int kFileNotSavedText = 40030;  // "File could not be saved (%i)"
 
-// The items in ascending byte order of their names; the built-in items, whose names begin with a blank,
-// come first. The order is logged.
-CSKVector SortedForExport(CSKVector items) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const CSekuro* a, const CSekuro* b) { return a->m_strName < b->m_strName; });
+// The items in ascending byte order of their names as Windows-1252 writes them (so a euro sign comes before
+// an O umlaut, unlike in UTF-8); the built-in items, whose names begin with a blank, come first. Names that
+// the code page writes alike keep the order of their UTF-8 bytes. The order is logged.
+CSKVector SortedForExport(const CSKVector& items) {
+    std::vector<std::pair<std::string, CSekuro*>> keyed;
+    keyed.reserve(items.size());
+    for (CSekuro* item : items) keyed.emplace_back(tw::Utf8ToCp1252(item->m_strName), item);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return a.second->m_strName < b.second->m_strName;
+    });
+    CSKVector sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& entry : keyed) sorted.push_back(entry.second);
     Log::Write(LogLevel::Info, kModule, "Sorted export item list:");
-    for (size_t i = 0; i < items.size(); ++i)
-        Log::Write(LogLevel::Info, kModule, "%i: %s", static_cast<int>(i), items[i]->m_strName.c_str());
-    return items;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        Log::Write(LogLevel::Info, kModule, "%i: %s", static_cast<int>(i), sorted[i]->m_strName.c_str());
+    return sorted;
 }
 
 std::string TrimBlanks(const std::string& text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/FileVersion.h"
+#include "model/GeneralOptions.h"
 #include "model/PortfolioArchive.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
@@ -20,7 +21,6 @@
 #include "platform/Spawn.h"
 #include "platform/TempFiles.h"
 #include "platform/Zip.h"
-#include "shell/Options.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <queue>
 #include <span>
 
+#include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
 #include "platform/Clock.h"
-#include "shell/Options.h"
 
 using sekurodoc::kModule;
 using sekurodoc::WholeMinutesBetween;

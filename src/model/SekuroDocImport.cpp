@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
 #include "platform/Clock.h"
 #include "resources/Strings.h"
 #include "retrieval/ImportFormat.h"
-#include "shell/Options.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;

@@ -2,9 +2,9 @@
 // and the transaction rules on top of them (recurring instances, cash-account mirrors).
 #include <cmath>
 
+#include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
-#include "shell/Options.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;

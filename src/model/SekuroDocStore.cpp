@@ -1,8 +1,8 @@
 // Storing a quotation that a download found.
+#include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
 #include "retrieval/DownloadRecords.h"
-#include "shell/Options.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;

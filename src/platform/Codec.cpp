@@ -31,13 +31,26 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// The Windows-1252 byte of a character; false when the code page has none.
+bool TryCp1252(char32_t c, char& out) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        out = static_cast<char>(c);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == c) {
+            out = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The Windows-1252 byte of a character, or '?' when the code page has none.
 char ToCp1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == c) return static_cast<char>(0x80 + i);
-    }
-    return '?';
+    char out = '?';
+    TryCp1252(c, out);
+    return out;
 }
 
 // Decodes one UTF-8 sequence at s[i]; advances i past it. Returns false for a malformed sequence, which
@@ -108,6 +121,23 @@ std::string Utf8ToCp1252(std::string_view utf8) {
         }
         char32_t c;
         out.push_back(DecodeUtf8(utf8, i, c) ? ToCp1252(c) : '?');
+    }
+    return out;
+}
+
+std::string Utf8ToCp1252KeepingOthers(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const size_t start = i;
+        char32_t c;
+        char byte;
+        if (DecodeUtf8(utf8, i, c) && TryCp1252(c, byte)) {
+            out.push_back(byte);
+        } else {
+            out.append(utf8.substr(start, i - start));
+        }
     }
     return out;
 }

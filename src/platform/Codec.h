@@ -10,6 +10,9 @@ namespace tw {
 std::string Cp1252ToUtf8(std::string_view cp1252);
 // A character outside Windows-1252, or a malformed UTF-8 sequence, becomes "?".
 std::string Utf8ToCp1252(std::string_view utf8);
+// The same, except that a character outside Windows-1252 and a malformed sequence stay as the bytes they
+// were: a text that is searched for keeps every character it cannot express unchanged, not as a "?".
+std::string Utf8ToCp1252KeepingOthers(std::string_view utf8);
 // UTF-16 little-endian code units to UTF-8; false for an unpaired surrogate.
 bool Utf16ToUtf8(std::u16string_view utf16, std::string& out);
 

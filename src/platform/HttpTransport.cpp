@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kBlockSize = 1024;
 constexpr long kMaxRedirects = 10;
 constexpr int kPollMillis = 50;                   // how often a quiet transfer looks at abort and time-out
-constexpr std::size_t kMaxLastModified = 200;     // longer values are no dates
+constexpr std::size_t kMaxHeaderValue = 200;      // longer Last-Modified and Content-Type values are ignored
 
 const char* const kTempFileError = "Could not create temporary download file!";
 
@@ -92,9 +92,12 @@ public:
         return m_request.abort != nullptr && m_request.abort->load(std::memory_order_relaxed);
     }
 
+    // Before the answer arrives the wait for it has its own, longer bound; then the body has the time-out.
     bool TimeIsUp() const {
-        const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
-        return std::llround(elapsed) >= std::max(m_request.timeoutSeconds, 0);
+        const int timeout = std::max(m_request.timeoutSeconds, 0);
+        const int bound = headSeen ? timeout : std::max(timeout, m_request.minHeadWaitSeconds);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - (headSeen ? m_headAt : m_start)).count();
+        return std::llround(elapsed) >= bound;
     }
 
     // The abort and time-out checks of a quiet moment; true when the transfer must end.
@@ -113,6 +116,7 @@ public:
     // The head has arrived: let the caller look at it, then open the file for the body.
     bool OnHead(long status, std::int64_t contentLength) {
         headSeen = true;
+        m_headAt = Clock::now();
         m_result.status = status;
         m_result.contentLength = contentLength;
         if (m_request.onResponse && !m_request.onResponse(HttpResponseHead{status, contentLength})) {
@@ -190,6 +194,7 @@ private:
     const HttpRequest& m_request;
     HttpResult& m_result;
     Clock::time_point m_start;
+    Clock::time_point m_headAt;
     UniqueFd m_file;
 };
 
@@ -199,7 +204,19 @@ struct CurlContext {
     Transfer* transfer = nullptr;
     CURL* easy = nullptr;
     std::string lastModified;  // of the answer being received
+    std::string contentType;
 };
+
+// The value of a header line "Name: value" without surrounding blanks, when the line names `name`.
+bool HeaderValue(std::string_view line, std::string_view name, std::string_view& value) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !IEquals(line.substr(0, colon), name)) return false;
+    value = line.substr(colon + 1);
+    const auto first = value.find_first_not_of(" \t");
+    const auto last = value.find_last_not_of(" \t\r\n");
+    value = first == std::string_view::npos ? std::string_view() : value.substr(first, last - first + 1);
+    return true;
+}
 
 size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
     auto* ctx = static_cast<CurlContext*>(userdata);
@@ -221,17 +238,15 @@ size_t HeaderCallback(char* data, size_t size, size_t nmemb, void* userdata) {
     auto* ctx = static_cast<CurlContext*>(userdata);
     const size_t total = size * nmemb;
     std::string_view line(data, total);
+    std::string_view value;
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
-        ctx->lastModified.clear();  // a new answer begins (after a redirect or a proxy's CONNECT)
-    } else if (const std::size_t colon = line.find(':');
-               colon != std::string_view::npos && IEquals(line.substr(0, colon), "Last-Modified")) {
-        std::string_view value = line.substr(colon + 1);
-        const auto first = value.find_first_not_of(" \t");
-        const auto last = value.find_last_not_of(" \t\r\n");
-        value = first == std::string_view::npos ? std::string_view() : value.substr(first, last - first + 1);
-        if (value.size() <= kMaxLastModified) {
-            ctx->lastModified.assign(value);
-        }
+        // A new answer begins (after a redirect or a proxy's CONNECT).
+        ctx->lastModified.clear();
+        ctx->contentType.clear();
+    } else if (HeaderValue(line, "Last-Modified", value)) {
+        if (value.size() <= kMaxHeaderValue) ctx->lastModified.assign(value);
+    } else if (HeaderValue(line, "Content-Type", value)) {
+        if (value.size() <= kMaxHeaderValue) ctx->contentType.assign(value);
     }
     return total;
 }
@@ -265,7 +280,7 @@ void FetchHttp(const HttpRequest& request, HttpResult& result, Transfer& transfe
     }
     CURL* h = easy.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    CurlContext ctx{&transfer, h, {}};
+    CurlContext ctx{&transfer, h, {}, {}};
 
     curl_slist* raw = nullptr;
     for (const char* header : {"Accept: text/*", "Cache-Control: no-cache", "Pragma: no-cache"}) {
@@ -345,6 +360,7 @@ void FetchHttp(const HttpRequest& request, HttpResult& result, Transfer& transfe
     }
     curl_multi_remove_handle(multi.get(), h);
 
+    result.contentType = ctx.contentType;
     if (!ctx.lastModified.empty()) {
         result.lastModifiedText = ctx.lastModified;
         result.lastModified = curl_getdate(ctx.lastModified.c_str(), nullptr);

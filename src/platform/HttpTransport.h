@@ -4,6 +4,10 @@
 // progress callback, and followed by the abort and time-out checks. While no data flows (connecting, a
 // server that holds its answer) the same checks run every few tens of milliseconds, so neither a stalled
 // server nor an abort can keep a transfer alive.
+//
+// Two bounds apply: connecting and waiting for the answer have their own, never shorter than
+// kMinHeadWaitSeconds, so a slow server is not failed by a short time-out meant for the body; the body's
+// transfer is bounded by the request's time-out, counted from the moment the answer began to arrive.
 #pragma once
 
 #include <atomic>
@@ -27,12 +31,19 @@ struct HttpResponseHead {
     std::int64_t contentLength = -1;  // -1 when the server announces none, and for local files
 };
 
+// The shortest bound on connecting and waiting for the answer, in seconds.
+inline constexpr int kMinHeadWaitSeconds = 30;
+
 struct HttpRequest {
     std::string url;
     ProxyMode proxyMode = ProxyMode::System;
     std::string proxy;  // for ProxyMode::Named, e.g. "proxy.example:8080"
-    // The whole transfer ends once the time since its start, rounded to whole seconds, reaches this.
+    // The body's transfer ends once the time since the answer began to arrive, rounded to whole seconds,
+    // reaches this.
     int timeoutSeconds = 60;
+    // Connecting and waiting for the answer end once the time since the start, rounded to whole seconds,
+    // reaches the larger of this and `timeoutSeconds`.
+    int minHeadWaitSeconds = kMinHeadWaitSeconds;
     const std::atomic<bool>* abort = nullptr;  // set by another thread to end the transfer
     // Called after every block with the bytes received so far and the announced length (-1: none).
     std::function<void(std::int64_t bytes, std::int64_t contentLength)> onProgress;
@@ -63,6 +74,7 @@ struct HttpResult {
     std::int64_t contentLength = -1;  // announced by the final answer; -1 when none
     std::string lastModifiedText;     // the Last-Modified header of the final answer, as sent
     std::time_t lastModified = -1;    // that header parsed; -1 when missing or unreadable
+    std::string contentType;          // the Content-Type header of the final answer, as sent
     std::string error;                // why it failed; "" on success
     std::string tempPath;             // the body; "" unless completed (or kept on failure)
     std::int64_t bytesReceived = 0;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "model/GeneralOptions.h"
 #include "platform/TempFiles.h"
 #include "resources/Strings.h"
-#include "shell/Options.h"
 
 std::atomic<bool> g_bAbortDownloads{false};
 

@@ -21,6 +21,7 @@
 #include "platform/DateTime.h"
 #include "platform/StatusSink.h"
 #include "platform/Sync.h"
+#include "retrieval/PageEncoding.h"
 #include "retrieval/RegExpExtraction.h"
 
 // The user asked to stop all downloads. Written on the user-interface thread, read by the workers.
@@ -92,6 +93,9 @@ struct DownloadStatusFields {
     std::string m_szThirdFile;      // text-only form of a page download; the extraction's file in a job's result
     std::string m_szMessage;        // an error message, empty otherwise
     std::string m_szExtractionError;  // what the extraction had to say, in a job's final record
+    // The encoding the page (and so its files in this record) is matched in: a dialog that searches them
+    // brings its texts to it as the thread did.
+    PageEncoding m_pageEncoding = PageEncoding::Utf8;
     ItemId m_nJobId = kNoItem;      // the job's item; kNoItem for requests without jobs
     int m_nMessage = WM_DOWNLOAD_STATUS;  // the kind of hand-over it was posted under
 };
@@ -199,7 +203,7 @@ public:
     CDownloadParam& operator=(const CDownloadParam&) = delete;
 
     std::string m_szURL;            // item placeholders expanded; date placeholders are the thread's
-    std::uint32_t m_nTimeout = 0;   // seconds the transfer may take
+    std::uint32_t m_nTimeout = 0;   // seconds the body may take (the answer is waited for at least 30)
     bool m_bReport = false;         // a test update
     bool m_bKeepPageVersions = false;  // a page download: deliver the page and its two forms, no jobs
     bool m_bDownloadOnly = false;   // the update package

@@ -4,6 +4,7 @@
 #include "retrieval/ExtractionStatus.h"
 #include "retrieval/FilteringLog.h"
 #include "retrieval/MonthNames.h"
+#include "retrieval/PageEncoding.h"
 #include "retrieval/PageFile.h"
 #include "retrieval/RegExpFields.h"
 #include "retrieval/RegExpRule.h"
@@ -163,6 +164,11 @@ bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::
             status = ExtractionStatus::kFileUnreadable;
             return false;
     }
-    return ImportQuotationsRegExpText(text, quotations, expression, groups, readDate, readTime, ignoreCase,
-                                      thousands, decimal, status, errorText, now);
+    // The file is matched in its own encoding, like a downloaded quotation page.
+    const PageEncoding encoding = DetectPageEncoding(text);
+    const bool ok = ImportQuotationsRegExpText(
+        text, quotations, TemplateTextForPage(expression, encoding), groups, readDate, readTime, ignoreCase,
+        TemplateTextForPage(thousands, encoding), TemplateTextForPage(decimal, encoding), status, errorText, now);
+    errorText = PageTextToUtf8(errorText, encoding);
+    return ok;
 }

@@ -17,7 +17,8 @@ class CKurs;
 // minute only with `readTime`; a part that a line does not set keeps the value of the line before
 // (at first day 30, the month and year of `now`, 20:00). Returns true when the end of the file was
 // reached without a failed match; an import normally ends at the first search that finds no further line
-// (status 1). Quotations appended before a failure stay in the list.
+// (status 1). Quotations appended before a failure stay in the list. The file is matched in its own
+// encoding (retrieval/PageEncoding.h): the expression and the separators are brought to it.
 bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::unique_ptr<CKurs>>& quotations,
                             std::string_view expression, const RegExpGroups& groups, bool readDate, bool readTime,
                             bool ignoreCase, std::string_view thousands, std::string_view decimal, int& status,

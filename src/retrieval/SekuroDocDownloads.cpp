@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -18,7 +19,6 @@
 #include "retrieval/Placeholders.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/download.h"
-#include "shell/Options.h"
 
 namespace {
 
@@ -66,6 +66,23 @@ std::unique_ptr<DownloadJob> MakeJob(const CSekuro& item, const ServerSettings& 
 
 std::uint32_t TimeoutOf(const ServerSettings& settings) { return static_cast<std::uint32_t>(settings.Timeout); }
 
+// An item that names no page (its template is gone, or its URL is empty) gets the records of a request
+// whose URL is wrong, without any request being made, so that the user learns why it stays old.
+void ReportMissingPage(const CSekuro& item, const ServerSettings& settings, std::shared_ptr<DownloadSink> sink) {
+    if (item.m_serverSettings.name.empty()) {
+        Log::Write(LogLevel::Warning, kModule, "Could not update '%s': its URL is empty!", item.m_strName.c_str());
+    } else {
+        Log::Write(LogLevel::Warning, kModule, "Could not update '%s': template '%s' is missing or has no URL!",
+                   item.m_strName.c_str(), item.m_serverSettings.name.c_str());
+    }
+    CDownloadParam request;
+    request.m_pSink = std::move(sink);
+    request.m_nMessage = WM_DOWNLOAD_STATUS;
+    request.AddJob(MakeJob(item, settings));
+    request.PostStatus(DOWNLOAD_INITIALIZED, 0, {}, 0, 0);
+    request.PostStatus(DOWNLOAD_ERROR, DownloadDetail::kBadUrl, {}, 0, 0);
+}
+
 }  // namespace
 
 void AbortDownloads() { g_bAbortDownloads.store(true); }
@@ -107,15 +124,18 @@ bool CSekuroDoc::SKListUpdate(const CSKVector& items, const tw::DateTime& refere
     std::vector<std::unique_ptr<CDownloadParam>> requests;
     bool skippedHistory = false;
     for (CSekuro* item : items) {
-        const bool eligible = IsEligibleForUpdateLocked(item);
-        if (!eligible || (item->m_serverSettings.name.empty() && item->m_serverSettings.URL.empty())) {
+        if (!IsEligibleForUpdateLocked(item)) {
             if (item && IsMemberLocked(item) && item->m_bInvestmentHistory) skippedHistory = true;
             continue;
         }
         const ServerSettings settings = DefinitionOf(*item);
         std::string url = ExpandedUrl(*item, settings);
-        // A template without an address names no page: asking for one would only end in an error.
-        if (url.empty()) continue;
+        if (url.empty()) {
+            // Marked like any item whose result is on its way; only a receiver can end the mark again.
+            if (sink) MarkItemUpdating(item->GetItemId());
+            ReportMissingPage(*item, settings, sink);
+            continue;
+        }
 
         auto request = std::make_unique<CDownloadParam>();
         MarkItemUpdating(item->GetItemId());

@@ -25,8 +25,9 @@ ServerSettingsExportResult ExportServerSettings(const std::string& path);
 
 // The script as text (UTF-8, lines ending in CR LF). Every text value is escaped, and one holding a line
 // break or another control character is written as hex(1), so no value can start a line of its own. A
-// definition whose name holds a bracket, a backslash or a control character is left out and its name
-// appended to `skipped`, so no name can end its key line early or add a key.
+// definition whose name is empty or holds a backslash or a control character is left out and its name
+// appended to `skipped`, so no name can start another line or add a key level. Names with brackets are
+// written as they are: a key line ends only at the last "]" of its line.
 std::string FormatServerSettingsScript(std::string_view versionName, const std::vector<ServerSettings>& servers,
                                        const std::vector<ImportServerSettings>& sources,
                                        std::vector<std::string>& skipped);

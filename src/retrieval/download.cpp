@@ -13,6 +13,8 @@
 #include "platform/Log.h"
 #include "platform/TempFiles.h"
 #include "retrieval/ExtractionStatus.h"
+#include "retrieval/PageEncoding.h"
+#include "retrieval/PageFile.h"
 #include "retrieval/Placeholders.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/filtering.h"
@@ -81,6 +83,7 @@ private:
     FetchResult Request(const std::string& url);
     void EndWithStatus(long status);
     void ReplaceUrlForReferenceTime();
+    void DetectEncoding();
     void DeliverPage();
     void ServeJobs();
     void ServeJob(DownloadJob& job);
@@ -94,6 +97,8 @@ private:
     SlotGuard m_slot;
     std::string m_server;  // for the log, without user information
     std::string m_object;
+    std::string m_httpCharset;  // the charset the server named for the page, if any
+    PageEncoding m_encoding = PageEncoding::Utf8;
     tw::ScopedTempFile m_page;
     tw::ScopedTempFile m_semiHtml;
     tw::ScopedTempFile m_textOnly;
@@ -133,6 +138,7 @@ void DownloadRun::Run() {
             return;
         }
         m_slot.Release();
+        DetectEncoding();
         if (m_p.m_bKeepPageVersions) {
             DeliverPage();
         } else {
@@ -223,6 +229,7 @@ FetchResult DownloadRun::Request(const std::string& url) {
     switch (r.outcome) {
     case tw::HttpOutcome::Completed:
         m_page = tw::ScopedTempFile(r.tempPath);
+        m_httpCharset = CharsetOfContentType(r.contentType);
         m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, KB(r.bytesReceived), KB(r.contentLength));
         LOG_WRITE(LogLevel::Debug, "Finished downloading '%s' (%li / %li Bytes) to '%s'.", m_object.c_str(),
                   static_cast<long>(r.bytesReceived), static_cast<long>(std::max<std::int64_t>(r.contentLength, 0)),
@@ -383,6 +390,17 @@ bool DownloadRun::Convert(int form, tw::ScopedTempFile& target, const char* fail
     return true;
 }
 
+// The converted forms keep the page's bytes, so one look at the page as downloaded serves them all. A page
+// that cannot be read is left as UTF-8: its extraction reports the reading error itself.
+void DownloadRun::DetectEncoding() {
+    std::string page;
+    std::string systemError;
+    std::uintmax_t size = 0;
+    if (ReadPageFile(m_page.Path(), page, false, systemError, size) == PageReadResult::ok) {
+        m_encoding = DetectPageEncoding(page, m_httpCharset);
+    }
+}
+
 // A page download: the page and its two forms go to the receiver, whose record owns them.
 void DownloadRun::DeliverPage() {
     Convert(kPageSemiHtml, m_semiHtml, "Error converting downloaded file to semi-html format!");
@@ -392,6 +410,7 @@ void DownloadRun::DeliverPage() {
     record->m_szFile = m_page.Path();
     record->m_szSemiHtmlFile = m_semiHtml.Path();
     record->m_szThirdFile = m_textOnly.Path();
+    record->m_pageEncoding = m_encoding;
     record->SetOwnsFiles(true);
     m_page.Release();
     m_semiHtml.Release();
@@ -461,11 +480,17 @@ void DownloadRun::ServeJob(DownloadJob& job) {
     int code = ExtractionStatus::kNoMatch;
     std::string errorText;
     const bool ignoreCase = job.m_nNoCaseSensitiv != 0;
+    // The page is searched as it came; the job's texts are brought to its encoding. The translation of
+    // the rule added only ASCII and the month names' single bytes, which form no UTF-8 sequence and so
+    // pass unchanged.
+    const std::string thousands = TemplateTextForPage(job.m_szThousands, m_encoding);
+    const std::string decimal = TemplateTextForPage(job.m_szDecimal, m_encoding);
     if (job.m_nMethod != 0) {
         int matchStart = 0;
         int matchLength = 0;
-        const bool ok = RegExpGetQuotationFile(file, quotation, job.m_szRule, job.m_groups, ignoreCase, matchStart,
-                                               matchLength, job.m_szThousands, job.m_szDecimal, code, errorText);
+        const std::string rule = TemplateTextForPage(job.m_szRule, m_encoding);
+        const bool ok = RegExpGetQuotationFile(file, quotation, rule, job.m_groups, ignoreCase, matchStart,
+                                               matchLength, thousands, decimal, code, errorText);
         if (ok) {
             code = ExtractionStatus::kOk;
         } else if (code == ExtractionStatus::kOk) {
@@ -481,14 +506,16 @@ void DownloadRun::ServeJob(DownloadJob& job) {
             }
         }
     } else {
+        const std::string textBefore = TemplateTextForPage(job.m_szTextBeforeValue, m_encoding);
         const long double value =
             form == kPageSemiHtml
-                ? SearchQuotationSemiHtml(file, job.m_szTextBeforeValue, job.m_szThousands, job.m_szDecimal,
-                                          job.m_nTagsToSkip, job.m_nNumbersToSkip, ignoreCase, code, errorText)
-                : SearchQuotationText(file, job.m_szTextBeforeValue, job.m_szThousands, job.m_szDecimal,
-                                      job.m_nNumbersToSkip, ignoreCase, code, errorText);
+                ? SearchQuotationSemiHtml(file, textBefore, thousands, decimal, job.m_nTagsToSkip,
+                                          job.m_nNumbersToSkip, ignoreCase, code, errorText)
+                : SearchQuotationText(file, textBefore, thousands, decimal, job.m_nNumbersToSkip, ignoreCase, code,
+                                      errorText);
         quotation.m_dClose = static_cast<double>(value);
     }
+    errorText = PageTextToUtf8(errorText, m_encoding);
     // A date that no calendar has (30 February) is no quotation.
     if (code == ExtractionStatus::kOk && !quotation.m_date.IsValid()) {
         code = ExtractionStatus::kNoMatch;
@@ -498,6 +525,7 @@ void DownloadRun::ServeJob(DownloadJob& job) {
     auto record = m_p.MakeRecord(&job, DOWNLOAD_FINISHED);
     record->m_nMessage = WM_DOWNLOAD_STATUS;
     record->m_szThirdFile = file;
+    record->m_pageEncoding = m_encoding;
     record->m_szExtractionError = CutDownloadText(errorText, kDownloadErrorTextMax);
     switch (code) {
     case ExtractionStatus::kOk: {

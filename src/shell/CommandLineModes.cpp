@@ -1,5 +1,6 @@
 #include "shell/CommandLineModes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 
@@ -72,6 +73,14 @@ int RunExportMode(const std::string& portfolioPath, const CommandLineRun& run) {
     Session session(run);
     CSekuroDoc doc(session.hooks);
     if (!Open(doc, portfolioPath, run)) return 1;
+    // A portfolio without items (the built-in ones hold nothing until they are used) has no line to export:
+    // no file is written, and nothing claims one was.
+    const CSKVector items = doc.GetItemsSnapshot();
+    if (std::all_of(items.begin(), items.end(), [](const CSekuro* item) { return item->IsQuotationListEmpty(); })) {
+        LOG_WRITE(LogLevel::Info, "FileExportQuotations: no quotations to export");
+        Say(run, "Nothing was exported: the portfolio holds no quotations.");
+        return 0;
+    }
     const std::string csv = QuotationExportPath(portfolioPath);
     const bool ok = doc.FileExportQuotations(csv);
     LOG_WRITE(LogLevel::Info, "Finished FileExportQuotations");

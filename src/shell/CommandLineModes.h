@@ -14,6 +14,7 @@ struct CommandLineRun {
     const std::atomic<bool>* stop = nullptr;  // set by SIGINT/SIGTERM: abort the downloads
 };
 
-// Exit status: 0 when the portfolio was loaded and the result written, 1 otherwise.
+// Exit status: 0 when the portfolio was loaded and the result written (or, for the export, when it holds no
+// quotation to write, which is said instead), 1 otherwise.
 int RunExportMode(const std::string& portfolioPath, const CommandLineRun& run);
 int RunUpdateMode(const std::string& portfolioPath, const CommandLineRun& run);

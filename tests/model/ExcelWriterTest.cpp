@@ -34,14 +34,16 @@ std::vector<RecordRef> Records(const Bytes& b) {
     return out;
 }
 
-// BOF and the four fonts that open every sheet.
+// BOF, the code page and the four fonts that open every sheet.
 const Bytes kHead = {
     0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00,                          // BOF: version 2, worksheet
+    0x42, 0x00, 0x02, 0x00, 0xE4, 0x04,                                      // CODEPAGE 1252
     0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // FONT 200, plain
     0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x01, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // FONT 200, bold
     0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x02, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // FONT 200, italic
     0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x04, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // FONT 200, underlined
 };
+constexpr size_t kHeadRecords = 6;
 const Bytes kEof = {0x0A, 0x00, 0x00, 0x00};
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -104,7 +106,7 @@ TEST(ExcelWriterTest, NumbersComeBeforeTextsWhateverTheInsertionOrder) {
     Bytes out;
     ASSERT_EQ(ExcelWriter().WriteSheet(table, out), ExcelWriter::Result::Ok);
     const std::vector<RecordRef> records = Records(out);
-    const std::vector<RecordRef> cells(records.begin() + 5, records.end() - 1);
+    const std::vector<RecordRef> cells(records.begin() + kHeadRecords, records.end() - 1);
     const std::vector<RecordRef> expected = {
         {0x0003, 0, 0}, {0x0003, 1, 0}, {0x0003, 1, 5}, {0x0003, 3, 4},
         {0x0004, 0, 1}, {0x0004, 0, 2}, {0x0004, 3, 0},
@@ -167,8 +169,8 @@ TEST(ExcelWriterTest, CellsOutsideTheSheetAreRefusedNotWrapped) {
             continue;
         }
         const std::vector<RecordRef> records = Records(out);
-        ASSERT_EQ(records.size(), 8u);
-        EXPECT_EQ(records[5], (RecordRef{0x0003, static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.column)}));
+        ASSERT_EQ(records.size(), kHeadRecords + 3);  // the two cells and EOF
+        EXPECT_EQ(records[kHeadRecords], (RecordRef{0x0003, static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.column)}));
     }
 
     // An empty cell past the last row writes nothing and is no reason to refuse.

@@ -2,16 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/Codec.h"
 #include "platform/SafeFile.h"
 #include "support/DocumentFakes.h"
 #include "support/ScratchFolder.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -105,6 +110,30 @@ Sheet ReadSheet(const std::string& path) {
     return sheet;
 }
 
+// Names are ordered by their bytes in Windows-1252, where the euro sign (0x80) comes before "\u00D6" (0xD6);
+// in UTF-8 it would come after it.
+TEST_F(ExportTest, ItemsAreOrderedByTheWindows1252BytesOfTheirNames) {
+    for (const char* name : {"\xC3\x96l AG", "\xE2\x82\xAC Fonds", "Zeta"}) {
+        const ItemId id = AddItem(name, "");
+        Item(id).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 1), false);
+    }
+    const std::string csv = folder.File("order.csv");
+    ASSERT_TRUE(Doc().FileExportQuotations(csv));
+    const std::string text = ReadFileText(csv);
+    const size_t zeta = text.find("Zeta;");
+    const size_t euro = text.find("\xE2\x82\xAC Fonds;");
+    const size_t oil = text.find("\xC3\x96l AG;");
+    ASSERT_NE(oil, std::string::npos) << text;
+    EXPECT_LT(zeta, euro);
+    EXPECT_LT(euro, oil);
+
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("order.xls")));
+    const Sheet sheet = ReadSheet(folder.File("order.xls"));
+    EXPECT_EQ(sheet.labels.at({1, 1}), "Zeta []");
+    EXPECT_EQ(sheet.labels.at({1, 14}), "\x80 Fonds []");
+    EXPECT_EQ(sheet.labels.at({1, 27}), "\xD6l AG []");
+}
+
 TEST_F(ExportTest, SmallPortfolioWorksheetMatchesTheRecordLayoutByteForByte) {
     const ItemId id = AddItem("A", "S");
     Item(id).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 2.0, 1.0, 3.0, 0.5, 10.0), false);
@@ -113,6 +142,7 @@ TEST_F(ExportTest, SmallPortfolioWorksheetMatchesTheRecordLayoutByteForByte) {
 
     std::vector<uint8_t> golden = {
         0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00,                                // BOF
+        0x42, 0x00, 0x02, 0x00, 0xE4, 0x04,                                            // CODEPAGE 1252
         0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x00, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // plain
         0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x01, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // bold
         0x31, 0x00, 0x0A, 0x00, 0xC8, 0x00, 0x02, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l',  // italic
@@ -148,6 +178,62 @@ TEST_F(ExportTest, SmallPortfolioWorksheetMatchesTheRecordLayoutByteForByte) {
     EXPECT_EQ(ScratchFolder::Read(path), golden);
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].first, "Successfuly exported file into MS Excel format.");
+}
+
+// Another program's reader: Debian's python3-xlrd, run as a child with an argument vector. It prints every
+// cell as "row<TAB>column<TAB>n|s<TAB>value", numbers in hexadecimal so that they compare exactly.
+constexpr const char* kXlrdScript = R"(import os, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], logfile=open(os.devnull, "w"))
+sheet = book.sheet_by_index(0)
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_NUMBER:
+            print("%d\t%d\tn\t%s" % (r, c, float(cell.value).hex()))
+        elif cell.ctype == xlrd.XL_CELL_TEXT:
+            print("%d\t%d\ts\t%s" % (r, c, cell.value))
+)";
+
+TEST_F(ExportTest, AnIndependentReaderReadsEveryCellOfAWorksheetWithNonAsciiLabels) {
+    const ItemId a = AddItem("B\xC3\xA4r \xE2\x82\xAC Fonds", "B\xC3\x84R");
+    Item(a).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 12.5, 12.0, 13.0, 11.5, 1500.4), false);
+    Item(a).AddTransaction(CTransaction(CTransaction::kBuy, DateTime(2016, 1, 4, 10, 0, 0), 30, 10.0, 2.0,
+                                        CTransaction::kNoRecurrence, false, DateTime(), "M\xC3\xA4rz-Kauf"));
+    const std::string path = folder.File("umlaut.xls");
+    ASSERT_TRUE(Doc().ExportPortfolio(path));
+
+    const tw::test::ToolResult read = tw::test::RunTool("/usr/bin/python3", {"-c", kXlrdScript, path},
+                                                        {"PYTHONIOENCODING=utf-8"}, folder.Path());
+    ASSERT_EQ(read.exitCode, 0) << "python3-xlrd could not read the sheet: " << read.output;
+
+    // What the file holds, by its own records, in the reader's terms.
+    const Sheet written = ReadSheet(path);
+    std::map<std::pair<int, int>, std::string> expected;
+    for (const auto& [at, label] : written.labels) expected[at] = "s\t" + tw::Cp1252ToUtf8(label);
+    for (const auto& [at, number] : written.numbers) {
+        char hex[64];
+        std::snprintf(hex, sizeof hex, "%a", number);
+        expected[at] = std::string("n\t") + hex;
+    }
+    std::map<std::pair<int, int>, std::string> seen;
+    std::istringstream lines(read.output);
+    for (std::string line; std::getline(lines, line);) {
+        int row = 0;
+        int column = 0;
+        char rest[512] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%511[^\n]", &row, &column, rest), 3) << line;
+        std::string value = rest;
+        // Python writes hexadecimal numbers with every digit of the fraction, C without trailing zeros.
+        if (value.rfind("n\t", 0) == 0) {
+            char hex[64];
+            std::snprintf(hex, sizeof hex, "%a", std::strtod(value.c_str() + 2, nullptr));
+            value = std::string("n\t") + hex;
+        }
+        seen[{row, column}] = value;
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen.at({1, 1}), "s\tB\xC3\xA4r \xE2\x82\xAC Fonds [B\xC3\x84R]");
+    EXPECT_EQ(seen.at({3, 8}), "s\tBuy (M\xC3\xA4rz-Kauf)");
 }
 
 TEST_F(ExportTest, WideWorksheetContinuesInANumberedFile) {

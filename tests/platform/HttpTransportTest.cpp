@@ -93,6 +93,7 @@ protected:
 TEST_F(HttpTransport, SendsItsHeadersAndReportsTheAnswer) {
     TestResponse page = TestResponse::Ok("<html>quote 12,34</html>");
     page.headers.emplace_back("Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT");
+    page.headers.emplace_back("Content-Type", "text/html; charset=ISO-8859-1");
     m_server.SetResponse("/quote?id=1", page);
 
     HttpResult r = tw::HttpGet(Request("/quote?id=1"));
@@ -102,6 +103,7 @@ TEST_F(HttpTransport, SendsItsHeadersAndReportsTheAnswer) {
     EXPECT_EQ(r.bytesReceived, 24);
     EXPECT_EQ(r.lastModifiedText, "Wed, 21 Oct 2015 07:28:00 GMT");
     EXPECT_EQ(r.lastModified, 1445412480);
+    EXPECT_EQ(r.contentType, "text/html; charset=ISO-8859-1");
     EXPECT_EQ(TakeBody(r), "<html>quote 12,34</html>");
 
     const auto requests = m_server.Requests();
@@ -211,6 +213,7 @@ TEST_F(HttpTransport, StalledServerEndsAtTheTimeOut) {
 
         HttpRequest req = Request("/held-" + gate);
         req.timeoutSeconds = 1;
+        req.minHeadWaitSeconds = 2;
         auto f = std::async(std::launch::async, [req] { return tw::HttpGet(req); });
         HttpResult r = GetBounded(f);
         EXPECT_EQ(r.outcome, HttpOutcome::TimedOut);
@@ -219,6 +222,22 @@ TEST_F(HttpTransport, StalledServerEndsAtTheTimeOut) {
         EXPECT_EQ(r.bytesReceived, static_cast<std::int64_t>(gateAt.value_or(0)));
         m_server.OpenGate(gate);
     }
+}
+
+// The time-out bounds the body; a server that takes longer than that to begin its answer is waited for
+// up to the longer bound of connecting and waiting.
+TEST_F(HttpTransport, ASlowAnswerIsNotCutByTheBodyTimeOut) {
+    TestResponse slow = TestResponse::Ok("<p>Price: 12,50</p>");
+    slow.delay = std::chrono::milliseconds(2'000);
+    m_server.SetResponse("/slow", slow);
+
+    HttpRequest req = Request("/slow");
+    req.timeoutSeconds = 1;
+    req.minHeadWaitSeconds = 5;
+    auto f = std::async(std::launch::async, [req] { return tw::HttpGet(req); });
+    HttpResult r = GetBounded(f);
+    ASSERT_EQ(r.outcome, HttpOutcome::Completed) << r.error;
+    EXPECT_EQ(TakeBody(r), "<p>Price: 12,50</p>");
 }
 
 TEST_F(HttpTransport, AbortEndsTheTransfer) {

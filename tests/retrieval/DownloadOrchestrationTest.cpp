@@ -18,6 +18,7 @@
 #include "support/DocumentFakes.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
+#include "support/ToolRunner.h"
 
 using namespace std::chrono_literals;
 using tw::test::ScratchFolder;
@@ -133,17 +134,17 @@ TEST_F(DownloadOrchestration, AnUpdateStoresTheQuotationOfEveryPage) {
     Item(t).m_serverSettings.name = "Loopback";
     const ItemId off = AddDownloading("Off", "", m_server.Url("/shared"), "A:");
     Item(off).m_bDownload = 0;
+    // Items that name no page: no request for them, but the record of an incorrect URL.
     const ItemId none = AddDownloading("None", "", "");
-    // A template without an address names no page: no request for it.
     ASSERT_TRUE(SaveServerSettings("Empty", ServerSettings{}));
     const ItemId emptyTemplate = AddDownloading("Empty", "", "");
     Item(emptyTemplate).m_serverSettings.name = "Empty";
+    const ItemId gone = AddDownloading("Gone", "", m_server.Url("/shared"));
+    Item(gone).m_serverSettings.name = "Deleted template";
 
     EXPECT_TRUE(Doc().UpdateAllItems());
     EXPECT_TRUE(Doc().IsItemUpdating(a));
     EXPECT_FALSE(Doc().IsItemUpdating(off));
-    EXPECT_FALSE(Doc().IsItemUpdating(none));
-    EXPECT_FALSE(Doc().IsItemUpdating(emptyTemplate));
     DrainUntilIdle();
 
     EXPECT_EQ(StoredCloses(a), (std::vector<double>{12.5}));
@@ -151,13 +152,48 @@ TEST_F(DownloadOrchestration, AnUpdateStoresTheQuotationOfEveryPage) {
     EXPECT_EQ(StoredCloses(c), (std::vector<double>{7.25}));
     EXPECT_EQ(StoredCloses(t), (std::vector<double>{99.5}));
     EXPECT_TRUE(StoredCloses(off).empty());
-    EXPECT_TRUE(FinalStates(none).empty());
-    EXPECT_TRUE(FinalStates(emptyTemplate).empty());
+    for (ItemId id : {none, emptyTemplate, gone}) {
+        EXPECT_EQ(FinalStates(id), (std::vector<int>{DOWNLOAD_ERROR}));
+        const DownloadStatusRecord& last = *m_seen[static_cast<size_t>(FinalIndex(id))];
+        EXPECT_EQ(last.m_nDetail, DownloadDetail::kBadUrl);
+        EXPECT_EQ(DownloadStatusText(last, true), "Error: Incorrect URL!");
+        EXPECT_TRUE(StoredCloses(id).empty());
+    }
     // The two items of one page shared one request, served in list order.
     EXPECT_EQ(m_server.RequestCount("/shared"), 1u);
     EXPECT_LT(FinalIndex(a), FinalIndex(b));
     EXPECT_EQ(m_server.Requests().size(), 3u);
     EXPECT_EQ(Doc().GetDownloadSemaphore()->Available(), Doc().GetDownloadSemaphore()->Maximum());
+}
+
+// A template set written on the original platform comes in Windows-1252: merged with the registry tool, its
+// rule and the item's name inserted into it still find their text on a Windows-1252 page.
+TEST_F(DownloadOrchestration, ATemplateMergedFromAWindows1252ScriptFindsItsPage) {
+    TestResponse page = TestResponse::Ok("<td>B\xE4r AG</td><td>M\xE4rz 2016</td><td>Kurs 12,50</td>");
+    page.headers.emplace_back("Content-Type", "text/html; charset=windows-1252");
+    m_server.SetResponse("/kurs/BAR", page);
+    const std::string script =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\Server\\DE-B\xF6rse]\r\n"
+        "\"URL\"=\"" + m_server.Url("/kurs/[&symbol]") + "\"\r\n"
+        "\"TAUSEND\"=\".\"\r\n"
+        "\"DECIMAL\"=\",\"\r\n"
+        "\"Timeout\"=dword:0000001e\r\n"
+        "\"Filtering\"=dword:00000001\r\n"
+        "\"RegExp\"=\"<td>[&name]</td><td>M\xE4rz [&year]</td><td>Kurs [&quotation_close]\"\r\n";
+    const std::string scriptPath = m_base.File("templates.reg");
+    tw::test::WriteFileText(scriptPath, script);
+    const tw::test::ToolResult merged = tw::test::RunTool(TW_BINARY_DIR "/src/tw-regedit", {"merge", scriptPath},
+                                                          {"TICKWISE_REGISTRY=" + m_base.File("registry.reg")},
+                                                          m_base.Path());
+    ASSERT_EQ(merged.exitCode, 0) << merged.output;
+    tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(m_base.File("registry.reg")));
+
+    const ItemId id = AddDownloading("B\xC3\xA4r AG", "BAR", "");
+    Item(id).m_serverSettings.name = "DE-B\xC3\xB6rse";
+    EXPECT_TRUE(Doc().UpdateAllItems());
+    DrainUntilIdle();
+    EXPECT_EQ(StoredCloses(id), (std::vector<double>{12.5}));
 }
 
 TEST_F(DownloadOrchestration, GroupingTakesEligibleItemsOfThePageWithTheLargestTimeout) {

@@ -16,7 +16,7 @@
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/download.h"
 #include "retrieval/filtering.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
@@ -332,6 +332,21 @@ TEST_F(DownloadThread, TransfersEndAtTheTimeOut) {
     }
 }
 
+// The time-out bounds the body: a server that takes as long as the time-out to begin its answer is waited for.
+TEST_F(DownloadThread, ASlowAnswerIsWaitedForBeyondTheTimeOut) {
+    TestResponse slow = TestResponse::Ok("Price: 4,25");
+    slow.delay = 3s;
+    m_server.SetResponse("/slow", slow);
+    auto p = Request(m_server.Url("/slow"));
+    p->m_nTimeout = 3;
+    p->AddJob(TextJob(1));
+    Records& records = RunToEnd(std::move(p));
+    const DownloadStatusRecord* result = Final(records, 1);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->m_nState, DOWNLOAD_FINISHED) << result->m_nDetail;
+    EXPECT_DOUBLE_EQ(result->m_pKurs->m_dClose, 4.25);
+}
+
 TEST_F(DownloadThread, AbortWhileWaitingForASlot) {
     m_server.SetResponse("/q", TestResponse::Ok("Price: 1"));
     auto slots = std::make_shared<tw::CountingSemaphore>(0, 1);  // every slot taken
@@ -624,6 +639,46 @@ TEST_F(DownloadThread, ExtractionResults) {
         }
     }
     EXPECT_NE(Final(records, 4)->m_szExtractionError, "");
+}
+
+// A German page finds its "M\u00E4rz" in whatever encoding it came: the template's UTF-8 texts are brought
+// to the page's encoding, the page itself is searched as it came.
+TEST_F(DownloadThread, PagesAreMatchedInTheirOwnEncoding) {
+    const std::string body = "<p>M\xE4rz 2016 Kurs 12,50</p><p>Wert: 1,00</p>";
+    TestResponse announced = TestResponse::Ok(body);
+    announced.headers.emplace_back("Content-Type", "text/html; charset=windows-1252");
+    m_server.SetResponse("/cp1252", announced);
+    m_server.SetResponse("/sniffed", TestResponse::Ok(body));
+    m_server.SetResponse("/utf8", TestResponse::Ok("<p>M\xC3\xA4rz 2016 Kurs 12,50</p><p>Wert: 1,00</p>"));
+    m_server.SetResponse("/meta", TestResponse::Ok("<html><head><meta http-equiv=\"Content-Type\" "
+                                                   "content=\"text/html; charset=ISO-8859-1\"></head>" +
+                                                   body + "</html>"));
+    const std::string local = m_base.File("kurs.html");
+    tw::test::WriteFileText(local, body);
+
+    for (const std::string& url : {m_server.Url("/cp1252"), m_server.Url("/sniffed"), m_server.Url("/utf8"),
+                                  m_server.Url("/meta"), "file://" + local}) {
+        SCOPED_TRACE(url);
+        auto p = Request(url);
+        auto key = TextJob(1, "M\xC3\xA4rz");
+        key->m_nNumbersToSkip = 1;
+        p->AddJob(std::move(key));
+        p->AddJob(RuleJob(2, "M\xC3\xA4rz [&year] Kurs [&quotation_close]"));
+        // A miss reports what it looked for in UTF-8, whatever the page's encoding.
+        p->AddJob(RuleJob(3, "M\xC3\xA4rz [&year] Preis [&quotation_close]"));
+        m_seen.clear();
+        Records& records = RunToEnd(std::move(p));
+        for (std::uint64_t id : {1, 2}) {
+            const DownloadStatusRecord* result = Final(records, id);
+            ASSERT_NE(result, nullptr);
+            ASSERT_EQ(result->m_nState, DOWNLOAD_FINISHED) << "job " << id << ": " << result->m_szExtractionError;
+            EXPECT_DOUBLE_EQ(result->m_pKurs->m_dClose, 12.5);
+        }
+        const DownloadStatusRecord* miss = Final(records, 3);
+        ASSERT_NE(miss, nullptr);
+        EXPECT_EQ(miss->m_nState, DOWNLOAD_NOT_FOUND);
+        EXPECT_NE(miss->m_szExtractionError.find("M\xC3\xA4rz"), std::string::npos) << miss->m_szExtractionError;
+    }
 }
 
 // The file of a failed extraction stays for the Downloads window when it would show it; each form is

@@ -156,4 +156,23 @@ TEST(ImportFormat, ReadsFilesAndTheSymbol) {
     EXPECT_EQ(error, "Could not open file!");
 }
 
+// A file written in Windows-1252 and one in UTF-8 import alike: the format's text is brought to the file.
+TEST(ImportFormat, FilesAreMatchedInTheirOwnEncoding) {
+    ExtractionScratch dir;
+    std::string format = "[&day].[&month].[&year] Schluss \\(\xE2\x82\xAC\\): [&quotation_close]";
+    RegExpGroups g;
+    BuildImportFormatRegExp(format, g, ",", ".");
+    for (const char* text : {"2.3.2015 Schluss (\x80): 12,5\n", "2.3.2015 Schluss (\xE2\x82\xAC): 12,5\n"}) {
+        SCOPED_TRACE(text);
+        const auto file = dir.Write("history.csv", text);
+        std::vector<std::unique_ptr<CKurs>> list;
+        int status = -1;
+        std::string error;
+        ImportQuotationsRegExp(file, list, format, g, true, false, false, ".", ",", status, error,
+                               DateTime(2016, 7, 14));
+        ASSERT_EQ(list.size(), 1u) << error;
+        EXPECT_DOUBLE_EQ(list[0]->m_dClose, 12.5);
+    }
+}
+
 }  // namespace

@@ -77,6 +77,20 @@ TEST_F(CommandLineModes, ExportWritesTheCsvBesideThePortfolio) {
         << csv;
 }
 
+// A new portfolio: the built-in items and an item, none of them with a quotation yet.
+TEST_F(CommandLineModes, ExportOfAPortfolioWithoutQuotationsSaysNothingWasExported) {
+    const std::string portfolio = m_dir.File("empty.tkw");
+    ASSERT_TRUE(Doc().OnNewDocument());
+    AddItem("No quotations", "NQ", "");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+
+    const auto r = Run({"-e", portfolio});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(tw::test::FileExists(m_dir.File("empty.csv"))) << r.output;
+    EXPECT_EQ(r.output.find("exported to"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Nothing was exported"), std::string::npos) << r.output;
+}
+
 TEST_F(CommandLineModes, UpdateStoresTheNewQuotationsAndSaves) {
     TestHttpServer server;
     server.SetResponse("/a", TestResponse::Ok("<p>Price: 12,50</p>"));
