@@ -17,7 +17,6 @@ namespace {
 
 class OptionsSheetTest : public ::testing::Test {
 protected:
-    OptionsSheetTest() { tw::test::TestApp(); }
 
     template <class T>
     T* Find(const char* name) {
@@ -26,6 +25,7 @@ protected:
         return w;
     }
 
+    QApplication& app = tw::test::TestApp();  // first: the widgets below need it
     GeneralOptions options;
     OptionsForm form{options};
     tw::test::FakeDialogs dialogs;
