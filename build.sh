@@ -12,7 +12,8 @@ mode=${1:-test}
 
 packages=(build-essential cmake ninja-build ccache pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev
-          libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libmuparser-dev openssl)
+          libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libdeflate-dev libmuparser-dev openssl
+          unzip)
 
 install_missing() {
     local missing=()

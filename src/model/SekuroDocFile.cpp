@@ -223,8 +223,7 @@ bool CSekuroDoc::OnSaveDocument(const std::string& path) {
     try {
         BusyScope busy(m_hooks.busy);
         // Sized once: growing by copies would hold several partial copies of a large portfolio at a time.
-        const CSKVector items = GetItemsSnapshot();
-        archive.reserve(EstimateItemListSize(items));
+        ReserveArchiveBuffer(archive, GetItemsSnapshot());
         tw::Archive ar = tw::Archive::ForStoring(archive, PortfolioClassRegistry());
         Serialize(ar);
     } catch (const std::exception& e) {
@@ -237,8 +236,6 @@ bool CSekuroDoc::OnSaveDocument(const std::string& path) {
     if (zipped) {
         Log::Write(kDebug, kModule, "Zipping serialized archive to file '%s'...", path.c_str());
         std::string why;
-        // Deflate hardly ever expands its input; pages of the block that stay unused cost nothing.
-        zip.reserve(archive.size() + archive.size() / 1000 + 4096);
         const bool packed = tw::ZipSingleEntry(kZipEntryName, archive, zip, &why);
         std::vector<uint8_t>().swap(archive);
         if (!packed) {
