@@ -5,7 +5,8 @@
 #include "platform/Archive.h"
 #include "platform/DateTime.h"
 
-class CKurs : public tw::ArchiveObject {
+// Final: lists of a million quotations are destroyed without a call per element.
+class CKurs final : public tw::ArchiveObject {
 public:
     static constexpr const char* kClassName = "CKurs";
 

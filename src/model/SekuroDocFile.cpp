@@ -16,6 +16,7 @@
 #include "model/PortfolioArchive.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "platform/BulkAllocator.h"
 #include "platform/SafeFile.h"
 #include "platform/Spawn.h"
 #include "platform/TempFiles.h"
@@ -172,6 +173,8 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
         // An empty file is a portfolio without items: nothing is read and nothing completed.
         if (!bytes.empty()) {
             tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
+            // The file's bytes go while the lists fill, so a load holds little more than the portfolio.
+            ar.SetInputRelease([&bytes](size_t n) { tw::ReleasePages(bytes.data(), n); });
             Serialize(ar);
         }
     } catch (const tw::ArchiveError& e) {

@@ -147,6 +147,10 @@ public:
 
     size_t BytesLeft() const;
 
+    // Loading: lets `release(n)` give back the memory of the first n bytes of the input, which the archive
+    // has read and never reads again; called every few megabytes while long lists are read.
+    void SetInputRelease(std::function<void(size_t)> release) { m_release = std::move(release); }
+
     // A record of a fixed size as one block: written as it stands, or the next `n` bytes of the input
     // (valid as long as the input is).
     void WriteRaw(std::span<const uint8_t> bytes) { WriteBytes(bytes.data(), bytes.size()); }
@@ -234,6 +238,10 @@ public:
             TakeIndices(n);
             m_pos += n * stride;
             done += n;
+            if (m_release && m_pos - m_released >= kReleaseStep) {
+                m_released = m_pos;
+                m_release(m_pos);
+            }
         }
     }
 
@@ -304,6 +312,9 @@ private:
     // loading
     std::span<const uint8_t> m_in;
     size_t m_pos = 0;
+    static constexpr size_t kReleaseStep = size_t(4) << 20;
+    std::function<void(size_t)> m_release;
+    size_t m_released = 0;
     struct LoadedClass {
         std::string name;
         uint16_t schema;

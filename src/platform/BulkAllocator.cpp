@@ -64,9 +64,7 @@ bool FreeInRegion(void* p, std::size_t bytes) {
     for (const auto& r : Regions()) {
         if (b < r->base || b >= r->base + r->size) continue;
         // The region never hands the space out again, so its whole pages can go now.
-        const auto start = (reinterpret_cast<std::uintptr_t>(b) + kPage - 1) / kPage * kPage;
-        const auto end = (reinterpret_cast<std::uintptr_t>(b) + bytes) / kPage * kPage;
-        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+        ReleasePages(b, bytes);
         if (--r->live == 0 && !r->open) DropRegionLocked(r.get());
         return true;
     }
@@ -79,6 +77,12 @@ void AdviseHugePages(void* p, std::size_t bytes) {
     const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
     const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void ReleasePages(void* p, std::size_t bytes) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) / kPage * kPage;
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kPage * kPage;
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 void* AllocateBulk(std::size_t bytes) {
@@ -130,9 +134,7 @@ BulkRegionScope::~BulkRegionScope() {
         return;
     }
     // The space after the last block is never handed out.
-    const auto start = (reinterpret_cast<std::uintptr_t>(m_region->base + m_region->used) + kPage - 1) / kPage * kPage;
-    const auto end = reinterpret_cast<std::uintptr_t>(m_region->base + m_region->size);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    ReleasePages(m_region->base + m_region->used, m_region->size - m_region->used);
 }
 
 }  // namespace tw

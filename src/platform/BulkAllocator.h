@@ -19,6 +19,10 @@ void FreeBulk(void* p, std::size_t bytes);
 // filled (a file read, an archive written); only a hint.
 void AdviseHugePages(void* p, std::size_t bytes);
 
+// Gives the whole pages of [p, p + bytes) back to the system; the memory reads as zeros afterwards. For a
+// buffer whose front has been used up while the rest is still being read.
+void ReleasePages(void* p, std::size_t bytes);
+
 // While it lives, the bulk blocks that this thread allocates come, as far as they fit, from one region of
 // huge pages of `bytes`: loading a portfolio fills hundreds of lists of some hundred kilobytes each, each
 // too small for a huge page of its own. A block freed later gives its pages back at once; the region
