@@ -39,6 +39,71 @@ std::vector<std::unique_ptr<Region>>& Regions() {
 
 thread_local Region* t_region = nullptr;
 
+// Freed blocks of some size kept for the next block of the same size: a list that grows to millions of
+// quotations doubles its block some twenty times, and every fresh block costs a fault for each of its
+// pages and their clearing. Large blocks are kept without their contents; the system takes their pages
+// back when it runs short of memory.
+constexpr std::size_t kKeptBlocksLimit = std::size_t(128) << 20;
+struct KeptBlock {
+    void* p;
+    std::size_t size;
+};
+
+// Blocks below the threshold come from operator new, rounded to whole pages so that a kept one fits
+// any request of its rounded size; those from this size on are worth keeping.
+constexpr std::size_t kKeptBlockMinimum = std::size_t(64) << 10;
+
+std::size_t RoundedSize(std::size_t bytes) {
+    const std::size_t unit = bytes < kBulkBlockThreshold ? kPage : kHugePage;
+    return (bytes + unit - 1) / unit * unit;
+}
+
+void ReturnBlock(void* p, std::size_t rounded) {
+    if (rounded < kBulkBlockThreshold) {
+        ::operator delete(p);
+    } else {
+        std::free(p);
+    }
+}
+std::vector<KeptBlock>& KeptBlocks() {
+    static std::vector<KeptBlock> kept;
+    return kept;
+}
+std::size_t g_keptBytes = 0;
+
+void* TakeKeptBlock(std::size_t rounded) {
+    std::lock_guard lock(RegionMutex());
+    auto& kept = KeptBlocks();
+    auto it = std::find_if(kept.begin(), kept.end(), [&](const KeptBlock& b) { return b.size == rounded; });
+    if (it == kept.end()) return nullptr;
+    void* p = it->p;
+    g_keptBytes -= it->size;
+    kept.erase(it);
+    return p;
+}
+
+void KeepBlock(void* p, std::size_t rounded) {
+    std::vector<KeptBlock> dropped;
+    {
+        std::lock_guard lock(RegionMutex());
+        auto& kept = KeptBlocks();
+        if (rounded > kKeptBlocksLimit) {
+            dropped.push_back({p, rounded});
+        } else {
+            // The oldest go first.
+            while (g_keptBytes + rounded > kKeptBlocksLimit) {
+                dropped.push_back(kept.front());
+                g_keptBytes -= kept.front().size;
+                kept.erase(kept.begin());
+            }
+            if (rounded >= kBulkBlockThreshold) ::madvise(p, rounded, MADV_FREE);
+            kept.push_back({p, rounded});
+            g_keptBytes += rounded;
+        }
+    }
+    for (const KeptBlock& d : dropped) ReturnBlock(d.p, d.size);
+}
+
 void DropRegionLocked(const Region* region) {
     auto& regions = Regions();
     auto it = std::find_if(regions.begin(), regions.end(), [&](const auto& r) { return r.get() == region; });
@@ -89,8 +154,10 @@ void* AllocateBulk(std::size_t bytes) {
     if (t_region != nullptr) {
         if (void* p = AllocateInRegion(bytes)) return p;
     }
-    if (bytes < kBulkBlockThreshold) return ::operator new(bytes);
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (bytes < kKeptBlockMinimum) return ::operator new(bytes);
+    const std::size_t rounded = RoundedSize(bytes);
+    if (void* p = TakeKeptBlock(rounded)) return p;
+    if (rounded < kBulkBlockThreshold) return ::operator new(rounded);
     void* p = std::aligned_alloc(kHugePage, rounded);
     if (p == nullptr) throw std::bad_alloc();
     // Only advice: without huge pages the block works the same.
@@ -101,10 +168,10 @@ void* AllocateBulk(std::size_t bytes) {
 void FreeBulk(void* p, std::size_t bytes) {
     if (p == nullptr) return;
     if (FreeInRegion(p, bytes)) return;
-    if (bytes < kBulkBlockThreshold) {
+    if (bytes < kKeptBlockMinimum) {
         ::operator delete(p);
     } else {
-        std::free(p);
+        KeepBlock(p, RoundedSize(bytes));
     }
 }
 
