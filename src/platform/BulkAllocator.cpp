@@ -31,7 +31,7 @@ std::mutex& RegionMutex() {
     return mutex;
 }
 
-// Regions that still hold blocks; few at a time (one per load in progress or kept).
+// Regions that still hold blocks; few at a time (one per loaded portfolio).
 std::vector<std::unique_ptr<Region>>& Regions() {
     static std::vector<std::unique_ptr<Region>> regions;
     return regions;
@@ -65,6 +65,7 @@ void ReturnBlock(void* p, std::size_t rounded) {
         std::free(p);
     }
 }
+
 std::vector<KeptBlock>& KeptBlocks() {
     static std::vector<KeptBlock> kept;
     return kept;
