@@ -12,8 +12,8 @@ mode=${1:-test}
 
 packages=(build-essential cmake ninja-build ccache pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev
-          libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libmuparser-dev openssl
-          qt6-base-dev qt6-svg-dev libgl-dev python3-xlrd)
+          libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libdeflate-dev libmuparser-dev openssl
+          unzip qt6-base-dev qt6-svg-dev libgl-dev python3-xlrd)
 
 install_missing() {
     local missing=()

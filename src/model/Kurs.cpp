@@ -10,18 +10,18 @@ int EffectiveFileVersion() {
 
 void CKurs::Serialize(tw::Archive& ar) {
     if (ar.IsStoring()) {
-        // The record keeps the close before the open.
-        ar.WriteDateTime(m_date);
-        ar.WriteDouble(m_dClose);
-        ar.WriteDouble(m_dOpen);
-        ar.WriteDouble(m_dHigh);
-        ar.WriteDouble(m_dLow);
-        ar.WriteDouble(m_dVolume);
+        uint8_t record[kRecordBytes];
+        EncodeRecord(record);
+        ar.WriteRaw(record);
         return;
     }
 
     const int schema = EffectiveFileVersion();
-    m_date = schema >= 22 ? ar.ReadDateTime() : ar.ReadOldDate();
+    if (schema >= 22) {
+        DecodeRecord(ar.ReadRaw(kRecordBytes));
+        return;
+    }
+    m_date = ar.ReadOldDate();
     m_dClose = ar.ReadDouble();
     if (schema >= 17) {
         m_dOpen = ar.ReadDouble();

@@ -5,7 +5,8 @@
 #include "platform/Archive.h"
 #include "platform/DateTime.h"
 
-class CKurs : public tw::ArchiveObject {
+// Final: lists of a million quotations are destroyed without a call per element.
+class CKurs final : public tw::ArchiveObject {
 public:
     static constexpr const char* kClassName = "CKurs";
 
@@ -17,6 +18,27 @@ public:
     const char* ClassName() const override { return kClassName; }
     // Stores schema 22; loads by g_nFileVersion.
     void Serialize(tw::Archive& ar) override;
+
+    // The record of schema 22 has a fixed size; lists of quotations encode and decode it in one pass.
+    // The close comes before the open.
+    static constexpr size_t kRecordBytes = tw::kDateTimeBytes + 5 * 8;
+    void EncodeRecord(uint8_t* at) const {
+        tw::EncodeDateTime(at, m_date);
+        at += tw::kDateTimeBytes;
+        for (double v : {m_dClose, m_dOpen, m_dHigh, m_dLow, m_dVolume}) {
+            tw::EncodeDouble(at, v);
+            at += 8;
+        }
+    }
+    void DecodeRecord(const uint8_t* at) {
+        m_date = tw::DecodeDateTime(at);
+        at += tw::kDateTimeBytes;
+        m_dClose = tw::DecodeDouble(at);
+        m_dOpen = tw::DecodeDouble(at + 8);
+        m_dHigh = tw::DecodeDouble(at + 16);
+        m_dLow = tw::DecodeDouble(at + 24);
+        m_dVolume = tw::DecodeDouble(at + 32);
+    }
 
     tw::DateTime m_date;
     double m_dOpen = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/BulkAllocator.h"
+
 const tw::ClassRegistry& PortfolioClassRegistry() {
     static const tw::ClassRegistry registry = [] {
         tw::ClassRegistry r;
@@ -31,7 +33,15 @@ size_t EstimateItemListSize(std::span<CSekuro* const> items) {
     return n;
 }
 
+void ReserveArchiveBuffer(std::vector<uint8_t>& out, std::span<CSekuro* const> items) {
+    out.reserve(EstimateItemListSize(items));
+    tw::AdviseHugePages(out.data(), out.capacity());
+}
+
 std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar) {
+    // The quotation lists are most of a portfolio: a stored quotation takes at least its class reference
+    // and record, so the region holds every list of a file in the current schema.
+    tw::BulkRegionScope lists(ar.BytesLeft() / (2 + CKurs::kRecordBytes) * sizeof(CKurs));
     const size_t count = ar.ReadCount();
     std::vector<std::unique_ptr<CSekuro>> items;
     items.reserve(std::min<size_t>(count, ar.BytesLeft() / 2 + 1));
@@ -52,7 +62,7 @@ std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar) {
 
 std::vector<uint8_t> StoreItemListToBytes(std::span<CSekuro* const> items) {
     std::vector<uint8_t> out;
-    out.reserve(EstimateItemListSize(items));
+    ReserveArchiveBuffer(out, items);
     tw::Archive ar = tw::Archive::ForStoring(out, PortfolioClassRegistry());
     StoreItemList(ar, items);
     return out;

@@ -22,6 +22,9 @@ void StoreItemList(tw::Archive& ar, std::span<CSekuro* const> items);
 // size the output once instead of letting it grow by copies.
 size_t EstimateItemListSize(std::span<CSekuro* const> items);
 
+// Sizes `out` once for the archive of `items`, with the hints that make filling a large buffer cheap.
+void ReserveArchiveBuffer(std::vector<uint8_t>& out, std::span<CSekuro* const> items);
+
 // Reads an item list written by StoreItemList (or by any earlier version of this program). The items
 // come back in list order; null entries are skipped. Items reached only through links, which the list
 // does not hold, are dropped and the links to them repaired (an exchange link becomes none, a formula

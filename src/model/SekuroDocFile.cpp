@@ -17,6 +17,7 @@
 #include "model/PortfolioArchive.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "platform/BulkAllocator.h"
 #include "platform/SafeFile.h"
 #include "platform/Spawn.h"
 #include "platform/TempFiles.h"
@@ -172,6 +173,8 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
         // An empty file is a portfolio without items: nothing is read and nothing completed.
         if (!bytes.empty()) {
             tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
+            // The file's bytes go while the lists fill, so a load holds little more than the portfolio.
+            ar.SetInputRelease([&bytes](size_t n) { tw::ReleasePages(bytes.data(), n); });
             Serialize(ar);
         }
     } catch (const tw::ArchiveError& e) {
@@ -223,8 +226,7 @@ bool CSekuroDoc::OnSaveDocument(const std::string& path) {
     try {
         BusyScope busy(m_hooks.busy);
         // Sized once: growing by copies would hold several partial copies of a large portfolio at a time.
-        const CSKVector items = GetItemsSnapshot();
-        archive.reserve(EstimateItemListSize(items));
+        ReserveArchiveBuffer(archive, GetItemsSnapshot());
         tw::Archive ar = tw::Archive::ForStoring(archive, PortfolioClassRegistry());
         Serialize(ar);
     } catch (const std::exception& e) {
@@ -237,8 +239,6 @@ bool CSekuroDoc::OnSaveDocument(const std::string& path) {
     if (zipped) {
         Log::Write(kDebug, kModule, "Zipping serialized archive to file '%s'...", path.c_str());
         std::string why;
-        // Deflate hardly ever expands its input; pages of the block that stay unused cost nothing.
-        zip.reserve(archive.size() + archive.size() / 1000 + 4096);
         const bool packed = tw::ZipSingleEntry(kZipEntryName, archive, zip, &why);
         std::vector<uint8_t>().swap(archive);
         if (!packed) {

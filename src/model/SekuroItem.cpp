@@ -40,7 +40,14 @@ std::string DateText(const tw::DateTime& d) { return d.Format(kDateFormat); }
 // damaged file brings them) stand before all placed ones and no date look-up finds them.
 bool IsPlaced(const tw::DateTime& d) { return d.IsValid() && std::isfinite(d.GetDays()); }
 
-bool AtOrBefore(const tw::DateTime& a, const tw::DateTime& b) { return a < b || a == b; }
+// a < b || a == b, with each status and day count looked at once: list searches call it millions of times.
+inline bool AtOrBefore(const tw::DateTime& a, const tw::DateTime& b) {
+    if (a.GetStatus() != tw::DateTime::valid || b.GetStatus() != tw::DateTime::valid)
+        return a.GetStatus() == tw::DateTime::null && b.GetStatus() == tw::DateTime::null;
+    const double la = a.Linear();
+    const double lb = b.Linear();
+    return la < lb || (la + kHalfSecond > lb && lb > la - kHalfSecond);
+}
 
 // Placed quotations ordered by their point in time; the others first, in the order they came.
 bool PlacedEarlier(const CKurs& a, const CKurs& b) {
@@ -163,11 +170,56 @@ size_t CSekuro::FirstPlacedQuotation() const {
 
 size_t CSekuro::EndAtOrBefore(const tw::DateTime& date) const {
     const size_t first = FirstPlacedQuotation();
-    if (first == m_quotations.size()) return first;
+    const size_t size = m_quotations.size();
+    if (first == size) return first;
+    const auto before = [&](size_t i) { return AtOrBefore(m_quotations[i].m_date, date); };
     // Most look-ups ask about now or the newest quotation.
-    if (AtOrBefore(m_quotations.back().m_date, date)) return m_quotations.size();
-    auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(first), m_quotations.end(),
-                                   [&](const CKurs& k) { return AtOrBefore(k.m_date, date); });
+    if (before(size - 1)) return size;
+    if (!before(first)) return first;
+    // The end lies after lo and at or before hi. Quotations spread fairly evenly over their span, so the
+    // place of the date is guessed from the dates at both ends of the bracket, twice, and then bracketed
+    // tightly by galloping from the guess: a few neighbouring probes instead of twenty spread over a list
+    // of a million. Dates that defeat the guess cost at most twice the probes of halving.
+    size_t lo = first;
+    size_t hi = size - 1;
+    const double target = date.Linear();
+    const auto guess = [&](size_t a, size_t b) {
+        const double la = m_quotations[a].m_date.Linear();
+        const double ratio = (target - la) / (m_quotations[b].m_date.Linear() - la);
+        const double offset = ratio > 0 && ratio < 1 ? ratio * static_cast<double>(b - a) : 0.5 * static_cast<double>(b - a);
+        return std::clamp(a + static_cast<size_t>(offset), a + 1, b - 1);
+    };
+    if (hi - lo >= 2) {
+        size_t g = guess(lo, hi);
+        for (int round = 0; round < 2; ++round) {
+            (before(g) ? lo : hi) = g;
+            if (hi - lo < 2) break;
+            g = guess(lo, hi);
+        }
+        if (hi - lo >= 2 && before(g)) {
+            lo = g;
+            for (size_t step = 1; step < hi - lo; step *= 2) {
+                if (!before(lo + step)) {
+                    hi = lo + step;
+                    break;
+                }
+                lo += step;
+            }
+        } else if (hi - lo >= 2) {
+            hi = g;
+            for (size_t step = 1; step < hi - lo; step *= 2) {
+                if (before(hi - step)) {
+                    lo = hi - step;
+                    break;
+                }
+                hi -= step;
+            }
+        }
+    }
+    auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(lo + 1),
+                                   m_quotations.begin() + static_cast<std::ptrdiff_t>(hi), [&](const CKurs& k) {
+                                       return AtOrBefore(k.m_date, date);
+                                   });
     return static_cast<size_t>(it - m_quotations.begin());
 }
 
@@ -232,6 +284,14 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
         }
         main.insert(main.begin(), n);
         return wasEmpty ? 0 : logged("Added new quotation to '%s':  %s %3.4lf at index %i", 0);
+    }
+
+    // The common case, a quotation later than the latest, is appended without the search below: it is
+    // not equal to the latest, and without the day rule it replaces nothing.
+    if (!onePerDay && pending.empty() && !main.empty() && IsPlaced(main.back().m_date) &&
+        main.back().m_date < n.m_date && !(main.back().m_date == n.m_date)) {
+        main.push_back(n);
+        return logged("Added new latest quotation to '%s':  %s %3.4lf at index %i", main.size() - 1);
     }
 
     // The list is the merge of the main vector (after its unplaced head) and the pending vector; the

@@ -108,7 +108,8 @@ void SekuroRecord::Store(CSekuro& item, tw::Archive& ar) {
     // List elements are kept by value: nothing else refers to them, so they are written as new objects.
     item.Settle();
     ar.WriteCount(item.m_quotations.size());
-    for (const CKurs& k : item.m_quotations) ar.WriteNewObject(k);
+    ar.WriteValueRun(CKurs::kClassName, item.m_quotations.begin(), item.m_quotations.size(), CKurs::kRecordBytes,
+                     [](const CKurs& k, uint8_t* at) { k.EncodeRecord(at); });
     ar.WriteCount(item.m_transactions.size());
     for (const CTransaction& t : item.m_transactions) ar.WriteNewObject(t);
 
@@ -159,9 +160,14 @@ void SekuroRecord::ReadQuotations(CSekuro& item, tw::Archive& ar, int schema) {
     item.m_pending.clear();
     // Read straight into the item's array, sized once from what the bytes left can hold.
     list.reserve(std::min(count, ar.BytesLeft() / MinQuotationBytes(schema)));
+    if (schema >= 22) {
+        // Null entries are no quotations; ReadValueRun skips them.
+        ar.ReadValueRun(CKurs::kClassName, count, CKurs::kRecordBytes, list,
+                        [](const uint8_t* at, CKurs& k) { k.DecodeRecord(at); });
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         list.emplace_back();
-        // A null entry is no quotation.
         if (!ar.ReadValueObject(CKurs::kClassName, list.back())) list.pop_back();
     }
 }

@@ -8,7 +8,7 @@
 #include "platform/Archive.h"
 #include "platform/DateTime.h"
 
-class CTransaction : public tw::ArchiveObject {
+class CTransaction final : public tw::ArchiveObject {
 public:
     static constexpr const char* kClassName = "CTransaction";
 

@@ -19,18 +19,6 @@ constexpr uint32_t kLongOldDate = 0x8000000Au;
 // The highest index the 4-byte forms can carry (the top bit tells classes from objects).
 constexpr uint32_t kMaxIndex = 0x7FFFFFFEu;
 
-template <class T>
-T LoadLE(const uint8_t* p) {
-    T v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
-    return v;
-}
-
-template <class T>
-void StoreLE(uint8_t* p, T v) {
-    for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Restores a value when a scope ends, also when a record fails half way.
 template <class T>
 class Restore {
@@ -62,20 +50,12 @@ Archive Archive::ForStoring(std::vector<uint8_t>& out, const ClassRegistry& regi
 Archive Archive::ForLoading(std::span<const uint8_t> in, const ClassRegistry& registry) {
     Archive ar(false, registry);
     ar.m_in = in;
-    ar.m_entries.push_back(kEntryValue);  // index 0 is the null reference
     return ar;
 }
 
 size_t Archive::BytesLeft() const { return m_in.size() - m_pos; }
 
-void Archive::Need(size_t n) const {
-    if (n > m_in.size() - m_pos) throw ArchiveError(ArchiveError::endOfFile, "unexpected end of archive");
-}
-
-void Archive::WriteBytes(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    m_out->insert(m_out->end(), b, b + n);
-}
+void Archive::ThrowEndOfFile() { throw ArchiveError(ArchiveError::endOfFile, "unexpected end of archive"); }
 
 void Archive::ReadBytes(void* p, size_t n) {
     Need(n);
@@ -115,12 +95,7 @@ void Archive::WriteDouble(double v) {
     WriteBytes(b, 8);
 }
 
-void Archive::WriteDateTime(const DateTime& v) {
-    uint8_t b[12];
-    StoreLE(b, static_cast<uint32_t>(v.GetStatus()));
-    StoreLE(b + 4, std::bit_cast<uint64_t>(v.GetDays()));
-    WriteBytes(b, 12);
-}
+void Archive::WriteDateTime(const DateTime& v) { EncodeDateTime(Extend(kDateTimeBytes), v); }
 
 void Archive::WriteText(std::string_view utf8) {
     const std::string bytes = Utf8ToCp1252(utf8);
@@ -182,18 +157,7 @@ bool Archive::ReadBool() { return ReadUInt8() != 0; }
 
 double Archive::ReadDouble() { return std::bit_cast<double>(static_cast<uint64_t>(ReadInt64())); }
 
-DateTime Archive::ReadDateTime() {
-    Need(12);
-    const uint8_t* p = m_in.data() + m_pos;
-    m_pos += 12;
-    const auto status = static_cast<int32_t>(LoadLE<uint32_t>(p));
-    const double days = std::bit_cast<double>(LoadLE<uint64_t>(p + 4));
-    // The value type knows three states; a stored status beyond them cannot be valid.
-    const DateTime::Status s = status == DateTime::valid || status == DateTime::null
-                                   ? static_cast<DateTime::Status>(status)
-                                   : DateTime::invalid;
-    return DateTime(days, s);
-}
+DateTime Archive::ReadDateTime() { return DecodeDateTime(ReadRaw(kDateTimeBytes)); }
 
 DateTime Archive::ReadOldDate() {
     const uint32_t raw = ReadUInt32();
@@ -255,8 +219,24 @@ size_t Archive::ReadCount(size_t minBytesPerElement) {
 // ---- objects, storing ----
 
 uint32_t Archive::TakeIndex() {
-    if (m_nextIndex > kMaxIndex) throw ArchiveError(ArchiveError::badFormat, "too many objects in one archive");
-    return m_nextIndex++;
+    TakeIndices(1);
+    return m_nextIndex - 1;
+}
+
+void Archive::TakeIndices(size_t n) {
+    if (n > size_t{kMaxIndex} + 1 - m_nextIndex)
+        throw ArchiveError(ArchiveError::badFormat, "too many objects in one archive");
+    m_nextIndex += static_cast<uint32_t>(n);
+}
+
+size_t Archive::LastClassTag(uint8_t (&tag)[6]) const {
+    if (m_lastClassIndex < kBigIndexTag) {
+        StoreLE(tag, static_cast<uint16_t>(kClassTag | m_lastClassIndex));
+        return 2;
+    }
+    StoreLE(tag, kBigIndexTag);
+    StoreLE(tag + 2, kBigClassTag | m_lastClassIndex);
+    return 6;
 }
 
 void Archive::WriteObjectIndex(uint32_t index) {
@@ -289,12 +269,8 @@ void Archive::WriteClassRef(const char* className) {
         m_lastClassName = className;
         m_lastClassIndex = it->second;
     }
-    if (m_lastClassIndex < kBigIndexTag) {
-        WriteUInt16(static_cast<uint16_t>(kClassTag | m_lastClassIndex));
-    } else {
-        WriteUInt16(kBigIndexTag);
-        WriteUInt32(kBigClassTag | m_lastClassIndex);
-    }
+    uint8_t tag[6];
+    WriteBytes(tag, LastClassTag(tag));
 }
 
 void Archive::WriteObject(const ArchiveObject* obj) {
@@ -321,6 +297,18 @@ void Archive::WriteNewObject(const ArchiveObject& obj) {
 
 // ---- objects, loading ----
 
+const uint32_t* Archive::FindEntry(uint32_t index) const {
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), index,
+                               [](const std::pair<uint32_t, uint32_t>& e, uint32_t i) { return e.first < i; });
+    return it != m_entries.end() && it->first == index ? &it->second : nullptr;
+}
+
+bool Archive::ShortTagOfLastClass(uint16_t& tag) const {
+    if (m_lastValueClassIndex == 0 || m_lastValueClassIndex >= kBigIndexTag) return false;
+    tag = static_cast<uint16_t>(kClassTag | m_lastValueClassIndex);
+    return true;
+}
+
 Archive::Ref Archive::ReadRef() {
     const uint16_t tag = ReadUInt16();
     if (tag == kBigIndexTag) {
@@ -346,12 +334,15 @@ uint32_t Archive::ResolveClass(const Ref& ref, std::string_view expectedClass) {
         slot = static_cast<uint32_t>(m_loadedClasses.size());
         if (slot >= kEntryObject) throw ArchiveError(ArchiveError::badFormat, "too many classes in one archive");
         m_loadedClasses.push_back({std::string(name), schema, factory});
-        TakeIndex();
-        m_entries.push_back(kEntryClass | slot);
+        const uint32_t index = TakeIndex();
+        m_entries.emplace_back(index, kEntryClass | slot);
+        m_lastResolvedClassIndex = index;
     } else {
-        if (ref.index >= m_entries.size() || (m_entries[ref.index] & kEntryKindMask) != kEntryClass)
+        const uint32_t* entry = FindEntry(ref.index);
+        if (entry == nullptr || (*entry & kEntryKindMask) != kEntryClass)
             throw ArchiveError(ArchiveError::badIndex, "reference to an unknown class index");
-        slot = m_entries[ref.index] & ~kEntryKindMask;
+        slot = *entry & ~kEntryKindMask;
+        m_lastResolvedClassIndex = ref.index;
     }
     if (!expectedClass.empty() && m_loadedClasses[slot].name != expectedClass)
         throw ArchiveError(ArchiveError::badFormat, "object of unexpected class");
@@ -370,9 +361,10 @@ ArchiveObject* Archive::ReadObject(std::string_view expectedClass) {
     const Ref ref = ReadRef();
     if (ref.kind == Ref::kNull) return nullptr;
     if (ref.kind == Ref::kObject) {
-        if (ref.index >= m_entries.size() || (m_entries[ref.index] & kEntryKindMask) != kEntryObject)
+        const uint32_t* entry = FindEntry(ref.index);
+        if (entry == nullptr || (*entry & kEntryKindMask) != kEntryObject)
             throw ArchiveError(ArchiveError::badIndex, "reference to an unknown object index");
-        const LoadedObject& o = m_loadedObjects[m_entries[ref.index] & ~kEntryKindMask];
+        const LoadedObject& o = m_loadedObjects[*entry & ~kEntryKindMask];
         if (!expectedClass.empty() && m_loadedClasses[o.classSlot].name != expectedClass)
             throw ArchiveError(ArchiveError::badFormat, "object of unexpected class");
         return o.object;
@@ -384,22 +376,24 @@ ArchiveObject* Archive::ReadObject(std::string_view expectedClass) {
     if (objectSlot >= kEntryObject) throw ArchiveError(ArchiveError::badFormat, "too many objects in one archive");
     ArchiveObject* obj = created.get();
     m_pool.push_back(std::move(created));
-    TakeIndex();
+    const uint32_t index = TakeIndex();
     m_loadedObjects.push_back({obj, slot});
-    m_entries.push_back(kEntryObject | objectSlot);
+    m_entries.emplace_back(index, kEntryObject | objectSlot);
     ReadRecord(slot, *obj);
     return obj;
 }
 
 bool Archive::ReadValueObject(std::string_view expectedClass, ArchiveObject& value) {
+    m_lastValueClassIndex = 0;
     const Ref ref = ReadRef();
     if (ref.kind == Ref::kNull) return false;
     if (ref.kind == Ref::kObject)
         throw ArchiveError(ArchiveError::badIndex, "reference to an object kept by value");
     const uint32_t slot = ResolveClass(ref, expectedClass);
+    const uint32_t classIndex = m_lastResolvedClassIndex;
     TakeIndex();
-    m_entries.push_back(kEntryValue);
     ReadRecord(slot, value);
+    m_lastValueClassIndex = classIndex;
     return true;
 }
 

@@ -3,8 +3,11 @@
 // the bytes that are there and fails with ArchiveError, never with a crash or a huge allocation.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +23,40 @@
 namespace tw {
 
 class Archive;
+
+// Little-endian integers as the archive stores them; records of a fixed size encode with these directly.
+template <class T>
+T LoadLE(const uint8_t* p) {
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<T>(p[i]) << (8 * i));
+    return v;
+}
+
+template <class T>
+void StoreLE(uint8_t* p, T v) {
+    for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A date-time as stored: the 4-byte status and the 8-byte day count.
+inline constexpr size_t kDateTimeBytes = 12;
+
+inline void EncodeDateTime(uint8_t* p, const DateTime& v) {
+    StoreLE(p, static_cast<uint32_t>(v.GetStatus()));
+    StoreLE(p + 4, std::bit_cast<uint64_t>(v.GetDays()));
+}
+
+// A stored status beyond the three the value type knows cannot be valid.
+inline DateTime DecodeDateTime(const uint8_t* p) {
+    const auto status = static_cast<int32_t>(LoadLE<uint32_t>(p));
+    const double days = std::bit_cast<double>(LoadLE<uint64_t>(p + 4));
+    const DateTime::Status s = status == DateTime::valid || status == DateTime::null
+                                   ? static_cast<DateTime::Status>(status)
+                                   : DateTime::invalid;
+    return DateTime(days, s);
+}
+
+inline void EncodeDouble(uint8_t* p, double v) { StoreLE(p, std::bit_cast<uint64_t>(v)); }
+inline double DecodeDouble(const uint8_t* p) { return std::bit_cast<double>(LoadLE<uint64_t>(p)); }
 
 class ArchiveError : public std::runtime_error {
 public:
@@ -110,6 +147,20 @@ public:
 
     size_t BytesLeft() const;
 
+    // Loading: lets `release(n)` give back the memory of the first n bytes of the input, which the archive
+    // has read and never reads again; called every few megabytes while long lists are read.
+    void SetInputRelease(std::function<void(size_t)> release) { m_release = std::move(release); }
+
+    // A record of a fixed size as one block: written as it stands, or the next `n` bytes of the input
+    // (valid as long as the input is).
+    void WriteRaw(std::span<const uint8_t> bytes) { WriteBytes(bytes.data(), bytes.size()); }
+    const uint8_t* ReadRaw(size_t n) {
+        Need(n);
+        const uint8_t* p = m_in.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
+
     // ---- objects, storing ----
     // A reference to `obj`: the null tag, the index of an object written earlier (found by address),
     // or a new object: its class reference, then its record through obj->Serialize.
@@ -117,6 +168,32 @@ public:
     // A new object that nothing refers to (a list element kept by value): class reference and record,
     // taking the next index without remembering the address.
     void WriteNewObject(const ArchiveObject& obj);
+
+    // `count` list elements kept by value, all of class `className`, starting at `element`: the bytes
+    // WriteNewObject writes for each, produced in one pass. encode(element, at) fills the `recordSize`
+    // bytes of one record at `at`.
+    template <class It, class Encode>
+    void WriteValueRun(const char* className, It element, size_t count, size_t recordSize, Encode encode) {
+        if (count == 0) return;
+        // The first element introduces its class or refers to it; the others repeat the short reference.
+        WriteClassRef(className);
+        TakeIndex();
+        encode(*element, Extend(recordSize));
+        ++element;
+        const size_t rest = count - 1;
+        if (rest == 0) return;
+        uint8_t tag[6];
+        const size_t tagSize = LastClassTag(tag);
+        TakeIndices(rest);
+        if (rest > (SIZE_MAX - m_out->size()) / (tagSize + recordSize))
+            throw ArchiveError(ArchiveError::badFormat, "list too long for the archive");
+        uint8_t* at = Extend(rest * (tagSize + recordSize));
+        for (size_t i = 0; i < rest; ++i, ++element) {
+            std::memcpy(at, tag, tagSize);
+            encode(*element, at + tagSize);
+            at += tagSize + recordSize;
+        }
+    }
 
     // ---- objects, loading ----
     // Reads a reference to an object of class `expectedClass` (empty: any registered class).
@@ -136,6 +213,38 @@ public:
     // is taken but cannot be referred to later. False for the null tag; a reference to an earlier object
     // fails with badIndex.
     bool ReadValueObject(std::string_view expectedClass, ArchiveObject& value);
+    // Reads `count` list elements of class `expectedClass` kept by value into `list` (appended, null
+    // entries skipped), with the result of ReadValueObject for each. An element that repeats the class
+    // reference of a loaded element just before it is decoded straight from the input by
+    // decode(at, element), which reads the `recordSize` bytes of its record at `at`.
+    template <class List, class Decode>
+    void ReadValueRun(std::string_view expectedClass, size_t count, size_t recordSize, List& list, Decode decode) {
+        size_t done = 0;
+        while (done < count) {
+            list.emplace_back();
+            const bool loaded = ReadValueObject(expectedClass, list.back());
+            if (!loaded) list.pop_back();
+            ++done;
+            uint16_t tag = 0;
+            if (!loaded || !ShortTagOfLastClass(tag)) continue;
+            const size_t stride = 2 + recordSize;
+            const size_t fit = std::min(count - done, BytesLeft() / stride);
+            const uint8_t* p = m_in.data() + m_pos;
+            size_t n = 0;
+            for (; n < fit && LoadLE<uint16_t>(p) == tag; ++n, p += stride) {
+                list.emplace_back();
+                decode(p + 2, list.back());
+            }
+            TakeIndices(n);
+            m_pos += n * stride;
+            done += n;
+            if (m_release && m_pos - m_released >= kReleaseStep) {
+                m_released = m_pos;
+                m_release(m_pos);
+            }
+        }
+    }
+
     // Hands over ownership of an object this archive created; a second claim fails with badFormat.
     std::unique_ptr<ArchiveObject> Claim(ArchiveObject* obj);
     template <class T>
@@ -158,11 +267,29 @@ private:
         uint32_t index;  // object or class index for kObject and kOldClass
     };
 
-    void Need(size_t n) const;
-    void WriteBytes(const void* p, size_t n);
+    void Need(size_t n) const {
+        if (n > m_in.size() - m_pos) ThrowEndOfFile();
+    }
+    [[noreturn]] static void ThrowEndOfFile();
+    void WriteBytes(const void* p, size_t n) {
+        if (n != 0) std::memcpy(Extend(n), p, n);
+    }
+    // Grows the output by `n` bytes and returns where they go.
+    uint8_t* Extend(size_t n) {
+        const size_t at = m_out->size();
+        m_out->resize(at + n);
+        return m_out->data() + at;
+    }
     void ReadBytes(void* p, size_t n);
     uint32_t TakeIndex();
+    void TakeIndices(size_t n);
     void WriteClassRef(const char* className);
+    // The reference to the class written last, as WriteClassRef writes it for an earlier class; its size.
+    size_t LastClassTag(uint8_t (&tag)[6]) const;
+    // The 2-byte reference to the class of the value object read last, when it has one.
+    bool ShortTagOfLastClass(uint16_t& tag) const;
+    // The entry of an index that refers to a class or an object, or nullptr.
+    const uint32_t* FindEntry(uint32_t index) const;
     void WriteObjectIndex(uint32_t index);
     size_t ReadTextLength(bool& wide);
     Ref ReadRef();
@@ -185,18 +312,26 @@ private:
     // loading
     std::span<const uint8_t> m_in;
     size_t m_pos = 0;
+    static constexpr size_t kReleaseStep = size_t(4) << 20;
+    std::function<void(size_t)> m_release;
+    size_t m_released = 0;
     struct LoadedClass {
         std::string name;
         uint16_t schema;
         const ClassRegistry::Factory* factory;
     };
-    // One entry per index of the shared sequence (slot 0 unused): the kind in the top two bits, below
-    // them the class slot (classes) or the position in m_loadedObjects (objects); values carry nothing.
+    // The indices of the shared sequence that can be referred to, in ascending order, each with its entry:
+    // the kind in the top two bits, below them the class slot (classes) or the position in
+    // m_loadedObjects (objects). Values kept by value take indices without entries, so that a list of a
+    // million quotations costs nothing here.
     static constexpr uint32_t kEntryClass = 0u << 30;
     static constexpr uint32_t kEntryObject = 1u << 30;
-    static constexpr uint32_t kEntryValue = 2u << 30;
     static constexpr uint32_t kEntryKindMask = 3u << 30;
-    std::vector<uint32_t> m_entries;
+    std::vector<std::pair<uint32_t, uint32_t>> m_entries;
+    // The index of the class that the value object read last referred to (0: none), and of the class
+    // resolved last.
+    uint32_t m_lastValueClassIndex = 0;
+    uint32_t m_lastResolvedClassIndex = 0;
     struct LoadedObject {
         ArchiveObject* object;
         uint32_t classSlot;

@@ -57,13 +57,6 @@ bool DateTime::SetDateTime(int year, int month, int day, int hour, int minute, i
     return true;
 }
 
-double DateTime::Linear() const {
-    if (m_dt >= 0) return m_dt;
-    const double day = std::ceil(m_dt);  // integer part toward zero
-    const double frac = day - m_dt;      // time of day
-    return day + frac;
-}
-
 DateTime DateTime::FromLinear(double linear) {
     if (linear >= 0) return DateTime(linear);
     const double day = std::floor(linear);
@@ -184,19 +177,6 @@ bool DateTime::ToTimeT(int64_t& seconds) const {
     if (t == static_cast<std::time_t>(-1)) return false;
     seconds = static_cast<int64_t>(t);
     return true;
-}
-
-bool operator==(const DateTime& a, const DateTime& b) {
-    if (a.m_status == DateTime::null && b.m_status == DateTime::null) return true;
-    if (a.m_status != DateTime::valid || b.m_status != DateTime::valid) return false;
-    const double la = a.Linear();
-    const double lb = b.Linear();
-    return la + DateTime::kHalfSecond > lb && lb > la - DateTime::kHalfSecond;
-}
-
-bool operator<(const DateTime& a, const DateTime& b) {
-    if (a.m_status != DateTime::valid || b.m_status != DateTime::valid) return false;
-    return a.Linear() < b.Linear();
 }
 
 }  // namespace tw

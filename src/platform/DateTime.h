@@ -1,6 +1,7 @@
 // Date-time value of the portfolio: days since 1899-12-30 00:00 as a double plus a status.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -50,7 +51,12 @@ public:
     bool GetCivil(CivilTime& out) const;
 
     // The point in time as a linear day count (negative values count their fraction forward).
-    double Linear() const;
+    double Linear() const {
+        if (m_dt >= 0) return m_dt;
+        const double day = std::ceil(m_dt);  // integer part toward zero
+        const double frac = day - m_dt;      // time of day
+        return day + frac;
+    }
     static DateTime FromLinear(double linear);
 
     // Day arithmetic on the point in time; the status is kept.
@@ -73,8 +79,18 @@ public:
     static DateTime Null() { return DateTime(0.0, null); }
     static DateTime Invalid() { return DateTime(0.0, invalid); }
 
-    friend bool operator==(const DateTime& a, const DateTime& b);
-    friend bool operator<(const DateTime& a, const DateTime& b);
+    // Inline: sorted quotation lists compare dates millions of times.
+    friend bool operator==(const DateTime& a, const DateTime& b) {
+        if (a.m_status == null && b.m_status == null) return true;
+        if (a.m_status != valid || b.m_status != valid) return false;
+        const double la = a.Linear();
+        const double lb = b.Linear();
+        return la + kHalfSecond > lb && lb > la - kHalfSecond;
+    }
+    friend bool operator<(const DateTime& a, const DateTime& b) {
+        if (a.m_status != valid || b.m_status != valid) return false;
+        return a.Linear() < b.Linear();
+    }
     friend bool operator>(const DateTime& a, const DateTime& b) { return b < a; }
     friend bool operator<=(const DateTime& a, const DateTime& b) { return a < b || a == b; }
     friend bool operator>=(const DateTime& a, const DateTime& b) { return b < a || a == b; }

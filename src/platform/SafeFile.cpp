@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/BulkAllocator.h"
+
 namespace tw {
 namespace {
 
@@ -294,6 +296,8 @@ FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize) return FailWith("Cannot read", name, EFBIG);
 
     try {
+        out.reserve(static_cast<size_t>(st.st_size));
+        AdviseHugePages(out.data(), out.capacity());
         out.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         for (;;) {

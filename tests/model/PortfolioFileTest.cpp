@@ -24,6 +24,7 @@
 #include "support/DocumentFakes.h"
 #include "support/PortfolioFixture.h"
 #include "support/ScratchFolder.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -160,6 +161,26 @@ TEST_F(PortfolioFileTest, PlainAndZippedFilesLoadTheSamePortfolio) {
         EXPECT_EQ(loaded->GetPathName(), file);
     }
     EXPECT_TRUE(notifier.messages.empty()) << Texts().front();
+}
+
+// Other zip tools read a zipped save: Debian's unzip tests it, the CRC included.
+TEST_F(PortfolioFileTest, AZippedSavePassesUnzipsTest) {
+    BuildPortfolio();
+    // A history long enough for several Deflate blocks.
+    auto history = std::make_unique<CSekuro>();
+    history->m_strName = "Long history";
+    std::vector<CKurs> quotes;
+    for (int i = 0; i < 50000; ++i) quotes.emplace_back(DateTime(30000.0 + i), 100 + i % 97, 99, 101, 98, i);
+    history->UpdateReplaceQuotationList(std::move(quotes));
+    Doc().AppendItem(std::move(history));
+    options.ZipFile = 1;
+    const std::string zipped = dir.File("zipped.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(zipped));
+
+    const tw::test::ToolResult r = tw::test::RunTool("/usr/bin/unzip", {"-t", zipped}, {}, dir.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("testing: portfolio.tkw"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("No errors detected"), std::string::npos) << r.output;
 }
 
 TEST_F(PortfolioFileTest, AZipIsReadFromItsFirstEntryAndADamagedOneAsRawBytes) {

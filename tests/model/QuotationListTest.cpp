@@ -391,4 +391,43 @@ TEST(QuotationList, LookUpsByDate) {
     EXPECT_EQ(item.GetLastQuotationPtr()->m_dClose, 4);
 }
 
+// Look-ups in long lists whose dates are spread very unevenly (years of daily closes, then minutes, then
+// a gap) give what a walk over the whole list gives, at quotations, half a second beside them and between.
+TEST(QuotationList, LookUpsInUnevenlySpreadListsMatchAWalk) {
+    CSekuro item;
+    std::vector<DateTime> dates;
+    const DateTime start(1995, 1, 2, 17, 30, 0);
+    for (int d = 0; d < 3000; ++d) dates.push_back(start.AddDays(d));
+    const DateTime minutes = dates.back().AddDays(1);
+    for (int m = 0; m < 4000; ++m) dates.push_back(minutes.AddDays(m / 1440.0));
+    for (int d = 1; d <= 5; ++d) dates.push_back(minutes.AddDays(400.0 * d));
+    for (size_t i = 0; i < dates.size(); ++i) item.AddOrUpdateQuotation(CKurs(dates[i], double(i + 1)), false);
+    ASSERT_EQ(item.GetQuotationCount(), static_cast<int>(dates.size()));
+
+    std::mt19937 random(5);
+    std::uniform_int_distribution<size_t> pick(0, dates.size() - 1);
+    std::vector<DateTime> probes = {start.AddDays(-1), dates.back().AddDays(1)};
+    for (int i = 0; i < 1000; ++i) {
+        const DateTime d = dates[pick(random)];
+        for (double seconds : {0.0, 0.4, -0.4, 0.6, -0.6, 20.0}) probes.push_back(d.AddDays(seconds * kSecond));
+    }
+    for (const DateTime& probe : probes) {
+        // The walk: the last quotation at or before the probe, and the first one later than it.
+        double atOrBefore = 0;
+        double after = 0;
+        for (size_t i = 0; i < dates.size(); ++i) {
+            if (dates[i] < probe || dates[i] == probe) {
+                atOrBefore = double(i + 1);
+            } else if (after == 0) {
+                after = double(i + 1);
+            }
+        }
+        CKurs k;
+        item.GetQuotationAtOrBefore(probe, k);
+        ASSERT_EQ(k.m_dClose, atOrBefore) << probe.GetDays();
+        item.GetQuotationAfter(probe, k);
+        ASSERT_EQ(k.m_dClose, after) << probe.GetDays();
+    }
+}
+
 }  // namespace

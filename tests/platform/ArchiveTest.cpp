@@ -486,3 +486,96 @@ TEST(Archive, DamagedArchivesFailCleanly) {
         }
     }
 }
+
+namespace {
+
+// A run of leaves: each record is the 8-byte value.
+void WriteLeafRun(Archive& ar, const std::vector<Leaf>& leaves) {
+    ar.WriteValueRun("Leaf", leaves.begin(), leaves.size(), 8,
+                     [](const Leaf& l, uint8_t* at) { tw::EncodeDouble(at, l.value); });
+}
+
+std::vector<double> ReadLeafRun(Archive& ar, size_t count) {
+    std::vector<Leaf> leaves;
+    ar.ReadValueRun("Leaf", count, 8, leaves, [](const uint8_t* at, Leaf& l) { l.value = tw::DecodeDouble(at); });
+    std::vector<double> values;
+    for (const Leaf& l : leaves) values.push_back(l.value);
+    return values;
+}
+
+// Bytes of a leaf whose class is referred to by `tag`.
+Bytes LeafBytes(const Bytes& tag, double v) {
+    Bytes b = tag;
+    b.resize(b.size() + 8);
+    tw::EncodeDouble(b.data() + tag.size(), v);
+    return b;
+}
+
+}  // namespace
+
+// A run writes the bytes that writing its elements one by one writes, also after other classes and
+// once indices need the long form.
+TEST(Archive, ValueRunsWriteWhatSingleObjectsWrite) {
+    const std::vector<Leaf> leaves = {Leaf(1.5), Leaf(-2), Leaf(3.25)};
+    const Node node(7, "n");
+    const auto prefix = [&](Archive& ar, size_t padding) {
+        ar.WriteObject(&node);
+        for (size_t i = 0; i < padding; ++i) ar.WriteNewObject(node);  // indices only
+    };
+    for (size_t padding : {size_t{0}, size_t{0x7FFF}}) {
+        SCOPED_TRACE(padding);
+        const Bytes single = Store([&](Archive& ar) {
+            prefix(ar, padding);
+            for (const Leaf& l : leaves) ar.WriteNewObject(l);
+            ar.WriteObject(&node);
+        });
+        const Bytes run = Store([&](Archive& ar) {
+            prefix(ar, padding);
+            WriteLeafRun(ar, leaves);
+            ar.WriteObject(&node);
+        });
+        EXPECT_EQ(run, single);
+    }
+}
+
+// Reading a run gives what reading its elements one by one gives: null entries skipped, long class
+// references, a wrong class or a reference to a list element refused, and indices counted so that a
+// later reference finds its object.
+TEST(Archive, ValueRunsReadWhatSingleObjectsRead) {
+    const Bytes first = Cat({NewClass("Leaf"), LeafBytes({}, 1)});  // class 1, leaf 2
+    const Bytes shortTag = {0x01, 0x80};
+    const Bytes longTag = {0xFF, 0x7F, 0x01, 0x00, 0x00, 0x80};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        size_t count;
+        std::vector<double> values;
+        int cause;
+    };
+    const Case cases[] = {
+        {"repeated short tags", Cat({first, LeafBytes(shortTag, 2), LeafBytes(shortTag, 3)}), 3, {1, 2, 3}, -1},
+        {"null entries between", Cat({first, {0, 0}, LeafBytes(shortTag, 2), {0, 0}, {0, 0}, LeafBytes(shortTag, 3)}),
+         6, {1, 2, 3}, -1},
+        {"long class tags", Cat({first, LeafBytes(longTag, 2), LeafBytes(shortTag, 3)}), 3, {1, 2, 3}, -1},
+        {"wrong class after a run", Cat({first, LeafBytes(shortTag, 2), NewClass("Node"), NodeRecord(1)}), 3, {},
+         ArchiveError::badFormat},
+        {"reference to an element", Cat({first, LeafBytes(shortTag, 2), {0x02, 0x00}}), 3, {}, ArchiveError::badIndex},
+        {"record cut short", Cat({first, LeafBytes(shortTag, 2), {0x01, 0x80, 0x00}}), 3, {}, ArchiveError::endOfFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> values;
+        EXPECT_EQ(FailureCause(c.bytes, [&](Archive& ar) { values = ReadLeafRun(ar, c.count); }), c.cause);
+        if (c.cause == -1) {
+            EXPECT_EQ(values, c.values);
+        }
+    }
+
+    // After a run of three leaves (indices 2 to 4) class Node takes index 5 and the node 6.
+    const Bytes after = Cat({first, LeafBytes(shortTag, 2), LeafBytes(shortTag, 3), NewClass("Node"),
+                             NodeRecord(9), {0x06, 0x00}});
+    Archive ar = Archive::ForLoading(after, Classes());
+    ReadLeafRun(ar, 3);
+    ArchiveObject* node = ar.ReadObject("Node");
+    EXPECT_EQ(ar.ReadObject("Node"), node);
+}
