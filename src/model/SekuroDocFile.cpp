@@ -33,6 +33,10 @@ constexpr int kError = LogLevel::Error;
 
 // The single entry of a zipped portfolio.
 constexpr const char* kZipEntryName = "portfolio.tkw";
+// The largest real portfolios unpack to tens of MB and pack no better than about 30:1 (a daily list of
+// one unchanging price); an entry claiming more than either bound is refused before it is inflated.
+constexpr size_t kMaxUnpackedPortfolio = size_t{512} << 20;
+constexpr uint64_t kMaxPortfolioPackRatio = 256;
 
 // What the user is told; "%1" stands for the file's title.
 constexpr const char* kUnexpectedFormat = "Unexpected file format.";
@@ -155,7 +159,7 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
     if (tw::IsZipArchive(bytes)) {
         Log::Write(kInfo, kModule, "Unzipping document '%s'...", path.c_str());
         std::string why;
-        std::optional<std::vector<uint8_t>> entry = tw::UnzipFirstEntry(bytes, tw::kDefaultMaxFileSize, &why);
+        std::optional<std::vector<uint8_t>> entry = tw::UnzipFirstEntry(bytes, kMaxUnpackedPortfolio, &why, kMaxPortfolioPackRatio);
         if (entry) {
             // The packed bytes go before loading starts.
             bytes = std::move(*entry);

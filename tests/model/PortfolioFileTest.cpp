@@ -280,6 +280,18 @@ TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse
     PatchFirstEntry(badCrc, 14, 16, U32At(zip, 14) + 1);
     Bytes absurd = zip;
     PatchFirstEntry(absurd, 22, 24, 0x7FFFFFFFu);
+    // A megabyte that does not pack, claiming 1 GiB: within what Deflate could produce, beyond any portfolio.
+    Bytes claimsGiB;
+    {
+        Bytes noise(1 << 20);
+        uint32_t seed = 7;
+        for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", noise, claimsGiB));
+        PatchFirstEntry(claimsGiB, 22, 24, 1u << 30);
+    }
+    // Honest headers, but zeros pack a thousandfold: no portfolio does.
+    Bytes zeros;
+    ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", Bytes(4 << 20, 0), zeros));
 
     const std::pair<const char*, Bytes> cases[] = {
         {"wrong class", file({wrongClass}, [](auto& w) { w.Count(1), w.Reference(0); })},
@@ -294,6 +306,8 @@ TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse
          }()},
         {"zip with a wrong CRC", badCrc},
         {"zip entry of absurd size", absurd},
+        {"zip entry claiming 1 GiB", claimsGiB},
+        {"zip entry packed beyond any portfolio", zeros},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
