@@ -20,6 +20,10 @@ class IListSettings;
 class CSekuro : public tw::ArchiveObject {
 public:
     static constexpr const char* kClassName = "CSekuro";
+    // Items written inside the record of the item that links them nest at most this deep, on loading and
+    // on storing alike, so whatever opens can be saved. The deepest item's lists nest one level below it,
+    // still within the archive's limit.
+    static constexpr int kMaxLinkNesting = tw::Archive::kMaxDepth - 1;
     // Set at construction and never changed: code that receives an item long after it was handed out
     // checks it before use.
     static constexpr int kValidityMarker = 1123456789;
