@@ -174,6 +174,10 @@ public:
     // Adds the cash-account credit or debit that mirrors an investment transaction and tells the user.
     // False (and no message) when it could not be added.
     bool AddCashAccountTransaction(const CTransaction& transaction, const std::string& itemName, bool updated);
+    // The same for several transactions of one item: the mirrors join the cash account together, with one
+    // rebuild of its balance and one message per kind (credit, debit).
+    bool AddCashAccountTransactions(const std::vector<CTransaction>& transactions, const std::string& itemName,
+                                    bool updated);
     // Deletes the mirror of `oldTransaction` (when found) and adds the mirror of `newTransaction`.
     void ReplaceCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
                                       const CTransaction& newTransaction);

@@ -138,6 +138,13 @@ public:
     // Creates the next due instance of the first due recurring transaction; true when one was created
     // (a copy is in `out`).
     bool AddNextRecurringTransaction(CTransaction& out);
+    // Creates every due instance at once: the same instances, in the same order (appended to `created`)
+    // and at the same places in the list as calling AddNextRecurringTransaction until nothing is due, with
+    // the list rebuilt and the figures recalculated once. True when one was created.
+    bool AddDueRecurringTransactions(std::vector<CTransaction>& created);
+    // Adds several transactions with one rebuild of the list and one recalculation of the figures; each
+    // takes the place that AddTransaction would give it, one after the other.
+    void AddTransactions(std::vector<CTransaction> batch);
 
     // ---- figures: user-defined value, formulas on quotations, exchange rates, list comparison ----
     // (SekuroFigures.cpp)
@@ -241,6 +248,8 @@ public:
     mutable std::recursive_mutex m_csTransactions;
 
 private:
+    bool RecursForward(const CTransaction& t) const;
+    CTransaction RecurringInstance(const CTransaction& t, const tw::DateTime& next, double unitsHeld) const;
     // Reads and writes the item record of the portfolio file.
     friend class SekuroRecord;
     // After the record filled both lists in place: what replacing them would do (the quotations put in

@@ -250,6 +250,34 @@ TEST_F(PortfolioFileTest, OlderFilesAreCompletedAfterLoading) {
     }
 }
 
+// A few hundred bytes holding a monthly purchase dated in the year 100: the file opens with every due
+// instance made and mirrored, the other items as they were, and a message per kind rather than per month.
+TEST_F(PortfolioFileTest, AnAncientRecurringPurchaseOpensWithEveryInstance) {
+    FixtureItem plan;
+    plan.name = "Plan";
+    plan.transactions = {{0, DateTime(100, 1, 1), 1, 10, 0, 1, false, DateTime(), ""}};
+    FixtureItem kept;
+    kept.name = "Kept";
+    kept.quotes = {{DateTime(2021, 1, 4, 17, 0, 0), 10}, {DateTime(2021, 1, 5, 17, 0, 0), 11}};
+    ScratchFolder::Write(dir / "ancient.tkw", PortfolioFixtureWriter::Document(22, {kept, plan}));
+
+    auto doc = Fresh();
+    ASSERT_TRUE(doc->OnOpenDocument(dir.File("ancient.tkw")));
+    const int months = (2021 - 100) * 12 + 2;  // February of the year 100 to March 2021
+    const CSKVector items = doc->GetItemsSnapshot();
+    ASSERT_EQ(items[0]->m_strName, "Kept");
+    EXPECT_EQ(items[0]->GetQuotationCount(), 2);
+    ASSERT_EQ(items[1]->m_strName, "Plan");
+    EXPECT_EQ(items[1]->GetTransactionCount(), months + 1);
+    const CSekuro* cash = doc->GetItem(doc->FindCashAccountItem());
+    ASSERT_NE(cash, nullptr);
+    EXPECT_EQ(cash->GetTransactionCount(), months);
+    EXPECT_DOUBLE_EQ(doc->GetCashAccountBalance(), -10.0 * months);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "The concerned cash account debit transaction\nwas successfully created.",
+                           "Successfully updated recurring\ninvestment transaction for\n'Plan'."}));
+}
+
 // ---------------------------------------------------------------- hostile files
 
 TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse) {
