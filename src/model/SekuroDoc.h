@@ -49,6 +49,8 @@ public:
     // keeps its size.
     void SetHooks(const DocumentHooks& hooks) { m_hooks = hooks; }
     const DocumentHooks& GetHooks() const { return m_hooks; }
+    // Whether the stop flag of the hooks is set: a long load or export then ends early.
+    bool StopRequested() const { return m_hooks.stop != nullptr && m_hooks.stop->load(std::memory_order_relaxed); }
     // The program's options as the hooks give them, else the defaults.
     const GeneralOptions& Options() const;
     const IListSettings& GetListSettings() const;

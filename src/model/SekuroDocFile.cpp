@@ -120,6 +120,8 @@ void CSekuroDoc::Serialize(tw::Archive& ar) {
     if (schema >= 13) {
         Log::Write(kInfo, kModule, "Init portfolio: updating recurring transactions...");
         for (const ItemId id : GetItemIds()) {
+            // Completing the items may take long too; the open fails as a whole when stopped.
+            if (StopRequested()) throw tw::ArchiveError(tw::ArchiveError::stopped, "loading stopped on request");
             CSekuro* item = FindItemLocked(id);
             if (item == nullptr || item->IsTransactionListEmpty()) continue;
             if (CheckRecurringTransactions(id)) {
@@ -176,9 +178,16 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
         // An empty file is a portfolio without items: nothing is read and nothing completed.
         if (!bytes.empty()) {
             tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
+            ar.SetStopFlag(m_hooks.stop);
             Serialize(ar);
         }
     } catch (const tw::ArchiveError& e) {
+        if (e.cause() == tw::ArchiveError::stopped) {
+            // Asked for by the user: no message box about the file.
+            Log::Write(kInfo, kModule, "Loading '%s' stopped on request", path.c_str());
+            DeleteContents();
+            return false;
+        }
         Log::Write(kError, kModule, "Failed to load '%s': %s", path.c_str(), e.what());
         DeleteContents();
         QueueMessage(kUnexpectedFormat, INotifier::kExclamation);
