@@ -105,12 +105,6 @@ struct Tree {
     bool rootExists = false;
 };
 
-// Positions in an index after `erased` move one place down.
-void ForgetPosition(std::unordered_map<std::string, size_t>& index, size_t erased) {
-    for (auto& [name, pos] : index)
-        if (pos > erased) --pos;
-}
-
 Node* FindChild(const Node& node, std::string_view name) {
     const auto it = node.childIndex.find(FoldedName(name));
     return it == node.childIndex.end() ? nullptr : node.children[it->second].get();
@@ -162,25 +156,22 @@ bool PutValue(Node& node, std::string_view name, const RegValue& value) {
     return true;
 }
 
-bool RemoveValue(Node& node, std::string_view name) {
-    const auto it = node.valueIndex.find(FoldedName(name));
-    if (it == node.valueIndex.end()) return false;
+// Removes the entry `name` from a list kept with its index; the positions after it move down.
+template <typename T>
+bool RemoveNamed(std::vector<T>& list, std::unordered_map<std::string, size_t>& index, std::string_view name) {
+    const auto it = index.find(FoldedName(name));
+    if (it == index.end()) return false;
     const size_t pos = it->second;
-    node.valueIndex.erase(it);
-    node.values.erase(node.values.begin() + static_cast<std::ptrdiff_t>(pos));
-    ForgetPosition(node.valueIndex, pos);
+    index.erase(it);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
+    for (auto& [other, at] : index)
+        if (at > pos) --at;
     return true;
 }
 
-bool RemoveChild(Node& node, std::string_view name) {
-    const auto it = node.childIndex.find(FoldedName(name));
-    if (it == node.childIndex.end()) return false;
-    const size_t pos = it->second;
-    node.childIndex.erase(it);
-    node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(pos));
-    ForgetPosition(node.childIndex, pos);
-    return true;
-}
+bool RemoveValue(Node& node, std::string_view name) { return RemoveNamed(node.values, node.valueIndex, name); }
+
+bool RemoveChild(Node& node, std::string_view name) { return RemoveNamed(node.children, node.childIndex, name); }
 
 struct ParsedFile {
     Tree tree;
