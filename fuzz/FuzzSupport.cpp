@@ -7,18 +7,27 @@
 
 namespace tw::fuzz {
 
+namespace {
+
+// Removes its folder when the process ends.
+struct Scratch {
+    std::string path;
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
 const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+    static const Scratch scratch = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tw-fuzz-XXXXXX";
         Check(::mkdtemp(dir.data()) != nullptr, "a scratch folder can be made");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(ScratchFolder(), ec);
-        });
-        return dir;
+        return Scratch{dir};
     }();
-    return folder;
+    return scratch.path;
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
