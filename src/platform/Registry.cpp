@@ -156,22 +156,37 @@ bool PutValue(Node& node, std::string_view name, const RegValue& value) {
     return true;
 }
 
-// Removes the entry `name` from a list kept with its index; the positions after it move down.
-template <typename T>
-bool RemoveNamed(std::vector<T>& list, std::unordered_map<std::string, size_t>& index, std::string_view name) {
-    const auto it = index.find(FoldedName(name));
-    if (it == index.end()) return false;
-    const size_t pos = it->second;
-    index.erase(it);
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (auto& [other, at] : index)
-        if (at > pos) --at;
+// Removing leaves a hole (an empty name, a null subkey) so that no position moves; Compact closes the holes
+// once per batch, and a batch removing many entries costs no more than one rewrite of the list.
+bool RemoveValue(Node& node, std::string_view name) {
+    const auto it = node.valueIndex.find(FoldedName(name));
+    if (it == node.valueIndex.end()) return false;
+    node.values[it->second] = RegNamedValue{};
+    node.valueIndex.erase(it);
     return true;
 }
 
-bool RemoveValue(Node& node, std::string_view name) { return RemoveNamed(node.values, node.valueIndex, name); }
+bool RemoveChild(Node& node, std::string_view name) {
+    const auto it = node.childIndex.find(FoldedName(name));
+    if (it == node.childIndex.end()) return false;
+    node.children[it->second].reset();
+    node.childIndex.erase(it);
+    return true;
+}
 
-bool RemoveChild(Node& node, std::string_view name) { return RemoveNamed(node.children, node.childIndex, name); }
+void Compact(Node& node) {
+    if (node.values.size() != node.valueIndex.size()) {
+        std::erase_if(node.values, [](const RegNamedValue& v) { return v.name.empty(); });
+        node.valueIndex.clear();
+        for (size_t i = 0; i < node.values.size(); ++i) node.valueIndex.emplace(FoldedName(node.values[i].name), i);
+    }
+    if (node.children.size() != node.childIndex.size()) {
+        std::erase_if(node.children, [](const std::unique_ptr<Node>& c) { return c == nullptr; });
+        node.childIndex.clear();
+        for (size_t i = 0; i < node.children.size(); ++i) node.childIndex.emplace(FoldedName(node.children[i]->name), i);
+    }
+    for (const auto& c : node.children) Compact(*c);
+}
 
 struct ParsedFile {
     Tree tree;
@@ -561,6 +576,7 @@ bool ApplyBatch(Tree& tree, const std::vector<RegPath>& keys, const std::vector<
                 break;
         }
     }
+    if (changed) Compact(tree.root);
     return changed;
 }
 

@@ -333,6 +333,26 @@ TEST_F(RegistryTest, ManyValuesAndSiblingKeysRoundTrip) {
     EXPECT_FALSE(Store().KeyExists(big.Child("Key5")));
     EXPECT_TRUE(Store().KeyExists(big.Child("Key6")));
     EXPECT_EQ(Store().EnumValues(big).size(), static_cast<size_t>(kCount - 1));
+
+    // Half of them deleted in one batch, one deleted and set again: the rest keep their order.
+    tw::RegistryBatch half;
+    for (int i = 0; i < kCount; i += 2) {
+        half.DeleteValue(big, "Value" + std::to_string(i));
+        half.DeleteKey(big.Child("Key" + std::to_string(i)));
+    }
+    half.SetDword(big, "Value8", 8);
+    ASSERT_TRUE(Store().Apply(half));
+    const RegistryStore after(RegFile());
+    const auto left = after.EnumValues(big);
+    ASSERT_EQ(left.size(), static_cast<size_t>(kCount / 2));
+    EXPECT_EQ(left[0].name, "Value1");
+    EXPECT_EQ(left[1].name, "Value3");
+    EXPECT_EQ(left.back().name, "Value8");
+    EXPECT_EQ(after.GetInt(big, "value9", 0), 9);
+    const auto keysLeft = after.EnumSubKeys(big);
+    ASSERT_EQ(keysLeft.size(), static_cast<size_t>(kCount / 2 - 1));  // Key5 went before
+    EXPECT_EQ(keysLeft[0], "Key1");
+    EXPECT_TRUE(after.KeyExists(big.Child("Key99999")));
 }
 
 TEST_F(RegistryTest, DeleteKeyRemovesSubkeysAndValues) {
