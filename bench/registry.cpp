@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Registry.h"
@@ -42,6 +43,7 @@ void BM_Write(benchmark::State& state) {
         state.ResumeTiming();
         if (!store.Apply(batch)) state.SkipWithError("write failed");
     }
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 BENCHMARK(BM_Write<ManyValues>)->Name("BM_WriteValuesInOneKey")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write<ManyKeys>)->Name("BM_WriteSiblingKeys")->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -54,6 +56,7 @@ void BM_Read(benchmark::State& state) {
         tw::RegistryStore store(file);
         benchmark::DoNotOptimize(store.KeyExists(tw::RegPath::Root()));
     }
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
 }
 BENCHMARK(BM_Read<ManyValues>)->Name("BM_ReadValuesInOneKey")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read<ManyKeys>)->Name("BM_ReadSiblingKeys")->Arg(100000)->Unit(benchmark::kMillisecond);
