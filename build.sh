@@ -6,6 +6,8 @@
 #   ./build.sh sanitize   build the core tests with AddressSanitizer and UBSan and run them
 #   ./build.sh tsan       build the thread tests with ThreadSanitizer and run them
 #   ./build.sh bench      build and run the benchmarks
+#   ./build.sh fuzz [SECS] build the fuzz targets with clang and libFuzzer, run each over its corpus, then
+#                         fuzz each for SECS seconds (default 0: the corpus run only)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-test}
@@ -14,6 +16,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev
           libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libdeflate-dev libmuparser-dev openssl
           unzip qt6-base-dev qt6-svg-dev libgl-dev python3-xlrd)
+# Only for `./build.sh fuzz`: the normal build and CI do not need clang.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -90,13 +94,35 @@ case "$mode" in
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
             run_ctest build-tsan -R "$tsan_tests"
         ;;
+    fuzz)
+        packages+=("${fuzz_packages[@]}")
+        install_missing
+        cmake -S . -B build-fuzz -G Ninja -DTW_FUZZ=ON -DTW_BUILD_BENCH=OFF \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+        fuzzers=()
+        for src in fuzz/*.cpp; do
+            name=$(basename "$src" .cpp)
+            [ -d "fuzz/corpus/$name" ] && fuzzers+=("$name")
+        done
+        cmake --build build-fuzz -j "$jobs" $(printf -- '--target fuzz_%s ' "${fuzzers[@]}")
+        run_ctest build-fuzz -R FuzzCorpus
+        secs=${2:-0}
+        if [ "$secs" -gt 0 ]; then
+            for name in "${fuzzers[@]}"; do
+                # New inputs go to a scratch folder; the corpus in the repository stays small.
+                mkdir -p "build-fuzz/found/$name"
+                "build-fuzz/fuzz/fuzz_$name" -max_total_time="$secs" -rss_limit_mb=4096 \
+                    "build-fuzz/found/$name" "fuzz/corpus/$name"
+            done
+        fi
+        ;;
     bench)
         install_missing
         configure_build build -DTW_BUILD_BENCH=ON
         for b in build/bench/bench_*; do "$b"; done
         ;;
     *)
-        echo "usage: $0 run|test|sanitize|tsan|bench" >&2
+        echo "usage: $0 run|test|sanitize|tsan|bench|fuzz" >&2
         exit 2
         ;;
 esac

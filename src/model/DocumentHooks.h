@@ -4,6 +4,7 @@
 // the options are the defaults.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,8 @@ struct DocumentHooks {
     const GeneralOptions* options = nullptr;  // the program's options, read at every use
     ICountrySource* country = nullptr;
     IImportRangeDialog* importRange = nullptr;  // none: the import's range dialog counts as cancelled
+    // Set from outside (a signal) to end a long load or export early; none never stops.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Shows the busy indicator for its lifetime (nothing when there is none).

@@ -49,6 +49,8 @@ public:
     // keeps its size.
     void SetHooks(const DocumentHooks& hooks) { m_hooks = hooks; }
     const DocumentHooks& GetHooks() const { return m_hooks; }
+    // Whether the stop flag of the hooks is set: a long load or export then ends early.
+    bool StopRequested() const { return m_hooks.stop != nullptr && m_hooks.stop->load(std::memory_order_relaxed); }
     // The program's options as the hooks give them, else the defaults.
     const GeneralOptions& Options() const;
     const IListSettings& GetListSettings() const;
@@ -174,6 +176,10 @@ public:
     // Adds the cash-account credit or debit that mirrors an investment transaction and tells the user.
     // False (and no message) when it could not be added.
     bool AddCashAccountTransaction(const CTransaction& transaction, const std::string& itemName, bool updated);
+    // The same for several transactions of one item: the mirrors join the cash account together, with one
+    // rebuild of its balance and one message per kind (credit, debit).
+    bool AddCashAccountTransactions(const std::vector<CTransaction>& transactions, const std::string& itemName,
+                                    bool updated);
     // Deletes the mirror of `oldTransaction` (when found) and adds the mirror of `newTransaction`.
     void ReplaceCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
                                       const CTransaction& newTransaction);

@@ -64,6 +64,10 @@ bool CSekuroDoc::FileExportQuotations(const std::string& path) {
     for (const CSekuro* item : items) {
         const std::string symbol = TrimBlanks(item->m_strSymbol.empty() ? item->m_strName : item->m_strSymbol);
         for (const CKurs& k : item->GetQuotationListCopy()) {
+            if (StopRequested()) {
+                Log::Write(LogLevel::Info, kModule, "FileExportQuotations: stopped on request, nothing written");
+                return false;
+            }
             text += FormatText("%s; %s; %s; %3.4lf; %3.4lf; %3.4lf; %3.4lf; %0.0lf\r\n", symbol.c_str(),
                                k.m_date.Format("%Y-%m-%d").c_str(), k.m_date.Format("%H:%M").c_str(), k.m_dClose,
                                k.m_dOpen, k.m_dLow, k.m_dHigh, k.m_dVolume);

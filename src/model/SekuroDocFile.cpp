@@ -34,6 +34,10 @@ constexpr int kError = LogLevel::Error;
 
 // The single entry of a zipped portfolio.
 constexpr const char* kZipEntryName = "portfolio.tkw";
+// The largest real portfolios unpack to tens of MB and pack no better than about 30:1 (a daily list of
+// one unchanging price); an entry claiming more than either bound is refused before it is inflated.
+constexpr size_t kMaxUnpackedPortfolio = size_t{512} << 20;
+constexpr uint64_t kMaxPortfolioPackRatio = 256;
 
 // What the user is told; "%1" stands for the file's title.
 constexpr const char* kUnexpectedFormat = "Unexpected file format.";
@@ -117,6 +121,8 @@ void CSekuroDoc::Serialize(tw::Archive& ar) {
     if (schema >= 13) {
         Log::Write(kInfo, kModule, "Init portfolio: updating recurring transactions...");
         for (const ItemId id : GetItemIds()) {
+            // Completing the items may take long too; the open fails as a whole when stopped.
+            if (StopRequested()) throw tw::ArchiveError(tw::ArchiveError::stopped, "loading stopped on request");
             CSekuro* item = FindItemLocked(id);
             if (item == nullptr || item->IsTransactionListEmpty()) continue;
             if (CheckRecurringTransactions(id)) {
@@ -156,7 +162,7 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
     if (tw::IsZipArchive(bytes)) {
         Log::Write(kInfo, kModule, "Unzipping document '%s'...", path.c_str());
         std::string why;
-        std::optional<std::vector<uint8_t>> entry = tw::UnzipFirstEntry(bytes, tw::kDefaultMaxFileSize, &why);
+        std::optional<std::vector<uint8_t>> entry = tw::UnzipFirstEntry(bytes, kMaxUnpackedPortfolio, &why, kMaxPortfolioPackRatio);
         if (entry) {
             // The packed bytes go before loading starts.
             bytes = std::move(*entry);
@@ -175,9 +181,16 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
             tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
             // The file's bytes go while the lists fill, so a load holds little more than the portfolio.
             ar.SetInputRelease([&bytes](size_t n) { tw::ReleasePages(bytes.data(), n); });
+            ar.SetStopFlag(m_hooks.stop);
             Serialize(ar);
         }
     } catch (const tw::ArchiveError& e) {
+        if (e.cause() == tw::ArchiveError::stopped) {
+            // Asked for by the user: no message box about the file.
+            Log::Write(kInfo, kModule, "Loading '%s' stopped on request", path.c_str());
+            DeleteContents();
+            return false;
+        }
         Log::Write(kError, kModule, "Failed to load '%s': %s", path.c_str(), e.what());
         DeleteContents();
         QueueMessage(kUnexpectedFormat, INotifier::kExclamation);

@@ -1,5 +1,6 @@
 // The document's operations on one item: the item sheet's values, quotations, transactions, list copies,
 // and the transaction rules on top of them (recurring instances, cash-account mirrors).
+#include <algorithm>
 #include <cmath>
 
 #include "model/GeneralOptions.h"
@@ -332,45 +333,62 @@ bool CSekuroDoc::CheckRecurringTransactions(ItemId id) {
     CSekuro* item = FindItemLocked(id);
     if (item == nullptr) return false;
     Log::Write(LogLevel::Debug, kModule, "Checking recurring transactions for '%s'...", item->m_strName.c_str());
-    bool created = false;
-    CTransaction instance;
-    while (item->AddNextRecurringTransaction(instance)) {
-        created = true;
-        if (!item->m_bCashAccount) AddCashAccountTransaction(instance, item->m_strName, false);
-    }
-    // The balance does not depend on the instances' order of creation, so it is rebuilt once.
-    if (created && item->m_bCashAccount) {
+    // All due instances at once: an old plan makes thousands, and neither the item's list nor the cash
+    // account's balance is rebuilt per instance.
+    std::vector<CTransaction> created;
+    if (!item->AddDueRecurringTransactions(created)) return false;
+    if (item->m_bCashAccount) {
         item->RecalculateCashAccountQuotationList();
         item->RecalculateAverageInvestPrice();
+    } else {
+        AddCashAccountTransactions(created, item->m_strName, false);
     }
-    return created;
+    return true;
 }
 
 bool CSekuroDoc::AddCashAccountTransaction(const CTransaction& transaction, const std::string& itemName,
                                            bool updated) {
+    return AddCashAccountTransactions({transaction}, itemName, updated);
+}
+
+bool CSekuroDoc::AddCashAccountTransactions(const std::vector<CTransaction>& transactions,
+                                            const std::string& itemName, bool updated) {
     MessageScope scope(*this);
     std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
-    const Mirror mirror = MirrorOf(transaction);
-    CTransaction m(transaction);
-    m.m_nRecurrence = CTransaction::kNoRecurrence;
-    m.m_dQuotation = 0;
-    m.m_dTaxes = 0;
-    m.m_nType = mirror.type;
-    m.m_dUnits = mirror.amount;
-    m.m_nIndex = -1;
-    m.m_posItem = kNoItem;
-    m.m_strNote = std::string(MirrorNotePrefix(transaction.m_nType)) + "\"" + itemName + "\"";
-    Log::Write(LogLevel::Debug, kModule, "Adding cash-account transaction related to investment credit/debit '%s'...",
-               m.m_strNote.c_str());
+    std::vector<CTransaction> mirrors;
+    mirrors.reserve(transactions.size());
+    std::vector<const char*> kinds;  // of the mirrors, each once, in the order they first occur
+    for (const CTransaction& transaction : transactions) {
+        const Mirror mirror = MirrorOf(transaction);
+        CTransaction m(transaction);
+        m.m_nRecurrence = CTransaction::kNoRecurrence;
+        m.m_dQuotation = 0;
+        m.m_dTaxes = 0;
+        m.m_nType = mirror.type;
+        m.m_dUnits = mirror.amount;
+        m.m_nIndex = -1;
+        m.m_posItem = kNoItem;
+        m.m_strNote = std::string(MirrorNotePrefix(transaction.m_nType)) + "\"" + itemName + "\"";
+        Log::Write(LogLevel::Debug, kModule,
+                   "Adding cash-account transaction related to investment credit/debit '%s'...", m.m_strNote.c_str());
+        const char* kind = mirror.type == CTransaction::kBuy ? "credit" : "debit";
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+        mirrors.push_back(std::move(m));
+    }
     const ItemId cash = FindFlaggedLocked(&CSekuro::m_bCashAccount);
-    if (cash == kNoItem || AddTransaction(cash, m) < 0) {
-        Log::Write(LogLevel::Error, kModule, "No cash account: transaction '%s' not mirrored", m.m_strNote.c_str());
+    CSekuro* cashItem = cash == kNoItem ? nullptr : FindItemLocked(cash);
+    if (cashItem == nullptr || mirrors.empty()) {
+        for (const CTransaction& m : mirrors)
+            Log::Write(LogLevel::Error, kModule, "No cash account: transaction '%s' not mirrored", m.m_strNote.c_str());
         return false;
     }
+    cashItem->AddTransactions(std::move(mirrors));
+    AfterTransactionChange(cash, *cashItem, false);
     Log::Write(LogLevel::Debug, kModule, "Displaying MsgBox 'transaction was successfully xxx'...");
-    const char* kind = mirror.type == CTransaction::kBuy ? "credit" : "debit";
-    QueueMessage(FormatText(updated ? kMirrorUpdated : kMirrorCreated, kind), INotifier::kInformation);
+    // One message per kind: an old plan mirrors thousands of instances at once.
+    for (const char* kind : kinds)
+        QueueMessage(FormatText(updated ? kMirrorUpdated : kMirrorCreated, kind), INotifier::kInformation);
     return true;
 }
 

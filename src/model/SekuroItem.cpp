@@ -884,44 +884,162 @@ tw::DateTime NextRecurrenceDate(const tw::DateTime& date, int months) {
 
 }  // namespace
 
+namespace {
+
+bool IsDue(const CTransaction& t, const tw::DateTime& next, const tw::DateTime& now) {
+    return AtOrBefore(next, now) && (!t.m_bUntil || AtOrBefore(next, t.m_dateUntil));
+}
+
+}  // namespace
+
+// Whether `t` recurs with a period that steps forward; only a damaged file holds another period, and
+// taken as a step it would create instances on the same date without end.
+bool CSekuro::RecursForward(const CTransaction& t) const {
+    if (t.m_nRecurrence == CTransaction::kNoRecurrence) return false;
+    if (CTransaction::IsRecurrencePeriod(t.m_nRecurrence)) return true;
+    Log::Write(kError, kModule, "Ignoring recurrence period %i of transaction of '%s' on %s", t.m_nRecurrence,
+               m_strName.c_str(), DateText(t.m_date).c_str());
+    return false;
+}
+
+// The instance of `t` at `next`; a dividend of an ordinary item takes `unitsHeld`.
+CTransaction CSekuro::RecurringInstance(const CTransaction& t, const tw::DateTime& next, double unitsHeld) const {
+    CTransaction instance(t);
+    instance.m_date = next;
+    instance.m_nIndex = -1;
+    instance.m_posItem = kNoItem;
+    if (m_bCashAccount) {
+        // A cash-account amount stands in the units; interests keep their amount.
+        if (instance.m_nType != CTransaction::kDividend) instance.m_dQuotation = 1.0;
+    } else if (instance.m_nType == CTransaction::kDividend) {
+        instance.m_dUnits = unitsHeld;
+    } else {
+        CKurs price;
+        if (GetQuotationAtOrBefore(next, price)) instance.m_dQuotation = price.m_dClose;
+    }
+    Log::Write(kDebug, kModule, "Adding recurring transaction...");
+    return instance;
+}
+
 bool CSekuro::AddNextRecurringTransaction(CTransaction& out) {
     std::lock_guard lockQ(m_csQuotations);
     std::lock_guard lockT(m_csTransactions);
     const tw::DateTime now = tw::GetClock().Now();
     for (CTransaction& t : m_transactions) {
-        if (t.m_nRecurrence == CTransaction::kNoRecurrence) continue;
-        if (!CTransaction::IsRecurrencePeriod(t.m_nRecurrence)) {
-            // Only a damaged file holds such a period; taken as a step it would create instances on the
-            // same date without end.
-            Log::Write(kError, kModule, "Ignoring recurrence period %i of transaction of '%s' on %s",
-                       t.m_nRecurrence, m_strName.c_str(), DateText(t.m_date).c_str());
-            continue;
-        }
+        if (!RecursForward(t)) continue;
         const tw::DateTime next = NextRecurrenceDate(t.m_date, t.m_nRecurrence);
-        if (!AtOrBefore(next, now)) continue;
-        if (t.m_bUntil && !AtOrBefore(next, t.m_dateUntil)) continue;
-
-        CTransaction instance(t);
-        instance.m_date = next;
-        instance.m_nIndex = -1;
-        instance.m_posItem = kNoItem;
-        if (m_bCashAccount) {
-            // A cash-account amount stands in the units; interests keep their amount.
-            if (instance.m_nType != CTransaction::kDividend) instance.m_dQuotation = 1.0;
-        } else if (instance.m_nType == CTransaction::kDividend) {
-            instance.m_dUnits = GetUnitsAt(next);
-        } else {
-            CKurs price;
-            if (GetQuotationAtOrBefore(next, price)) instance.m_dQuotation = price.m_dClose;
-        }
+        if (!IsDue(t, next, now)) continue;
+        const bool dividend = !m_bCashAccount && t.m_nType == CTransaction::kDividend;
+        CTransaction instance = RecurringInstance(t, next, dividend ? GetUnitsAt(next) : 0);
         // The instance carries the recurrence on; the transaction it came from recurs no more.
         t.m_nRecurrence = CTransaction::kNoRecurrence;
-        Log::Write(kDebug, kModule, "Adding recurring transaction...");
         out = instance;
         AddTransaction(instance);
         return true;
     }
     return false;
+}
+
+bool CSekuro::AddDueRecurringTransactions(std::vector<CTransaction>& created) {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    const tw::DateTime now = tw::GetClock().Now();
+
+    // One chain per recurring transaction: the member that recurs next, and the running units of the
+    // chain's instances by date (what a dividend instance counts beside the list as it was).
+    struct Chain {
+        CTransaction* source;
+        size_t newest = SIZE_MAX;  // into `added`; SIZE_MAX while the source itself recurs next
+        std::vector<std::pair<tw::DateTime, double>> held;
+    };
+    // The walk always takes the earliest member in list order: by date, and among equal dates the one
+    // placed first (the list's own before instances, instances in the order they were made).
+    struct Member {
+        tw::DateTime date;
+        size_t order;
+        size_t chain;
+    };
+    const auto later = [](const Member& a, const Member& b) {
+        if (a.date < b.date) return false;
+        if (b.date < a.date) return true;
+        return a.order > b.order;
+    };
+    std::vector<Chain> chains;
+    std::vector<Member> queue;
+    for (size_t i = 0; i < m_transactions.size(); ++i) {
+        if (!RecursForward(m_transactions[i])) continue;
+        queue.push_back({m_transactions[i].m_date, i, chains.size()});
+        chains.push_back({&m_transactions[i], SIZE_MAX, {}});
+    }
+    std::make_heap(queue.begin(), queue.end(), later);
+
+    std::vector<CTransaction> added;
+    while (!queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        const Member member = queue.back();
+        queue.pop_back();
+        Chain& chain = chains[member.chain];
+        CTransaction& recurring = chain.newest == SIZE_MAX ? *chain.source : added[chain.newest];
+        const tw::DateTime next = NextRecurrenceDate(recurring.m_date, recurring.m_nRecurrence);
+        // A member not due now never becomes due in this pass.
+        if (!IsDue(recurring, next, now)) continue;
+
+        double units = 0;
+        if (!m_bCashAccount && recurring.m_nType == CTransaction::kDividend) {
+            units = GetUnitsAt(next);
+            for (const Chain& c : chains) {
+                const auto after = std::upper_bound(c.held.begin(), c.held.end(), next,
+                                                    [](const tw::DateTime& d, const auto& h) { return d < h.first; });
+                if (after != c.held.begin()) units += std::prev(after)->second;
+            }
+        }
+        CTransaction instance = RecurringInstance(recurring, next, units);
+        recurring.m_nRecurrence = CTransaction::kNoRecurrence;
+        if (instance.m_nType != CTransaction::kDividend) {
+            const double step = instance.m_nType == CTransaction::kBuy ? instance.m_dUnits : -instance.m_dUnits;
+            chain.held.emplace_back(next, (chain.held.empty() ? 0 : chain.held.back().second) + step);
+        }
+        created.push_back(instance);
+        chain.newest = added.size();
+        added.push_back(std::move(instance));
+        queue.push_back({next, m_transactions.size() + chain.newest, member.chain});
+        std::push_heap(queue.begin(), queue.end(), later);
+    }
+    if (added.empty()) return false;
+    AddTransactions(std::move(added));
+    return true;
+}
+
+void CSekuro::AddTransactions(std::vector<CTransaction> batch) {
+    std::lock_guard lockQ(m_csQuotations);
+    std::lock_guard lockT(m_csTransactions);
+    for (CTransaction& t : batch) {
+        t.m_nIndex = -1;
+        t.m_posItem = kNoItem;
+    }
+    // AddTransaction puts each before the first transaction dated later, so also behind the earlier ones of
+    // the batch. In a list out of order (a damaged file) that is the first whose date exceeds every date
+    // before it, so the list is merged by its running latest date.
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const CTransaction& a, const CTransaction& b) { return a.m_date < b.m_date; });
+    auto& list = m_transactions;
+    const size_t old = list.size();
+    std::vector<tw::DateTime> latest(old);
+    for (size_t i = 0; i < old; ++i)
+        latest[i] = (i == 0 || latest[i - 1] < list[i].m_date) ? list[i].m_date : latest[i - 1];
+    // Merged from the back into the grown list, so the transactions before the first new one stay put.
+    list.resize(old + batch.size());
+    size_t i = old;
+    size_t j = batch.size();
+    for (size_t out = list.size(); j > 0;) {
+        if (i > 0 && batch[j - 1].m_date < latest[i - 1]) {
+            list[--out] = std::move(list[--i]);
+        } else {
+            list[--out] = std::move(batch[--j]);
+        }
+    }
+    Log::Write(kDebug, kModule, "Added %i transactions to '%s'", static_cast<int>(batch.size()), m_strName.c_str());
+    RecalculateAverageInvestPrice();
 }
 
 // ---------------------------------------------------------------- portfolio-wide

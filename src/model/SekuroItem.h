@@ -20,6 +20,10 @@ class IListSettings;
 class CSekuro : public tw::ArchiveObject {
 public:
     static constexpr const char* kClassName = "CSekuro";
+    // Items written inside the record of the item that links them nest at most this deep, on loading and
+    // on storing alike, so whatever opens can be saved. The deepest item's lists nest one level below it,
+    // still within the archive's limit.
+    static constexpr int kMaxLinkNesting = tw::Archive::kMaxDepth - 1;
     // Set at construction and never changed: code that receives an item long after it was handed out
     // checks it before use.
     static constexpr int kValidityMarker = 1123456789;
@@ -134,6 +138,13 @@ public:
     // Creates the next due instance of the first due recurring transaction; true when one was created
     // (a copy is in `out`).
     bool AddNextRecurringTransaction(CTransaction& out);
+    // Creates every due instance at once: the same instances, in the same order (appended to `created`)
+    // and at the same places in the list as calling AddNextRecurringTransaction until nothing is due, with
+    // the list rebuilt and the figures recalculated once. True when one was created.
+    bool AddDueRecurringTransactions(std::vector<CTransaction>& created);
+    // Adds several transactions with one rebuild of the list and one recalculation of the figures; each
+    // takes the place that AddTransaction would give it, one after the other.
+    void AddTransactions(std::vector<CTransaction> batch);
 
     // ---- figures: user-defined value, formulas on quotations, exchange rates, list comparison ----
     // (SekuroFigures.cpp)
@@ -237,6 +248,8 @@ public:
     mutable std::recursive_mutex m_csTransactions;
 
 private:
+    bool RecursForward(const CTransaction& t) const;
+    CTransaction RecurringInstance(const CTransaction& t, const tw::DateTime& next, double unitsHeld) const;
     // Reads and writes the item record of the portfolio file.
     friend class SekuroRecord;
     // After the record filled both lists in place: what replacing them would do (the quotations put in

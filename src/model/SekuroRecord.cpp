@@ -26,20 +26,18 @@ size_t MinTransactionBytes(int schema) {
     return n;
 }
 
-// Item links deeper than this cannot be loaded again (the loader takes records nested up to the archive's
-// limit, and the deepest item's lists are one level below it), so storing them fails instead.
-constexpr int kMaxStoredItemNesting = tw::Archive::kMaxDepth - 1;
-thread_local int t_storeNesting = 0;
+thread_local int t_itemNesting = 0;
 
+// Counts the item records open on this thread, loading or storing.
 class NestingGuard {
 public:
-    NestingGuard() {
-        if (++t_storeNesting > kMaxStoredItemNesting) {
-            --t_storeNesting;
-            throw tw::ArchiveError(tw::ArchiveError::tooDeep, "item links nested too deeply to be stored");
+    explicit NestingGuard(const char* refusal) {
+        if (++t_itemNesting > CSekuro::kMaxLinkNesting) {
+            --t_itemNesting;
+            throw tw::ArchiveError(tw::ArchiveError::tooDeep, refusal);
         }
     }
-    ~NestingGuard() { --t_storeNesting; }
+    ~NestingGuard() { --t_itemNesting; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
@@ -63,7 +61,7 @@ private:
 };
 
 void SekuroRecord::Store(CSekuro& item, tw::Archive& ar) {
-    NestingGuard nesting;
+    NestingGuard nesting("item links nested too deeply to be stored");
     const ServerSettings& s = item.m_serverSettings;
     ar.WriteText(item.m_strName);
     ar.WriteText(item.m_strSymbol);
@@ -320,6 +318,7 @@ void SekuroRecord::AddOldUnitsTransaction(CSekuro& item) {
 }
 
 void SekuroRecord::Load(CSekuro& item, tw::Archive& ar) {
+    NestingGuard nesting("item links nested too deeply");
     const int stored = ar.GetObjectSchema();
     const int schema = stored >= 1 && stored <= 21 ? stored : kCurrentSchema;
     // The quotations and transactions inside the item decode themselves by this.

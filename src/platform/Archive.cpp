@@ -351,6 +351,8 @@ uint32_t Archive::ResolveClass(const Ref& ref, std::string_view expectedClass) {
 
 void Archive::ReadRecord(uint32_t classSlot, ArchiveObject& obj) {
     // Only records nest: a null tag or a reference by index reads no further.
+    if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed))
+        throw ArchiveError(ArchiveError::stopped, "loading stopped on request");
     if (m_depth >= kMaxDepth) throw ArchiveError(ArchiveError::tooDeep, "objects nested too deeply");
     Restore<int> depth(m_depth, m_depth + 1);
     Restore<uint16_t> schema(m_currentSchema, m_loadedClasses[classSlot].schema);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,7 @@ public:
         badIndex,       // a reference to an index that was never assigned or cannot be referred to
         tooDeep,        // object references nested deeper than the archive allows
         badText,        // text stored as UTF-16 that does not convert
+        stopped,        // the stop flag was set while loading
     };
     ArchiveError(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
     Cause cause() const { return m_cause; }
@@ -115,6 +117,10 @@ public:
 
     bool IsStoring() const { return m_storing; }
     bool IsLoading() const { return !m_storing; }
+
+    // Loading looks at `stop` before every record and fails with `stopped` once it is set, so a signal
+    // ends a long load promptly. The flag must outlive the archive; nullptr never stops.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // ---- primitives ----
     void WriteUInt8(uint8_t v);
@@ -344,6 +350,7 @@ private:
     std::unordered_map<const ArchiveObject*, size_t> m_poolIndex;
     size_t m_poolMapped = 0;
     int m_depth = 0;
+    const std::atomic<bool>* m_stop = nullptr;
 
     uint32_t m_nextIndex = 1;  // both directions
     uint16_t m_currentSchema = kSchema;

@@ -118,6 +118,12 @@ public:
         for (; i < m_lines.size(); ++i) {
             const std::string_view t = Trim(m_lines[i]);
             if (t.empty() || t.front() == ';') continue;
+            if (m_lines[i].size() > kMaxRegLineLength) {
+                Error(i, "line longer than 1 MiB");
+                // The values below an unread key line must not land in the key above it.
+                if (t.front() == '[') m_script.entries.push_back(RefusedKey(i));
+                continue;
+            }
             if (t.front() == '[') {
                 ReadKeyLine(i, t);
             } else if (t.front() == '"') {
@@ -136,12 +142,16 @@ private:
         m_script.errors.push_back({static_cast<int>(index) + 1, std::move(reason)});
     }
 
+    static RegEntry RefusedKey(size_t index) {
+        RegEntry refused;
+        refused.line = static_cast<int>(index) + 1;
+        return refused;
+    }
+
     void ReadKeyLine(size_t index, std::string_view t) {
         if (t.size() < 2 || t.back() != ']') {
             Error(index, "key line without closing \"]\"");
-            RegEntry refused;
-            refused.line = static_cast<int>(index) + 1;
-            m_script.entries.push_back(std::move(refused));
+            m_script.entries.push_back(RefusedKey(index));
             return;
         }
         std::string_view inner = t.substr(1, t.size() - 2);

@@ -12,6 +12,8 @@ namespace tw {
 
 inline constexpr std::string_view kRegHeader = "REGEDIT4";
 inline constexpr std::string_view kRegHive = "HKEY_CURRENT_USER";
+// No line of a script or of the settings file may be longer; what the store writes stays within it.
+inline constexpr size_t kMaxRegLineLength = 1024 * 1024;
 
 struct RegEntry {
     enum class Kind {
@@ -40,7 +42,8 @@ struct RegScript {
 // Reads a script. Lines end in LF or CR LF; ";" starts a comment line; hexadecimal lists may continue on the
 // next line after a trailing backslash. Values: "text" (with \\ and \" escapes), dword:, hex:, hex(1): (a
 // NUL-terminated string), hex(3): and hex(4):. A key outside HKEY_CURRENT_USER\Software\Tickwise\Tickwise,
-// a missing header and any other unreadable line are errors; the readable lines still become entries.
+// a key nested deeper than RegPath::kMaxDepth, a line longer than kMaxRegLineLength, a missing header and
+// any other unreadable line are errors; the readable lines still become entries.
 RegScript ParseRegScript(std::string_view text);
 
 // "[HKEY_CURRENT_USER\Software\Tickwise\Tickwise\...]"

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/RegFormat.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kRootParts = {"Software", "Tickwise", "Tickwise"};
 
-// A settings file beyond this size is not a settings file; it is neither read nor rewritten.
-constexpr off_t kMaxFileSize = 32 * 1024 * 1024;
 // Bad lines of a damaged file that are reported one by one; the rest are counted.
 constexpr size_t kMaxReportedLines = 20;
 
@@ -84,10 +83,20 @@ struct FileIdentity {
     }
 };
 
+std::string FoldedName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
+// One key. Values and subkeys keep the order of the file and are found by their case-folded names, so
+// keys with many values or many subkeys cost no more per name than small ones.
 struct Node {
     std::string name;
     std::vector<RegNamedValue> values;
-    std::vector<Node> children;
+    std::vector<std::unique_ptr<Node>> children;  // owned one by one: a node's address stays while it lives
+    std::unordered_map<std::string, size_t> valueIndex;  // folded name -> position in values
+    std::unordered_map<std::string, size_t> childIndex;  // folded name -> position in children
 };
 
 // The key tree of one version of the file.
@@ -96,10 +105,9 @@ struct Tree {
     bool rootExists = false;
 };
 
-Node* FindChild(Node& node, std::string_view name) {
-    for (Node& c : node.children)
-        if (RegNameEquals(c.name, name)) return &c;
-    return nullptr;
+Node* FindChild(const Node& node, std::string_view name) {
+    const auto it = node.childIndex.find(FoldedName(name));
+    return it == node.childIndex.end() ? nullptr : node.children[it->second].get();
 }
 
 template <typename TreeT>
@@ -107,11 +115,8 @@ auto FindKey(TreeT& tree, const RegPath& key) -> decltype(&tree.root) {
     if (!tree.rootExists) return nullptr;
     auto* node = &tree.root;
     for (const std::string& part : key.Below()) {
-        decltype(node) next = nullptr;
-        for (auto& c : node->children)
-            if (RegNameEquals(c.name, part)) next = &c;
-        if (!next) return nullptr;
-        node = next;
+        node = FindChild(*node, part);
+        if (!node) return nullptr;
     }
     return node;
 }
@@ -122,32 +127,65 @@ Node& EnsureKey(Tree& tree, const RegPath& key, bool& created) {
     tree.rootExists = true;
     Node* node = &tree.root;
     for (const std::string& part : key.Below()) {
-        Node* next = FindChild(*node, part);
-        if (!next) {
-            node->children.push_back(Node{part, {}, {}});
-            next = &node->children.back();
+        const auto [it, added] = node->childIndex.try_emplace(FoldedName(part), node->children.size());
+        if (added) {
+            node->children.push_back(std::make_unique<Node>());
+            node->children.back()->name = part;
             created = true;
         }
-        node = next;
+        node = node->children[it->second].get();
     }
     return *node;
 }
 
-RegNamedValue* FindValue(std::vector<RegNamedValue>& values, std::string_view name) {
-    for (RegNamedValue& v : values)
-        if (RegNameEquals(v.name, name)) return &v;
-    return nullptr;
+const RegNamedValue* FindValue(const Node& node, std::string_view name) {
+    const auto it = node.valueIndex.find(FoldedName(name));
+    return it == node.valueIndex.end() ? nullptr : &node.values[it->second];
 }
 
 // Returns whether the value changed.
 bool PutValue(Node& node, std::string_view name, const RegValue& value) {
-    if (RegNamedValue* v = FindValue(node.values, name)) {
-        if (v->value == value) return false;
-        v->value = value;  // the stored spelling of the name stays
+    const auto [it, added] = node.valueIndex.try_emplace(FoldedName(name), node.values.size());
+    if (added) {
+        node.values.push_back({std::string(name), value});
         return true;
     }
-    node.values.push_back({std::string(name), value});
+    RegNamedValue& v = node.values[it->second];
+    if (v.value == value) return false;
+    v.value = value;  // the stored spelling of the name stays
     return true;
+}
+
+// Removing leaves a hole (an empty name, a null subkey) so that no position moves; Compact closes the holes
+// once per batch, and a batch removing many entries costs no more than one rewrite of the list.
+bool RemoveValue(Node& node, std::string_view name) {
+    const auto it = node.valueIndex.find(FoldedName(name));
+    if (it == node.valueIndex.end()) return false;
+    node.values[it->second] = RegNamedValue{};
+    node.valueIndex.erase(it);
+    return true;
+}
+
+bool RemoveChild(Node& node, std::string_view name) {
+    const auto it = node.childIndex.find(FoldedName(name));
+    if (it == node.childIndex.end()) return false;
+    node.children[it->second].reset();
+    node.childIndex.erase(it);
+    return true;
+}
+
+void Compact(Node& node) {
+    if (node.values.size() != node.valueIndex.size()) {
+        std::erase_if(node.values, [](const RegNamedValue& v) { return v.name.empty(); });
+        node.valueIndex.clear();
+        for (size_t i = 0; i < node.values.size(); ++i) node.valueIndex.emplace(FoldedName(node.values[i].name), i);
+    }
+    if (node.children.size() != node.childIndex.size()) {
+        std::erase_if(node.children, [](const std::unique_ptr<Node>& c) { return c == nullptr; });
+        node.childIndex.clear();
+        for (size_t i = 0; i < node.children.size(); ++i) node.childIndex.emplace(FoldedName(node.children[i]->name), i);
+    }
+    for (const auto& c : node.children) Compact(*c);
 }
 
 struct ParsedFile {
@@ -191,15 +229,51 @@ ParsedFile ParseStoreFile(std::string_view text) {
     return out;
 }
 
-void AppendKeys(std::string& out, const Node& node, const RegPath& path) {
-    out += FormatRegKeyBlock(path, node.values);
-    for (const Node& c : node.children) AppendKeys(out, c, path.Child(c.name));
+// Appends the key line and the value lines of `node` and of every key below it. `keyLine` holds the key
+// line of `node` without its closing bracket and grows by one component per level, so no path is built
+// twice. False (with `error`) when a line or the whole file would exceed what the store reads back.
+bool AppendKeys(std::string& out, const Node& node, std::string& keyLine, std::string& error) {
+    const auto fits = [&](size_t lineLength) {
+        if (lineLength > kMaxRegLineLength) {
+            error = "a line of the settings file would be longer than 1 MiB";
+            return false;
+        }
+        if (out.size() + lineLength + 2 > kMaxRegistryFileSize) {
+            error = "the settings file would grow beyond 32 MiB";
+            return false;
+        }
+        return true;
+    };
+    if (!fits(keyLine.size() + 1)) return false;
+    out += keyLine;
+    out += "]\n";
+    for (const RegNamedValue& v : node.values) {
+        const std::string line = FormatRegValueLine(v.name, v.value);
+        if (!fits(line.size())) return false;
+        out += line;
+        out += '\n';
+    }
+    out += '\n';
+    for (const auto& c : node.children) {
+        const size_t length = keyLine.size();
+        keyLine += '\\';
+        keyLine += c->name;
+        const bool ok = AppendKeys(out, *c, keyLine, error);
+        keyLine.resize(length);
+        if (!ok) return false;
+    }
+    return true;
 }
 
-std::string FormatStoreFile(const Tree& tree) {
+// The text of the settings file, or nothing (with `error`) when the store could not read it back.
+std::optional<std::string> FormatStoreFile(const Tree& tree, std::string& error) {
     std::string out(kRegHeader);
     out += "\n\n";
-    if (tree.rootExists) AppendKeys(out, tree.root, RegPath::Root());
+    if (tree.rootExists) {
+        std::string keyLine = FormatRegKeyLine(RegPath::Root());
+        keyLine.pop_back();
+        if (!AppendKeys(out, tree.root, keyLine, error)) return std::nullopt;
+    }
     return out;
 }
 
@@ -227,7 +301,7 @@ FileContent ReadWholeFile(const std::string& path) {
         out.error = ErrnoText("cannot examine", path);
         return out;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    if (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxRegistryFileSize)) {
         out.status = ReadStatus::Failed;
         out.error = path + " is not a regular file of at most 32 MiB";
         return out;
@@ -347,11 +421,24 @@ bool IsValidValueName(std::string_view name) {
 
 RegPath RegPath::Root() { return RegPath(); }
 
-RegPath RegPath::Child(std::string_view name) const {
-    if (!IsValidName(name))
+namespace {
+
+void CheckKeyName(std::string_view name) {
+    if (!RegPath::IsValidName(name))
         throw RegistryError(
             "refused key name: a key name must not be empty or hold a backslash or a control "
             "character");
+}
+
+[[noreturn]] void ThrowTooDeep() {
+    throw RegistryError("key nested deeper than " + std::to_string(RegPath::kMaxDepth) + " levels");
+}
+
+}  // namespace
+
+RegPath RegPath::Child(std::string_view name) const {
+    CheckKeyName(name);
+    if (m_below.size() >= kMaxDepth) ThrowTooDeep();
     RegPath p = *this;
     p.m_below.emplace_back(name);
     return p;
@@ -362,18 +449,30 @@ RegPath RegPath::FromText(std::string_view text) {
         RegNameEquals(text.substr(0, kRegHive.size()), kRegHive))
         text.remove_prefix(kRegHive.size() + 1);
     if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
+    // Counted before anything is split off, so a hostile line costs no more than one pass.
+    const auto separators = static_cast<size_t>(std::count(text.begin(), text.end(), '\\'));
     std::vector<std::string_view> parts;
     while (true) {
         const size_t bs = text.find('\\');
         parts.push_back(text.substr(0, bs));
-        if (bs == std::string_view::npos) break;
+        if (bs == std::string_view::npos || parts.size() > kRootParts.size()) break;
         text.remove_prefix(bs + 1);
     }
     bool inside = parts.size() >= kRootParts.size();
     for (size_t i = 0; inside && i < kRootParts.size(); ++i) inside = RegNameEquals(parts[i], kRootParts[i]);
     if (!inside) throw RegistryError("key outside HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise");
+    if (separators + 1 > kRootParts.size() + kMaxDepth) ThrowTooDeep();
     RegPath p;
-    for (size_t i = kRootParts.size(); i < parts.size(); ++i) p = p.Child(parts[i]);
+    if (parts.size() == kRootParts.size()) return p;
+    p.m_below.reserve(separators + 1 - kRootParts.size());
+    while (true) {
+        const size_t bs = text.find('\\');
+        const std::string_view part = text.substr(0, bs);
+        CheckKeyName(part);
+        p.m_below.emplace_back(part);
+        if (bs == std::string_view::npos) break;
+        text.remove_prefix(bs + 1);
+    }
     return p;
 }
 
@@ -400,9 +499,14 @@ bool operator==(const RegPath& a, const RegPath& b) {
 // ---------------------------------------------------------------------------------------------------------
 // Batches
 
+size_t RegistryBatch::KeyIndex(const RegPath& key) {
+    if (m_keys.empty() || !(m_keys.back() == key)) m_keys.push_back(key);
+    return m_keys.size() - 1;
+}
+
 bool RegistryBatch::Set(const RegPath& key, std::string_view name, RegValue value) {
     if (!IsValidValueName(name)) return false;
-    m_ops.push_back({OpKind::SetValue, key, std::string(name), std::move(value)});
+    m_ops.push_back({OpKind::SetValue, KeyIndex(key), std::string(name), std::move(value)});
     return true;
 }
 
@@ -420,54 +524,60 @@ bool RegistryBatch::SetBinary(const RegPath& key, std::string_view name, std::ve
 
 bool RegistryBatch::DeleteValue(const RegPath& key, std::string_view name) {
     if (!IsValidValueName(name)) return false;
-    m_ops.push_back({OpKind::DeleteValue, key, std::string(name), {}});
+    m_ops.push_back({OpKind::DeleteValue, KeyIndex(key), std::string(name), {}});
     return true;
 }
 
-void RegistryBatch::CreateKey(const RegPath& key) { m_ops.push_back({OpKind::CreateKey, key, {}, {}}); }
+void RegistryBatch::CreateKey(const RegPath& key) { m_ops.push_back({OpKind::CreateKey, KeyIndex(key), {}, {}}); }
 
-void RegistryBatch::DeleteKey(const RegPath& key) { m_ops.push_back({OpKind::DeleteKey, key, {}, {}}); }
+void RegistryBatch::DeleteKey(const RegPath& key) { m_ops.push_back({OpKind::DeleteKey, KeyIndex(key), {}, {}}); }
 
 namespace {
 
-// Each returns whether the tree changed.
-
-bool SetValueIn(Tree& tree, const RegPath& key, const std::string& name, const RegValue& value) {
-    bool created = false;
-    Node& node = EnsureKey(tree, key, created);
-    return PutValue(node, name, value) || created;
-}
-
-bool DeleteValueIn(Tree& tree, const RegPath& key, const std::string& name) {
-    Node* node = FindKey(tree, key);
-    if (!node) return false;
-    auto& values = node->values;
-    const auto it =
-        std::find_if(values.begin(), values.end(), [&](const RegNamedValue& v) { return RegNameEquals(v.name, name); });
-    if (it == values.end()) return false;
-    values.erase(it);
-    return true;
-}
-
-bool CreateKeyIn(Tree& tree, const RegPath& key) {
-    bool created = false;
-    EnsureKey(tree, key, created);
-    return created;
-}
-
-bool DeleteKeyIn(Tree& tree, const RegPath& key) {
-    if (!FindKey(tree, key)) return false;
-    if (key.IsRoot()) {
-        tree = Tree{};
-        return true;
+// Applies the changes of a batch to a tree; returns whether the tree changed. The key of the latest value
+// change is remembered, so a run of values of one key walks its path once.
+bool ApplyBatch(Tree& tree, const std::vector<RegPath>& keys, const std::vector<RegistryBatch::Op>& ops) {
+    bool changed = false;
+    size_t lastKey = keys.size();
+    Node* lastNode = nullptr;
+    for (const RegistryBatch::Op& op : ops) {
+        const RegPath& key = keys[op.key];
+        switch (op.kind) {
+            case RegistryBatch::OpKind::SetValue:
+                if (op.key != lastKey) {
+                    bool created = false;
+                    lastNode = &EnsureKey(tree, key, created);
+                    lastKey = op.key;
+                    changed |= created;
+                }
+                changed |= PutValue(*lastNode, op.name, op.value);
+                break;
+            case RegistryBatch::OpKind::DeleteValue:
+                if (Node* node = FindKey(tree, key)) changed |= RemoveValue(*node, op.name);
+                break;
+            case RegistryBatch::OpKind::CreateKey: {
+                bool created = false;
+                EnsureKey(tree, key, created);
+                changed |= created;
+                break;
+            }
+            case RegistryBatch::OpKind::DeleteKey:
+                lastKey = keys.size();  // the remembered key may be gone
+                if (!FindKey(tree, key)) break;
+                changed = true;
+                if (key.IsRoot()) {
+                    tree = Tree{};
+                } else {
+                    Node* parent = &tree.root;
+                    const auto& parts = key.Below();
+                    for (size_t i = 0; i + 1 < parts.size(); ++i) parent = FindChild(*parent, parts[i]);
+                    RemoveChild(*parent, parts.back());
+                }
+                break;
+        }
     }
-    const auto& parts = key.Below();
-    RegPath parentPath = RegPath::Root();
-    for (size_t i = 0; i + 1 < parts.size(); ++i) parentPath = parentPath.Child(parts[i]);
-    auto& children = FindKey(tree, parentPath)->children;
-    children.erase(std::find_if(children.begin(), children.end(),
-                                [&](const Node& c) { return RegNameEquals(c.name, parts.back()); }));
-    return true;
+    if (changed) Compact(tree.root);
+    return changed;
 }
 
 }  // namespace
@@ -555,33 +665,23 @@ bool RegistryStore::Commit(const RegistryBatch& batch) {
     snap->tree = std::move(parsed.tree);
 
     auto& cache = m_state->cache;
-    bool changed = false;
-    for (const RegistryBatch::Op& op : batch.m_ops) {
-        switch (op.kind) {
-            case RegistryBatch::OpKind::SetValue:
-                changed |= SetValueIn(snap->tree, op.key, op.name, op.value);
-                break;
-            case RegistryBatch::OpKind::DeleteValue:
-                changed |= DeleteValueIn(snap->tree, op.key, op.name);
-                break;
-            case RegistryBatch::OpKind::CreateKey:
-                changed |= CreateKeyIn(snap->tree, op.key);
-                break;
-            case RegistryBatch::OpKind::DeleteKey:
-                changed |= DeleteKeyIn(snap->tree, op.key);
-                break;
-        }
-    }
+    const bool changed = ApplyBatch(snap->tree, batch.Keys(), batch.Ops());
     if (!changed) {
         if (parsed.bad.empty()) cache = snap;  // the same as on disk
         return true;
     }
 
+    // A file the store could not read back would turn every setting into its default.
+    const std::optional<std::string> text = FormatStoreFile(snap->tree, error);
+    if (!text) {
+        ReportRegistryError(error + "; the change is not written");
+        return false;
+    }
     if (!parsed.bad.empty() && !ReplaceFile(m_path + ".bak", content.text, error)) {
         ReportRegistryError(error + "; the damaged settings file is left as it is");
         return false;
     }
-    if (!ReplaceFile(m_path, FormatStoreFile(snap->tree), error)) {
+    if (!ReplaceFile(m_path, *text, error)) {
         ReportRegistryError(error);
         cache.reset();
         return false;
@@ -602,8 +702,7 @@ std::optional<RegValue> RegistryStore::GetValue(const RegPath& key, std::string_
     const auto snap = Current();
     const Node* node = FindKey(snap->tree, key);
     if (!node) return std::nullopt;
-    for (const RegNamedValue& v : node->values)
-        if (RegNameEquals(v.name, name)) return v.value;
+    if (const RegNamedValue* v = FindValue(*node, name)) return v->value;
     return std::nullopt;
 }
 
@@ -648,7 +747,7 @@ std::vector<std::string> RegistryStore::EnumSubKeys(const RegPath& key) const {
     const auto snap = Current();
     std::vector<std::string> out;
     if (const Node* node = FindKey(snap->tree, key))
-        for (const Node& c : node->children) out.push_back(c.name);
+        for (const auto& c : node->children) out.push_back(c->name);
     return out;
 }
 

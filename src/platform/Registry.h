@@ -24,15 +24,20 @@ public:
 // opaque name; names compare without regard to ASCII case, as on the original platform.
 class RegPath {
 public:
+    // Keys nest at most this deep below the root. Every key line of the settings file repeats its whole
+    // path, so the file grows with the square of the depth; nothing the program stores comes close.
+    static constexpr size_t kMaxDepth = 64;
+
     // Software\Tickwise\Tickwise
     static RegPath Root();
 
-    // A subkey of this path. Throws RegistryError for an empty name, a backslash or a control character.
+    // A subkey of this path. Throws RegistryError for an empty name, a backslash or a control character,
+    // and for a key deeper than kMaxDepth.
     RegPath Child(std::string_view name) const;
 
     // A path written as backslash-separated text, with or without a leading "HKEY_CURRENT_USER\" and with at
     // most one trailing backslash. Throws RegistryError for an empty or refused component and for a path
-    // outside Software\Tickwise\Tickwise.
+    // outside Software\Tickwise\Tickwise or deeper than kMaxDepth.
     static RegPath FromText(std::string_view text);
 
     // True when `name` is acceptable as one key component.
@@ -78,17 +83,26 @@ public:
     void DeleteKey(const RegPath& key);
     bool Empty() const { return m_ops.empty(); }
 
-private:
-    friend class RegistryStore;
+    // The recorded changes, in order, as the store applies them.
     enum class OpKind { SetValue, DeleteValue, CreateKey, DeleteKey };
     struct Op {
         OpKind kind;
-        RegPath key;
+        size_t key;  // into Keys()
         std::string name;
         RegValue value;
     };
+    const std::vector<RegPath>& Keys() const { return m_keys; }
+    const std::vector<Op>& Ops() const { return m_ops; }
+
+private:
+    // Consecutive changes of one key share its path, so a script of many values keeps one copy of it.
+    size_t KeyIndex(const RegPath& key);
+    std::vector<RegPath> m_keys;
     std::vector<Op> m_ops;
 };
+
+// The largest settings file the store reads; a change that would make the file larger is not written.
+inline constexpr size_t kMaxRegistryFileSize = 32 * 1024 * 1024;
 
 // The store on one file. Reads use an in-memory copy that is refreshed whenever the file changed; every write
 // takes an advisory lock on "<file>.lock", re-reads the file, applies the change and replaces the file
@@ -118,7 +132,7 @@ public:
     std::vector<RegNamedValue> EnumValues(const RegPath& key) const;
 
     // Each returns false when the change did not reach the file (refused value name, lock, read or write
-    // failure); the file is then as it was.
+    // failure, a file that would grow beyond what the store reads back); the file is then as it was.
     bool SetDword(const RegPath& key, std::string_view name, uint32_t value);
     bool SetString(const RegPath& key, std::string_view name, std::string_view value);
     bool SetBinary(const RegPath& key, std::string_view name, const std::vector<uint8_t>& value);

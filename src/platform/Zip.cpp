@@ -147,8 +147,8 @@ private:
 enum class EntryProblem { none, damaged, tooLarge, unsupported };
 
 // Checks the current entry's header before anything is allocated for it; `size` gets its declared size.
-EntryProblem CheckCurrentEntry(unzFile uf, uint64_t archiveSize, uint64_t maxSize, uint64_t& size,
-                               std::string& why) {
+EntryProblem CheckCurrentEntry(unzFile uf, uint64_t archiveSize, uint64_t maxSize, uint64_t maxRatio,
+                               uint64_t& size, std::string& why) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
         why = "the entry's header is damaged";
@@ -176,9 +176,12 @@ EntryProblem CheckCurrentEntry(unzFile uf, uint64_t archiveSize, uint64_t maxSiz
         why = "a stored entry whose sizes differ";
         return EntryProblem::damaged;
     }
-    if (info.compression_method == Z_DEFLATED && size > info.compressed_size * kDeflateMaxRatio + kRatioMargin) {
+    const uint64_t ratio = std::min(maxRatio, kDeflateMaxRatio);
+    if (info.compression_method == Z_DEFLATED && size > info.compressed_size * ratio + kRatioMargin) {
         why = "the entry claims " + std::to_string(size) + " bytes from " + std::to_string(info.compressed_size) +
-              " compressed bytes, more than Deflate can produce";
+              " compressed bytes, more than " +
+              (ratio == kDeflateMaxRatio ? std::string("Deflate can produce")
+                                         : std::to_string(ratio) + " times as many");
         return EntryProblem::tooLarge;
     }
     return EntryProblem::none;
@@ -266,7 +269,7 @@ bool IsZipArchive(std::span<const uint8_t> bytes) {
 }
 
 std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> bytes, size_t maxSize,
-                                                    std::string* error) {
+                                                    std::string* error, uint64_t maxRatio) {
     MemoryUnzip zip(bytes);
     if (zip.get() == nullptr) {
         SetError(error, "not a zip archive");
@@ -278,7 +281,7 @@ std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> byt
     }
     std::string why;
     uint64_t size = 0;
-    if (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, size, why) != EntryProblem::none) {
+    if (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, maxRatio, size, why) != EntryProblem::none) {
         SetError(error, why);
         return std::nullopt;
     }
@@ -396,7 +399,7 @@ FileResult UnzipEntryToFile(const std::filesystem::path& zipPath, std::string_vi
     }
     std::string why;
     uint64_t size = 0;
-    switch (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, size, why)) {
+    switch (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, kDeflateMaxRatio, size, why)) {
         case EntryProblem::none: break;
         case EntryProblem::tooLarge: return FileResult::Failure(EFBIG, "Entry '" + name + "': " + why);
         case EntryProblem::damaged:

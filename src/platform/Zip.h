@@ -24,10 +24,12 @@ bool IsZipArchive(std::span<const uint8_t> bytes);
 
 // Unpacks the first entry of the archive in `zip`, whatever its name and however many entries follow.
 // Nothing when the bytes are no zip archive or the entry cannot be unpacked: it is encrypted or packed
-// with a method other than Store and Deflate, it claims more than `maxSize` bytes or more than Deflate
-// can produce from its compressed size, its data is damaged or its CRC is wrong. `error` gets the reason.
+// with a method other than Store and Deflate, it claims more than `maxSize` bytes or more than `maxRatio`
+// times its compressed size (never more than Deflate can produce), its data is damaged or its CRC is
+// wrong. Sizes and ratio are checked before anything is allocated or inflated. `error` gets the reason.
 std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> zip, size_t maxSize,
-                                                    std::string* error = nullptr);
+                                                    std::string* error = nullptr,
+                                                    uint64_t maxRatio = kDeflateMaxRatio);
 
 // Builds in `out` a zip archive with the single entry `entryName` holding `data`, compressed with
 // Deflate, no password. False (and `out` empty) when any step fails or the name cannot be stored.

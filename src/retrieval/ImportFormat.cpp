@@ -14,6 +14,10 @@ namespace {
 // Day, month and year are read from at most this much of their group's own text.
 constexpr std::size_t kDatePartChars = 255;
 constexpr int kLatestYear = 2100;
+// Backtracking steps one import may take over all its lines: one match's worth and a share for every byte
+// of the file. A format that backtracks on every line ends as a failed match instead of running for as
+// many match budgets as the file has lines.
+constexpr uint64_t kImportStepsPerByte = 64;
 
 }  // namespace
 
@@ -43,11 +47,12 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
         return false;
     }
 
+    uint64_t budget = RegExpRule::kMatchLimit + kImportStepsPerByte * text.size();
     std::size_t p = 0;
     while (p < text.size()) {
         // The rest of the text is the subject, so "^" and lookbehinds see a fresh start at p.
         const std::string_view subject = text.substr(p);
-        const int pairs = rule->Match(subject);
+        const int pairs = rule->Match(subject, budget);
         if (pairs <= 0) {
             status = ExtractionStatus::kNoMatch;
             if (pairs == -1) {

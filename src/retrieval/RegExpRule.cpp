@@ -56,6 +56,26 @@ int RegExpRule::Match(std::string_view subject) {
     return rc;
 }
 
+int RegExpRule::Match(std::string_view subject, uint64_t& budget) {
+    // The library tells only whether a match stayed within its limit, not what it used; limits that
+    // double from a small start cost at most twice what the match needs, and every try is paid for.
+    constexpr uint64_t kFirstTry = 256;
+    int rc = PCRE2_ERROR_MATCHLIMIT;
+    for (uint64_t limit = kFirstTry;; limit *= 2) {
+        limit = std::min({limit, budget, uint64_t{kMatchLimit}});
+        if (limit == 0) {
+            rc = PCRE2_ERROR_MATCHLIMIT;
+            break;
+        }
+        pcre2_set_match_limit(m_context.get(), static_cast<uint32_t>(limit));
+        rc = Match(subject);
+        budget -= limit;
+        if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit) break;
+    }
+    pcre2_set_match_limit(m_context.get(), kMatchLimit);
+    return rc;
+}
+
 std::size_t RegExpRule::Start(int i) const {
     if (i < 0 || i >= m_pairs) return kUnset;
     const PCRE2_SIZE v = pcre2_get_ovector_pointer(m_matchData.get())[2 * i];

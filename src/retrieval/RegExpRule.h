@@ -32,6 +32,11 @@ public:
     // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1).
     int Match(std::string_view subject);
 
+    // The same within a budget of backtracking steps shared by many matches (as the lines of one import
+    // share one): each match may use no more than is left (nor more than kMatchLimit) and its cost is
+    // taken from `budget`. A match that needs more than that fails with PCRE2_ERROR_MATCHLIMIT.
+    int Match(std::string_view subject, uint64_t& budget);
+
     static constexpr std::size_t kUnset = ~std::size_t{0};
     // Offsets of group `i` (0 the whole match) of the last successful match; kUnset for a group that
     // took no part.

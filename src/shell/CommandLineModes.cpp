@@ -45,6 +45,7 @@ struct Session {
         hooks.frame = &frame;
         hooks.notifier = &notifier;
         hooks.options = run.options;
+        hooks.stop = run.stop;
     }
     QueueFrame frame;
     StreamNotifier notifier;
@@ -61,7 +62,7 @@ bool Open(CSekuroDoc& doc, const std::string& path, const CommandLineRun& run) {
         return false;
     }
     if (!doc.OnOpenDocument(path)) {
-        Say(run, "Could not open the portfolio '" + path + "'.");
+        Say(run, doc.StopRequested() ? "Stopped on request." : "Could not open the portfolio '" + path + "'.");
         return false;
     }
     return true;
@@ -84,7 +85,10 @@ int RunExportMode(const std::string& portfolioPath, const CommandLineRun& run) {
     const std::string csv = QuotationExportPath(portfolioPath);
     const bool ok = doc.FileExportQuotations(csv);
     LOG_WRITE(LogLevel::Info, "Finished FileExportQuotations");
-    if (!ok) return 1;
+    if (!ok) {
+        if (doc.StopRequested()) Say(run, "Stopped on request.");
+        return 1;
+    }
     if (run.err) *run.err << "Quotations exported to '" << csv << "'.\n";
     return 0;
 }

@@ -11,7 +11,7 @@ struct GeneralOptions;
 struct CommandLineRun {
     const GeneralOptions* options = nullptr;
     std::ostream* err = nullptr;              // where messages for the user go (standard error)
-    const std::atomic<bool>* stop = nullptr;  // set by SIGINT/SIGTERM: abort the downloads
+    const std::atomic<bool>* stop = nullptr;  // set by SIGINT/SIGTERM: end loading, export or the downloads
 };
 
 // Exit status: 0 when the portfolio was loaded and the result written (or, for the export, when it holds no

@@ -271,6 +271,34 @@ TEST_F(PortfolioFileTest, OlderFilesAreCompletedAfterLoading) {
     }
 }
 
+// A few hundred bytes holding a monthly purchase dated in the year 100: the file opens with every due
+// instance made and mirrored, the other items as they were, and a message per kind rather than per month.
+TEST_F(PortfolioFileTest, AnAncientRecurringPurchaseOpensWithEveryInstance) {
+    FixtureItem plan;
+    plan.name = "Plan";
+    plan.transactions = {{0, DateTime(100, 1, 1), 1, 10, 0, 1, false, DateTime(), ""}};
+    FixtureItem kept;
+    kept.name = "Kept";
+    kept.quotes = {{DateTime(2021, 1, 4, 17, 0, 0), 10}, {DateTime(2021, 1, 5, 17, 0, 0), 11}};
+    ScratchFolder::Write(dir / "ancient.tkw", PortfolioFixtureWriter::Document(22, {kept, plan}));
+
+    auto doc = Fresh();
+    ASSERT_TRUE(doc->OnOpenDocument(dir.File("ancient.tkw")));
+    const int months = (2021 - 100) * 12 + 2;  // February of the year 100 to March 2021
+    const CSKVector items = doc->GetItemsSnapshot();
+    ASSERT_EQ(items[0]->m_strName, "Kept");
+    EXPECT_EQ(items[0]->GetQuotationCount(), 2);
+    ASSERT_EQ(items[1]->m_strName, "Plan");
+    EXPECT_EQ(items[1]->GetTransactionCount(), months + 1);
+    const CSekuro* cash = doc->GetItem(doc->FindCashAccountItem());
+    ASSERT_NE(cash, nullptr);
+    EXPECT_EQ(cash->GetTransactionCount(), months);
+    EXPECT_DOUBLE_EQ(doc->GetCashAccountBalance(), -10.0 * months);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "The concerned cash account debit transaction\nwas successfully created.",
+                           "Successfully updated recurring\ninvestment transaction for\n'Plan'."}));
+}
+
 // ---------------------------------------------------------------- hostile files
 
 TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse) {
@@ -301,6 +329,18 @@ TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse
     PatchFirstEntry(badCrc, 14, 16, U32At(zip, 14) + 1);
     Bytes absurd = zip;
     PatchFirstEntry(absurd, 22, 24, 0x7FFFFFFFu);
+    // A megabyte that does not pack, claiming 1 GiB: within what Deflate could produce, beyond any portfolio.
+    Bytes claimsGiB;
+    {
+        Bytes noise(1 << 20);
+        uint32_t seed = 7;
+        for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", noise, claimsGiB));
+        PatchFirstEntry(claimsGiB, 22, 24, 1u << 30);
+    }
+    // Honest headers, but zeros pack a thousandfold: no portfolio does.
+    Bytes zeros;
+    ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", Bytes(4 << 20, 0), zeros));
 
     const std::pair<const char*, Bytes> cases[] = {
         {"wrong class", file({wrongClass}, [](auto& w) { w.Count(1), w.Reference(0); })},
@@ -315,6 +355,8 @@ TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse
          }()},
         {"zip with a wrong CRC", badCrc},
         {"zip entry of absurd size", absurd},
+        {"zip entry claiming 1 GiB", claimsGiB},
+        {"zip entry packed beyond any portfolio", zeros},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

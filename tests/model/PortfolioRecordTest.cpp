@@ -444,14 +444,14 @@ TEST_F(PortfolioRecordTest, LinkChainsAsDeepAsLoadingTakesAreStoredAndNoDeeper) 
         return v;
     };
     // Only the first item is listed, so each item is written inside the record of the one before.
-    const auto deepest = chain(tw::Archive::kMaxDepth - 1);
+    const auto deepest = chain(CSekuro::kMaxLinkNesting);
     const Bytes bytes = Store({deepest.front().get()});
     const Items back = LoadAll(bytes);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0]->m_pExchangeItem, nullptr);  // linked items outside the list are dropped
 
     // One more level could not be loaded again, so storing it fails rather than writing such a file.
-    const auto tooDeep = chain(tw::Archive::kMaxDepth);
+    const auto tooDeep = chain(CSekuro::kMaxLinkNesting + 1);
     try {
         Store({tooDeep.front().get()});
         FAIL() << "stored";
@@ -464,6 +464,34 @@ TEST_F(PortfolioRecordTest, LinkChainsAsDeepAsLoadingTakesAreStoredAndNoDeeper) 
     const Items all = LoadAll(Store(reversed));
     ASSERT_EQ(all.size(), tooDeep.size());
     EXPECT_EQ(all.back()->m_pExchangeItem, all[all.size() - 2].get());
+}
+
+// Items with empty lists nest one level deeper in the archive than items with quotations; loading once took
+// such a chain one item deeper than storing does, and the portfolio then failed every save.
+TEST_F(PortfolioRecordTest, WhateverChainLoadsIsStoredAgain) {
+    const auto file = [](int length) {
+        std::vector<FixtureItem> items(static_cast<size_t>(length));
+        for (int i = 0; i < length; ++i) {
+            items[static_cast<size_t>(i)].name = std::to_string(i);
+            if (i + 1 < length) items[static_cast<size_t>(i)].exchange = i + 1;
+        }
+        PortfolioFixtureWriter w(22, items);
+        w.Count(1);
+        w.Reference(0);
+        return w.bytes();
+    };
+    const Bytes deepest = file(CSekuro::kMaxLinkNesting);
+    const Items loaded = LoadAll(deepest);
+    ASSERT_EQ(loaded.size(), 1u);
+    // Stored again as loaded (the linked items outside the list are dropped), and that loads too.
+    EXPECT_EQ(LoadAll(Store({loaded[0].get()})).size(), 1u);
+
+    try {
+        LoadAll(file(CSekuro::kMaxLinkNesting + 1));
+        FAIL() << "loaded";
+    } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.cause(), ArchiveError::tooDeep);
+    }
 }
 
 // ---------------------------------------------------------------- damaged and hostile archives

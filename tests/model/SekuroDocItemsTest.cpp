@@ -207,7 +207,8 @@ TEST_F(SekuroDocItemsTest, TheListCopyCreatesDueInstancesAndTheirMirrorsFirst) {
     std::vector<double> debits;
     for (const CTransaction& t : CashTransactions()) debits.push_back(t.m_nType == CTransaction::kSell ? t.m_dUnits : 0);
     EXPECT_EQ(debits, (std::vector<double>{10, 12, 12}));
-    EXPECT_EQ(mirrorsWhenTold, (std::vector<size_t>{3, 3, 3}));
+    // The three mirrors are all debits: one message tells of them.
+    EXPECT_EQ(mirrorsWhenTold, (std::vector<size_t>{3}));
     EXPECT_FALSE(Doc().ContainsItem(id));
 }
 

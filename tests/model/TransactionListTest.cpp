@@ -2,6 +2,7 @@
 // recurring transactions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -259,6 +260,71 @@ TEST_F(TransactionListTest, AllTransactionsMergeInDateOrderThenItemOrder) {
     c.AddTransaction(all[0]);
     EXPECT_EQ(c.GetTransactionListCopy()[0].m_posItem, kNoItem);
     EXPECT_EQ(c.GetTransactionListCopy()[0].m_nIndex, -1);
+}
+
+// All due instances made in one pass are those that making one at a time until none is due gives: the same
+// instances in the same order, at the same places, with the same recurrence left on each.
+TEST_F(TransactionListTest, OnePassMakesWhatOneAtATimeMakes) {
+    const auto build = [&](CSekuro& item) {
+        item.AddOrUpdateQuotation(CKurs(DateTime(2019, 1, 2), 7), false);
+        item.AddOrUpdateQuotation(CKurs(DateTime(2019, 9, 2), 9), false);
+        item.AddTransaction(Make(CTransaction::kBuy, DateTime(2018, 11, 30), 10, 5, 0));
+        item.AddTransaction(Make(CTransaction::kBuy, DateTime(2018, 12, 31, 10, 0, 0), 2, 5, 1, CTransaction::kMonthly));
+        item.AddTransaction(Make(CTransaction::kDividend, DateTime(2018, 12, 31, 10, 0, 0), 1, 0.3, 0,
+                                 CTransaction::kQuarterly));
+        item.AddTransaction(Make(CTransaction::kSell, DateTime(2019, 2, 28), 1, 6, 0, CTransaction::kHalfYearly));
+        item.AddTransaction(CTransaction(CTransaction::kBuy, DateTime(2019, 1, 15), 3, 5, 0, CTransaction::kYearly,
+                                         true, DateTime(2019, 12, 31), "until"));
+        item.AddTransaction(Make(CTransaction::kBuy, DateTime(2019, 3, 1), 1, 5, 0, 2));  // a damaged period
+        item.AddTransaction(Make(CTransaction::kBuy, DateTime(2020, 5, 1), 4, 5, 0));
+    };
+    CSekuro stepwise, onePass;
+    build(stepwise);
+    build(onePass);
+
+    std::vector<CTransaction> expected;
+    CTransaction created;
+    while (stepwise.AddNextRecurringTransaction(created)) expected.push_back(created);
+    std::vector<CTransaction> got;
+    ASSERT_TRUE(onePass.AddDueRecurringTransactions(got));
+    EXPECT_FALSE(onePass.AddDueRecurringTransactions(got));
+
+    const auto same = [](const std::vector<CTransaction>& a, const std::vector<CTransaction>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(a[i].m_date, b[i].m_date);
+            EXPECT_EQ(a[i].m_nType, b[i].m_nType);
+            EXPECT_EQ(a[i].m_dUnits, b[i].m_dUnits);
+            EXPECT_EQ(a[i].m_dQuotation, b[i].m_dQuotation);
+            EXPECT_EQ(a[i].m_nRecurrence, b[i].m_nRecurrence);
+            EXPECT_EQ(a[i].m_strNote, b[i].m_strNote);
+        }
+    };
+    ASSERT_GT(expected.size(), 20u);
+    same(got, expected);
+    same(onePass.GetTransactionListCopy(), stepwise.GetTransactionListCopy());
+    EXPECT_DOUBLE_EQ(onePass.m_dUnitsHeld, stepwise.m_dUnitsHeld);
+    EXPECT_DOUBLE_EQ(onePass.m_dAveragePrice, stepwise.m_dAveragePrice);
+}
+
+// A plan dated in the year 100 is due some 23,000 times; all instances are made and the list stays in
+// date order.
+TEST_F(TransactionListTest, AnAncientPlanMakesEveryInstance) {
+    CSekuro item;
+    item.AddTransaction(Make(CTransaction::kBuy, DateTime(100, 1, 1), 1, 10, 0, CTransaction::kMonthly));
+    std::vector<CTransaction> created;
+    ASSERT_TRUE(item.AddDueRecurringTransactions(created));
+    const size_t months = (2020 - 100) * 12 + 5;  // up to 2020-06-01, the clock being 2020-06-15
+    EXPECT_EQ(created.size(), months);
+    const std::vector<CTransaction> list = item.GetTransactionListCopy();
+    ASSERT_EQ(list.size(), months + 1);
+    EXPECT_EQ(list.back().m_date, DateTime(2020, 6, 1));
+    EXPECT_EQ(list.back().m_nRecurrence, CTransaction::kMonthly);
+    EXPECT_EQ(list[list.size() - 2].m_nRecurrence, CTransaction::kNoRecurrence);
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
+                               [](const CTransaction& a, const CTransaction& b) { return a.m_date < b.m_date; }));
+    EXPECT_DOUBLE_EQ(item.m_dUnitsHeld, static_cast<double>(months + 1));
 }
 
 }  // namespace

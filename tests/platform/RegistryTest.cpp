@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RegFormat.h"
 #include "platform/Registry.h"
 #include "support/ScratchFolder.h"
 #include "support/ToolRunner.h"
@@ -245,6 +246,115 @@ TEST_F(RegistryTest, DamagedFileKeepsReadableValuesAndIsBackedUpOnce) {
     EXPECT_EQ(ReadFileText(RegFile() + ".bak"), damaged);
 }
 
+// "[HKEY_CURRENT_USER\Software\Tickwise\Tickwise\k\k...]" with `depth` components below the root.
+std::string DeepKeyLine(size_t depth) {
+    std::string line = "[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise";
+    for (size_t i = 0; i < depth; ++i) line += "\\k";
+    return line + "]\n";
+}
+
+TEST_F(RegistryTest, KeysNestDeepAsTheLimitAndNoDeeper) {
+    RegPath deepest = kRoot;
+    for (size_t i = 0; i < RegPath::kMaxDepth; ++i) deepest = deepest.Child("k");
+    EXPECT_THROW(deepest.Child("k"), RegistryError);
+    ASSERT_TRUE(Store().SetDword(deepest, "V", 1));
+    EXPECT_EQ(RegistryStore(RegFile()).GetInt(deepest, "V", 0), 1);
+
+    std::string text = "HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise";
+    for (size_t i = 0; i < RegPath::kMaxDepth; ++i) text += "\\k";
+    EXPECT_EQ(RegPath::FromText(text), deepest);
+    EXPECT_THROW(RegPath::FromText(text + "\\k"), RegistryError);
+}
+
+// A file holding a key nested far too deep (as a hostile merge once wrote) reads fast; the key line is
+// ignored like any damaged line and every other value keeps its place.
+TEST_F(RegistryTest, KeyLineNestedTooDeepInTheFileIsIgnored) {
+    ASSERT_TRUE(Store().SetDword(kRoot.Child("Before"), "A", 1));
+    WriteFileText(RegFile(), ReadFileText(RegFile()) + DeepKeyLine(100000) + "\"Lost\"=dword:00000002\n" +
+                                 "[HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\After]\n\"B\"=dword:00000003\n");
+    const RegistryStore fresh(RegFile());
+    EXPECT_EQ(fresh.GetInt(kRoot.Child("Before"), "A", 0), 1);
+    EXPECT_EQ(fresh.GetInt(kRoot.Child("After"), "B", 0), 3);
+    EXPECT_EQ(fresh.EnumSubKeys(kRoot), (std::vector<std::string>{"Before", "After"}));
+    ASSERT_TRUE(Store().SetDword(kRoot, "C", 4));
+    EXPECT_EQ(RegistryStore(RegFile()).GetInt(kRoot.Child("After"), "B", 0), 3);
+}
+
+// The file never grows beyond what the store reads back: such a change is refused as a whole and what was
+// stored before stays readable.
+TEST_F(RegistryTest, ChangeThatWouldOutgrowTheFileIsNotWritten) {
+    ASSERT_TRUE(Store().SetString(kRoot, "Kept", "yes"));
+    const std::string before = ReadFileText(RegFile());
+
+    tw::RegistryBatch big;
+    const std::string chunk(900 * 1024, 'x');
+    for (int i = 0; i * chunk.size() <= tw::kMaxRegistryFileSize; ++i)
+        big.SetString(kRoot.Child("Big"), "V" + std::to_string(i), chunk);
+    EXPECT_FALSE(Store().Apply(big));
+    // One value whose line alone would be longer than a line may be.
+    EXPECT_FALSE(Store().SetString(kRoot, "Long", std::string(tw::kMaxRegLineLength, 'y')));
+    EXPECT_FALSE(Store().SetBinary(kRoot, "LongHex", std::vector<uint8_t>(tw::kMaxRegLineLength / 3 + 1, 0xAB)));
+
+    EXPECT_EQ(ReadFileText(RegFile()), before);
+    EXPECT_EQ(RegistryStore(RegFile()).GetStringOr(kRoot, "Kept", ""), "yes");
+    EXPECT_TRUE(Store().SetString(kRoot, "Later", "still writable"));
+}
+
+// Keys with very many values or subkeys: every one is found under any spelling and the file order stays.
+TEST_F(RegistryTest, ManyValuesAndSiblingKeysRoundTrip) {
+    constexpr int kCount = 100000;
+    const RegPath big = kRoot.Child("Big");
+    tw::RegistryBatch batch;
+    for (int i = 0; i < kCount; ++i) {
+        batch.SetDword(big, "Value" + std::to_string(i), static_cast<uint32_t>(i));
+        batch.CreateKey(big.Child("Key" + std::to_string(i)));
+    }
+    batch.SetDword(big, "VALUE7", 70);  // the same value under another spelling
+    ASSERT_TRUE(Store().Apply(batch));
+
+    const RegistryStore fresh(RegFile());
+    const auto values = fresh.EnumValues(big);
+    ASSERT_EQ(values.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(values[7].name, "Value7");
+    EXPECT_EQ(fresh.GetInt(big, "value7", 0), 70);
+    EXPECT_EQ(fresh.GetInt(big, "Value99999", 0), 99999);
+    const auto keys = fresh.EnumSubKeys(big);
+    ASSERT_EQ(keys.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(keys.back(), "Key99999");
+    EXPECT_TRUE(fresh.KeyExists(big.Child("KEY5000")));
+
+    // Deleting in the middle keeps the rest found at their new places.
+    tw::RegistryBatch removal;
+    removal.DeleteValue(big, "Value5");
+    removal.DeleteKey(big.Child("Key5"));
+    ASSERT_TRUE(Store().Apply(removal));
+    EXPECT_EQ(Store().GetInt(big, "Value6", 0), 6);
+    EXPECT_EQ(Store().GetInt(big, "Value5", -1), -1);
+    EXPECT_FALSE(Store().KeyExists(big.Child("Key5")));
+    EXPECT_TRUE(Store().KeyExists(big.Child("Key6")));
+    EXPECT_EQ(Store().EnumValues(big).size(), static_cast<size_t>(kCount - 1));
+
+    // Half of them deleted in one batch, one deleted and set again: the rest keep their order.
+    tw::RegistryBatch half;
+    for (int i = 0; i < kCount; i += 2) {
+        half.DeleteValue(big, "Value" + std::to_string(i));
+        half.DeleteKey(big.Child("Key" + std::to_string(i)));
+    }
+    half.SetDword(big, "Value8", 8);
+    ASSERT_TRUE(Store().Apply(half));
+    const RegistryStore after(RegFile());
+    const auto left = after.EnumValues(big);
+    ASSERT_EQ(left.size(), static_cast<size_t>(kCount / 2));
+    EXPECT_EQ(left[0].name, "Value1");
+    EXPECT_EQ(left[1].name, "Value3");
+    EXPECT_EQ(left.back().name, "Value8");
+    EXPECT_EQ(after.GetInt(big, "value9", 0), 9);
+    const auto keysLeft = after.EnumSubKeys(big);
+    ASSERT_EQ(keysLeft.size(), static_cast<size_t>(kCount / 2 - 1));  // Key5 went before
+    EXPECT_EQ(keysLeft[0], "Key1");
+    EXPECT_TRUE(after.KeyExists(big.Child("Key99999")));
+}
+
 TEST_F(RegistryTest, DeleteKeyRemovesSubkeysAndValues) {
     const RegPath a = kRoot.Child("A");
     ASSERT_TRUE(Store().SetDword(a, "V", 1));
@@ -453,6 +563,10 @@ TEST_F(RegeditToolTest, RefusesMalformedScriptsAndMergesNothing) {
         {"value before any key", "REGEDIT4\n\n\"A\"=\"1\"\n"},
         {"value after a deleted key", head + "[-HKEY_CURRENT_USER\\Software\\Tickwise\\Tickwise\\Y]\n\"A\"=\"1\"\n"},
         {"stray line", head + "A=1\n"},
+        {"key nested one level too deep", head + DeepKeyLine(RegPath::kMaxDepth + 1) + "\"A\"=\"1\"\n"},
+        // 12 KB whose every key line would have repeated the whole path: once a 34 MB settings file.
+        {"key nested 6,000 levels deep", head + DeepKeyLine(6000) + "\"A\"=\"1\"\n"},
+        {"line longer than 1 MiB", head + "\"A\"=\"" + std::string(tw::kMaxRegLineLength, 'x') + "\"\n"},
     };
     for (const Case& c : cases) {
         const auto r = Merge(c.script);

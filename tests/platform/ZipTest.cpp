@@ -293,6 +293,18 @@ TEST(ZipTest, ForgedHeadersAreRefused) {
     }
 }
 
+// A caller that knows what its entries pack to refuses a higher ratio before inflating anything.
+TEST(ZipTest, RatioBeyondTheCallersBoundIsRefused) {
+    const Bytes zeros(1 << 20, 0);
+    const Bytes zip = BuildZip({Deflated("p", zeros)});
+    std::string error;
+    EXPECT_FALSE(tw::UnzipFirstEntry(zip, zeros.size(), &error, 256));
+    EXPECT_NE(error.find("more than 256 times as many"), std::string::npos) << error;
+    EXPECT_EQ(tw::UnzipFirstEntry(zip, zeros.size(), &error), zeros);  // Deflate's own bound takes it
+    const Bytes prose = Prose(10000);
+    EXPECT_EQ(tw::UnzipFirstEntry(BuildZip({Deflated("p", prose)}), prose.size(), &error, 256), prose);
+}
+
 TEST(ZipTest, EntryNamesThatLeaveTheirFolderAreRefused) {
     ScratchFolder dir;
     const std::string absolute = (dir / "abs-evil").string();

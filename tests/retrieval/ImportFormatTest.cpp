@@ -125,6 +125,32 @@ TEST(ImportFormat, AlwaysMovesForward) {
     EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 2);
 }
 
+// A format that backtracks hard on every line shares one budget over the whole file: the import ends as a
+// failed match with its message instead of spending a match's whole budget on each line. The lines read
+// before stay.
+TEST(ImportFormat, BacktrackingFormatEndsWithinOneBudgetForTheWholeImport) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += std::string(24, 'a') + "1.5\n";
+    const Import r = RunImport(text, "((a|aa)+c|a)[&quotation_close]");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "RegExp matching error -47");
+    EXPECT_GT(r.list.size(), 0u);
+    EXPECT_LT(r.list.size(), 300u);
+    for (const auto& k : r.list) EXPECT_DOUBLE_EQ(k->m_dClose, 1.5);
+}
+
+// An ordinary history of many lines stays far within the budget.
+TEST(ImportFormat, LongHistoryImportsCompletely) {
+    std::string text = "Date,Open,High,Low,Close,Volume\n";
+    for (int i = 0; i < 20000; ++i) text += "05-01-2015,1.5,2.5,0.5," + std::to_string(i) + ".25,1000\n";
+    const Import r = RunImport(text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "No match found for specified data format!");
+    ASSERT_EQ(r.list.size(), 20000u);
+    EXPECT_DOUBLE_EQ(r.list.back()->m_dClose, 19999.25);
+}
+
 TEST(ImportFormat, CaretMeansTheStartOfEachSearch) {
     // Each search gets the rest of the text, so "^" also matches right behind the last group.
     const Import r = RunImport("1.0;2.0;3.0", "^;?[&quotation_close]");

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "platform/Registry.h"
+#include "shell/CommandLineModes.h"
+#include "shell/Options.h"
 #include "platform/TempFiles.h"
 #include "support/DocumentFakes.h"
 #include "support/ScratchFolder.h"
@@ -163,4 +167,39 @@ TEST_F(CommandLineModes, SigtermDuringAHeldDownloadEndsWithASavedLoadableFile) {
     for (const auto& c : closes) all.insert(all.end(), c.begin(), c.end());
     // The quick page's quotation may or may not have been stored before the abort; the held one never is.
     EXPECT_EQ(std::find(all.begin(), all.end(), 9.75), all.end());
+}
+
+// A stop requested while a portfolio loads or its quotations are exported ends the run at once: no export
+// file, the portfolio file as it was, and a word on standard error.
+TEST_F(CommandLineModes, AStopEndsLoadingAndExportingWithoutWritingAnything) {
+    const ItemId id = AddItem("Basf", "BAS.DE", "");
+    for (int d = 1; d <= 28; ++d)
+        Doc().AddQuotation(id, CKurs(tw::DateTime(2016, 2, d, 17, 35, 0), d), false, false);
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    const std::string saved = tw::test::ReadFileText(portfolio);
+
+    std::atomic<bool> stop{true};
+    GeneralOptions options;
+    std::ostringstream err;
+    const CommandLineRun run{&options, &err, &stop};
+    EXPECT_EQ(RunExportMode(portfolio, run), 1);
+    EXPECT_EQ(RunUpdateMode(portfolio, run), 1);
+    EXPECT_EQ(err.str(), "Stopped on request.\nStopped on request.\n");
+    EXPECT_FALSE(tw::test::FileExists(m_dir.File("depot.csv")));
+    EXPECT_EQ(tw::test::ReadFileText(portfolio), saved);
+
+    // Stopped after the portfolio is open: the export writes nothing.
+    DocumentHooks stoppable = hooks;
+    stoppable.stop = &stop;
+    CSekuroDoc doc(stoppable);
+    stop = false;
+    ASSERT_TRUE(doc.OnOpenDocument(portfolio));
+    size_t quotations = 0;
+    for (const ItemId item : doc.GetItemIds()) quotations += doc.GetQuotationListCopy(item).size();
+    EXPECT_EQ(quotations, 28u);
+    stop = true;
+    EXPECT_FALSE(doc.FileExportQuotations(m_dir.File("depot.csv")));
+    EXPECT_FALSE(tw::test::FileExists(m_dir.File("depot.csv")));
+    EXPECT_TRUE(notifier.messages.empty());
 }
