@@ -12,7 +12,7 @@ mode=${1:-test}
 
 packages=(build-essential cmake ninja-build ccache pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev
-          libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libmuparser-dev openssl)
+          libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libmuparser-dev openssl libssl-dev)
 
 install_missing() {
     local missing=()
