@@ -282,20 +282,15 @@ void WriteStack(ReportWriter& w, std::uintptr_t faultAddress) {
     }
 }
 
-std::uintptr_t InstructionPointer(const ucontext_t* uc) {
+// The instruction and the stack pointer of the interrupted context; 0 where they are not known.
+enum class Pointer { Instruction, Stack };
+std::uintptr_t PointerOf(const ucontext_t* uc, Pointer which) {
 #if defined(__x86_64__)
-    return uc != nullptr ? static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]) : 0;
+    if (uc == nullptr) return 0;
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[which == Pointer::Instruction ? REG_RIP : REG_RSP]);
 #else
     (void)uc;
-    return 0;
-#endif
-}
-
-std::uintptr_t StackPointer(const ucontext_t* uc) {
-#if defined(__x86_64__)
-    return uc != nullptr ? static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]) : 0;
-#else
-    (void)uc;
+    (void)which;
     return 0;
 #endif
 }
@@ -310,7 +305,7 @@ void WriteReport(std::uint32_t code, const char* message, const ucontext_t* uc) 
         WriteTime(w);
         w.Text("Exception code: ").Hex(code, 8).Text(" ").Text(NameOf(code)).Text("\r\n");
         if (message != nullptr) w.Text("Exception message: ").Text(message).Text("\r\n");
-        const std::uintptr_t ip = InstructionPointer(uc);
+        const std::uintptr_t ip = PointerOf(uc, Pointer::Instruction);
         WriteFaultAddress(w, ip);
         WriteRegisters(w, uc);
         WriteStack(w, ip);
@@ -360,7 +355,7 @@ extern "C" void OnFatalSignal(int sig, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     if (BeginReport()) {
         const auto* uc = static_cast<const ucontext_t*>(context);
-        WriteReport(CodeOf(sig, info, StackPointer(uc)), nullptr, uc);
+        WriteReport(CodeOf(sig, info, PointerOf(uc, Pointer::Stack)), nullptr, uc);
         g_reportDone.store(true);
     }
     Chain(sig, info, context);

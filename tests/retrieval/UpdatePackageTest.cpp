@@ -4,8 +4,6 @@
 #include "retrieval/UpdatePackage.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <sys/stat.h>
 
@@ -23,6 +21,7 @@
 #include "support/ScratchFolder.h"
 #include "support/TestBytes.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSigningKey.h"
 #include "support/TestTlsServer.h"
 #include "support/TestZip.h"
 
@@ -41,54 +40,8 @@ namespace {
 
 constexpr auto kBound = 20s;
 
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
-struct PkeyDeleter {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-std::string Base64(const unsigned char* data, std::size_t size) {
-    std::string out(4 * ((size + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-// A key pair of the test's own: no private key lives in the repository.
-class TestKey {
-public:
-    TestKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
-
-    std::string PublicRaw() const {
-        unsigned char raw[32];
-        std::size_t size = sizeof raw;
-        EXPECT_EQ(EVP_PKEY_get_raw_public_key(m_key.get(), raw, &size), 1);
-        return Base64(raw, size);
-    }
-    std::string PublicDer() const {
-        unsigned char* der = nullptr;
-        const int n = i2d_PUBKEY(m_key.get(), &der);
-        std::string out = Base64(der, static_cast<std::size_t>(n));
-        OPENSSL_free(der);
-        return out;
-    }
-    Bytes Sign(const Bytes& data) const {
-        const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-        EXPECT_EQ(EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, m_key.get()), 1);
-        Bytes sig(64);
-        std::size_t size = sig.size();
-        EXPECT_EQ(EVP_DigestSign(ctx.get(), sig.data(), &size, data.data(), data.size()), 1);
-        sig.resize(size);
-        return sig;
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, PkeyDeleter> m_key;
-};
+using TestKey = tw::test::TestSigningKey;
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
@@ -133,7 +86,7 @@ TEST(UpdatePackageSignature, OnlyTheKeysOwnerSignatureOverTheExactBytesHolds) {
 class UpdatePackageDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : kProxyVariables) unsetenv(v);
+        tw::test::ClearProxyEnvironment();
         tw::SetTempBaseForTesting(m_temp.Path());
         g_bAbortDownloads = false;
     }

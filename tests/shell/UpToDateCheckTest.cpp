@@ -3,7 +3,6 @@
 #include "shell/UpToDateCheck.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include "support/ScratchFolder.h"
 #include "support/TestBytes.h"
 #include "support/TestHttpServer.h"
+#include "support/TestSigningKey.h"
 #include "support/TestZip.h"
 
 using namespace std::chrono_literals;
@@ -34,8 +34,6 @@ using tw::test::TestResponse;
 namespace {
 
 constexpr auto kBound = 20s;
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
 // 2017-01-03 10:00:00 UTC, the installed release in most cases.
 constexpr std::int64_t kInstalled = 1483437600;
@@ -57,17 +55,10 @@ TestResponse Release(std::int64_t modified, std::string body = "Release 2.0\nFas
     return r;
 }
 
-struct PkeyDeleter {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxDeleter {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
 class UpToDateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : kProxyVariables) unsetenv(v);
+        tw::test::ClearProxyEnvironment();
         tw::SetTempBaseForTesting(m_temp.Path());
         tw::SetClockForTesting(&m_clock);
         m_settings.Address = m_server.Url("/updates/");
@@ -198,30 +189,6 @@ TEST_F(UpToDateTest, InstalledReleaseDateFromReleaseTextElseProgramElseFixedDate
 
 // --- the whole check, with the dialog's form ---
 
-class TestKey {
-public:
-    TestKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
-    std::string Public() const {
-        unsigned char raw[32];
-        std::size_t size = sizeof raw;
-        EVP_PKEY_get_raw_public_key(m_key.get(), raw, &size);
-        std::string out(48, '\0');
-        out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), raw, 32)));
-        return out;
-    }
-    std::string Sign(const tw::test::Bytes& data) const {
-        const std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, m_key.get());
-        std::string sig(64, '\0');
-        std::size_t size = sig.size();
-        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &size, data.data(), data.size());
-        return sig;
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, PkeyDeleter> m_key;
-};
-
 // The windows as a script: the dialog downloads, the install question and the save question are answered
 // as the test says, and everything the check asks for is noted.
 class ScriptedHost : public UpToDateHost {
@@ -282,11 +249,12 @@ class UpToDateCheckRun : public UpToDateTest {
 protected:
     void SetUp() override {
         UpToDateTest::SetUp();
-        m_settings.PublicKey = m_key.Public();
+        m_settings.PublicKey = m_key.PublicRaw();
         const tw::test::Bytes zip = tw::test::BuildZip({tw::test::Stored("setup.exe", tw::test::Text("installer"))});
         m_server.SetResponse("/updates/release.txt", Release(kInstalled + 5 * kDay, "New things"));
         m_server.SetResponse("/updates/TKW.zip", TestResponse::Ok(std::string(zip.begin(), zip.end())));
-        m_server.SetResponse("/updates/TKW.zip.sig", TestResponse::Ok(m_key.Sign(zip)));
+        const tw::test::Bytes sig = m_key.Sign(zip);
+        m_server.SetResponse("/updates/TKW.zip.sig", TestResponse::Ok(std::string(sig.begin(), sig.end())));
     }
 
     void Run(ScriptedHost& host) {
@@ -304,7 +272,7 @@ protected:
         return loaded.LastUpToDateCheck == m_clock.Now() && m_options.LastUpToDateCheck == m_clock.Now();
     }
 
-    TestKey m_key;
+    tw::test::TestSigningKey m_key;
     ScratchFolder m_regFolder;
     tw::RegistryStore m_store{m_regFolder.File("registry.reg")};
     GeneralOptions m_options;
