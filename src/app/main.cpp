@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CrashHandler.h"
 #include "platform/KnownFolders.h"
 #include "platform/Locale.h"
 #include "platform/Log.h"
@@ -55,6 +56,7 @@ const char* kUsage =
 int main(int argc, char** argv) {
     tw::InitUserLocale();
     StartLogging();
+    tw::InstallCrashHandler({__DATE__, __TIME__, tw::CrashLogFolder()});
     InstallStopHandlers();
 
     const CMyCommandLineInfo info = CMyCommandLineInfo::Parse(std::vector<std::string>(argv + 1, argv + argc));

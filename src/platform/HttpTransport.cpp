@@ -127,6 +127,9 @@ public:
             stop = HttpOutcome::Aborted;
             return false;
         }
+        if (TooLong(contentLength)) {
+            return false;
+        }
         std::string path;
         m_file = CreateTempFile(path);
         if (!m_file) {
@@ -153,6 +156,9 @@ public:
             data += n;
             size -= static_cast<std::size_t>(n);
             m_result.bytesReceived += n;
+        }
+        if (TooLong(m_result.bytesReceived)) {
+            return false;
         }
         if (m_request.onProgress) {
             m_request.onProgress(m_result.bytesReceived, m_result.contentLength);
@@ -191,6 +197,16 @@ public:
     }
 
 private:
+    // Ends the transfer when `bytes` pass the caller's limit.
+    bool TooLong(std::int64_t bytes) {
+        if (m_request.maxBodyBytes < 0 || bytes <= m_request.maxBodyBytes) {
+            return false;
+        }
+        m_result.error = "The answer is longer than " + std::to_string(m_request.maxBodyBytes) + " bytes";
+        stop = HttpOutcome::Failed;
+        return true;
+    }
+
     const HttpRequest& m_request;
     HttpResult& m_result;
     Clock::time_point m_start;
@@ -298,8 +314,9 @@ void FetchHttp(const HttpRequest& request, HttpResult& result, Transfer& transfe
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* protocols = request.httpsOnly ? "https" : "http,https";
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -437,7 +454,13 @@ HttpResult HttpGet(const HttpRequest& request) {
     HttpResult result;
     Transfer transfer(request, result);
     std::size_t rest = 0;
-    switch (SchemeOf(request.url, rest)) {
+    const Scheme scheme = SchemeOf(request.url, rest);
+    if (request.httpsOnly && (scheme != Scheme::Http || !IEquals(request.url.substr(0, rest), "https://"))) {
+        result.error = "Only https addresses are accepted: " + RedactUrl(request.url);
+        transfer.Finish(HttpOutcome::BadUrl);
+        return result;
+    }
+    switch (scheme) {
     case Scheme::Http:
         FetchHttp(request, result, transfer);
         break;

@@ -54,6 +54,11 @@ struct HttpRequest {
     std::string caFile;
     // On failure, keep what was received in HttpResult::tempPath instead of removing it.
     bool keepFileOnFailure = false;
+    // Only "https://" addresses, and redirects only to https: anything else ends as HttpOutcome::BadUrl.
+    bool httpsOnly = false;
+    // A body longer than this, announced or received, ends the transfer as HttpOutcome::Failed;
+    // -1: no limit.
+    std::int64_t maxBodyBytes = -1;
 };
 
 enum class HttpOutcome {

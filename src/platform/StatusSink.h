@@ -68,4 +68,27 @@ private:
     std::deque<std::unique_ptr<Record>> m_records;
 };
 
+// Passes records on to a target until it is detached; from then on every record is freed at once. A
+// receiver that goes away before its worker has ended detaches, so the late records reach nobody.
+template <class Record>
+class DetachableSink : public StatusSink<Record> {
+public:
+    explicit DetachableSink(std::shared_ptr<StatusSink<Record>> target) : m_target(std::move(target)) {}
+
+    // The target's Post runs under the lock, so once Detach has returned no record reaches the target.
+    void Post(std::unique_ptr<Record> record) override {
+        std::lock_guard lock(m_mutex);
+        if (m_target) m_target->Post(std::move(record));
+    }
+
+    void Detach() {
+        std::lock_guard lock(m_mutex);
+        m_target.reset();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::shared_ptr<StatusSink<Record>> m_target;
+};
+
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,32 @@ bool RemoveTempFile(const std::string& path) {
         return true;
     }
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::string CreateTempFolder() {
+    const std::string dir = PrivateTempDir();
+    if (dir.empty()) {
+        if (errno == 0) {
+            errno = EACCES;
+        }
+        return {};
+    }
+    std::string templ = dir + "/TKWXXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) {
+        return {};
+    }
+    return std::string(buf.data());
+}
+
+bool RemoveTempFolder(const std::string& path) {
+    if (path.empty()) {
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    return !ec;
 }
 
 }  // namespace tw

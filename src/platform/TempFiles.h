@@ -51,6 +51,13 @@ UniqueFd CreateTempFile(std::string& path);
 // Removes a temporary file; true when it is gone (also when it was already missing). "" is a no-op.
 bool RemoveTempFile(const std::string& path);
 
+// Creates a new folder "TKWxxxxxx" (mode 0700) in the private folder; its full name, or "" with errno set.
+std::string CreateTempFolder();
+
+// Removes a folder made by CreateTempFolder with everything in it (links are removed, never followed);
+// true when it is gone. "" is a no-op.
+bool RemoveTempFolder(const std::string& path);
+
 // Removes its file when it goes out of scope, unless the file was released to a new owner.
 class ScopedTempFile {
 public:

@@ -1,5 +1,7 @@
 #include "platform/ThreadRegistry.h"
 
+#include "platform/CrashHandler.h"
+
 #include <utility>
 
 namespace tw {
@@ -13,6 +15,8 @@ void ThreadRegistry::Start(std::function<void()> body) {
     try {
         // The new thread marks its entry under the lock, which is held until the entry owns the thread.
         entry.thread = std::thread([this, &entry, body = std::move(body)] {
+            // Room for the crash report should this thread overflow its stack.
+            const CrashAltStack altStack;
             try {
                 body();
             } catch (...) {

@@ -5,6 +5,10 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include <system_error>
 
 #include "platform/BulkAllocator.h"
+#include "platform/TempFiles.h"
 
 namespace tw {
 namespace {
@@ -419,6 +424,118 @@ FileResult UnzipEntryToFile(const std::filesystem::path& zipPath, std::string_vi
         if (!ok) writer.Fail(EBADMSG, "Entry '" + name + "' of '" + zipPath.string() + "': " + why);
         return ok;
     });
+}
+
+namespace {
+
+// The name of the current entry; false when its header cannot be read.
+bool CurrentEntryName(unzFile uf, std::string& name) {
+    unz_file_info64 info{};
+    std::vector<char> buf(kMaxEntryName + 1);
+    if (unzGetCurrentFileInfo64(uf, &info, buf.data(), static_cast<uLong>(buf.size()), nullptr, 0, nullptr, 0) !=
+        UNZ_OK) {
+        return false;
+    }
+    name.assign(buf.data(), std::min<size_t>(info.size_filename, kMaxEntryName));
+    return true;
+}
+
+// Opens (making it when missing) the folder `part` inside `parent`, never through a link.
+UniqueFd OpenSubfolder(int parent, const std::string& part) {
+    if (::mkdirat(parent, part.c_str(), 0700) != 0 && errno != EEXIST) return UniqueFd();
+    return UniqueFd(::openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+FileResult Errno(const std::string& what) {
+    const int err = errno;
+    return FileResult::Failure(err, what + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+FileResult UnzipAllToFolder(std::span<const uint8_t> bytes, const std::filesystem::path& folder, uint64_t maxTotal,
+                            std::size_t maxEntries, std::vector<std::string>* names) {
+    MemoryUnzip zip(bytes);
+    if (zip.get() == nullptr) return FileResult::Failure(EINVAL, "not a zip archive");
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) return FileResult::Failure(EBADMSG, "damaged zip archive");
+    if (global.number_entry > maxEntries) {
+        return FileResult::Failure(EFBIG, "the archive holds " + std::to_string(global.number_entry) +
+                                              " entries, more than the limit of " + std::to_string(maxEntries));
+    }
+
+    // Every name and size first, so a bad entry anywhere leaves nothing written.
+    uint64_t total = 0;
+    std::string name;
+    std::string why;
+    for (int r = unzGoToFirstFile(zip.get()); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(zip.get())) {
+        if (r != UNZ_OK || !CurrentEntryName(zip.get(), name)) {
+            return FileResult::Failure(EBADMSG, "damaged zip archive");
+        }
+        const bool isFolder = !name.empty() && name.back() == '/';
+        if (!IsSafeEntryName(isFolder ? std::string_view(name).substr(0, name.size() - 1) : std::string_view(name))) {
+            return FileResult::Failure(EINVAL, "unsafe entry name '" + name + "'");
+        }
+        uint64_t size = 0;
+        if (CheckCurrentEntry(zip.get(), bytes.size(), maxTotal, size, why) != EntryProblem::none) {
+            return FileResult::Failure(EBADMSG, "entry '" + name + "': " + why);
+        }
+        total += size;
+        if (total > maxTotal) {
+            return FileResult::Failure(EFBIG, "the entries hold more than " + std::to_string(maxTotal) + " bytes");
+        }
+    }
+
+    UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root) return Errno("cannot open '" + folder.string() + "'");
+    for (int r = unzGoToFirstFile(zip.get()); r != UNZ_END_OF_LIST_OF_FILE; r = unzGoToNextFile(zip.get())) {
+        if (r != UNZ_OK || !CurrentEntryName(zip.get(), name)) {
+            return FileResult::Failure(EBADMSG, "damaged zip archive");
+        }
+        std::vector<std::string> parts;
+        for (size_t start = 0; start < name.size();) {
+            const size_t end = std::min(name.find('/', start), name.size());
+            parts.emplace_back(name.substr(start, end - start));
+            start = end + 1;
+        }
+        const bool isFolder = name.back() == '/';
+        UniqueFd dir;
+        int parent = root.Get();
+        for (size_t i = 0; i + (isFolder ? 0 : 1) < parts.size(); ++i) {
+            dir = OpenSubfolder(parent, parts[i]);
+            if (!dir) return Errno("cannot make the folder of '" + name + "'");
+            parent = dir.Get();
+        }
+        if (isFolder) continue;
+        UniqueFd out(::openat(parent, parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out) return Errno("cannot create '" + name + "'");
+        uint64_t size = 0;
+        if (CheckCurrentEntry(zip.get(), bytes.size(), maxTotal, size, why) != EntryProblem::none) {
+            return FileResult::Failure(EBADMSG, "entry '" + name + "': " + why);
+        }
+        int writeError = 0;
+        const auto store = [&](std::span<const uint8_t> chunk) {
+            for (size_t done = 0; done < chunk.size();) {
+                const ssize_t n = ::write(out.Get(), chunk.data() + done, chunk.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    writeError = n < 0 ? errno : ENOSPC;
+                    return false;
+                }
+                done += static_cast<size_t>(n);
+            }
+            return true;
+        };
+        if (!ReadCurrentEntry(zip.get(), size, nullptr, store, why)) {
+            if (writeError != 0) {
+                return FileResult::Failure(writeError, "cannot write '" + name + "': " + std::strerror(writeError));
+            }
+            return FileResult::Failure(EBADMSG, "entry '" + name + "': " + why);
+        }
+        if (!out.Close()) return Errno("cannot write '" + name + "'");
+        if (names != nullptr) names->push_back(name);
+    }
+    return FileResult::Success();
 }
 
 }  // namespace tw

@@ -49,4 +49,14 @@ bool IsSafeEntryName(std::string_view name);
 FileResult UnzipEntryToFile(const std::filesystem::path& zipPath, std::string_view entryName,
                             const std::filesystem::path& targetFolder, uint64_t maxSize);
 
+// Unpacks every entry of the archive in `zip` into the existing folder `folder`: files are created new
+// (O_EXCL, never through a symbolic link, mode 0600), folders of their paths with mode 0700. Every name
+// is checked before anything is written: one that is unsafe (see IsSafeEntryName; a trailing "/" marks a
+// folder entry) fails with EINVAL and writes nothing. More than `maxEntries` entries, or more than
+// `maxTotal` bytes in all, fail with EFBIG before anything is written; two entries of one name fail with
+// EEXIST. On failure, what was written stays for the caller to remove with the folder. `names` (when
+// given) receives the names of the files written.
+FileResult UnzipAllToFolder(std::span<const uint8_t> zip, const std::filesystem::path& folder, uint64_t maxTotal,
+                            std::size_t maxEntries, std::vector<std::string>* names = nullptr);
+
 }  // namespace tw

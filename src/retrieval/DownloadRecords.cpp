@@ -116,6 +116,7 @@ void DownloadStatusRecord::RemoveOwnedFiles() {
     tw::RemoveTempFile(m_szFile);
     tw::RemoveTempFile(m_szSemiHtmlFile);
     tw::RemoveTempFile(m_szThirdFile);
+    tw::RemoveTempFolder(m_szFolder);
 }
 
 std::string DownloadStatusText(const DownloadStatusRecord& r, bool forDownloadsWindow) {

@@ -91,6 +91,7 @@ struct DownloadStatusFields {
     std::string m_szFile;           // the page, in DOWNLOAD_FINISHED of a request without jobs
     std::string m_szSemiHtmlFile;   // its semi-HTML form, in DOWNLOAD_FINISHED of a page download
     std::string m_szThirdFile;      // text-only form of a page download; the extraction's file in a job's result
+    std::string m_szFolder;         // the private folder of the unpacked update package, with m_szFile in it
     std::string m_szMessage;        // an error message, empty otherwise
     std::string m_szExtractionError;  // what the extraction had to say, in a job's final record
     // The encoding the page (and so its files in this record) is matched in: a dialog that searches them
@@ -114,8 +115,9 @@ public:
 
     std::unique_ptr<DownloadStatusRecord> Clone() const { return std::make_unique<DownloadStatusRecord>(*this); }
 
-    // The record of a page download owns the page and its two converted forms: they are removed with it
-    // unless its receiver takes them over, so a page whose receiver has gone leaves nothing behind.
+    // The record of a page download owns the page and its two converted forms, that of the update package
+    // its folder: they are removed with it unless its receiver takes them over, so a download whose
+    // receiver has gone leaves nothing behind.
     bool OwnsFiles() const { return m_bOwnsFiles; }
     void SetOwnsFiles(bool owns) { m_bOwnsFiles = owns; }
     // The receiver takes over the files: they are no longer removed with the record.

@@ -167,20 +167,8 @@ bool DownloadRun::TakeSlot() {
 }
 
 FetchResult DownloadRun::Request(const std::string& url) {
-    const DownloadOptions& o = m_p.m_options;
-    tw::HttpRequest request;
-    request.url = url;
-    if (o.bStandardProxy) {
-        request.proxyMode = tw::ProxyMode::System;
-    } else {
-        char proxy[1100];
-        std::snprintf(proxy, sizeof proxy, "%s:%i", o.szProxyAddress.c_str(), o.nProxyPort);
-        request.proxyMode = tw::ProxyMode::Named;
-        request.proxy = proxy;
-    }
-    request.timeoutSeconds = static_cast<int>(std::min<std::uint32_t>(m_p.m_nTimeout, INT_MAX));
+    tw::HttpRequest request = MakeDownloadHttpRequest(m_p.m_options, url, m_p.m_nTimeout);
     request.abort = &g_bAbortDownloads;
-    request.caFile = o.szCaFile;
 
     // The callbacks run inside the transport's C library: nothing may be thrown through it, so a
     // failure is held until the transport has returned and then raised here.
@@ -647,6 +635,22 @@ bool SplitDownloadUrl(std::string_view url, DownloadUrlParts& out) {
     parts.server = std::string(host);
     out = std::move(parts);
     return true;
+}
+
+tw::HttpRequest MakeDownloadHttpRequest(const DownloadOptions& o, const std::string& url, std::uint32_t timeout) {
+    tw::HttpRequest request;
+    request.url = url;
+    if (o.bStandardProxy) {
+        request.proxyMode = tw::ProxyMode::System;
+    } else {
+        char proxy[1100];
+        std::snprintf(proxy, sizeof proxy, "%s:%i", o.szProxyAddress.c_str(), o.nProxyPort);
+        request.proxyMode = tw::ProxyMode::Named;
+        request.proxy = proxy;
+    }
+    request.timeoutSeconds = static_cast<int>(std::min<std::uint32_t>(timeout, INT_MAX));
+    request.caFile = o.szCaFile;
+    return request;
 }
 
 void QuotationDownloadThread(std::unique_ptr<CDownloadParam> param) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/HttpTransport.h"
 #include "platform/ThreadRegistry.h"
 #include "retrieval/DownloadRecords.h"
 
@@ -41,3 +42,7 @@ struct DownloadUrlParts {
 
 // Splits `url`; false when it does not split or its service is none of the three.
 bool SplitDownloadUrl(std::string_view url, DownloadUrlParts& parts);
+
+// A request for `url` through the proxy of `options`, trusting its certificates, ending after `timeout`
+// seconds.
+tw::HttpRequest MakeDownloadHttpRequest(const DownloadOptions& options, const std::string& url, std::uint32_t timeout);

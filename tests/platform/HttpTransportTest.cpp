@@ -531,4 +531,44 @@ TEST_F(HttpTransport, HttpsChecksCertificates) {
     }
 }
 
+// A body past the caller's limit ends the transfer, whether its length was announced or not.
+TEST_F(HttpTransport, BodyLongerThanTheLimitFails) {
+    TestResponse chunked = TestResponse::Ok(Pattern(5000));
+    chunked.framing = TestResponse::Framing::Chunked;
+    chunked.pieceSize = 1000;
+    m_server.SetResponse("/announced", TestResponse::Ok(Pattern(5000)));
+    m_server.SetResponse("/chunked", chunked);
+    m_server.SetResponse("/fits", TestResponse::Ok(Pattern(4096)));
+    for (const char* target : {"/announced", "/chunked"}) {
+        SCOPED_TRACE(target);
+        HttpRequest req = Request(target);
+        req.maxBodyBytes = 4096;
+        const HttpResult r = tw::HttpGet(req);
+        EXPECT_EQ(r.outcome, HttpOutcome::Failed);
+        EXPECT_NE(r.error.find("longer than 4096 bytes"), std::string::npos) << r.error;
+        EXPECT_EQ(r.tempPath, "");
+    }
+    HttpRequest req = Request("/fits");
+    req.maxBodyBytes = 4096;
+    HttpResult r = tw::HttpGet(req);
+    ASSERT_EQ(r.outcome, HttpOutcome::Completed) << r.error;
+    EXPECT_EQ(TakeBody(r).size(), 4096u);
+}
+
+// An https-only request never goes out over plain http or to a local file.
+TEST_F(HttpTransport, HttpsOnlyRefusesOtherSchemesUntouched) {
+    m_server.SetResponse("/page", TestResponse::Ok("plain"));
+    for (const std::string& url : {m_server.Url("/page"), std::string("file:///etc/hostname"),
+                                   std::string("ftp://127.0.0.1/x")}) {
+        SCOPED_TRACE(url);
+        HttpRequest req;
+        req.url = url;
+        req.httpsOnly = true;
+        const HttpResult r = tw::HttpGet(req);
+        EXPECT_EQ(r.outcome, HttpOutcome::BadUrl);
+        EXPECT_NE(r.error.find("Only https"), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(m_server.RequestCount("/page"), 0u);
+}
+
 }  // namespace

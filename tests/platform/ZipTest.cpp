@@ -13,11 +13,16 @@
 #include "platform/Zip.h"
 #include "support/ScratchFolder.h"
 #include "support/TestBytes.h"
+#include "support/TestZip.h"
 
 using tw::test::ScratchFolder;
 using tw::test::Bytes;
 using tw::test::Pattern;
 using tw::test::Text;
+using tw::test::RawEntry;
+using tw::test::Stored;
+using tw::test::Deflated;
+using tw::test::BuildZip;
 
 namespace {
 
@@ -27,92 +32,6 @@ Bytes Prose(size_t n) {
     Bytes b;
     for (size_t i = 0; b.size() < n; i += 7) b.push_back(static_cast<uint8_t>(words[i % words.size()]));
     return b;
-}
-
-// ---- a zip writer of the test's own, straight from the format, so that headers can be forged ----
-
-struct RawEntry {
-    std::string name;
-    Bytes payload;  // the bytes as they stand in the archive (compressed or stored)
-    uint16_t method = 0;
-    uint16_t flags = 0;
-    uint32_t crc = 0;
-    uint32_t size = 0;  // declared uncompressed size
-    std::optional<uint32_t> compressedSize;  // declared; by default the payload's size
-};
-
-uint32_t Crc(const Bytes& b) { return static_cast<uint32_t>(crc32(0L, b.data(), static_cast<uInt>(b.size()))); }
-
-RawEntry Stored(std::string name, const Bytes& data) {
-    return {std::move(name), data, 0, 0, Crc(data), static_cast<uint32_t>(data.size()), std::nullopt};
-}
-
-RawEntry Deflated(std::string name, const Bytes& data) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&z, static_cast<uLong>(data.size())));
-    z.next_in = const_cast<Bytes::value_type*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return {std::move(name), out, Z_DEFLATED, 0, Crc(data), static_cast<uint32_t>(data.size()), std::nullopt};
-}
-
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-
-Bytes BuildZip(const std::vector<RawEntry>& entries) {
-    Bytes zip, central;
-    for (const RawEntry& e : entries) {
-        const uint32_t offset = static_cast<uint32_t>(zip.size());
-        const uint32_t csize = e.compressedSize.value_or(static_cast<uint32_t>(e.payload.size()));
-        auto common = [&](Bytes& b) {
-            Put16(b, 20);  // version needed
-            Put16(b, e.flags);
-            Put16(b, e.method);
-            Put16(b, 0);       // time
-            Put16(b, 0x0021);  // date 1980-01-01
-            Put32(b, e.crc);
-            Put32(b, csize);
-            Put32(b, e.size);
-            Put16(b, static_cast<uint32_t>(e.name.size()));
-            Put16(b, 0);  // extra field
-        };
-        Put32(zip, 0x04034b50);
-        common(zip);
-        zip.insert(zip.end(), e.name.begin(), e.name.end());
-        zip.insert(zip.end(), e.payload.begin(), e.payload.end());
-
-        Put32(central, 0x02014b50);
-        Put16(central, 20);  // version made by
-        common(central);
-        Put16(central, 0);  // comment
-        Put16(central, 0);  // disk
-        Put16(central, 0);  // internal attributes
-        Put32(central, 0);  // external attributes
-        Put32(central, offset);
-        central.insert(central.end(), e.name.begin(), e.name.end());
-    }
-    const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
-    zip.insert(zip.end(), central.begin(), central.end());
-    Put32(zip, 0x06054b50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, static_cast<uint32_t>(entries.size()));
-    Put16(zip, static_cast<uint32_t>(entries.size()));
-    Put32(zip, static_cast<uint32_t>(central.size()));
-    Put32(zip, centralOffset);
-    Put16(zip, 0);
-    return zip;
 }
 
 struct Listed {
@@ -385,6 +304,70 @@ TEST(ZipTest, UnpackingIntoAFileFailsCleanly) {
         EXPECT_EQ(ScratchFolder::Read(target / "setup.exe"), Text("previous"));
         EXPECT_EQ(dir.List(target), std::set<std::string>{"setup.exe"});
     }
+}
+
+TEST(ZipTest, WholeArchiveIsUnpackedIntoNewPrivateFiles) {
+    ScratchFolder dir;
+    const Bytes setup = Pattern(200 * 1024, 5), tool = Prose(7000);
+    const Bytes zip = BuildZip({Deflated("setup.exe", setup), Stored("lib/", {}), Deflated("lib/sub/tool", tool)});
+    std::vector<std::string> names;
+    const tw::FileResult r = tw::UnzipAllToFolder(zip, dir.path(), 1 << 20, 10, &names);
+    ASSERT_TRUE(r) << r.text;
+    EXPECT_EQ(names, (std::vector<std::string>{"setup.exe", "lib/sub/tool"}));
+    EXPECT_EQ(ScratchFolder::Read(dir / "setup.exe"), setup);
+    EXPECT_EQ(ScratchFolder::Read(dir / "lib" / "sub" / "tool"), tool);
+    EXPECT_EQ(std::filesystem::status(dir / "setup.exe").permissions(), std::filesystem::perms(0600));
+    EXPECT_EQ(std::filesystem::status(dir / "lib" / "sub").permissions(), std::filesystem::perms(0700));
+}
+
+// Whatever is wrong with an archive, nothing of it is written, and nothing outside the folder is touched.
+TEST(ZipTest, WholeArchiveWithABadEntryWritesNothing) {
+    ScratchFolder dir;
+    const auto target = dir / "out";
+    std::filesystem::create_directory(target);
+    const Bytes data = Text("payload");
+    struct Case {
+        const char* what;
+        Bytes zip;
+        uint64_t maxTotal;
+        size_t maxEntries;
+        int expected;
+    } cases[] = {
+        {"name with ..", BuildZip({Stored("setup.exe", data), Stored("lib/../../evil", data)}), 1 << 20, 10, EINVAL},
+        {"absolute name", BuildZip({Stored("setup.exe", data), Stored((dir / "evil").string(), data)}), 1 << 20, 10,
+         EINVAL},
+        {"too many entries", BuildZip({Stored("a", data), Stored("b", data), Stored("c", data)}), 1 << 20, 2, EFBIG},
+        {"too many bytes", BuildZip({Stored("a", Prose(600)), Stored("b", Prose(600))}), 1000, 10, EFBIG},
+        {"no zip archive", Text("plain text"), 1 << 20, 10, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tw::FileResult r = tw::UnzipAllToFolder(c.zip, target, c.maxTotal, c.maxEntries);
+        EXPECT_EQ(r.code, c.expected) << r.text;
+        EXPECT_TRUE(dir.List(target).empty());
+        EXPECT_EQ(dir.List(), std::set<std::string>{"out"});
+    }
+}
+
+TEST(ZipTest, WholeArchiveNeverWritesThroughALinkOrOverAFile) {
+    ScratchFolder dir;
+    const auto target = dir / "out";
+    std::filesystem::create_directory(target);
+    ScratchFolder::Write(dir / "victim", Text("keep"));
+    std::filesystem::create_symlink(dir / "victim", target / "setup.exe");
+    tw::FileResult r = tw::UnzipAllToFolder(BuildZip({Stored("setup.exe", Text("evil"))}), target, 1 << 20, 10);
+    EXPECT_EQ(r.code, EEXIST) << r.text;
+    EXPECT_EQ(ScratchFolder::Read(dir / "victim"), Text("keep"));
+
+    std::filesystem::create_directory_symlink(dir.path(), target / "lib");
+    r = tw::UnzipAllToFolder(BuildZip({Stored("lib/victim2", Text("evil"))}), target, 1 << 20, 10);
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(std::filesystem::exists(dir / "victim2"));
+
+    r = tw::UnzipAllToFolder(BuildZip({Stored("a", Text("1")), Stored("A/../a", Text("2"))}), target, 1 << 20, 10);
+    EXPECT_EQ(r.code, EINVAL);
+    r = tw::UnzipAllToFolder(BuildZip({Stored("twice", Text("1")), Stored("twice", Text("2"))}), target, 1 << 20, 10);
+    EXPECT_EQ(r.code, EEXIST);
 }
 
 }  // namespace

@@ -411,4 +411,11 @@ void TestHttpServer::Serve(int fd) {
     ::close(fd);
 }
 
+void ClearProxyEnvironment() {
+    for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                          "NO_PROXY"}) {
+        unsetenv(v);
+    }
+}
+
 }  // namespace tw::test

@@ -139,4 +139,7 @@ private:
     int m_maxInFlight = 0;
 };
 
+// Unsets the proxy variables of the machine running the tests, so that no proxy catches loopback requests.
+void ClearProxyEnvironment();
+
 }  // namespace tw::test
