@@ -477,7 +477,7 @@ FileResult UnzipAllToFolder(std::span<const uint8_t> bytes, const std::filesyste
             return FileResult::Failure(EINVAL, "unsafe entry name '" + name + "'");
         }
         uint64_t size = 0;
-        if (CheckCurrentEntry(zip.get(), bytes.size(), maxTotal, size, why) != EntryProblem::none) {
+        if (CheckCurrentEntry(zip.get(), bytes.size(), maxTotal, kDeflateMaxRatio, size, why) != EntryProblem::none) {
             return FileResult::Failure(EBADMSG, "entry '" + name + "': " + why);
         }
         total += size;
@@ -510,7 +510,7 @@ FileResult UnzipAllToFolder(std::span<const uint8_t> bytes, const std::filesyste
         UniqueFd out(::openat(parent, parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out) return Errno("cannot create '" + name + "'");
         uint64_t size = 0;
-        if (CheckCurrentEntry(zip.get(), bytes.size(), maxTotal, size, why) != EntryProblem::none) {
+        if (CheckCurrentEntry(zip.get(), bytes.size(), maxTotal, kDeflateMaxRatio, size, why) != EntryProblem::none) {
             return FileResult::Failure(EBADMSG, "entry '" + name + "': " + why);
         }
         int writeError = 0;

@@ -98,7 +98,6 @@ const std::unordered_map<int, std::string>& Table() {
         {61003, "Registry Files (*.reg)"},
         {61010, "Please enter an integer."},
         {61011, "Please enter an integer between %i and %i."},
-        {61020, "Do you want to check if a new version of\nTickwise is available?"},
         {61021, "Timer error!"},
         {61022, "Save changes to %s?"},
         {61023, "A portfolio cannot be opened while quotations are being downloaded."},

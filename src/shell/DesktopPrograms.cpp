@@ -3,10 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
-
-#include "shell/Options.h"
-
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
@@ -18,8 +14,6 @@ bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-constexpr int kUpToDateCheckDays = 50;
 
 }  // namespace
 
@@ -58,13 +52,6 @@ std::string HelpPagePath(const std::string& programFolder, const std::string& pa
     return {};
 }
 
-bool ShouldAskUpToDateCheck(const GeneralOptions& options, const tw::DateTime& now) {
-    if (!options.CheckUpToDate) return false;
-    const tw::DateTime& last = options.LastUpToDateCheck;
-    if (!last.IsValid() || !now.IsValid()) return true;
-    const double days = std::trunc(now.GetDays() - last.GetDays());
-    return days > kUpToDateCheckDays;
-}
 
 bool HasDisplay(const tw::EnvLookup& env) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {

@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.h"
 #include "platform/Environment.h"
-
-struct GeneralOptions;
 
 // The first calculator program found on PATH (a full path), "" when none is installed.
 std::string FindCalculator(const tw::EnvLookup& env = tw::SystemEnvironment());
@@ -18,9 +15,6 @@ const std::vector<std::string>& CalculatorCandidates();
 // "../share/tickwise/help/"; "" when neither exists.
 std::string HelpPagePath(const std::string& programFolder, const std::string& page);
 
-// Whether start-up asks to look for a new version: the option is on and more than 50 whole days have
-// passed since the last check (a last check in the future never asks).
-bool ShouldAskUpToDateCheck(const GeneralOptions& options, const tw::DateTime& now);
 
 // Whether a window can be shown: a display server is named (X11 or Wayland), or Qt is told which
 // platform to use (the offscreen one in tests).

@@ -99,21 +99,6 @@ TEST(FrameLayoutTest, DailyUpdateWindowIncludesBothEnds) {
     EXPECT_TRUE(IsWithinUpdateWindow(always, at(3, 0, 0)));
 }
 
-TEST(FrameLayoutTest, UpToDateQuestionComesAfterFiftyWholeDays) {
-    GeneralOptions o;
-    const tw::DateTime now(2026, 12, 14, 12, 0, 0);
-    o.LastUpToDateCheck = tw::DateTime(now.GetDays() - 50.5);
-    EXPECT_FALSE(ShouldAskUpToDateCheck(o, now)) << "50 whole days";
-    o.LastUpToDateCheck = tw::DateTime(now.GetDays() - 51);
-    EXPECT_TRUE(ShouldAskUpToDateCheck(o, now));
-    o.LastUpToDateCheck = tw::DateTime(now.GetDays() + 100);
-    EXPECT_FALSE(ShouldAskUpToDateCheck(o, now)) << "a last check in the future never asks";
-    o.LastUpToDateCheck = tw::DateTime::NoDate();
-    EXPECT_TRUE(ShouldAskUpToDateCheck(o, now)) << "a fresh installation";
-    o.CheckUpToDate = 0;
-    EXPECT_FALSE(ShouldAskUpToDateCheck(o, now));
-}
-
 TEST(FrameLayoutTest, CalculatorIsFoundOnlyInAbsolutePathFolders) {
     tw::test::ScratchFolder dir;
     const std::string bin = dir.File("bin");

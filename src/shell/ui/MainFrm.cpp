@@ -35,10 +35,13 @@
 #include "resources/Strings.h"
 #include "retrieval/ServerSettingsExport.h"
 #include "shell/DesktopPrograms.h"
+#include "shell/DialogNewVersionInfo.h"
 #include "shell/FrameLayout.h"
 #include "shell/OptionsForm.h"
+#include "shell/UpToDateCheck.h"
 #include "shell/UpdateSchedule.h"
 #include "shell/ui/AboutDlg.h"
+#include "shell/ui/DlgNewVersionInfo.h"
 #include "shell/ui/OptionsSheet.h"
 #include "shell/ui/QtUserDialogs.h"
 #include "shell/ui/TextProgressCtrl.h"
@@ -602,9 +605,73 @@ void CMainFrame::OnCalculator() {
         m_dialogs->ShowMessage(tw::LoadString(61027), INotifier::kExclamation);
 }
 
+namespace {
+
+// What the up-to-date check asks of the windows.
+class FrameUpToDateHost : public UpToDateHost {
+public:
+    FrameUpToDateHost(CMainFrame& frame, CSekuroDoc& doc, IUserDialogs& dialogs)
+        : m_frame(frame), m_doc(doc), m_dialogs(dialogs) {}
+    void ShowMessage(const std::string& text, Icon icon) override {
+        m_dialogs.ShowMessage(text, icon == Icon::Warning ? INotifier::kExclamation : INotifier::kInformation);
+    }
+    bool RunNewVersionDialog(DialogNewVersionInfo& form) override {
+        CDlgNewVersionInfo dialog(form, m_dialogs, &m_frame);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    SaveAnswer AskToSaveChanges() override {
+        if (!m_doc.IsModified()) return SaveAnswer::Saved;
+        switch (m_dialogs.AskSaveChanges(m_doc.GetTitle())) {
+            case IDocumentPrompts::kYes: return m_doc.DoFileSave() ? SaveAnswer::Saved : SaveAnswer::Failed;
+            case IDocumentPrompts::kNo: return SaveAnswer::Discarded;
+            default: return SaveAnswer::Cancelled;
+        }
+    }
+    void CloseDocumentsAndExit() override {
+        // The question has been asked: closing asks no second time.
+        m_doc.SetModifiedFlag(false);
+        m_frame.close();
+    }
+    bool StartInstaller(const std::string& installer) override {
+        std::string error;
+        if (StartUpdateInstaller(installer, error)) return true;
+        m_dialogs.ShowMessage(error, INotifier::kExclamation);
+        return false;
+    }
+
+private:
+    CMainFrame& m_frame;
+    CSekuroDoc& m_doc;
+    IUserDialogs& m_dialogs;
+};
+
+}  // namespace
+
 void CMainFrame::OnCheckForUpdates() {
-    // Looking for a new version needs an update address, which is a setting of its own.
-    m_dialogs->ShowMessage(tw::LoadString(61026), INotifier::kInformation);
+    UpToDateCheckContext context;
+    context.options = m_ctx.options;
+    context.store = m_ctx.registry;
+    context.settings = LoadUpdateSettings(*m_ctx.registry);
+    if (!context.settings.Enabled()) {
+        // Looking for a new version needs an update address, which is a setting of its own.
+        m_dialogs->ShowMessage(tw::LoadString(61026), INotifier::kInformation);
+        return;
+    }
+    context.download = DownloadOptions::From(*m_ctx.options, m_ctx.updateMode);
+    context.installedSeconds = InstalledReleaseDate(ExecutablePath());
+    FrameUpToDateHost host(*this, *m_ctx.doc, *m_dialogs);
+    RunUpToDateCheck(context, host);
+}
+
+void CMainFrame::OfferUpToDateCheck() {
+    const tw::DateTime now = tw::GetClock().Now();
+    if (!ShouldOfferUpToDateCheck(*m_ctx.options, LoadUpdateSettings(*m_ctx.registry), now)) return;
+    if (m_dialogs->AskYesNo(kUpToDateQuestion)) {
+        OnCheckForUpdates();
+    } else {
+        // Asked again only after another 50 days.
+        RecordUpToDateCheck(*m_ctx.options, *m_ctx.registry, now);
+    }
 }
 
 void CMainFrame::OnPrintSetup() {

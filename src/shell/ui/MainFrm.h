@@ -110,6 +110,10 @@ public:
     void OnSaveViewOptions();
     QSplitter* Splitter() const { return m_splitter; }
 
+    // At start: when the last up-to-date check lies more than 50 days back (and an update address is
+    // set), asks whether to look for a new version.
+    void OfferUpToDateCheck();
+
     // Shows the messages the document queued (normally on the next turn of the event loop).
     void FlushMessages();
 

@@ -131,6 +131,7 @@ int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
             }
             frame.show();
         }
+        frame.OfferUpToDateCheck();
         QObject::connect(&frame, &CMainFrame::frameClosed, &app, &QApplication::quit, Qt::QueuedConnection);
         // A signal to stop (a session ending, Ctrl+C) closes the window as the user would; the update
         // mode first stops its downloads and saves what came in.
