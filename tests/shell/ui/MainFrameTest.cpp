@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
 #include <QUrl>
@@ -17,6 +19,9 @@
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/TextProgressCtrl.h"
+#include "shell/DialogNewVersionInfo.h"
+#include "shell/UpToDateCheck.h"
+#include "shell/ui/DlgNewVersionInfo.h"
 
 namespace {
 
@@ -277,6 +282,38 @@ TEST_F(MainFrameTest, AMissingHelpPageIsReported) {
     Frame().ExecuteCommand(cmd::kHelpFaq);  // the test's frame has no program folder
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("FAQ.html"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, UpToDateQuestionOnlyWithAnUpdateAddress) {
+    options.LastUpToDateCheck = tw::DateTime::NoDate();
+    Frame().OfferUpToDateCheck();
+    EXPECT_TRUE(dialogs.questions.empty()) << "no address: the check is off";
+
+    registry.Store().SetString(UpdateSettingsKey(), "Address", "https://updates.example.org/tickwise/");
+    dialogs.yesNoAnswer = false;
+    Frame().OfferUpToDateCheck();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], kUpToDateQuestion);
+    GeneralOptions stored;
+    LoadOptions(stored, registry.Store());
+    EXPECT_GT(stored.LastUpToDateCheck.GetDays(), tw::DateTime(2020, 1, 1).GetDays()) << "No is remembered";
+    Frame().OfferUpToDateCheck();
+    EXPECT_EQ(dialogs.questions.size(), 1u) << "not again for 50 days";
+}
+
+TEST_F(MainFrameTest, NewVersionDialogShowsTheReleaseTextAsPlainText) {
+    UpdateSettings settings;
+    settings.Address = "https://updates.example.org/tickwise/";
+    DialogNewVersionInfo form("Version 2 <b>fixes</b>\nmany things", settings, DownloadOptions{});
+    CDlgNewVersionInfo dialog(form, dialogs);
+    auto* text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("releaseText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText().toStdString(), "Version 2 <b>fixes</b>\nmany things");
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("downloadButton"))->isEnabled());
+    dialog.show();
+    tw::test::MaybeGrab(dialog, "new-version");
+    dialog.reject();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(MainFrameTest, ToolbarHasItsButtonsWithIcons) {
