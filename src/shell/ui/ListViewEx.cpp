@@ -97,6 +97,8 @@ CListViewEx::CListViewEx(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setMinimumSectionSize(8);
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setItemDelegate(new ListViewExDelegate(this));
 }
 

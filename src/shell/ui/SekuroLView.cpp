@@ -53,9 +53,6 @@ QVariant PortfolioListModel::data(const QModelIndex& index, int role) const {
 QVariant PortfolioListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= listview::kColumnCount) return {};
     if (role == Qt::DisplayRole) return Q(tw::LoadString(listview::Column(section).titleId));
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(
-            (listview::Column(section).rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return {};
 }
 
