@@ -104,7 +104,9 @@ TEST_F(RowTest, DayChangeColumnsAndIconFollowThePreviousDay) {
     ListRow row = Row();
     EXPECT_EQ(row.cells[6], "+10.00% (3 Days)");
     EXPECT_EQ(row.cells[7], "+10.00% (3 Days)");
-    EXPECT_EQ(row.cells[8], "+10.00% (3 Days)");
+    // No quotation lies a year back; since the first one ("Max") there is.
+    EXPECT_EQ(row.cells[8], "");
+    EXPECT_EQ(ComputeRow(item, RowSettings{true, 2, -1}, FiguresNow()).cells[8], "+10.00% (3 Days)");
     EXPECT_EQ(row.icon, kIconRisen);
     EXPECT_EQ(row.tone, StatusTone::kRisen);
     EXPECT_EQ(Row(false).cells[6], "+10.00 (3 Days)");
