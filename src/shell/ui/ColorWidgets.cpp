@@ -6,12 +6,7 @@
 #include <QVBoxLayout>
 
 #include "resources/DialogTexts.h"
-
-namespace {
-
-QColor ToQColor(listview::Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-}  // namespace
+#include "shell/ui/ListViewEx.h"
 
 // ---------------------------------------------------------------- colour button
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-QColor ToQColor(listview::Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 bool IsDark(const QColor& c) { return c.lightness() < 128; }
 
 // The arrow of a row icon on a 32 x 32 canvas: right (grey), down (red) or up (green).
@@ -33,6 +31,16 @@ void DrawArrow(QPainter& p, int kind) {
     p.drawPolygon(arrow);
 }
 
+// A bold character centred in `box`.
+void DrawSign(QPainter& p, const QRectF& box, int pixelSize, const QColor& color, const QString& sign) {
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(box, Qt::AlignCenter, sign);
+}
+
 QPixmap MakeRowIcon(int icon) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -42,12 +50,7 @@ QPixmap MakeRowIcon(int icon) {
         p.setPen(QPen(QColor(20, 110, 40), 2));
         p.setBrush(QColor(120, 200, 120));
         p.drawEllipse(QRectF(3, 3, 26, 26));
-        QFont f;
-        f.setPixelSize(22);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(QColor(10, 70, 20));
-        p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("$"));
+        DrawSign(p, QRectF(0, 0, 32, 32), 22, QColor(10, 70, 20), QStringLiteral("$"));
     } else {
         DrawArrow(p, icon % 3);
         if (icon >= listview::kIconWarningOffset) {
@@ -55,12 +58,7 @@ QPixmap MakeRowIcon(int icon) {
             p.setPen(QPen(QColor(120, 90, 0), 1.5));
             p.setBrush(QColor(255, 215, 0));
             p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-            QFont f;
-            f.setPixelSize(13);
-            f.setBold(true);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            p.drawText(QRectF(0.5, 0.5, 15, 15), Qt::AlignCenter, QStringLiteral("!"));
+            DrawSign(p, QRectF(0.5, 0.5, 15, 15), 13, Qt::black, QStringLiteral("!"));
         }
     }
     p.end();

@@ -15,6 +15,9 @@ inline constexpr int kItemIdRole = Qt::UserRole + 1;
 // The role under which a row's icon number is kept (column 0).
 inline constexpr int kRowIconRole = Qt::UserRole + 2;
 
+// A colour as the items keep it (0x00BBGGRR).
+inline QColor ToQColor(listview::Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
 class CListViewEx : public QTableView {
     Q_OBJECT
 public:

@@ -133,6 +133,20 @@ void CSekuroLView::SelectItems(const std::vector<ItemId>& ids) {
     SyncSelection();
 }
 
+void CSekuroLView::SelectAll(bool select) {
+    if (select) {
+        selectAll();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const bool keep = current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex());
+    m_restoring = true;
+    selectionModel()->clear();
+    if (keep) selectionModel()->setCurrentIndex(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_restoring = false;
+    SyncSelection();
+}
+
 // ---------------------------------------------------------------- hooks
 
 listview::Color CSekuroLView::GetItemColor(ItemId id) const {

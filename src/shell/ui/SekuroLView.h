@@ -60,6 +60,8 @@ public:
     int RowOf(ItemId id) const { return m_list.RowOf(id); }
     // Selects the rows of the given items (the first becomes the focused one).
     void SelectItems(const std::vector<ItemId>& ids);
+    // true selects every row; false leaves only a row that is both focused and selected.
+    void SelectAll(bool select);
 
     // ---- row hooks
     listview::Color GetItemColor(ItemId id) const override;

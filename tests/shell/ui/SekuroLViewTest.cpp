@@ -170,6 +170,21 @@ TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
     EXPECT_EQ(view->currentIndex().row(), view->RowOf(basf));
 }
 
+TEST_F(SekuroLViewTest, SelectAllAndItsOpposite) {
+    Open();
+    view->SelectAll(true);
+    EXPECT_EQ(static_cast<int>(view->List().SelectedItems().size()), doc.GetItemCount());
+    const ItemId basf = Find("BASF");
+    view->SelectItems({basf, Find("Siemens")});
+    view->SelectAll(false);
+    EXPECT_EQ(view->List().SelectedItems(), std::vector<ItemId>{basf});
+    EXPECT_EQ(view->List().FocusedItem(), basf);
+    // A focused row that is not selected does not stay.
+    view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    view->SelectAll(false);
+    EXPECT_TRUE(view->List().SelectedItems().empty());
+}
+
 TEST_F(SekuroLViewTest, ColumnLayoutSurvivesARestart) {
     Open();
     Frame().ExecuteCommand(32895);   // show "+- Last"
