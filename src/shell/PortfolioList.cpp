@@ -116,6 +116,14 @@ void CPortfolioList::Rebuild() {
         m_rows.push_back(ComputeRow(*item, settings, now));
         for (const std::string& cell : m_rows.back().cells) m_cellWrites += cell.empty() ? 0 : 1;
     }
+    // Items that have gone (another portfolio was opened) leave the selection.
+    const auto gone = [this](ItemId id) { return RowOf(id) < 0; };
+    std::erase_if(m_selected, gone);
+    std::erase_if(m_chartSelection, gone);
+    if (gone(m_focused)) {
+        m_focused = kNoItem;
+        m_focusedSelected = false;
+    }
     if (m_window) m_window->EndResetRows();
 }
 

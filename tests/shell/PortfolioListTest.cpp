@@ -167,6 +167,15 @@ TEST_F(PortfolioListTest, SelectionTextsAndChartSelection) {
     EXPECT_EQ(window.selection, "Ready");
 }
 
+TEST_F(PortfolioListTest, DeletedItemsLeaveRowsAndSelection) {
+    list->OnSelectionChanged(basf, true, {allianz, basf});
+    doc.DeleteItem(basf);
+    EXPECT_EQ(list->RowOf(basf), -1);
+    EXPECT_EQ(list->RowCount(), doc.GetItemCount());
+    EXPECT_EQ(list->SelectedItems(), std::vector<ItemId>{allianz});
+    EXPECT_NE(list->FocusedItem(), basf);
+}
+
 TEST_F(PortfolioListTest, TotalFollowsTheInvestmentHistoryWhenAHoldingMoves) {
     doc.AddQuotation(allianz, CKurs(DaysAgo(0.01), 121), false, true);
     EXPECT_EQ(window.investment.rfind("Total investment: 1210.00", 0), 0u) << window.investment;

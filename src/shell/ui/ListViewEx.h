@@ -50,8 +50,7 @@ class ListViewExDelegate : public QStyledItemDelegate {
 public:
     explicit ListViewExDelegate(CListViewEx* view);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // How many cells were painted since the last reset, and of how many distinct rows (a scroll paints
-    // only the rows that became visible).
+    // How many cells were painted since the last reset (a paint draws only the rows in view).
     long PaintedCells() const { return m_paintedCells; }
     void ResetPaintCount() { m_paintedCells = 0; }
 

@@ -230,9 +230,8 @@ void CSekuroLView::ReadColumns() {
     listview::ListViewOptions& o = m_list.MutableOptions();
     const QHeaderView* header = horizontalHeader();
     for (int c = 0; c < listview::kColumnCount; ++c) o.widths[c] = header->isSectionHidden(c) ? 0 : header->sectionSize(c);
-    if (listview::IsCompleteOrder(o.order)) {
-        for (int position = 0; position < listview::kColumnCount; ++position) o.order[position] = header->logicalIndex(position);
-    }
+    // What the header shows; a damaged stored order was shown, and is now stored, as the columns' own.
+    for (int position = 0; position < listview::kColumnCount; ++position) o.order[position] = header->logicalIndex(position);
 }
 
 // ---------------------------------------------------------------- selection
