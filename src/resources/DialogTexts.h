@@ -52,4 +52,8 @@ inline constexpr const char* kDescription = "Keeps your investment portfolio up 
 inline constexpr const char* kHelp = "&Help";
 }  // namespace about
 
+namespace zoomnote {
+inline constexpr const char* kCaption = "Note";
+}  // namespace zoomnote
+
 }  // namespace text

@@ -20,6 +20,7 @@
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/QtUserDialogs.h"
+#include "shell/ui/SekuroLView.h"
 #include "shell/ui/ToolBar24.h"
 
 namespace {
@@ -95,6 +96,7 @@ int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
         context.programFolder = ProgramFolder();
         context.calculator = FindCalculator();
         CMainFrame frame(context);
+        (new CSekuroLView(doc, tw::Registry()))->AttachToFrame(frame);  // the frame's splitter owns it
 
         std::unique_ptr<QSystemTrayIcon> tray;
         if (updateMode) {

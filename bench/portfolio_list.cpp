@@ -1,0 +1,164 @@
+// The portfolio list window on the offscreen platform with 1,000 items of 5,000 quotations each: a full
+// refresh, a refresh of one row (changed and unchanged), sorting by every column, and the painting of a
+// scroll step.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/SekuroDoc.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "shell/ui/SekuroLView.h"
+
+namespace {
+
+constexpr int kItems = 1000;
+constexpr int kQuotations = 5000;
+const tw::DateTime kNow(2024, 6, 15, 12, 0, 0);
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_portfolio_list";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Daily quotations up to now, a few purchases, user-defined values linked to other items; the list
+// window over them, the size of a usual main window.
+struct Fixture {
+    tw::FixedClock clock{kNow};
+    std::string registryPath = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                               "/bench_portfolio_list_" + std::to_string(getpid()) + ".reg";
+    tw::RegistryStore registry{registryPath};
+    CSekuroDoc doc;
+    std::vector<ItemId> ids;
+    std::unique_ptr<CSekuroLView> view;
+
+    Fixture() {
+        App();
+        tw::SetClockForTesting(&clock);
+        doc.OnNewDocument();
+        std::mt19937 random(1);
+        std::uniform_real_distribution<double> step(-0.02, 0.02);
+        const char* categories[] = {"Shares", "Bonds", "Funds", "Currencies", ""};
+        const char* formulas[] = {"x*2+y", "sqrt(x)/y", "y", "", "x*(1+y/100)"};
+        std::vector<CSekuro*> items;
+        for (int i = 0; i < kItems; ++i) {
+            auto s = std::make_unique<CSekuro>();
+            s->m_strName = "Item " + std::to_string(random() % 100000);
+            s->m_strCategory = categories[i % 5];
+            std::vector<CKurs> list;
+            list.reserve(kQuotations);
+            double close = 10 + static_cast<double>(random() % 1000);
+            for (int q = 0; q < kQuotations; ++q) {
+                close *= 1 + step(random);
+                list.emplace_back(kNow.AddDays(q - kQuotations + 0.75), close, close, close * 1.01, close * 0.99, 1000);
+            }
+            s->UpdateReplaceQuotationList(std::move(list));
+            for (int t = 0; t < 3; ++t) {
+                s->AddTransaction(CTransaction(CTransaction::kBuy, kNow.AddDays(-static_cast<double>(random() % kQuotations)),
+                                               static_cast<double>(1 + random() % 50), close, 5,
+                                               CTransaction::kNoRecurrence, false, tw::DateTime(), ""));
+            }
+            s->RecalculateAverageInvestPrice();
+            s->m_strFormula = formulas[i % 5];
+            items.push_back(s.get());
+            ids.push_back(doc.AppendItem(std::move(s)));
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i]->m_pFormulaItemX = items[random() % items.size()];
+            items[i]->m_pFormulaItemY = items[random() % items.size()];
+        }
+        doc.UpdateSumInvestValue();
+        view = std::make_unique<CSekuroLView>(doc, registry);
+        view->resize(1100, 400);
+        view->show();
+        QApplication::processEvents();
+    }
+    ~Fixture() {
+        view.reset();
+        tw::SetClockForTesting(nullptr);
+        std::remove(registryPath.c_str());
+        std::remove((registryPath + ".lock").c_str());
+    }
+};
+
+Fixture& Shared() {
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+void BM_FullRefresh(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) f.view->UpdateView(kNoItem);
+    state.counters["rows"] = f.view->Model().rowCount();
+}
+BENCHMARK(BM_FullRefresh)->Unit(benchmark::kMillisecond);
+
+// A download result that changes one row: its holding and so its investment cells change.
+void BM_SingleRowRefreshChanged(benchmark::State& state) {
+    Fixture& f = Shared();
+    CSekuro* item = f.doc.GetItem(f.ids[kItems / 2]);
+    const double units = item->m_dUnitsHeld;
+    bool flip = false;
+    for (auto _ : state) {
+        item->m_dUnitsHeld = flip ? units : units + 1;
+        flip = !flip;
+        f.view->UpdateView(item->GetItemId());
+    }
+    item->m_dUnitsHeld = units;
+}
+BENCHMARK(BM_SingleRowRefreshChanged)->Unit(benchmark::kMicrosecond);
+
+// A download result that changes nothing on screen.
+void BM_SingleRowRefreshUnchanged(benchmark::State& state) {
+    Fixture& f = Shared();
+    const ItemId id = f.ids[kItems / 3];
+    f.view->UpdateView(id);
+    f.view->List().ResetCellWrites();
+    for (auto _ : state) f.view->UpdateView(id);
+    state.counters["cellWrites"] = static_cast<double>(f.view->List().CellWrites());
+}
+BENCHMARK(BM_SingleRowRefreshUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A header click on a column: every click turns the order round, so every iteration moves the rows.
+void BM_SortByColumn(benchmark::State& state) {
+    Fixture& f = Shared();
+    const int column = static_cast<int>(state.range(0));
+    f.view->List().OnHeaderClick(column);
+    for (auto _ : state) f.view->List().OnHeaderClick(column);
+}
+BENCHMARK(BM_SortByColumn)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
+
+// One page further down, painted: only the rows in view are drawn.
+void BM_ScrollPaint(benchmark::State& state) {
+    Fixture& f = Shared();
+    auto* delegate = static_cast<ListViewExDelegate*>(f.view->itemDelegate());
+    QScrollBar* bar = f.view->verticalScrollBar();
+    bar->setValue(0);
+    long cells = 0;
+    long paints = 0;
+    for (auto _ : state) {
+        bar->setValue(bar->value() + bar->pageStep() < bar->maximum() ? bar->value() + bar->pageStep() : 0);
+        delegate->ResetPaintCount();
+        f.view->viewport()->repaint();
+        cells += delegate->PaintedCells();
+        ++paints;
+    }
+    state.counters["cellsPerPaint"] = paints ? static_cast<double>(cells) / static_cast<double>(paints) : 0;
+    state.counters["rows"] = f.view->Model().rowCount();
+}
+BENCHMARK(BM_ScrollPaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

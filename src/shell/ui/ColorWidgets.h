@@ -1,0 +1,63 @@
+// Small widgets the item pages share: the colour swatch button, the striped list and the note editor.
+#pragma once
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <string>
+
+#include "shell/ListRows.h"
+
+class QPlainTextEdit;
+
+// A push button that shows a colour swatch, the same pressed, focused or not.
+class CButtonColor : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CButtonColor(QWidget* parent = nullptr);
+    // Stores the colour; call update() to see it at once.
+    void SetColor(listview::Color color) { m_color = color; }
+    listview::Color Color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    listview::Color m_color = 0;
+};
+
+// A report list whose rows alternate between two background colours by their index; with item colours
+// on, each row's text takes the colour held in its item data (column 0, Qt::UserRole, 0x00BBGGRR).
+class CColoredListCtrl : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit CColoredListCtrl(QWidget* parent = nullptr);
+    void SetUseItemColors(bool use) { m_useItemColors = use; viewport()->update(); }
+    bool UsesItemColors() const { return m_useItemColors; }
+    QColor EvenRowColor() const { return m_evenColor; }
+    QColor OddRowColor() const { return m_oddColor; }
+    // The background and text colour a row is drawn with.
+    QColor RowBackground(int row) const { return row % 2 == 0 ? m_evenColor : m_oddColor; }
+    QColor RowTextColor(int row) const;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QColor m_evenColor;
+    QColor m_oddColor;
+    bool m_useItemColors = false;
+};
+
+// The modal dialog "Note": an item's note in a large multi-line field.
+class CDlgZoomNote : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgZoomNote(QWidget* parent = nullptr);
+    void SetNote(const std::string& note);
+    std::string Note() const;
+
+private:
+    QPlainTextEdit* m_edit;
+};

@@ -1,0 +1,118 @@
+// The portfolio list window: binds CPortfolioList to a table (model, delegate, header) and plugs it into
+// the main window as its list view.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/FrameParts.h"
+#include "shell/PortfolioList.h"
+#include "shell/ui/ListViewEx.h"
+
+class CMainFrame;
+class CSekuroDoc;
+class IUserDialogs;
+namespace tw {
+class RegistryStore;
+}
+
+// The rows of a CPortfolioList as a table model; it reports exactly the cells that changed.
+class PortfolioListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit PortfolioListModel(const listview::CPortfolioList& list, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The list's changes, passed on as the model's signals.
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    void BeginAppend(int row) { beginInsertRows({}, row, row); }
+    void EndAppend() { endInsertRows(); }
+    void CellsChanged(int row, int first, int last);
+    void BeginReorder();
+    void EndReorder(const std::vector<int>& newRowOf);
+
+private:
+    const listview::CPortfolioList& m_list;
+};
+
+class CSekuroLView : public CListViewEx, public IFrameListView, private listview::IListWindow {
+    Q_OBJECT
+public:
+    // Reads the view options from the "ListView" section of `registry` and shows the document's items.
+    CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDialogs* dialogs = nullptr,
+                 QWidget* parent = nullptr);
+    ~CSekuroLView() override;
+
+    // Becomes the frame's list view: its commands, status texts and refreshes come here.
+    void AttachToFrame(CMainFrame& frame);
+
+    listview::CPortfolioList& List() { return m_list; }
+    const listview::CPortfolioList& List() const { return m_list; }
+    PortfolioListModel& Model() { return *m_model; }
+    // The row of an item, -1 when it has none.
+    int RowOf(ItemId id) const { return m_list.RowOf(id); }
+    // Selects the rows of the given items (the first becomes the focused one).
+    void SelectItems(const std::vector<ItemId>& ids);
+    // true selects every row; false leaves only a row that is both focused and selected.
+    void SelectAll(bool select);
+
+    // ---- row hooks
+    listview::Color GetItemColor(ItemId id) const override;
+    QColor GetItemStatusColor(ItemId id) const override;
+    bool IsItemTypeBold(ItemId id) const override;
+    bool IsItemTypeDarkBackground(ItemId id) const override;
+
+    // ---- IFrameListView
+    void FillCommandContext(FrameCommandContext& context) const override;
+    bool OnCommand(int id) override;
+    CommandState CommandStateOf(int id, CommandState frameRule) const override;
+    void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) override;
+    void UpdateView(ItemId hint) override;
+    void SaveViewOptions() override;
+
+signals:
+    // The selection changed: the chart and the command states follow it.
+    void selectionChanged();
+
+private:
+    // ---- IListWindow
+    void BeginResetRows() override;
+    void EndResetRows() override;
+    void BeginAppendRow(int row) override;
+    void EndAppendRow() override;
+    void CellsChanged(int row, int first, int last) override;
+    void BeginReorderRows() override;
+    void EndReorderRows(const std::vector<int>& newRowOf) override;
+    void EnsureVisible(int row, bool select) override;
+    void ColumnsChanged() override;
+    void SetInvestmentSumText(const std::string& text) override;
+    void SetSelectionSumText(const std::string& text) override;
+    void SelectionChanged() override;
+    void ShowMessage(const std::string& text, INotifier::Icon icon) override;
+
+    // Puts the options' widths, order and sort arrow on the header.
+    void ApplyColumns();
+    // Takes the header's widths and order into the options.
+    void ReadColumns();
+    // Tells the list what the table's selection is now.
+    void SyncSelection();
+    // Selects the rows of the list's selection again (after the rows were rebuilt).
+    void RestoreSelection();
+
+    CSekuroDoc& m_doc;
+    tw::RegistryStore& m_registry;
+    listview::CPortfolioList m_list;
+    PortfolioListModel* m_model = nullptr;
+    IUserDialogs* m_dialogs = nullptr;
+    std::unique_ptr<IUserDialogs> m_ownDialogs;
+    CMainFrame* m_frame = nullptr;
+    bool m_applyingColumns = false;
+    bool m_restoring = false;
+};
