@@ -66,9 +66,20 @@ void ReturnBlock(void* p, std::size_t rounded) {
     }
 }
 
+// The kept blocks go back when the program ends, so that leak checkers see every block accounted for.
+struct KeptList {
+    std::vector<KeptBlock> blocks;
+    KeptList() = default;
+    KeptList(const KeptList&) = delete;
+    KeptList& operator=(const KeptList&) = delete;
+    ~KeptList() {
+        for (const KeptBlock& b : blocks) ReturnBlock(b.p, b.size);
+    }
+};
+
 std::vector<KeptBlock>& KeptBlocks() {
-    static std::vector<KeptBlock> kept;
-    return kept;
+    static KeptList kept;
+    return kept.blocks;
 }
 std::size_t g_keptBytes = 0;
 
