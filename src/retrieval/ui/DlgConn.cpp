@@ -207,7 +207,9 @@ CDlgConn::CDlgConn(Context context, QWidget* parent) : QDialog(parent), m_ctx(st
     layout->addLayout(buttons);
 
     const int listWidth = widths[0] + widths[1] + widths[2] + 2 * m_list->frameWidth() + 4;
-    resize(std::max(listWidth + layout->contentsMargins().left() + layout->contentsMargins().right(), 300), 240);
+    // Room for a status text of some length beside the stored widths.
+    const int extra = fontMetrics().horizontalAdvance(QStringLiteral("Error: File not found: /"));
+    resize(listWidth + extra / 2 + layout->contentsMargins().left() + layout->contentsMargins().right(), 240);
 }
 
 CDlgConn::~CDlgConn() {

@@ -20,7 +20,7 @@ CDlgDownloadContinue::CDlgDownloadContinue(CSekuroDoc& doc, QWidget* parent)
     m_status->setObjectName(QStringLiteral("statusText"));
     m_status->setAccessibleName(Label(text::download_continue::kStatus));
     m_status->setReadOnly(true);
-    m_status->setMinimumSize(320, 70);
+    m_status->setMinimumSize(320, 60);
 
     m_ok = new QPushButton(Label(text::download_continue::kOk));
     m_ok->setObjectName(QStringLiteral("okButton"));
@@ -41,6 +41,8 @@ CDlgDownloadContinue::CDlgDownloadContinue(CSekuroDoc& doc, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_status, 1);
     layout->addLayout(buttons);
+
+    resize(380, 150);
 
     m_sink->Attach(this, [this](std::unique_ptr<DownloadStatusRecord> record) { OnRecord(std::move(record)); });
 }
