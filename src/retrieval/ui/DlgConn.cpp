@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/Log.h"
@@ -127,35 +128,59 @@ public:
         return Q(tw::LoadString(kColumnTitles[section]));
     }
 
+    // Cell changes are gathered and told to the view once per turn of the event loop: a view finds
+    // each changed row by a search of its own, which a burst of records must not repeat thousands of
+    // times. Rows that come or go are told at once (after what was gathered).
     void Changed(const DownloadsList::Change& change) {
         if (change.updatedRow < 0) return;
-        const int first = change.imageChanged ? DownloadsList::kColumnThread : DownloadsList::kColumnStatus;
-        const int last = change.statusChanged ? DownloadsList::kColumnStatus : DownloadsList::kColumnThread;
-        if (change.statusChanged && change.imageChanged) {
-            // Two cells of one row; the item name between them stays as it was.
-            emit dataChanged(index(change.updatedRow, DownloadsList::kColumnThread),
-                             index(change.updatedRow, DownloadsList::kColumnThread));
-            emit dataChanged(index(change.updatedRow, DownloadsList::kColumnStatus),
-                             index(change.updatedRow, DownloadsList::kColumnStatus));
+        const int column = change.imageChanged ? DownloadsList::kColumnThread : DownloadsList::kColumnStatus;
+        const int lastColumn = change.statusChanged ? DownloadsList::kColumnStatus : DownloadsList::kColumnThread;
+        if (m_dirtyFirst < 0) {
+            m_dirtyFirst = m_dirtyLast = change.updatedRow;
+            m_dirtyColumnFirst = column;
+            m_dirtyColumnLast = lastColumn;
+            QMetaObject::invokeMethod(this, [this] { FlushChanges(); }, Qt::QueuedConnection);
             return;
         }
-        emit dataChanged(index(change.updatedRow, first), index(change.updatedRow, last));
+        m_dirtyFirst = std::min(m_dirtyFirst, change.updatedRow);
+        m_dirtyLast = std::max(m_dirtyLast, change.updatedRow);
+        m_dirtyColumnFirst = std::min(m_dirtyColumnFirst, column);
+        m_dirtyColumnLast = std::max(m_dirtyColumnLast, lastColumn);
+    }
+
+    void FlushChanges() {
+        if (m_dirtyFirst < 0) return;
+        const int first = m_dirtyFirst;
+        const int last = std::min(m_dirtyLast, m_rows.RowCount() - 1);
+        m_dirtyFirst = m_dirtyLast = -1;
+        if (first <= last) emit dataChanged(index(first, m_dirtyColumnFirst), index(last, m_dirtyColumnLast));
     }
 
     void Clear() {
+        m_dirtyFirst = m_dirtyLast = -1;
         beginResetModel();
         m_rows.Clear();
         endResetModel();
     }
 
     // ---- DownloadsList::Observer
-    void BeginRemoveRow(int row) override { beginRemoveRows({}, row, row); }
+    void BeginRemoveRow(int row) override {
+        FlushChanges();
+        beginRemoveRows({}, row, row);
+    }
     void EndRemoveRow() override { endRemoveRows(); }
-    void BeginAppendRow(int row) override { beginInsertRows({}, row, row); }
+    void BeginAppendRow(int row) override {
+        FlushChanges();
+        beginInsertRows({}, row, row);
+    }
     void EndAppendRow() override { endInsertRows(); }
 
 private:
     DownloadsList& m_rows;
+    int m_dirtyFirst = -1;  // rows whose cells changed and the view has not been told yet
+    int m_dirtyLast = -1;
+    int m_dirtyColumnFirst = 0;
+    int m_dirtyColumnLast = 0;
 };
 
 CDlgConn::CDlgConn(Context context, QWidget* parent) : QDialog(parent), m_ctx(std::move(context)) {
