@@ -70,7 +70,8 @@ case "$mode" in
     sanitize)
         install_missing
         configure_build build-asan -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan
+        ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+            run_ctest build-asan
         ;;
     tsan)
         install_missing
