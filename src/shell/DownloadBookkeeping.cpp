@@ -34,16 +34,18 @@ std::string DownloadBookkeeping::ProgressText() const {
 }
 
 std::string DownloadBookkeeping::TrayTip(const std::string& title) const {
-    char tip[128];
+    std::string tip;
     if (m_nActive <= 0) {
-        std::snprintf(tip, sizeof tip, "%s (Finished)", title.c_str());
+        tip = title + " (Finished)";
     } else if (m_nActive == 1) {
-        std::snprintf(tip, sizeof tip, "%s (1 Download)", title.c_str());
+        tip = title + " (1 Download)";
     } else {
-        std::snprintf(tip, sizeof tip, "%s (%i Downloads)", title.c_str(), m_nActive);
+        tip = title + " (" + std::to_string(m_nActive) + " Downloads)";
     }
-    return tip;
+    return CutTrayTip(tip);
 }
+
+std::string CutTrayTip(const std::string& text) { return CutDownloadText(text, kTrayTipMax); }
 
 void HandleDownloadResult(CSekuroDoc& doc, std::unique_ptr<DownloadStatusRecord> record) {
     if (!record || record->m_bReport || !IsFinalDownloadState(record->m_nState)) return;

@@ -2,6 +2,7 @@
 // the tray tip, and when the last job of an update has ended. Shared by the window and the command line.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ private:
     int m_nStarted = 0;
     int m_nActive = 0;
 };
+
+// A tray tip holds at most this many bytes; a longer text is cut, never inside a character.
+inline constexpr std::size_t kTrayTipMax = 127;
+std::string CutTrayTip(const std::string& text);
 
 // What the list does with the final record of a job that is not a test update: a found quotation goes
 // into the document, any other end only clears the item's updating flag.

@@ -48,4 +48,12 @@ TEST(DownloadBookkeeping, TestUpdatesAreNeverCounted) {
 TEST(DownloadBookkeeping, TrayTipIsCutTo127Characters) {
     DownloadBookkeeping b;
     EXPECT_EQ(b.TrayTip(std::string(200, 'x')).size(), 127u);
+    EXPECT_EQ(b.TrayTip(std::string(120, 'x')), std::string(120, 'x') + " (Finis");
+    // A title of two-byte characters is cut before a character, never inside one.
+    std::string umlauts;
+    for (int i = 0; i < 100; ++i) umlauts += "\xc3\xa4";
+    const std::string tip = b.TrayTip(umlauts);
+    EXPECT_EQ(tip.size(), 126u);
+    EXPECT_EQ(tip, umlauts.substr(0, 126));
+    EXPECT_EQ(CutTrayTip("depot.tkw"), "depot.tkw");
 }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
@@ -525,11 +526,14 @@ void CMainFrame::StartUpdateTimer(int minutes) {
         m_updateTimer.stop();
         return;
     }
-    if (minutes < 0 || minutes > 500000) {
+    const long long period = static_cast<long long>(minutes) * 60000;
+    if (period < 0 || period > std::numeric_limits<int>::max()) {
+        // A timer that cannot run leaves the periodic update off until the next successful start.
+        m_updateTimer.stop();
         m_dialogs->ShowMessage(tw::LoadString(61021), INotifier::kNoIcon);
         return;
     }
-    m_updateTimer.start(minutes * 60000);
+    m_updateTimer.start(static_cast<int>(period));
 }
 
 std::string CMainFrame::DownloadsCaption(bool aborting) const {
@@ -551,11 +555,11 @@ void CMainFrame::OnAbortDownloads() {
 
 void CMainFrame::OnConnectionStatus() {
     if (!m_downloadsWindow) return;
-    if (m_bDownloadsShown) {
-        m_bDownloadsShown = false;
+    // The command follows what the user sees: a window shown by the first download, or hidden by its own
+    // Hide button, takes one click to toggle, as the menu's check mark promises.
+    if (m_downloadsWindow->IsWindowVisible()) {
         m_downloadsWindow->ShowWindow(false);
     } else {
-        m_bDownloadsShown = true;
         m_downloadsWindow->SetCaption(DownloadsCaption(g_bAbortDownloads.load()));
         m_downloadsWindow->ShowWindow(true);
     }

@@ -209,7 +209,6 @@ private:
     std::string m_strSelectionSum;
 
     DownloadBookkeeping m_bookkeeping;
-    bool m_bDownloadsShown = false;  // the Connection-status command's own flag
     bool m_testCursor = false;
     RecentFileList m_recent;
 

@@ -1,7 +1,6 @@
 #include "shell/ui/SekuroApp.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -12,8 +11,8 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
-#include "resources/Menus.h"
 #include "resources/Strings.h"
+#include "retrieval/ui/DlgConn.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandLineModes.h"
 #include "shell/DesktopPrograms.h"
@@ -21,6 +20,7 @@
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/QtUserDialogs.h"
 #include "shell/ui/SekuroLView.h"
+#include "shell/ui/TrayIcon.h"
 #include "shell/ui/ToolBar24.h"
 
 namespace {
@@ -54,8 +54,6 @@ std::string ProgramFolder() {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : exe.parent_path().string();
 }
-
-std::string TrayTipOf(const std::string& text) { return text.size() > 127 ? text.substr(0, 127) : text; }
 
 }  // namespace
 
@@ -97,6 +95,10 @@ int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
         context.calculator = FindCalculator();
         CMainFrame frame(context);
         (new CSekuroLView(doc, tw::Registry()))->AttachToFrame(frame);  // the frame's splitter owns it
+        CDlgConn downloads({run.options, context.registry, updateMode,
+                            [&frame] { frame.ExecuteCommand(cmd::kAbortDownloads); }, {}},
+                           &frame);
+        frame.SetDownloadsWindow(&downloads);
 
         std::unique_ptr<QSystemTrayIcon> tray;
         if (updateMode) {
@@ -104,18 +106,7 @@ int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
                 std::cerr << "Could not open the portfolio '" << info.m_strFileName << "'.\n";
                 return 1;
             }
-            tray = std::make_unique<QSystemTrayIcon>(TrayIcon(false));
-            tray->setObjectName(QStringLiteral("trayIcon"));
-            tray->setToolTip(QString::fromStdString(TrayTipOf(info.m_strFileName)));
-            auto* menu = new QMenu(&frame);
-            for (const tw::MenuEntry& e : tw::TrayMenu()) menu->addAction(frame.Action(e.id));
-            // The menu's entries are the frame's commands, with the frame's rules.
-            QObject::connect(menu, &QMenu::aboutToShow, &frame, &CMainFrame::UpdateCommandStates);
-            tray->setContextMenu(menu);
-            QObject::connect(tray.get(), &QSystemTrayIcon::activated, &frame, [&frame](QSystemTrayIcon::ActivationReason r) {
-                if (r == QSystemTrayIcon::DoubleClick) frame.ExecuteCommand(cmd::kConnectionStatus);
-            });
-            frame.SetTrayIcon(tray.get());
+            tray = CreateTrayIcon(frame, info.m_strFileName);
             tray->show();
             frame.ExecuteCommand(cmd::kUpdateAll);
             if (!doc.IsAnyItemUpdating()) {

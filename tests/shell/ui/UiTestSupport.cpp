@@ -1,7 +1,9 @@
 #include "UiTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QPixmap>
+#include <QTimer>
 
 namespace tw::test {
 
@@ -55,6 +57,19 @@ std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& f
     const std::string path = dir.File(file);
     if (!doc.OnSaveDocument(path)) std::abort();
     return path;
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Wakes the loop now and then, so that a condition no event announces is still seen.
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        if (elapsed.elapsed() > bound.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 void MaybeGrab(QWidget& widget, const std::string& name) {

@@ -6,8 +6,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +79,9 @@ private:
 // Writes a portfolio with the built-in items and `names` as ordinary items; returns its path.
 std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
                                   const std::vector<std::string>& names);
+
+// Runs the event loop until `done` holds, waiting for events in between; false when `bound` passed first.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30));
 
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
 void MaybeGrab(QWidget& widget, const std::string& name);

@@ -1,0 +1,339 @@
+// The main window's end of the downloads on the offscreen platform: a real update through the loopback
+// server feeding the Downloads window row by row, the window's caption and Abort button, the tray
+// icon's tip and menu, and the periodic update's timer.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QPalette>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/TempFiles.h"
+#include "resources/CommandIds.h"
+#include "retrieval/ui/DlgConn.h"
+#include "shell/Options.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/TrayIcon.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+using tw::test::PumpUntil;
+using tw::test::ScratchFolder;
+using tw::test::TestResponse;
+
+class FrameDownloadsTest : public ::testing::Test {
+protected:
+    FrameDownloadsTest() {
+        tw::test::TestApp();
+        for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(v);
+        tw::SetTempBaseForTesting(m_temp.Path());
+        g_bAbortDownloads = false;
+    }
+    ~FrameDownloadsTest() override {
+        if (frame) frame->close();
+        doc.StopDownloadThreads();
+        window.reset();
+        frame.reset();
+        g_bAbortDownloads = false;
+        tw::SetClockForTesting(nullptr);
+        EXPECT_EQ(ScratchFolder::Entries(tw::PrivateTempDir()), std::vector<std::string>())
+            << "every page, kept page and viewer copy is gone with the window";
+        tw::SetTempBaseForTesting("");
+    }
+
+    CMainFrame& Frame() {
+        if (!frame) {
+            CMainFrame::Context c;
+            c.doc = &doc;
+            c.options = &options;
+            c.registry = &registry.Store();
+            c.sink = sink;
+            c.dialogs = &dialogs;
+            frame = std::make_unique<CMainFrame>(c);
+            CDlgConn::Context w;
+            w.options = &options;
+            w.registry = &registry.Store();
+            w.onAbort = [this] { frame->ExecuteCommand(cmd::kAbortDownloads); };
+            w.openFile = [this](const std::string& path) {
+                opened.push_back(path);
+                openedText.push_back(tw::test::ReadFileText(path));
+                return true;
+            };
+            window = std::make_unique<CDlgConn>(w, frame.get());
+            frame->SetDownloadsWindow(window.get());
+            frame->NewDocument();
+        }
+        return *frame;
+    }
+
+    ItemId AddItem(const std::string& name, const std::string& target) {
+        auto item = std::make_unique<CSekuro>();
+        item->m_strName = name;
+        item->m_bDownload = 1;
+        item->m_serverSettings.URL = server.Url(target);
+        item->m_serverSettings.Text_before_Value = "Price:";
+        item->m_serverSettings.Timeout = 30;
+        return doc.AppendItem(std::move(item));
+    }
+
+    // Where the row of an item stands; "" when it has none.
+    std::string Status(const std::string& name) const {
+        const DownloadsList& rows = window->Rows();
+        for (int i = 0; i < rows.RowCount(); ++i)
+            if (rows.Row(i).itemName == name) return rows.Row(i).status;
+        return {};
+    }
+    DownloadImage Image(const std::string& name) const {
+        const DownloadsList& rows = window->Rows();
+        for (int i = 0; i < rows.RowCount(); ++i)
+            if (rows.Row(i).itemName == name) return rows.Row(i).image;
+        return DownloadImage::kInitialized;
+    }
+    std::vector<std::string> RowNames() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < window->Rows().RowCount(); ++i) names.push_back(window->Rows().Row(i).itemName);
+        return names;
+    }
+    bool UpdateEnded() {
+        return PumpUntil([this] { return frame->Bookkeeping().Active() == 0 && !doc.IsAnyItemUpdating(); });
+    }
+
+    std::unique_ptr<DownloadStatusRecord> Record(int state) {
+        auto r = std::make_unique<DownloadStatusRecord>();
+        r->m_nState = state;
+        r->m_nJobId = 999;
+        r->m_szItemName = "Job";
+        return r;
+    }
+
+    ScratchFolder m_temp;
+    tw::test::ScratchRegistry registry;
+    tw::test::TestHttpServer server;
+    GeneralOptions options;
+    tw::test::FakeDialogs dialogs;
+    std::shared_ptr<UiDownloadSink> sink = std::make_shared<UiDownloadSink>();
+    CSekuroDoc doc;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CDlgConn> window;
+    std::vector<std::string> opened;
+    std::vector<std::string> openedText;
+};
+
+TEST_F(FrameDownloadsTest, RowsOfARealUpdateFromStartToEnd) {
+    options.ShowFileOnError = 1;
+    Frame();
+    TestResponse slow = TestResponse::Ok("Price: 12,50<!--" + std::string(25000, 'x') + "-->");
+    slow.gate = "slow";
+    slow.gateAfterBytes = 12000;
+    server.SetResponse("/slow", slow);
+    server.SetResponse("/missing", TestResponse::Status(404, "gone"));
+    server.SetResponse("/broken", TestResponse::Ok("no price here"));
+    const ItemId slowId = AddItem("Slow", "/slow");
+    AddItem("Missing", "/missing");
+    AddItem("Broken", "/broken");
+
+    // Every row starts as "Initialized" at the end of the list.
+    std::vector<std::string> inserted;
+    QObject::connect(window->ListControl()->model(), &QAbstractItemModel::rowsInserted, window.get(),
+                     [this, &inserted](const QModelIndex&, int first, int) {
+                         inserted.push_back(window->Rows().Row(first).itemName + ":" + window->Rows().Row(first).status);
+                     });
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+
+    ASSERT_TRUE(PumpUntil([this] {
+        return Status("Slow").rfind("Download 10 KB", 0) == 0 && !Status("Missing").empty() &&
+               Status("Missing") != "Initialized" && Status("Broken").rfind("Error", 0) == 0;
+    })) << Status("Slow") << " / " << Status("Missing") << " / " << Status("Broken");
+    std::sort(inserted.begin(), inserted.end());
+    EXPECT_EQ(inserted, (std::vector<std::string>{"Broken:Initialized", "Missing:Initialized", "Slow:Initialized"}));
+    EXPECT_EQ(Status("Slow"), "Download 10 KB / 24 KB");
+    EXPECT_EQ(Image("Slow"), DownloadImage::kDownloading);
+    ASSERT_TRUE(PumpUntil([this] { return Status("Missing").rfind("Error", 0) == 0; }));
+    EXPECT_EQ(Status("Missing"), "Error: File not found: /missing");
+    EXPECT_EQ(Image("Missing"), DownloadImage::kFailed);
+    EXPECT_EQ(Status("Broken"), "Error: Text not found!");
+    EXPECT_TRUE(window->isVisible()) << "shown at the first job";
+    EXPECT_EQ(window->windowTitle().toStdString(), "[Quotes] - Downloads");
+    EXPECT_TRUE(window->AbortButton()->isEnabled());
+    tw::test::MaybeGrab(*window, "downloads-window");
+
+    // The page the extraction searched, as a private ".txt" copy, once.
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].substr(opened[0].size() - 4), ".txt");
+    EXPECT_EQ(openedText[0], "no price here");
+
+    server.OpenGate("slow");
+    ASSERT_TRUE(UpdateEnded());
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Missing", "Broken"})) << "done rows go, failed rows stay";
+    EXPECT_TRUE(window->isVisible()) << "failed rows keep it open";
+    EXPECT_FALSE(window->AbortButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(doc.GetQuotationListCopy(slowId).back().m_dClose, 12.5);
+
+    // Again, with the missing page now there: its failed row goes once it is done, the failed row of
+    // the broken page is replaced by the new attempt's.
+    server.SetResponse("/slow", TestResponse::Ok("Price: 13"));
+    server.SetResponse("/missing", TestResponse::Ok("Price: 3"));
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+    ASSERT_TRUE(UpdateEnded());
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"Broken"});
+    EXPECT_EQ(Status("Broken"), "Error: Text not found!");
+    ASSERT_EQ(opened.size(), 2u) << "the new attempt's page is shown too";
+    EXPECT_NE(opened[1], opened[0]);
+
+    // All well: the last row goes and the window hides itself.
+    server.SetResponse("/broken", TestResponse::Ok("Price: 1"));
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+    ASSERT_TRUE(UpdateEnded());
+    EXPECT_EQ(window->Rows().RowCount(), 0);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FrameDownloadsTest, AnEmptiedWindowStaysWhenItWasNotShownAutomatically) {
+    options.DownloadStatus = 0;
+    Frame().OnDownloadStatus(Record(DOWNLOAD_INITIALIZED));
+    EXPECT_FALSE(window->isVisible()) << "never opens by itself";
+    Frame().ExecuteCommand(cmd::kConnectionStatus);
+    EXPECT_TRUE(window->isVisible());
+    Frame().OnDownloadStatus(Record(DOWNLOAD_FINISHED));
+    EXPECT_TRUE(window->isVisible()) << "stays visible and empty";
+    EXPECT_EQ(window->Rows().RowCount(), 0);
+
+    // Hide, then one click on the command brings it back.
+    window->findChild<QPushButton*>(QStringLiteral("hideButton"))->click();
+    EXPECT_FALSE(window->isVisible());
+    Frame().ExecuteCommand(cmd::kConnectionStatus);
+    EXPECT_TRUE(window->isVisible());
+    Frame().ExecuteCommand(cmd::kConnectionStatus);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FrameDownloadsTest, AbortFromTheWindowChangesItsCaptionUntilTheLastJobEnds) {
+    Frame().OnDownloadStatus(Record(DOWNLOAD_INITIALIZED));
+    ASSERT_TRUE(window->AbortButton()->isEnabled());
+    window->AbortButton()->click();
+    EXPECT_TRUE(g_bAbortDownloads.load());
+    EXPECT_EQ(window->windowTitle().toStdString(), "[Quotes] - Abort downloads...");
+    EXPECT_FALSE(window->AbortButton()->isEnabled());
+    Frame().ExecuteCommand(cmd::kConnectionStatus);  // hide
+    Frame().ExecuteCommand(cmd::kConnectionStatus);  // show again while the abort is pending
+    EXPECT_EQ(window->windowTitle().toStdString(), "[Quotes] - Abort downloads...");
+    Frame().OnDownloadStatus(Record(DOWNLOAD_ABORTED));
+    EXPECT_EQ(window->windowTitle().toStdString(), "[Quotes] - Downloads");
+    EXPECT_FALSE(window->AbortButton()->isEnabled());
+    EXPECT_EQ(Status("Job"), "Download aborted!");
+}
+
+TEST_F(FrameDownloadsTest, ColumnWidthsAreSavedWithTheViewOptionsAndRestored) {
+    registry.Store().SetString(tw::RegPath::Root().Child("ConnectionDialog"), "Columns", "90,100");
+    Frame();
+    QHeaderView* header = window->ListControl()->header();
+    EXPECT_EQ(header->sectionSize(0), 90);
+    EXPECT_EQ(header->sectionSize(1), 100);
+    header->resizeSection(1, 160);
+    Frame().ExecuteCommand(cmd::kSaveViewOptions);
+    const std::string saved =
+        registry.Store().GetStringOr(tw::RegPath::Root().Child("ConnectionDialog"), "Columns", "");
+    EXPECT_EQ(saved.substr(0, 7), "90,160,");
+}
+
+TEST_F(FrameDownloadsTest, TrayTipsMenuAndDoubleClick) {
+    std::unique_ptr<QSystemTrayIcon> tray = CreateTrayIcon(Frame(), std::string(200, 'p'));
+    EXPECT_EQ(tray->toolTip().size(), 127);
+    QMenu* menu = tray->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    QAction* status = menu->actions()[0];
+    QAction* close = menu->actions()[1];
+    EXPECT_EQ(status->text().toStdString(), "Connection &status...");
+    EXPECT_EQ(close->text().toStdString(), "&Close");
+    emit menu->aboutToShow();
+    EXPECT_FALSE(close->isEnabled()) << "nothing to close yet";
+
+    Frame().OnDownloadStatus(Record(DOWNLOAD_INITIALIZED));
+    auto second = Record(DOWNLOAD_INITIALIZED);
+    second->m_nJobId = 1000;
+    Frame().OnDownloadStatus(std::move(second));
+    EXPECT_EQ(tray->toolTip().toStdString(), "Quotes (2 Downloads)");
+    Frame().OnDownloadStatus(Record(DOWNLOAD_ERROR));
+    EXPECT_EQ(tray->toolTip().toStdString(), "Quotes (1 Download)");
+    emit menu->aboutToShow();
+    EXPECT_TRUE(close->isEnabled());
+
+    const qint64 iconBefore = tray->icon().cacheKey();
+    close->trigger();
+    EXPECT_TRUE(g_bAbortDownloads.load());
+    EXPECT_NE(tray->icon().cacheKey(), iconBefore) << "the aborted icon";
+    emit menu->aboutToShow();
+    EXPECT_FALSE(close->isEnabled()) << "an abort is pending";
+    auto last = Record(DOWNLOAD_ABORTED);
+    last->m_nJobId = 1000;
+    Frame().OnDownloadStatus(std::move(last));
+    EXPECT_EQ(tray->toolTip().toStdString(), "Quotes (Finished)");
+
+    window->hide();
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(window->isVisible());
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window->isVisible()) << "a single click does nothing";
+    status->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FrameDownloadsTest, UpdateAllRestartsTheTimerOnlyWhileAutoupdateIsSet) {
+    options.Autoupdate = 1;
+    options.UpdateIntervall = 15;
+    EXPECT_TRUE(Frame().UpdateTimerActive());
+    options.UpdateIntervall = 30;
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+    EXPECT_TRUE(Frame().UpdateTimerActive());
+    EXPECT_EQ(Frame().UpdateTimerMinutes(), 30) << "restarted with the interval of now";
+
+    options.Autoupdate = 0;
+    Frame().StartUpdateTimer(0);
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+    EXPECT_FALSE(Frame().UpdateTimerActive()) << "Update all never starts the periodic update";
+}
+
+TEST_F(FrameDownloadsTest, ATimerThatCannotRunSaysSoAndStaysOff) {
+    options.Autoupdate = 1;
+    Frame().StartUpdateTimer(20);
+    ASSERT_TRUE(Frame().UpdateTimerActive());
+    Frame().StartUpdateTimer(40000);  // beyond what a timer can count in milliseconds
+    EXPECT_FALSE(Frame().UpdateTimerActive());
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Timer error!"});
+    Frame().StartUpdateTimer(-5);
+    EXPECT_FALSE(Frame().UpdateTimerActive());
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST_F(FrameDownloadsTest, ATickRunsUpdateAllOnlyWithinTheDailyWindow) {
+    server.SetResponse("/q", TestResponse::Ok("Price: 5"));
+    options.Autoupdate = 1;
+    Frame();
+    AddItem("Ticked", "/q");
+    tw::FixedClock clock(tw::DateTime(2026, 12, 14, 18, 31, 0));
+    tw::SetClockForTesting(&clock);
+    Frame().OnUpdateTimer();
+    EXPECT_FALSE(doc.IsAnyItemUpdating()) << "18:31 is after the window";
+    clock.Set(tw::DateTime(2026, 12, 14, 18, 30, 0));
+    Frame().OnUpdateTimer();
+    EXPECT_TRUE(doc.IsAnyItemUpdating()) << "18:30:00 is its last moment";
+    ASSERT_TRUE(UpdateEnded());
+    EXPECT_EQ(server.RequestCount("/q"), 1u);
+}
+
+}  // namespace
