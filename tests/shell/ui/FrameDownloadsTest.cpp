@@ -178,7 +178,10 @@ TEST_F(FrameDownloadsTest, RowsOfARealUpdateFromStartToEnd) {
 
     server.OpenGate("slow");
     ASSERT_TRUE(UpdateEnded());
-    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Missing", "Broken"})) << "done rows go, failed rows stay";
+    // The threads announce their jobs in any order.
+    std::vector<std::string> failed = RowNames();
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (std::vector<std::string>{"Broken", "Missing"})) << "done rows go, failed rows stay";
     EXPECT_TRUE(window->isVisible()) << "failed rows keep it open";
     EXPECT_FALSE(window->AbortButton()->isEnabled());
     EXPECT_DOUBLE_EQ(doc.GetQuotationListCopy(slowId).back().m_dClose, 12.5);
