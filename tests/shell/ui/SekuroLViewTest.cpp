@@ -235,16 +235,7 @@ TEST_F(SekuroLViewTest, PaintsOnlyTheVisibleRows) {
 
 TEST_F(SekuroLViewTest, DarkColourSchemeKeepsRowsReadable) {
     const QPalette light = QApplication::palette();
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 45));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 30));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(50, 50, 50));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(40, 90, 160));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    QApplication::setPalette(dark);
+    QApplication::setPalette(tw::test::DarkPalette());
     Open();
     const int text = view->palette().color(QPalette::Text).lightness();
     EXPECT_GT(std::abs(text - view->RowBackground(true).lightness()), 100);

@@ -7,6 +7,24 @@
 
 namespace tw::test {
 
+QPalette DarkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    dark.setColor(QPalette::Button, QColor(55, 55, 60));
+    dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(100, 170, 255));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    return dark;
+}
+
 QApplication& TestApp() {
     static int argc = 1;
     static char name[] = "shell_ui_tests";
@@ -16,22 +34,8 @@ QApplication& TestApp() {
         auto* a = new QApplication(argc, argv);
         // TW_TEST_DARK=1 shows the windows in a dark palette, to look at them that way.
         if (!qgetenv("TW_TEST_DARK").isEmpty()) {
-            QPalette dark;
-            dark.setColor(QPalette::Window, QColor(45, 45, 48));
-            dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
-            dark.setColor(QPalette::Base, QColor(30, 30, 32));
-            dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
-            dark.setColor(QPalette::Text, QColor(220, 220, 220));
-            dark.setColor(QPalette::Button, QColor(55, 55, 60));
-            dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
-            dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-            dark.setColor(QPalette::HighlightedText, Qt::white);
-            dark.setColor(QPalette::Link, QColor(100, 170, 255));
-            dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-            dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-            dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
             QApplication::setStyle(QStringLiteral("Fusion"));
-            QApplication::setPalette(dark);
+            QApplication::setPalette(DarkPalette());
         }
         return a;
     }();

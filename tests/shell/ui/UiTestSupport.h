@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <chrono>
@@ -20,6 +21,9 @@
 #include "support/ScratchFolder.h"
 
 namespace tw::test {
+
+// A dark palette, to look at the windows and to check that they stay readable in one.
+QPalette DarkPalette();
 
 // The one application object of the test program (created on first use).
 QApplication& TestApp();
