@@ -1,6 +1,8 @@
 // Helpers shared by the document's source files.
 #pragma once
 
+#include "resources/Strings.h"
+
 #include <string>
 
 #include "platform/Log.h"
@@ -10,8 +12,7 @@ namespace sekurodoc {
 // The module name of the document's log lines.
 inline constexpr const char* kModule = "SekuroDoc";
 
-// printf-style text of any length.
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using tw::FormatText;
 
 // Whole minutes from `earlier` to `later`, the difference truncated after half a second was added.
 double WholeMinutesBetween(double earlierLinear, double laterLinear);

@@ -1,5 +1,6 @@
 #include "resources/Strings.h"
 
+#include <cstdio>
 #include <unordered_map>
 
 namespace tw {
@@ -154,6 +155,40 @@ const std::string& LoadString(int id) {
     const auto& t = Table();
     auto it = t.find(id);
     return it == t.end() ? empty : it->second;
+}
+
+namespace {
+
+std::string FormatV(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatV(format, args);
+    va_end(args);
+    return text;
+}
+
+std::string FormatString(int id, ...) {
+    va_list args;
+    va_start(args, id);
+    std::string text = FormatV(LoadString(id).c_str(), args);
+    va_end(args);
+    return text;
 }
 
 }  // namespace tw

@@ -1,11 +1,18 @@
 // The user-visible texts of the program, keyed by their resource numbers.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 namespace tw {
 
 // The text of string resource `id`; an unknown number gives "".
 const std::string& LoadString(int id);
+
+// printf-style text of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The text of string resource `id` with its conversions filled in as printf does (the formats are the
+// table's own, never text from outside).
+std::string FormatString(int id, ...);
 
 }  // namespace tw

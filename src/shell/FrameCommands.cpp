@@ -40,6 +40,12 @@ CommandOwner OwnerOf(int id) {
     }
 }
 
+bool IsCheckableCommand(int id) {
+    using namespace cmd;
+    return IsColumnCommand(id) || id == kViewToolbar || id == kViewStatusBar || id == kConnectionStatus ||
+           id == kTogglePercent || id == kCompareAll;
+}
+
 CommandState EvaluateFrameCommand(int id, const FrameCommandContext& c) {
     using namespace cmd;
     CommandState s;

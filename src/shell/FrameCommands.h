@@ -42,6 +42,9 @@ enum class CommandOwner {
 
 CommandOwner OwnerOf(int id);
 
+// Whether a command shows a check mark (its rule sets `checked`).
+bool IsCheckableCommand(int id);
+
 // The frame's rule for a command; for a list or chart command, whether its view exists. Commands without
 // a rule are enabled and unchecked.
 CommandState EvaluateFrameCommand(int id, const FrameCommandContext& context);

@@ -1,7 +1,6 @@
 #include "shell/OptionsForm.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <climits>
 #include <cstdlib>
 
@@ -18,12 +17,6 @@ OptionsForm::Time TimeOf(int hour, int minute) {
     t.hour = t.valid ? hour : 0;
     t.minute = t.valid ? minute : 0;
     return t;
-}
-
-std::string RangeMessage(int min, int max) {
-    char text[128];
-    std::snprintf(text, sizeof text, tw::LoadString(kParseIntRangeId).c_str(), min, max);
-    return text;
 }
 
 }  // namespace
@@ -88,7 +81,7 @@ std::optional<OptionsForm::Error> OptionsForm::Validate() const {
     for (const Check& c : checks) {
         const std::optional<int> v = ParseInteger(*c.text);
         if (!v) return Error{c.page, c.field, tw::LoadString(kParseIntId)};
-        if (*v < c.min || *v > c.max) return Error{c.page, c.field, RangeMessage(c.min, c.max)};
+        if (*v < c.min || *v > c.max) return Error{c.page, c.field, tw::FormatString(kParseIntRangeId, c.min, c.max)};
     }
     return std::nullopt;
 }

@@ -14,13 +14,6 @@
 namespace listview {
 namespace {
 
-template <class... Args>
-std::string Printf(const std::string& format, Args... args) {
-    char buffer[2400];
-    std::snprintf(buffer, sizeof buffer, format.c_str(), args...);
-    return buffer;
-}
-
 // The commands the list carries out itself; its other commands wait for their dialogs and stay disabled.
 bool IsHandledCommand(int id) {
     using namespace cmd;
@@ -432,18 +425,18 @@ std::string CPortfolioList::DownloadResultMessage(const DownloadStatusRecord& r,
                 m_doc.ContainsItem(item->m_pExchangeItem)) {
                 CKurs rate(tw::DateTime(), 0);
                 item->m_pExchangeItem->GetQuotationAtOrBefore(q.m_date, rate);
-                return Printf(tw::LoadString(62001), name, q.m_dClose, rate.m_dClose, q.m_dClose * rate.m_dClose,
-                              date.c_str());
+                return tw::FormatString(62001, name, q.m_dClose, rate.m_dClose, q.m_dClose * rate.m_dClose,
+                                        date.c_str());
             }
-            return Printf(tw::LoadString(62000), name, q.m_dClose, date.c_str());
+            return tw::FormatString(62000, name, q.m_dClose, date.c_str());
         }
         case DOWNLOAD_NOT_FOUND:
         case DOWNLOAD_INVALID_VALUE:
         case DOWNLOAD_TEXT_NOT_FOUND:
-            return Printf(tw::LoadString(62002), name, r.m_szExtractionError.c_str());
+            return tw::FormatString(62002, name, r.m_szExtractionError.c_str());
         case DOWNLOAD_ERROR:
         case DOWNLOAD_ABORTED:
-            return Printf(tw::LoadString(62003), name, r.m_szURL.c_str(), r.m_szMessage.c_str());
+            return tw::FormatString(62003, name, r.m_szURL.c_str(), r.m_szMessage.c_str());
         default:
             return {};
     }

@@ -52,12 +52,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string Format1(int id, const std::string& value) {
-    char text[1100];
-    std::snprintf(text, sizeof text, tw::LoadString(id).c_str(), value.c_str());
-    return text;
-}
-
 // The menu text without its shortcut part: Qt shows the action's shortcut itself.
 QString MenuLabel(const std::string& text) {
     const size_t tab = text.find('\t');
@@ -194,14 +188,7 @@ void CMainFrame::CreateActions() {
         m_actions.insert(id, action);
         addAction(action);  // shortcuts work without a menu entry (Ctrl+A, F6)
     }
-    // Commands with a check mark.
-    for (int id : {cmd::kViewToolbar, cmd::kViewStatusBar, cmd::kConnectionStatus, cmd::kTogglePercent,
-                   cmd::kCompareAll})
-        m_actions.value(id)->setCheckable(true);
-    for (int id : AllFrameCommands())
-        if ((id >= 32888 && id <= 32898) || id == 32905 || id == 32933 ||
-            (id >= cmd::kColumnTimeFrameFirst && id <= cmd::kColumnTimeFrameFirst + 8))
-            m_actions.value(id)->setCheckable(true);
+    for (int id : AllFrameCommands()) m_actions.value(id)->setCheckable(IsCheckableCommand(id));
 }
 
 void CMainFrame::FillMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries) {
@@ -537,7 +524,7 @@ void CMainFrame::StartUpdateTimer(int minutes) {
 }
 
 std::string CMainFrame::DownloadsCaption(bool aborting) const {
-    std::string caption = Format1(aborting ? 40024 : 40023, DocumentTitle());
+    std::string caption = tw::FormatString(aborting ? 40024 : 40023, DocumentTitle().c_str());
     if (caption.size() > 1023) caption.resize(1023);
     return caption;
 }
@@ -593,15 +580,15 @@ void CMainFrame::OnAbout() {
 void CMainFrame::OpenHelpPage(const std::string& page) {
     const std::string path = HelpPagePath(m_ctx.programFolder, page);
     if (path.empty()) {
-        m_dialogs->ShowMessage(Format1(61024, page), INotifier::kExclamation);
+        m_dialogs->ShowMessage(tw::FormatString(61024, page.c_str()), INotifier::kExclamation);
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))))
-        m_dialogs->ShowMessage(Format1(61025, path), INotifier::kExclamation);
+        m_dialogs->ShowMessage(tw::FormatString(61025, path.c_str()), INotifier::kExclamation);
 }
 
 void CMainFrame::OpenUrl(const std::string& url) {
-    if (!QDesktopServices::openUrl(QUrl(Q(url)))) m_dialogs->ShowMessage(Format1(61025, url), INotifier::kExclamation);
+    if (!QDesktopServices::openUrl(QUrl(Q(url)))) m_dialogs->ShowMessage(tw::FormatString(61025, url.c_str()), INotifier::kExclamation);
 }
 
 void CMainFrame::OnCalculator() {

@@ -3,8 +3,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <cstdio>
-
 #include "resources/Strings.h"
 
 namespace {
@@ -39,9 +37,7 @@ bool QtUserDialogs::AskYesNo(const std::string& text) {
 }
 
 IDocumentPrompts::Answer QtUserDialogs::AskSaveChanges(const std::string& title) {
-    char text[1100];
-    std::snprintf(text, sizeof text, tw::LoadString(61022).c_str(), title.c_str());
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tickwise"), QString::fromUtf8(text),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tickwise"), Q(tw::FormatString(61022, title.c_str())),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
     box.setObjectName(QStringLiteral("saveQuestion"));
     box.setTextFormat(Qt::PlainText);

@@ -43,9 +43,7 @@ public:
 private:
     static void Report(const char* what) {
         LOG_WRITE(LogLevel::Error, "Unhandled exception in an event handler: %s", what);
-        char text[1100];
-        std::snprintf(text, sizeof text, tw::LoadString(61031).c_str(), what);
-        QtUserDialogs(QApplication::activeWindow()).ShowMessage(text, INotifier::kError);
+        QtUserDialogs(QApplication::activeWindow()).ShowMessage(tw::FormatString(61031, what), INotifier::kError);
     }
 };
 
