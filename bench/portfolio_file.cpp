@@ -19,6 +19,7 @@
 #include "model/PortfolioArchive.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
+#include "platform/Zip.h"
 #include "shell/Options.h"
 
 namespace {
@@ -190,6 +191,22 @@ void BM_LoadArchive(benchmark::State& state) {
     }
 }
 
+// Unpacking the zipped archive in memory, into fresh memory as a load does: with the in-memory parse,
+// the bound for loading a zipped file.
+void BM_InflateAlone(benchmark::State& state) {
+    const std::vector<uint8_t> plain = StoreItemListToBytes(SavedPortfolio().doc->GetItemsSnapshot());
+    std::vector<uint8_t> zip;
+    if (!tw::ZipSingleEntry("portfolio.tkw", plain, zip)) state.SkipWithError("zip failed");
+    for (auto _ : state) {
+        tw::ByteBlock entry;
+        if (!tw::UnzipFirstEntry(zip, plain.size(), entry)) state.SkipWithError("unzip failed");
+        benchmark::DoNotOptimize(entry.data());
+        state.PauseTiming();
+        entry.Clear();
+        state.ResumeTiming();
+    }
+}
+
 void BM_SavePlain(benchmark::State& state) { Save(state, false); }
 void BM_SaveZipped(benchmark::State& state) { Save(state, true); }
 void BM_LoadPlain(benchmark::State& state) { Load(state, false); }
@@ -197,6 +214,7 @@ void BM_LoadZipped(benchmark::State& state) { Load(state, true); }
 
 BENCHMARK(BM_StoreArchive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveZipped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond);

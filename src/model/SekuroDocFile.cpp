@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +112,7 @@ void CSekuroDoc::Serialize(tw::Archive& ar) {
 
     // The whole list is read before any item joins the document, so a damaged file adds nothing.
     std::vector<std::unique_ptr<CSekuro>> loaded = LoadItemList(ar);
+    ar.CheckInputWhole();
     for (auto& item : loaded) AppendItem(std::move(item));
     Log::Write(kInfo, kModule, "Finished loading file.");
 
@@ -144,12 +147,27 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
     MessageScope messages(*this);
     Log::Write(kDebug, kModule, "Loading file '%s'...", path.c_str());
 
-    std::vector<uint8_t> bytes;
-    const tw::FileResult read = tw::ReadWholeFile(path, bytes);
+    // The file arrives on a thread of its own while the items are read from what has come.
+    std::unique_ptr<tw::ArrivingBytes> input;
+    const tw::FileResult read = tw::StartReadingWholeFile(path, input);
     if (!read) {
         Log::Write(kError, kModule, "%s", read.text.c_str());
         QueueMessage(FileErrorText(read.code, FileOperation::open, path, kFailedToOpen), INotifier::kExclamation);
         return false;
+    }
+
+    // Every zip archive starts with the local header of its first entry; a plain portfolio starts with
+    // its item count and a class record, which never reads so. An archive is read whole before it is
+    // unpacked, since its directory lies at its end.
+    static constexpr uint8_t kZipSignature[4] = {'P', 'K', 3, 4};
+    bool zipped = input->WaitFor(sizeof kZipSignature) >= sizeof kZipSignature &&
+                  std::memcmp(input->Span().data(), kZipSignature, sizeof kZipSignature) == 0;
+    if (zipped) {
+        if (const std::string failed = input->Finish(); !failed.empty()) {
+            Log::Write(kError, kModule, "%s", failed.c_str());
+            QueueMessage(kFailedToOpen, INotifier::kExclamation);
+            return false;
+        }
     }
 
     if (!IsItemListEmpty()) {
@@ -159,28 +177,41 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
     }
 
     Log::Write(kInfo, kModule, "Checking file format '%s'...", path.c_str());
-    if (tw::IsZipArchive(bytes)) {
-        Log::Write(kInfo, kModule, "Unzipping document '%s'...", path.c_str());
+    if (zipped) {
+        tw::ByteBlock packed = input->TakeBlock();
         std::string why;
-        std::optional<std::vector<uint8_t>> entry = tw::UnzipFirstEntry(bytes, kMaxUnpackedPortfolio, &why, kMaxPortfolioPackRatio);
-        if (entry) {
-            // The packed bytes go before loading starts.
-            bytes = std::move(*entry);
+        if (tw::IsZipArchive(packed)) {
+            Log::Write(kInfo, kModule, "Unzipping document '%s'...", path.c_str());
+            std::unique_ptr<tw::ArrivingBytes> unpacked;
+            if (tw::StartUnzippingFirstEntry(packed, kMaxUnpackedPortfolio, unpacked, &why, kMaxPortfolioPackRatio)) {
+                input = std::move(unpacked);
+            } else {
+                Log::Write(kError, kModule, "Cannot unpack '%s': %s", path.c_str(), why.c_str());
+                zipped = false;
+            }
         } else {
-            // Read as it is, which a damaged archive does not survive.
-            Log::Write(kError, kModule, "Cannot unpack '%s': %s", path.c_str(), why.c_str());
+            zipped = false;
         }
+        // Read as it is, which a damaged archive does not survive.
+        if (!zipped) input = std::make_unique<tw::ArrivingBytes>(std::move(packed));
     }
 
     DeleteContents();
     SetModifiedFlag(true);
+    const auto failedInput = [&](const std::string& why) {
+        Log::Write(kError, kModule, "Failed to load '%s': %s", path.c_str(), why.c_str());
+        DeleteContents();
+        QueueMessage(zipped ? kUnexpectedFormat : kFailedToOpen, INotifier::kExclamation);
+        return false;
+    };
     try {
         BusyScope busy(m_hooks.busy);
         // An empty file is a portfolio without items: nothing is read and nothing completed.
-        if (!bytes.empty()) {
-            tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
+        if (input->Size() != 0) {
+            tw::Archive ar = tw::Archive::ForLoading(input->Span(), PortfolioClassRegistry());
+            ar.SetArrival(input.get());
             // The file's bytes go while the lists fill, so a load holds little more than the portfolio.
-            ar.SetInputRelease([&bytes](size_t n) { tw::ReleasePages(bytes.data(), n); });
+            ar.SetInputRelease([&input](size_t n) { input->Release(n); });
             ar.SetStopFlag(m_hooks.stop);
             Serialize(ar);
         }
@@ -191,6 +222,8 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
             DeleteContents();
             return false;
         }
+        // Input that stopped arriving says why better than where the reading ran out of it.
+        if (const std::string why = input->Finish(); !why.empty()) return failedInput(why);
         Log::Write(kError, kModule, "Failed to load '%s': %s", path.c_str(), e.what());
         DeleteContents();
         QueueMessage(kUnexpectedFormat, INotifier::kExclamation);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/ArrivingBytes.h"
 #include "platform/Codec.h"
 
 namespace tw {
@@ -50,7 +51,27 @@ Archive Archive::ForStoring(std::vector<uint8_t>& out, const ClassRegistry& regi
 Archive Archive::ForLoading(std::span<const uint8_t> in, const ClassRegistry& registry) {
     Archive ar(false, registry);
     ar.m_in = in;
+    ar.m_arrived = in.size();
     return ar;
+}
+
+void Archive::SetArrival(ArrivingBytes* arriving) {
+    m_arrival = arriving;
+    m_arrived = arriving != nullptr ? std::min(arriving->Arrived(), m_in.size()) : m_in.size();
+}
+
+void Archive::CheckInputWhole() {
+    if (m_arrival == nullptr) return;
+    if (std::string why = m_arrival->Finish(); !why.empty()) throw ArchiveError(ArchiveError::badFormat, why);
+}
+
+void Archive::RefreshArrived() { m_arrived = std::min(m_arrival->Arrived(), m_in.size()); }
+
+void Archive::NeedArriving(size_t n) {
+    if (m_arrival != nullptr && n <= m_in.size() - m_pos) {
+        m_arrived = std::min(m_arrival->WaitFor(m_pos + n), m_in.size());
+    }
+    if (n > m_arrived - m_pos) ThrowEndOfFile();
 }
 
 size_t Archive::BytesLeft() const { return m_in.size() - m_pos; }

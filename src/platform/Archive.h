@@ -24,6 +24,7 @@
 namespace tw {
 
 class Archive;
+class ArrivingBytes;
 
 // Little-endian integers as the archive stores them; records of a fixed size encode with these directly.
 template <class T>
@@ -156,6 +157,13 @@ public:
     // Loading: lets `release(n)` give back the memory of the first n bytes of the input, which the archive
     // has read and never reads again; called every few megabytes while long lists are read.
     void SetInputRelease(std::function<void(size_t)> release) { m_release = std::move(release); }
+    // Loading from bytes that are still arriving (`arriving`, which must outlive the archive, holds the
+    // input given to ForLoading): a read of bytes that have not arrived waits for them.
+    void SetArrival(ArrivingBytes* arriving);
+    // Loading: waits until arriving input is complete, and fails with badFormat when it is not whole (a
+    // read error, an archive whose data is damaged); without arriving input, nothing. A reader calls it
+    // once it has read all it needs, before it trusts what it read.
+    void CheckInputWhole();
 
     // A record of a fixed size as one block: written as it stands, or the next `n` bytes of the input
     // (valid as long as the input is).
@@ -234,7 +242,8 @@ public:
             uint16_t tag = 0;
             if (!loaded || !ShortTagOfLastClass(tag)) continue;
             const size_t stride = 2 + recordSize;
-            const size_t fit = std::min(count - done, BytesLeft() / stride);
+            if (m_arrival != nullptr && (m_arrived - m_pos) / stride < count - done) RefreshArrived();
+            const size_t fit = std::min(count - done, (m_arrived - m_pos) / stride);
             const uint8_t* p = m_in.data() + m_pos;
             size_t n = 0;
             for (; n < fit && LoadLE<uint16_t>(p) == tag; ++n, p += stride) {
@@ -273,9 +282,11 @@ private:
         uint32_t index;  // object or class index for kObject and kOldClass
     };
 
-    void Need(size_t n) const {
-        if (n > m_in.size() - m_pos) ThrowEndOfFile();
+    void Need(size_t n) {
+        if (n > m_arrived - m_pos) NeedArriving(n);
     }
+    // Waits for input that has not arrived yet; fails with endOfFile where there is none.
+    void NeedArriving(size_t n);
     [[noreturn]] static void ThrowEndOfFile();
     void WriteBytes(const void* p, size_t n) {
         if (n != 0) std::memcpy(Extend(n), p, n);
@@ -318,6 +329,10 @@ private:
     // loading
     std::span<const uint8_t> m_in;
     size_t m_pos = 0;
+    // The input up to here can be read without waiting.
+    size_t m_arrived = 0;
+    ArrivingBytes* m_arrival = nullptr;
+    void RefreshArrived();
     static constexpr size_t kReleaseStep = size_t(4) << 20;
     std::function<void(size_t)> m_release;
     size_t m_released = 0;

@@ -162,6 +162,12 @@ void ReleasePages(void* p, std::size_t bytes) {
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
+void ReleaseHugePages(void* p, std::size_t bytes) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
 void* AllocateBulk(std::size_t bytes) {
     if (t_region != nullptr) {
         if (void* p = AllocateInRegion(bytes)) return p;

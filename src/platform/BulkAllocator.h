@@ -22,6 +22,9 @@ void AdviseHugePages(void* p, std::size_t bytes);
 // Gives the whole pages of [p, p + bytes) back to the system; the memory reads as zeros afterwards. For a
 // buffer whose front has been used up while the rest is still being read.
 void ReleasePages(void* p, std::size_t bytes);
+// The same for the whole huge pages only: a huge page given back in part is split into small ones, and
+// every later access to the rest of it misses the address cache.
+void ReleaseHugePages(void* p, std::size_t bytes);
 
 // While it lives, the bulk blocks that this thread allocates come, as far as they fit, from one region of
 // huge pages of `bytes`: loading a portfolio fills hundreds of lists of some hundred kilobytes each, each

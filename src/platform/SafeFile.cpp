@@ -279,12 +279,13 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<cons
 
 // ---- reading ----
 
-FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxSize,
-                         std::chrono::milliseconds lockWait) {
-    out.clear();
-    const std::string name = path.string();
+namespace {
+
+// Opens a regular file for reading whole under a shared lock; `size` is its size under the lock.
+FileResult OpenWholeFile(const std::string& name, uint64_t maxSize, std::chrono::milliseconds lockWait, Fd& fd,
+                         size_t& size) {
     // Non-blocking so that a named pipe cannot hang the open; it is refused below.
-    Fd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    fd.Reset(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) return FailWith("Cannot open", name, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return FailWith("Cannot examine", name, errno);
@@ -294,11 +295,24 @@ FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>
     // The size under the lock counts; a writer in place may have changed it meanwhile.
     if (::fstat(fd.get(), &st) != 0) return FailWith("Cannot examine", name, errno);
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxSize) return FailWith("Cannot read", name, EFBIG);
+    size = static_cast<size_t>(st.st_size);
+    return FileResult::Success();
+}
+
+}  // namespace
+
+FileResult ReadWholeFile(const std::filesystem::path& path, ByteBlock& out, uint64_t maxSize,
+                         std::chrono::milliseconds lockWait) {
+    out.Clear();
+    const std::string name = path.string();
+    Fd fd;
+    size_t size = 0;
+    if (FileResult opened = OpenWholeFile(name, maxSize, lockWait, fd, size); !opened) return opened;
 
     try {
-        out.reserve(static_cast<size_t>(st.st_size));
-        AdviseHugePages(out.data(), out.capacity());
-        out.resize(static_cast<size_t>(st.st_size));
+        // Copied rather than mapped: with a mapping, a file that another program cuts short during the
+        // load (a sync tool rewriting it in place) would crash the program instead of reading as damaged.
+        out.Resize(size);
         size_t done = 0;
         for (;;) {
             if (done == out.size()) {
@@ -311,8 +325,8 @@ FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>
                 if (n == 0) break;
                 // The file has grown since fstat: go on in steps, within the bound.
                 if (done >= maxSize) throw std::system_error(EFBIG, std::generic_category());
-                out.resize(static_cast<size_t>(std::min<uint64_t>(maxSize, done + kWriteBuffer)));
-                out[done++] = probe;
+                out.Resize(static_cast<size_t>(std::min<uint64_t>(maxSize, done + kWriteBuffer)));
+                out.data()[done++] = probe;
                 continue;
             }
             ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
@@ -323,14 +337,62 @@ FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>
             if (n == 0) break;
             done += static_cast<size_t>(n);
         }
-        out.resize(done);
+        out.Resize(done);
     } catch (const std::bad_alloc&) {
-        out = {};
+        out.Clear();
         return FailWith("Cannot read", name, ENOMEM);
     } catch (const std::system_error& e) {
-        out = {};
+        out.Clear();
         return FailWith("Cannot read", name, e.code().value());
     }
+    return FileResult::Success();
+}
+
+FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxSize,
+                         std::chrono::milliseconds lockWait) {
+    out.clear();
+    ByteBlock block;
+    FileResult result = ReadWholeFile(path, block, maxSize, lockWait);
+    if (!result) return result;
+    try {
+        out.assign(block.data(), block.data() + block.size());
+    } catch (const std::bad_alloc&) {
+        out = {};
+        return FailWith("Cannot read", path.string(), ENOMEM);
+    }
+    return result;
+}
+
+FileResult StartReadingWholeFile(const std::filesystem::path& path, std::unique_ptr<ArrivingBytes>& out,
+                                 uint64_t maxSize, std::chrono::milliseconds lockWait) {
+    out.reset();
+    const std::string name = path.string();
+    auto fd = std::make_shared<Fd>();
+    size_t size = 0;
+    if (FileResult opened = OpenWholeFile(name, maxSize, lockWait, *fd, size); !opened) return opened;
+    ByteBlock block;
+    try {
+        block = ByteBlock(size);
+    } catch (const std::bad_alloc&) {
+        return FailWith("Cannot read", name, ENOMEM);
+    }
+    // The size under the lock is what is read: a file that grows meanwhile is read up to it, one that
+    // shrinks ends early, and the reader finds it cut short.
+    out = std::make_unique<ArrivingBytes>(
+        std::move(block), [fd, name](ArrivingBytes& bytes, std::stop_token stop) -> std::string {
+            // Steps small enough that the reader starts soon, large enough to cost few calls.
+            constexpr size_t kStep = size_t{2} << 20;
+            size_t done = 0;
+            while (done < bytes.Size() && !stop.stop_requested()) {
+                const ssize_t n = ::read(fd->get(), bytes.Data() + done, std::min(kStep, bytes.Size() - done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return FailWith("Cannot read", name, errno).text;
+                if (n == 0) break;
+                done += static_cast<size_t>(n);
+                bytes.Arrive(done);
+            }
+            return {};
+        });
     return FileResult::Success();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Zip.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -19,7 +20,9 @@
 #include <new>
 #include <system_error>
 
+#include "platform/ArrivingBytes.h"
 #include "platform/BulkAllocator.h"
+#include "platform/ByteBlock.h"
 #include "platform/TempFiles.h"
 
 namespace tw {
@@ -31,16 +34,12 @@ constexpr uint64_t kRatioMargin = 4096;
 constexpr uint64_t kMaxCall = uint64_t{1} << 30;
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kMaxEntryName = 0xFFFF;
-// The Deflate level of a zipped portfolio. Quotations are random-looking doubles that no level packs much
-// tighter (level 1 keeps the data within 4 % of level 6 in size), while level 1 runs several times faster.
+// The Deflate level of a zipped portfolio, as the entry's header states it. Quotations are random-looking
+// doubles that no level packs much tighter (the fastest level stays within 5 % of the best in size), so the
+// fastest one is taken.
 constexpr int kDeflateLevel = 1;
-
-struct CompressorFree {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
+// igzip's fastest level that still looks for matches; its level 0 packs this data a quarter worse.
+constexpr int kIgzipLevel = 1;
 
 void SetError(std::string* error, std::string text) {
     if (error != nullptr) *error = std::move(text);
@@ -225,45 +224,162 @@ bool ReadCurrentEntry(unzFile uf, uint64_t size, uint8_t* into,
     return ok;
 }
 
-// Unpacks the current entry of `size` declared bytes into `into` as ReadCurrentEntry does; a Deflate
-// entry is inflated in one pass straight from the archive's bytes in `zip`.
-bool UnpackCurrentEntry(unzFile uf, std::span<const uint8_t> zip, uint64_t size, uint8_t* into, std::string& why) {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        why = "the entry's header is damaged";
-        return false;
+// Inflates `packed` (a raw Deflate stream) into `bytes`, which must become exactly its size, as the
+// data arrives; checks the CRC. "" when all is well, else why not.
+std::string InflateArriving(std::span<const uint8_t> packed, uint32_t crc, ArrivingBytes& bytes,
+                            const std::stop_token& stop, const std::function<void(size_t)>& consumed) {
+    // Steps small enough that a reader starts soon and the output is still in cache for the CRC.
+    constexpr size_t kStep = size_t{1} << 20;
+    auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    // The CRC of the output is computed on the way; no header or trailer is expected.
+    state->crc_flag = ISAL_GZIP_NO_HDR;
+    size_t fed = 0;
+    size_t produced = 0;
+    const size_t size = bytes.Size();
+    uint8_t overflow[64];
+    for (;;) {
+        if (stop.stop_requested()) return "unpacking stopped";
+        if (state->avail_in == 0 && fed < packed.size()) {
+            const size_t n = std::min<size_t>(packed.size() - fed, kMaxCall);
+            state->next_in = const_cast<uint8_t*>(packed.data() + fed);
+            state->avail_in = static_cast<uint32_t>(n);
+            fed += n;
+        }
+        // Once the declared size is reached, a little room beyond tells data that runs past it.
+        const bool full = produced == size;
+        const size_t room = full ? sizeof overflow : std::min(kStep, size - produced);
+        state->next_out = full ? overflow : bytes.Data() + produced;
+        state->avail_out = static_cast<uint32_t>(room);
+        const uint32_t inBefore = state->avail_in;
+        const int result = isal_inflate(state.get());
+        if (result < 0) return "the entry's data is damaged";
+        const size_t made = room - state->avail_out;
+        if (full && made > 0) return "the entry's data runs past its size, so its CRC is wrong";
+        if (made > 0) {
+            produced += made;
+            bytes.Arrive(produced);
+        }
+        if (consumed) consumed(fed - state->avail_in);
+        if (state->block_state == ISAL_BLOCK_FINISH) break;
+        if (made == 0 && state->avail_in == inBefore && fed == packed.size()) return "the entry's data ends early";
     }
-    if (info.compression_method != Z_DEFLATED) return ReadCurrentEntry(uf, size, into, {}, why);
+    if (produced != size) return "the entry's data ends early";
+    if (state->crc != crc) return "the entry's CRC is wrong";
+    return {};
+}
+
+// Where the current Deflate entry's data lies in `zip`; false (and `why`) when it does not fit.
+bool LocateDeflatedData(unzFile uf, std::span<const uint8_t> zip, const unz_file_info64& info, size_t& at,
+                        std::string& why) {
     int method = 0;
     int level = 0;
     if (unzOpenCurrentFile2(uf, &method, &level, 1) != UNZ_OK) {
         why = "the entry's local header is damaged";
         return false;
     }
-    const uint64_t at = unzGetCurrentFileZStreamPos64(uf);
+    const uint64_t pos = unzGetCurrentFileZStreamPos64(uf);
     unzCloseCurrentFile(uf);
-    if (at > zip.size() || info.compressed_size > zip.size() - at) {
+    if (pos > zip.size() || info.compressed_size > zip.size() - pos) {
         why = "the entry's data ends early";
         return false;
     }
-    std::unique_ptr<libdeflate_decompressor, DecompressorFree> d(libdeflate_alloc_decompressor());
-    if (!d) {
-        why = "no memory to unpack the entry";
-        return false;
-    }
-    // Without a place for the produced size, anything but exactly `size` bytes is an error.
-    switch (libdeflate_deflate_decompress(d.get(), zip.data() + at, static_cast<size_t>(info.compressed_size), into,
-                                          static_cast<size_t>(size), nullptr)) {
-        case LIBDEFLATE_SUCCESS: break;
-        case LIBDEFLATE_SHORT_OUTPUT: why = "the entry's data ends early"; return false;
-        case LIBDEFLATE_INSUFFICIENT_SPACE: why = "the entry's data runs past its size, so its CRC is wrong"; return false;
-        default: why = "the entry's data is damaged"; return false;
-    }
-    if (libdeflate_crc32(0, into, static_cast<size_t>(size)) != info.crc) {
-        why = "the entry's CRC is wrong";
-        return false;
-    }
+    at = static_cast<size_t>(pos);
     return true;
+}
+
+// Starts unpacking the first entry of `bytes` into `out`: a Deflate entry on a thread of its own (or
+// to its end before returning, with `wait`), a stored one at once. With `keep` (the block that holds
+// `bytes`), a Deflate entry takes it over once the checks have passed and gives its memory back as the
+// data is inflated.
+bool StartUnpackingFirstEntry(std::span<const uint8_t> bytes, ByteBlock* keep, size_t maxSize, uint64_t maxRatio,
+                              bool wait, std::unique_ptr<ArrivingBytes>& out, std::string& why) {
+    MemoryUnzip zip(bytes);
+    if (zip.get() == nullptr) {
+        why = "not a zip archive";
+        return false;
+    }
+    if (unzGoToFirstFile(zip.get()) != UNZ_OK) {
+        why = "the zip archive holds no entry";
+        return false;
+    }
+    uint64_t size = 0;
+    if (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, maxRatio, size, why) != EntryProblem::none) return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        why = "the entry's header is damaged";
+        return false;
+    }
+    size_t at = 0;
+    if (info.compression_method == Z_DEFLATED && !LocateDeflatedData(zip.get(), bytes, info, at, why)) return false;
+    ByteBlock block;
+    try {
+        // Not cleared first: unpacking writes every byte or fails.
+        block = ByteBlock(static_cast<size_t>(size));
+    } catch (const std::exception&) {
+        why = "no memory for " + std::to_string(size) + " bytes";
+        return false;
+    }
+    if (info.compression_method != Z_DEFLATED) {
+        if (!ReadCurrentEntry(zip.get(), size, block.data(), {}, why)) return false;
+        out = std::make_unique<ArrivingBytes>(std::move(block));
+        return true;
+    }
+    const std::span<const uint8_t> packed = bytes.subspan(at, static_cast<size_t>(info.compressed_size));
+    auto keeper = std::make_shared<ByteBlock>(keep != nullptr ? std::move(*keep) : ByteBlock());
+    const uint32_t crc = static_cast<uint32_t>(info.crc);
+    out = std::make_unique<ArrivingBytes>(
+        std::move(block),
+        [packed, keeper, crc](ArrivingBytes& arriving, std::stop_token stop) {
+            std::function<void(size_t)> consumed;
+            if (!keeper->empty()) {
+                const size_t offset = static_cast<size_t>(packed.data() - keeper->data());
+                consumed = [&keeper, offset](size_t n) { ReleaseHugePages(keeper->data(), offset + n); };
+            }
+            return InflateArriving(packed, crc, arriving, stop, consumed);
+        },
+        wait);
+    return true;
+}
+
+// Raw Deflate of `data` into `out` in one pass. Sized from the input with room to spare, so the output
+// grows only for data that does not pack at all; igzip takes at most 4 GiB a call.
+bool Deflate(std::span<const uint8_t> data, ByteBlock& out) {
+    constexpr size_t kMaxStep = size_t{1} << 30;
+    try {
+        std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+        out.Resize(data.size() + data.size() / 8 + 4096);
+        // The initialisation leaves the caller's fields (input, output) as they were.
+        isal_zstream stream{};
+        isal_deflate_init(&stream);
+        stream.level = kIgzipLevel;
+        stream.level_buf = levelBuffer.data();
+        stream.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
+        stream.flush = NO_FLUSH;
+        size_t fed = 0;
+        size_t produced = 0;
+        for (;;) {
+            if (stream.avail_in == 0 && fed < data.size()) {
+                const size_t n = std::min(data.size() - fed, kMaxStep);
+                stream.next_in = const_cast<uint8_t*>(data.data() + fed);
+                stream.avail_in = static_cast<uint32_t>(n);
+                fed += n;
+            }
+            stream.end_of_stream = fed == data.size() ? 1 : 0;
+            if (produced == out.size()) out.Resize(out.size() + out.size() / 4 + 4096);
+            const size_t room = std::min(out.size() - produced, kMaxStep);
+            stream.next_out = out.data() + produced;
+            stream.avail_out = static_cast<uint32_t>(room);
+            if (isal_deflate(&stream) != COMP_OK) return false;
+            produced += room - stream.avail_out;
+            if (stream.internal_state.state == ZSTATE_END) break;
+        }
+        out.Resize(produced);
+        return true;
+    } catch (const std::bad_alloc&) {
+        out.Clear();
+        return false;
+    }
 }
 
 }  // namespace
@@ -273,37 +389,43 @@ bool IsZipArchive(std::span<const uint8_t> bytes) {
     return zip.get() != nullptr;
 }
 
+bool UnzipFirstEntry(std::span<const uint8_t> bytes, size_t maxSize, ByteBlock& out, std::string* error,
+                     uint64_t maxRatio) {
+    out.Clear();
+    std::string why;
+    std::unique_ptr<ArrivingBytes> unpacked;
+    if (StartUnpackingFirstEntry(bytes, nullptr, maxSize, maxRatio, true, unpacked, why)) {
+        why = unpacked->Finish();
+        if (why.empty()) {
+            out = unpacked->TakeBlock();
+            return true;
+        }
+    }
+    SetError(error, why);
+    return false;
+}
+
+bool StartUnzippingFirstEntry(ByteBlock& zip, size_t maxSize, std::unique_ptr<ArrivingBytes>& out,
+                              std::string* error, uint64_t maxRatio) {
+    out.reset();
+    std::string why;
+    if (!StartUnpackingFirstEntry(zip.span(), &zip, maxSize, maxRatio, false, out, why)) {
+        SetError(error, why);
+        return false;
+    }
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> bytes, size_t maxSize,
                                                     std::string* error, uint64_t maxRatio) {
-    MemoryUnzip zip(bytes);
-    if (zip.get() == nullptr) {
-        SetError(error, "not a zip archive");
-        return std::nullopt;
-    }
-    if (unzGoToFirstFile(zip.get()) != UNZ_OK) {
-        SetError(error, "the zip archive holds no entry");
-        return std::nullopt;
-    }
-    std::string why;
-    uint64_t size = 0;
-    if (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, maxRatio, size, why) != EntryProblem::none) {
-        SetError(error, why);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> data;
+    ByteBlock block;
+    if (!UnzipFirstEntry(bytes, maxSize, block, error, maxRatio)) return std::nullopt;
     try {
-        data.reserve(static_cast<size_t>(size));
-        AdviseHugePages(data.data(), data.capacity());
-        data.resize(static_cast<size_t>(size));
+        return std::vector<uint8_t>(block.data(), block.data() + block.size());
     } catch (const std::exception&) {
-        SetError(error, "no memory for " + std::to_string(size) + " bytes");
+        SetError(error, "no memory for " + std::to_string(block.size()) + " bytes");
         return std::nullopt;
     }
-    if (!UnpackCurrentEntry(zip.get(), bytes, size, data.data(), why)) {
-        SetError(error, why);
-        return std::nullopt;
-    }
-    return data;
 }
 
 bool ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data, std::vector<uint8_t>& out,
@@ -337,17 +459,12 @@ bool ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data, s
         info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
         info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     }
-    // Compressed in one pass with libdeflate and handed to minizip as the entry's raw data.
-    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kDeflateLevel));
-    if (!compressor) return fail("no memory for the compressor");
-    const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), data.size());
-    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[bound]);
-    if (!packed) return fail("no memory for the compressed entry");
-    AdviseHugePages(packed.get(), bound);
-    const size_t packedSize = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), packed.get(), bound);
-    if (packedSize == 0) return fail("cannot compress the entry");
-    compressor.reset();
-    const uint32_t crc = libdeflate_crc32(0, data.data(), data.size());
+    // Compressed in one pass and handed to minizip as the entry's raw data.
+    ByteBlock packed;
+    if (!Deflate(data, packed)) return fail("no memory for the compressed entry");
+    const size_t packedSize = packed.size();
+    // The CRC-32 of zip and gzip (RFC 1952).
+    const uint32_t crc = crc32_gzip_refl(0, data.data(), data.size());
     try {
         // The headers take the name twice and some hundred bytes besides.
         out.reserve(packedSize + 2 * name.size() + 512);
@@ -363,12 +480,12 @@ bool ZipSingleEntry(std::string_view entryName, std::span<const uint8_t> data, s
     }
     for (size_t done = 0; done < packedSize;) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(packedSize - done, kMaxCall));
-        if (zipWriteInFileInZip(zf.get(), packed.get() + done, static_cast<unsigned>(n)) != ZIP_OK) {
+        if (zipWriteInFileInZip(zf.get(), packed.data() + done, static_cast<unsigned>(n)) != ZIP_OK) {
             return fail("cannot store the entry");
         }
         done += n;
     }
-    packed.reset();
+    packed.Clear();
     if (zipCloseFileInZipRaw64(zf.get(), data.size(), crc) != ZIP_OK) return fail("cannot complete the entry");
     // zipClose frees the handle whatever it returns; its result is the archive's last word.
     if (zipClose(zf.release(), nullptr) != ZIP_OK || stream.error) return fail("cannot complete the zip archive");

@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ArrivingBytes.h"
+#include "platform/ByteBlock.h"
 #include "platform/SafeFile.h"
 
 namespace tw {
@@ -30,6 +33,16 @@ bool IsZipArchive(std::span<const uint8_t> bytes);
 std::optional<std::vector<uint8_t>> UnzipFirstEntry(std::span<const uint8_t> zip, size_t maxSize,
                                                     std::string* error = nullptr,
                                                     uint64_t maxRatio = kDeflateMaxRatio);
+// The same into a block that is not cleared first (a portfolio of many megabytes); false and `out` empty
+// when it cannot be unpacked.
+bool UnzipFirstEntry(std::span<const uint8_t> zip, size_t maxSize, ByteBlock& out, std::string* error = nullptr,
+                     uint64_t maxRatio = kDeflateMaxRatio);
+// Makes the checks of UnzipFirstEntry that need no unpacking (false and `error` when one fails, `zip`
+// left as it was), then unpacks the entry into `out` on a thread of its own while the caller reads what
+// has arrived; out->Finish() tells whether the data was whole and its CRC right. A Deflate entry takes
+// `zip` over and gives its memory back as it goes.
+bool StartUnzippingFirstEntry(ByteBlock& zip, size_t maxSize, std::unique_ptr<ArrivingBytes>& out,
+                              std::string* error = nullptr, uint64_t maxRatio = kDeflateMaxRatio);
 
 // Builds in `out` a zip archive with the single entry `entryName` holding `data`, compressed with
 // Deflate, no password. False (and `out` empty) when any step fails or the name cannot be stored.

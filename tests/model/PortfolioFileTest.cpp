@@ -163,6 +163,34 @@ TEST_F(PortfolioFileTest, PlainAndZippedFilesLoadTheSamePortfolio) {
     EXPECT_TRUE(notifier.messages.empty()) << Texts().front();
 }
 
+// A portfolio of many megabytes is read while its file arrives, plain or zipped, and comes back whole.
+TEST_F(PortfolioFileTest, ALargePortfolioLoadsWhileAThreadReadsItsFile) {
+    ASSERT_TRUE(Doc().OnNewDocument());
+    for (int n = 0; n < 6; ++n) {
+        auto item = std::make_unique<CSekuro>();
+        item->m_strName = "Item " + std::to_string(n);
+        std::vector<CKurs> quotes;
+        for (int i = 0; i < 20000; ++i) quotes.emplace_back(DateTime(36000.0 + i + 0.75), 100 + n + i * 0.01);
+        item->UpdateReplaceQuotationList(std::move(quotes));
+        Doc().AppendItem(std::move(item));
+    }
+    for (CSekuro* item : Doc().GetItemsSnapshot()) item->RecalculateAverageInvestPrice();
+    for (int zipped : {0, 1}) {
+        SCOPED_TRACE(zipped);
+        options.ZipFile = zipped;
+        const std::string file = dir.File(zipped ? "large-zipped.tkw" : "large.tkw");
+        ASSERT_TRUE(Doc().OnSaveDocument(file));
+        // Several reading and unpacking steps.
+        if (!zipped) {
+            ASSERT_GT(std::filesystem::file_size(file), 6u << 20);
+        }
+        auto loaded = Fresh();
+        ASSERT_TRUE(loaded->OnOpenDocument(file));
+        ExpectSamePortfolio(Doc(), *loaded);
+    }
+    EXPECT_TRUE(notifier.messages.empty()) << Texts().front();
+}
+
 // Other zip tools read a zipped save: Debian's unzip tests it, the CRC included.
 TEST_F(PortfolioFileTest, AZippedSavePassesUnzipsTest) {
     BuildPortfolio();
@@ -338,6 +366,11 @@ TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse
         ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", noise, claimsGiB));
         PatchFirstEntry(claimsGiB, 22, 24, 1u << 30);
     }
+    // Damage near the end of the packed data shows only after most of the portfolio has been read.
+    Bytes lateDamage;
+    ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", PortfolioFixtureWriter::Document(22, std::vector(60, plain)),
+                                   lateDamage));
+    lateDamage[FindDirectory(lateDamage).offset - 40] ^= 0x5A;
     // Honest headers, but zeros pack a thousandfold: no portfolio does.
     Bytes zeros;
     ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", Bytes(4 << 20, 0), zeros));
@@ -354,6 +387,7 @@ TEST_F(PortfolioFileTest, HostileFilesFailWithUnexpectedFileFormatAndNothingElse
              return b;
          }()},
         {"zip with a wrong CRC", badCrc},
+        {"zip damaged near its end", lateDamage},
         {"zip entry of absurd size", absurd},
         {"zip entry claiming 1 GiB", claimsGiB},
         {"zip entry packed beyond any portfolio", zeros},

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/Archive.h"
+#include "platform/ArrivingBytes.h"
 
 using tw::Archive;
 using tw::ArchiveError;
@@ -578,4 +581,70 @@ TEST(Archive, ValueRunsReadWhatSingleObjectsRead) {
     ReadLeafRun(ar, 3);
     ArchiveObject* node = ar.ReadObject("Node");
     EXPECT_EQ(ar.ReadObject("Node"), node);
+}
+
+// Input that is still arriving reads as the same input whole: the reader waits where it has to, whatever
+// the steps in which the bytes come. Input that stops short fails where the bytes run out, and input
+// that arrived whole but was reported bad (a wrong CRC) fails the final check with the reason.
+TEST(Archive, InputIsReadWhileAnotherThreadDeliversIt) {
+    std::vector<Leaf> leaves;
+    for (int i = 0; i < 20000; ++i) leaves.emplace_back(i * 0.5);
+    const Node node(7, "after");
+    const Bytes bytes = Store([&](Archive& ar) {
+        ar.WriteCount(leaves.size());
+        WriteLeafRun(ar, leaves);
+        ar.WriteObject(&node);
+    });
+    // Delivers the first `upTo` bytes in uneven steps, then ends with `error`.
+    const auto trickle = [&](size_t upTo, std::string error) {
+        tw::ByteBlock block(bytes.size());
+        return std::make_unique<tw::ArrivingBytes>(
+            std::move(block), [&bytes, upTo, error](tw::ArrivingBytes& in, std::stop_token stop) {
+                size_t done = 0;
+                for (size_t step = 1; done < upTo && !stop.stop_requested(); step = step * 7 % 1999 + 1) {
+                    const size_t n = std::min(step, upTo - done);
+                    std::memcpy(in.Data() + done, bytes.data() + done, n);
+                    done += n;
+                    in.Arrive(done);
+                    if (step % 5 == 0) std::this_thread::yield();
+                }
+                return error;
+            });
+    };
+    const auto load = [&](tw::ArrivingBytes& in, std::vector<double>& values, std::string& name) {
+        Archive ar = Archive::ForLoading(in.Span(), Classes());
+        ar.SetArrival(&in);
+        try {
+            values = ReadLeafRun(ar, ar.ReadCount());
+            name = ar.ReadObjectAs<Node>("Node")->text;
+            ar.CheckInputWhole();
+        } catch (const ArchiveError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    std::vector<double> expected;
+    for (const Leaf& l : leaves) expected.push_back(l.value);
+
+    for (int round = 0; round < 3; ++round) {
+        auto in = trickle(bytes.size(), "");
+        std::vector<double> values;
+        std::string name;
+        EXPECT_EQ(load(*in, values, name), "");
+        EXPECT_EQ(values, expected);
+        EXPECT_EQ(name, "after");
+    }
+    {
+        auto in = trickle(bytes.size() / 2, "");
+        std::vector<double> values;
+        std::string name;
+        EXPECT_EQ(load(*in, values, name), "unexpected end of archive");
+    }
+    {
+        auto in = trickle(bytes.size(), "the entry's CRC is wrong");
+        std::vector<double> values;
+        std::string name;
+        EXPECT_EQ(load(*in, values, name), "the entry's CRC is wrong");
+        EXPECT_EQ(values, expected);
+    }
 }

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -306,7 +308,36 @@ TEST_F(SafeFileTest, ReadWholeFileChecksKindAndSize) {
         if (r && c.size > 0) {
             EXPECT_EQ(out, content);
         }
+        // Reading on a thread of its own refuses the same files before it starts one.
+        std::unique_ptr<tw::ArrivingBytes> arriving;
+        r = tw::StartReadingWholeFile(dir / c.name, arriving, c.maxSize);
+        EXPECT_EQ(r.code, c.expected) << r.text;
+        EXPECT_EQ(arriving != nullptr, c.expected == 0);
+        if (arriving) {
+            EXPECT_EQ(arriving->Finish(), "");
+            EXPECT_EQ(Bytes(arriving->Span().begin(), arriving->Span().end()), c.size > 0 ? content : Bytes{});
+        }
     }
+}
+
+// A file of several reading steps arrives whole and in order, and a reader that waits for any part of
+// it gets at least that part.
+TEST_F(SafeFileTest, AFileReadOnItsOwnThreadArrivesInOrder) {
+    const Bytes content = Pattern(5 * 1024 * 1024 + 123, 9);
+    const auto file = dir / "big";
+    ScratchFolder::Write(file, content);
+    std::unique_ptr<tw::ArrivingBytes> arriving;
+    ASSERT_TRUE(tw::StartReadingWholeFile(file, arriving));
+    ASSERT_EQ(arriving->Size(), content.size());
+    for (size_t end : {size_t{1}, size_t{3} << 20, content.size()}) {
+        EXPECT_GE(arriving->WaitFor(end), end);
+        EXPECT_EQ(std::memcmp(arriving->Span().data(), content.data(), end), 0) << end;
+    }
+    EXPECT_EQ(arriving->Finish(), "");
+    EXPECT_EQ(arriving->Arrived(), content.size());
+    // Waiting for more than the file holds returns once the reading has ended.
+    EXPECT_EQ(arriving->WaitFor(content.size() + 1), content.size());
+    EXPECT_EQ(Bytes(arriving->Span().begin(), arriving->Span().end()), content);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+
 #include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,6 +176,47 @@ TEST(ZipTest, DamagedArchivesNeverYieldWrongData) {
     std::string error;
     EXPECT_FALSE(tw::UnzipFirstEntry(bad, 1 << 20, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// Unpacking on a thread of its own: the entry arrives whole and the archive's block is taken over; a
+// header that fails its checks leaves the block with the caller; data that proves wrong only once it
+// has all been inflated (its CRC) is reported when the unpacking finishes.
+TEST(ZipTest, AnEntryUnpackedOnItsOwnThreadArrivesOrIsReported) {
+    const Bytes data = Prose(3 * 1024 * 1024 + 17);
+    Bytes zip;
+    ASSERT_TRUE(tw::ZipSingleEntry("portfolio.tkw", data, zip));
+    const auto block = [](const Bytes& b) {
+        tw::ByteBlock out(b.size());
+        std::memcpy(out.data(), b.data(), b.size());
+        return out;
+    };
+    {
+        tw::ByteBlock packed = block(zip);
+        std::unique_ptr<tw::ArrivingBytes> entry;
+        std::string error;
+        ASSERT_TRUE(tw::StartUnzippingFirstEntry(packed, data.size(), entry, &error)) << error;
+        EXPECT_TRUE(packed.empty());
+        EXPECT_GE(entry->WaitFor(data.size() / 2), data.size() / 2);
+        EXPECT_EQ(entry->Finish(), "");
+        EXPECT_EQ(Bytes(entry->Span().begin(), entry->Span().end()), data);
+    }
+    {
+        tw::ByteBlock packed = block(zip);
+        std::unique_ptr<tw::ArrivingBytes> entry;
+        std::string error;
+        EXPECT_FALSE(tw::StartUnzippingFirstEntry(packed, data.size() - 1, entry, &error));
+        EXPECT_NE(error.find("more than the limit"), std::string::npos) << error;
+        EXPECT_EQ(packed.size(), zip.size());
+        EXPECT_EQ(entry, nullptr);
+    }
+    {
+        RawEntry e = Deflated("p", data);
+        e.crc ^= 1;
+        tw::ByteBlock packed = block(BuildZip({e}));
+        std::unique_ptr<tw::ArrivingBytes> entry;
+        ASSERT_TRUE(tw::StartUnzippingFirstEntry(packed, data.size(), entry));
+        EXPECT_EQ(entry->Finish(), "the entry's CRC is wrong");
+    }
 }
 
 // Forged headers are refused, those that claim absurd sizes before anything is allocated for them.
