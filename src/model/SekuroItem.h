@@ -11,7 +11,7 @@
 #include "model/Kurs.h"
 #include "model/Transaction.h"
 #include "platform/Archive.h"
-#include "platform/BulkAllocator.h"
+#include "platform/BulkArray.h"
 #include "platform/DateTime.h"
 #include "retrieval/ServerSettings.h"
 
@@ -267,6 +267,12 @@ private:
     void Settle() const;
     // Index of the first quotation whose date can be placed in time; those before it have none.
     size_t FirstPlacedQuotation() const;
+    // The linear dates of the whole list (settled), brought up to date first.
+    const double* Dates() const;
+    // Every change to the main vector's quotations from `index` on reports itself here.
+    void DatesChangedFrom(size_t index) const {
+        if (index < m_dates.size()) m_dates.resize(index);
+    }
     // One past the latest placed quotation at or before `date` (settled list).
     size_t EndAtOrBefore(const tw::DateTime& date) const;
     // Index of the reference quotation for `date`, or -1 (settled list).
@@ -282,8 +288,12 @@ private:
     // The quotations in date order, contiguous. Quotations that arrive out of order while the list is long
     // wait, sorted, in m_pending and are merged in a single pass before anything reads the list; this
     // keeps a long historical import from moving the whole vector for every quotation.
-    mutable std::vector<CKurs, tw::BulkAllocator<CKurs>> m_quotations;
+    mutable tw::BulkArray<CKurs> m_quotations;
     mutable std::vector<CKurs> m_pending;
+    // The linear date of each of the first m_dates.size() quotations of m_quotations (minus infinity for
+    // those without a place in time), extended on demand: searches by date probe these 8 bytes instead of
+    // 64-byte quotations spread over the whole list, and read a quotation only for the answer.
+    mutable tw::BulkArray<double> m_dates;
     std::vector<CTransaction> m_transactions;
 
     const ItemId m_nItemId;
