@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "platform/Clock.h"
@@ -175,79 +174,12 @@ size_t CSekuro::FirstPlacedQuotation() const {
     return static_cast<size_t>(it - m_quotations.begin());
 }
 
-const double* CSekuro::Dates() const {
-    const size_t size = m_quotations.size();
-    if (m_dates.size() < size) {
-        m_dates.reserve(size);
-        for (size_t i = m_dates.size(); i < size; ++i) {
-            const tw::DateTime& d = m_quotations[i].m_date;
-            m_dates.push_back(IsPlaced(d) ? d.Linear() : -std::numeric_limits<double>::infinity());
-        }
-    }
-    return m_dates.data();
-}
-
 size_t CSekuro::EndAtOrBefore(const tw::DateTime& date) const {
-    const size_t first = FirstPlacedQuotation();
-    const size_t size = m_quotations.size();
-    // No placed quotation is at or before a date that is not valid.
-    if (first == size || !date.IsValid()) return first;
-    const double* dates = Dates();
     const double target = date.Linear();
-    // AtOrBefore on the linear dates.
-    const auto before = [&](size_t i) {
-        const double d = dates[i];
-        return d < target || (d + kHalfSecond > target && target > d - kHalfSecond);
-    };
-    // Most look-ups ask about now or the newest quotation.
-    if (before(size - 1)) return size;
-    if (!before(first)) return first;
-    // The end lies after lo and at or before hi. Quotations spread fairly evenly over their span, so the
-    // place of the date is guessed from the dates at both ends of the bracket, twice, and then bracketed
-    // tightly by galloping from the guess: a few neighbouring probes instead of twenty spread over a list
-    // of a million. Dates that defeat the guess cost at most twice the probes of halving.
-    size_t lo = first;
-    size_t hi = size - 1;
-    const auto guess = [&](size_t a, size_t b) {
-        const double la = dates[a];
-        const double ratio = (target - la) / (dates[b] - la);
-        const double offset = ratio > 0 && ratio < 1 ? ratio * static_cast<double>(b - a) : 0.5 * static_cast<double>(b - a);
-        return std::clamp(a + static_cast<size_t>(offset), a + 1, b - 1);
-    };
-    if (hi - lo >= 2) {
-        size_t g = guess(lo, hi);
-        for (int round = 0; round < 2; ++round) {
-            (before(g) ? lo : hi) = g;
-            if (hi - lo < 2) break;
-            g = guess(lo, hi);
-        }
-        if (hi - lo >= 2 && before(g)) {
-            lo = g;
-            for (size_t step = 1; step < hi - lo; step *= 2) {
-                if (!before(lo + step)) {
-                    hi = lo + step;
-                    break;
-                }
-                lo += step;
-            }
-        } else if (hi - lo >= 2) {
-            hi = g;
-            for (size_t step = 1; step < hi - lo; step *= 2) {
-                if (before(hi - step)) {
-                    lo = hi - step;
-                    break;
-                }
-                hi -= step;
-            }
-        }
-    }
-    // The answer is within reach now: its quotation comes from memory while the last probes run.
-    __builtin_prefetch(&m_quotations[lo]);
-    while (hi - lo > 1) {
-        const size_t mid = lo + (hi - lo) / 2;
-        (before(mid) ? lo : hi) = mid;
-    }
-    return hi;
+    // No placed quotation is at or before a date that is not valid.
+    if (!date.IsValid() || std::isnan(target)) return FirstPlacedQuotation();
+    Dates();
+    return m_dateIndex.CountAtOrBefore(target);
 }
 
 CSekuro::QuotationRef CSekuro::Resettle(QuotationRef ref) {
@@ -452,7 +384,7 @@ bool CSekuro::DeleteQuotationAt(int index) {
 bool CSekuro::DeleteAllQuotations() {
     std::lock_guard lock(m_csQuotations);
     decltype(m_quotations)().swap(m_quotations);
-    decltype(m_dates)().swap(m_dates);
+    m_dateIndex.Clear();
     m_pending.clear();
     return true;
 }

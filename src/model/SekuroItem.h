@@ -9,6 +9,7 @@
 
 #include "model/ItemId.h"
 #include "model/Kurs.h"
+#include "model/QuotationDateIndex.h"
 #include "model/Transaction.h"
 #include "platform/Archive.h"
 #include "platform/BulkArray.h"
@@ -268,11 +269,11 @@ private:
     // Index of the first quotation whose date can be placed in time; those before it have none.
     size_t FirstPlacedQuotation() const;
     // The linear dates of the whole list (settled), brought up to date first.
-    const double* Dates() const;
-    // Every change to the main vector's quotations from `index` on reports itself here.
-    void DatesChangedFrom(size_t index) const {
-        if (index < m_dates.size()) m_dates.resize(index);
+    const double* Dates() const {
+        return m_dateIndex.Update(std::span<const CKurs>(m_quotations.data(), m_quotations.size()));
     }
+    // Every change to the main vector's quotations from `index` on reports itself here.
+    void DatesChangedFrom(size_t index) const { m_dateIndex.ChangedFrom(index); }
     // One past the latest placed quotation at or before `date` (settled list).
     size_t EndAtOrBefore(const tw::DateTime& date) const;
     // Index of the reference quotation for `date`, or -1 (settled list).
@@ -290,10 +291,8 @@ private:
     // keeps a long historical import from moving the whole vector for every quotation.
     mutable tw::BulkArray<CKurs> m_quotations;
     mutable std::vector<CKurs> m_pending;
-    // The linear date of each of the first m_dates.size() quotations of m_quotations (minus infinity for
-    // those without a place in time), extended on demand: searches by date probe these 8 bytes instead of
-    // 64-byte quotations spread over the whole list, and read a quotation only for the answer.
-    mutable tw::BulkArray<double> m_dates;
+    // The dates of m_quotations, for the searches by date.
+    mutable QuotationDateIndex m_dateIndex;
     std::vector<CTransaction> m_transactions;
 
     const ItemId m_nItemId;
