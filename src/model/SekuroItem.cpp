@@ -254,6 +254,8 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
     if (!onePerDay && pending.empty() && !main.empty() && IsPlaced(main.back().m_date) &&
         main.back().m_date < n.m_date && !(main.back().m_date == n.m_date)) {
         main.push_back(n);
+        // (Asked here as well: the call is the larger part of an append.)
+        if (!Wanted(kDebug)) return static_cast<int>(main.size() - 1);
         return logged("Added new latest quotation to '%s':  %s %3.4lf at index %i", main.size() - 1);
     }
 

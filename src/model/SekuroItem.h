@@ -14,6 +14,7 @@
 #include "platform/Archive.h"
 #include "platform/BulkArray.h"
 #include "platform/DateTime.h"
+#include "platform/Sync.h"
 #include "retrieval/ServerSettings.h"
 
 class IListSettings;
@@ -245,8 +246,8 @@ public:
     int m_nValidity = kValidityMarker;
 
     // Quotations are locked before transactions whenever an operation needs both.
-    mutable std::recursive_mutex m_csQuotations;
-    mutable std::recursive_mutex m_csTransactions;
+    mutable tw::RecursiveMutex m_csQuotations;
+    mutable tw::RecursiveMutex m_csTransactions;
 
 private:
     bool RecursForward(const CTransaction& t) const;

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace tw {
 
@@ -22,9 +24,46 @@ void* ReserveAligned(std::size_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+// Blocks given up are kept for the next large array, which then fills pages that are already there: the
+// system clears each fresh page, and a list of a million quotations would otherwise pay that again for
+// every list that replaces it. Kept blocks are advised free, so the system takes their pages back when it
+// runs short of memory; the limit bounds the address space held.
+constexpr std::size_t kKeptLimit = std::size_t(128) << 20;
+
+struct KeptBlocks {
+    std::mutex mutex;
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    std::size_t bytes = 0;
+    KeptBlocks() = default;
+    KeptBlocks(const KeptBlocks&) = delete;
+    KeptBlocks& operator=(const KeptBlocks&) = delete;
+    ~KeptBlocks() {
+        for (const auto& [p, size] : blocks) ::munmap(p, size);
+    }
+};
+
+KeptBlocks& Kept() {
+    static KeptBlocks kept;
+    return kept;
+}
+
 }  // namespace
 
 std::size_t MappedBlockBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+std::pair<void*, std::size_t> TakeKeptBulkBlock(std::size_t bytes) {
+    KeptBlocks& kept = Kept();
+    std::lock_guard lock(kept.mutex);
+    auto best = kept.blocks.end();
+    for (auto it = kept.blocks.begin(); it != kept.blocks.end(); ++it) {
+        if (it->second >= bytes && (best == kept.blocks.end() || it->second < best->second)) best = it;
+    }
+    if (best == kept.blocks.end()) return {nullptr, 0};
+    const auto taken = *best;
+    kept.blocks.erase(best);
+    kept.bytes -= taken.second;
+    return taken;
+}
 
 void* MapBulkBlock(std::size_t bytes) {
     void* p = ReserveAligned(bytes);
@@ -54,6 +93,18 @@ void* RemapBulkBlock(void* p, std::size_t oldBytes, std::size_t newBytes) {
     return moved;
 }
 
-void UnmapBulkBlock(void* p, std::size_t bytes) { ::munmap(p, bytes); }
+void UnmapBulkBlock(void* p, std::size_t bytes) {
+    KeptBlocks& kept = Kept();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.bytes + bytes <= kKeptLimit) {
+            ::madvise(p, bytes, MADV_FREE);
+            kept.blocks.emplace_back(p, bytes);
+            kept.bytes += bytes;
+            return;
+        }
+    }
+    ::munmap(p, bytes);
+}
 
 }  // namespace tw

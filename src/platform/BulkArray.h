@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -26,6 +27,8 @@ struct IsRelocatableByBytes : std::is_trivially_copyable<T> {};
 // not scanned by leak checkers, which is why the elements must be relocatable by bytes (they hold no
 // heap pointers of their own in practice; see IsRelocatableByBytes).
 void* MapBulkBlock(std::size_t bytes);
+// A block of at least `bytes` that an array gave up, with its size; {nullptr, 0} when none is kept.
+std::pair<void*, std::size_t> TakeKeptBulkBlock(std::size_t bytes);
 // The block at `p` of `oldBytes` grown to `newBytes`, in place or moved; `p` is gone afterwards.
 void* RemapBulkBlock(void* p, std::size_t oldBytes, std::size_t newBytes);
 void UnmapBulkBlock(void* p, std::size_t bytes);
@@ -154,8 +157,9 @@ private:
         return at;
     }
 
+    // Out of line, so that the common path of emplace_back stays small enough to be inlined.
     template <class... Args>
-    T& GrowAndEmplaceBack(Args&&... args) {
+    [[gnu::noinline]] T& GrowAndEmplaceBack(Args&&... args) {
         T value(std::forward<Args>(args)...);  // the arguments may refer to an element
         Reallocate(GrownCapacity(m_size + 1));
         T* at = ::new (static_cast<void*>(m_data + m_size)) T(std::move(value));
@@ -180,12 +184,16 @@ private:
             m_capacity = n;
             return;
         }
-        const size_type mapped = MappedBlockBytes(bytes);
+        size_type mapped = MappedBlockBytes(bytes);
         void* block;
         if (m_mapped) {
             block = RemapBulkBlock(m_data, MappedBlockBytes(m_capacity * sizeof(T)), mapped);
         } else {
-            block = MapBulkBlock(mapped);
+            std::tie(block, mapped) = TakeKeptBulkBlock(mapped);
+            if (block == nullptr) {
+                mapped = MappedBlockBytes(bytes);
+                block = MapBulkBlock(mapped);
+            }
             if (m_size != 0) std::memcpy(block, static_cast<const void*>(m_data), m_size * sizeof(T));
             FreeBlock();
         }
