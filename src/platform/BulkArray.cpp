@@ -34,17 +34,12 @@ struct KeptBlocks {
     std::mutex mutex;
     std::vector<std::pair<void*, std::size_t>> blocks;
     std::size_t bytes = 0;
-    KeptBlocks() = default;
-    KeptBlocks(const KeptBlocks&) = delete;
-    KeptBlocks& operator=(const KeptBlocks&) = delete;
-    ~KeptBlocks() {
-        for (const auto& [p, size] : blocks) ::munmap(p, size);
-    }
 };
 
+// Never destroyed: an array in a static object may give its block back while the program ends.
 KeptBlocks& Kept() {
-    static KeptBlocks kept;
-    return kept;
+    static KeptBlocks* const kept = new KeptBlocks;
+    return *kept;
 }
 
 }  // namespace
