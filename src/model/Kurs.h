@@ -3,6 +3,7 @@
 
 #include "model/FileVersion.h"
 #include "platform/Archive.h"
+#include "platform/BulkArray.h"
 #include "platform/DateTime.h"
 
 // Final: lists of a million quotations are destroyed without a call per element.
@@ -47,3 +48,9 @@ public:
     double m_dLow = 0;
     double m_dVolume = 0;
 };
+
+// A quotation moves by its bytes: its members are plain values, the vtable pointer is the same in every
+// CKurs (the class is final) and nothing points into the object itself.
+template <>
+struct tw::IsRelocatableByBytes<CKurs> : std::true_type {};
+static_assert(std::is_trivially_copyable_v<tw::DateTime>);

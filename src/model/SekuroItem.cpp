@@ -112,6 +112,7 @@ bool CSekuro::UpdateReplaceQuotationList(std::vector<CKurs> list) {
         std::stable_sort(list.begin(), list.end(), PlacedEarlier);
     }
     m_quotations.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+    DatesChangedFrom(0);
     RecalculateAverageInvestPrice();
     return true;
 }
@@ -141,6 +142,7 @@ void CSekuro::AdoptLoadedLists() {
     if (!std::is_sorted(m_quotations.begin(), m_quotations.end(), PlacedEarlier)) {
         std::stable_sort(m_quotations.begin(), m_quotations.end(), PlacedEarlier);
     }
+    DatesChangedFrom(0);
     for (CTransaction& t : m_transactions) {
         t.m_nIndex = -1;
         t.m_posItem = kNoItem;
@@ -154,6 +156,10 @@ void CSekuro::Settle() const {
     if (m_pending.empty()) return;
     const size_t first = FirstPlacedQuotation();
     const size_t middle = m_quotations.size();
+    // The merge is stable: the main quotations up to the first pending one stay where they are.
+    DatesChangedFrom(static_cast<size_t>(
+        std::upper_bound(m_quotations.begin() + first, m_quotations.end(), m_pending.front(), PlacedEarlier) -
+        m_quotations.begin()));
     m_quotations.insert(m_quotations.end(), std::make_move_iterator(m_pending.begin()),
                         std::make_move_iterator(m_pending.end()));
     m_pending.clear();
@@ -169,58 +175,11 @@ size_t CSekuro::FirstPlacedQuotation() const {
 }
 
 size_t CSekuro::EndAtOrBefore(const tw::DateTime& date) const {
-    const size_t first = FirstPlacedQuotation();
-    const size_t size = m_quotations.size();
-    if (first == size) return first;
-    const auto before = [&](size_t i) { return AtOrBefore(m_quotations[i].m_date, date); };
-    // Most look-ups ask about now or the newest quotation.
-    if (before(size - 1)) return size;
-    if (!before(first)) return first;
-    // The end lies after lo and at or before hi. Quotations spread fairly evenly over their span, so the
-    // place of the date is guessed from the dates at both ends of the bracket, twice, and then bracketed
-    // tightly by galloping from the guess: a few neighbouring probes instead of twenty spread over a list
-    // of a million. Dates that defeat the guess cost at most twice the probes of halving.
-    size_t lo = first;
-    size_t hi = size - 1;
     const double target = date.Linear();
-    const auto guess = [&](size_t a, size_t b) {
-        const double la = m_quotations[a].m_date.Linear();
-        const double ratio = (target - la) / (m_quotations[b].m_date.Linear() - la);
-        const double offset = ratio > 0 && ratio < 1 ? ratio * static_cast<double>(b - a) : 0.5 * static_cast<double>(b - a);
-        return std::clamp(a + static_cast<size_t>(offset), a + 1, b - 1);
-    };
-    if (hi - lo >= 2) {
-        size_t g = guess(lo, hi);
-        for (int round = 0; round < 2; ++round) {
-            (before(g) ? lo : hi) = g;
-            if (hi - lo < 2) break;
-            g = guess(lo, hi);
-        }
-        if (hi - lo >= 2 && before(g)) {
-            lo = g;
-            for (size_t step = 1; step < hi - lo; step *= 2) {
-                if (!before(lo + step)) {
-                    hi = lo + step;
-                    break;
-                }
-                lo += step;
-            }
-        } else if (hi - lo >= 2) {
-            hi = g;
-            for (size_t step = 1; step < hi - lo; step *= 2) {
-                if (before(hi - step)) {
-                    lo = hi - step;
-                    break;
-                }
-                hi -= step;
-            }
-        }
-    }
-    auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(lo + 1),
-                                   m_quotations.begin() + static_cast<std::ptrdiff_t>(hi), [&](const CKurs& k) {
-                                       return AtOrBefore(k.m_date, date);
-                                   });
-    return static_cast<size_t>(it - m_quotations.begin());
+    // No placed quotation is at or before a date that is not valid.
+    if (!date.IsValid() || std::isnan(target)) return FirstPlacedQuotation();
+    Dates();
+    return m_dateIndex.CountAtOrBefore(target);
 }
 
 CSekuro::QuotationRef CSekuro::Resettle(QuotationRef ref) {
@@ -237,7 +196,9 @@ CSekuro::QuotationRef CSekuro::Resettle(QuotationRef ref) {
         return i;
     };
     if (ref.pending) return {true, settle(m_pending, 0, ref.index)};
-    return {false, settle(m_quotations, FirstPlacedQuotation(), ref.index)};
+    const size_t to = settle(m_quotations, FirstPlacedQuotation(), ref.index);
+    DatesChangedFrom(std::min(ref.index, to));
+    return {false, to};
 }
 
 size_t CSekuro::ListIndex(const QuotationRef& ref) const {
@@ -257,6 +218,7 @@ size_t CSekuro::ListIndex(const QuotationRef& ref) const {
 
 void CSekuro::EraseQuotation(size_t index) {
     m_quotations.erase(m_quotations.begin() + static_cast<std::ptrdiff_t>(index));
+    DatesChangedFrom(index);
 }
 
 int CSekuro::AddOrUpdateQuotation(const CKurs& quotation, bool onePerDay) {
@@ -278,6 +240,7 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
     if (!IsPlaced(n.m_date)) {
         Settle();
         const bool wasEmpty = main.empty();
+        DatesChangedFrom(0);
         if (!wasEmpty && main.front().m_date == n.m_date) {  // two null dates are equal
             main.front() = n;
             return logged("Updated quotation for '%s': %s %3.4lf at index %i", 0);
@@ -291,6 +254,8 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
     if (!onePerDay && pending.empty() && !main.empty() && IsPlaced(main.back().m_date) &&
         main.back().m_date < n.m_date && !(main.back().m_date == n.m_date)) {
         main.push_back(n);
+        // (Asked here as well: the call is the larger part of an append.)
+        if (!Wanted(kDebug)) return static_cast<int>(main.size() - 1);
         return logged("Added new latest quotation to '%s':  %s %3.4lf at index %i", main.size() - 1);
     }
 
@@ -307,6 +272,7 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
         const size_t mainShift = main.size() - mainIndex;
         if (mainShift <= kDirectReach || mainShift <= pending.size() - pendingIndex) {
             main.insert(main.begin() + static_cast<std::ptrdiff_t>(mainIndex), n);
+            DatesChangedFrom(mainIndex);
         } else {
             pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(pendingIndex), n);
             const size_t cap = std::max<size_t>(256, 2 * static_cast<size_t>(std::sqrt(double(main.size()))));
@@ -420,6 +386,7 @@ bool CSekuro::DeleteQuotationAt(int index) {
 bool CSekuro::DeleteAllQuotations() {
     std::lock_guard lock(m_csQuotations);
     decltype(m_quotations)().swap(m_quotations);
+    m_dateIndex.Clear();
     m_pending.clear();
     return true;
 }
@@ -442,6 +409,7 @@ bool CSekuro::DeleteQuotationsInRange(const tw::DateTime& from, const tw::DateTi
                                    [&](const CKurs& k) { return !AtOrBefore(from, k.m_date); });
     auto hi = std::partition_point(lo, m_quotations.end(), [&](const CKurs& k) { return AtOrBefore(k.m_date, to); });
     std::for_each(lo, hi, logDeleted);
+    DatesChangedFrom(static_cast<size_t>(lo - m_quotations.begin()));
     m_quotations.erase(lo, hi);
     for (size_t i = first; i-- > 0;) {
         if (inRange(m_quotations[i])) {
@@ -483,6 +451,7 @@ bool CSekuro::ThinOutQuotations(int mode) {
             haveReference = reference.GetCivil(ref);
         }
     }
+    DatesChangedFrom(static_cast<size_t>(std::find(keep.begin(), keep.end(), 0) - keep.begin()));
     size_t out = 0;
     for (size_t i = 0; i < m_quotations.size(); ++i) {
         if (keep[i]) {
@@ -616,16 +585,15 @@ long CSekuro::FindReference(const tw::DateTime& date, bool skipIntraday) const {
     // Intraday quotations of the same trading day are skipped: the reference is the latest quotation that
     // lies at least 10 hours (less half a second) before S. It is near S, so the search gallops back from
     // there before it halves.
-    const double sLinear = m_quotations[s].m_date.Linear();
-    auto farEnough = [&](const CKurs& k) { return sLinear - k.m_date.Linear() + kHalfSecond >= kTradingDayGap; };
+    const double* dates = Dates();
+    const double sLinear = dates[s];
+    auto farEnough = [&](double d) { return sLinear - d + kHalfSecond >= kTradingDayGap; };
     if (s == first) return -1;
     size_t hi = s;  // those from hi up to S are too close
     for (size_t step = 1;; step *= 2) {
         const size_t probe = hi - first > step ? hi - step : first;
-        if (farEnough(m_quotations[probe])) {
-            auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(probe),
-                                           m_quotations.begin() + static_cast<std::ptrdiff_t>(hi), farEnough);
-            return static_cast<long>(it - m_quotations.begin()) - 1;
+        if (farEnough(dates[probe])) {
+            return static_cast<long>(std::partition_point(dates + probe, dates + hi, farEnough) - dates) - 1;
         }
         if (probe == first) return -1;
         hi = probe;
@@ -840,6 +808,7 @@ void CSekuro::RecalculateCashAccountQuotationList() {
     m_dUnitsHeld = 1.0;
     m_quotations.clear();
     m_pending.clear();
+    DatesChangedFrom(0);
     m_quotations.reserve(m_transactions.size());
     double balance = 0;
     for (const CTransaction& t : m_transactions) {

@@ -9,10 +9,12 @@
 
 #include "model/ItemId.h"
 #include "model/Kurs.h"
+#include "model/QuotationDateIndex.h"
 #include "model/Transaction.h"
 #include "platform/Archive.h"
-#include "platform/BulkAllocator.h"
+#include "platform/BulkArray.h"
 #include "platform/DateTime.h"
+#include "platform/Sync.h"
 #include "retrieval/ServerSettings.h"
 
 class IListSettings;
@@ -244,8 +246,8 @@ public:
     int m_nValidity = kValidityMarker;
 
     // Quotations are locked before transactions whenever an operation needs both.
-    mutable std::recursive_mutex m_csQuotations;
-    mutable std::recursive_mutex m_csTransactions;
+    mutable tw::RecursiveMutex m_csQuotations;
+    mutable tw::RecursiveMutex m_csTransactions;
 
 private:
     bool RecursForward(const CTransaction& t) const;
@@ -267,6 +269,12 @@ private:
     void Settle() const;
     // Index of the first quotation whose date can be placed in time; those before it have none.
     size_t FirstPlacedQuotation() const;
+    // The linear dates of the whole list (settled), brought up to date first.
+    const double* Dates() const {
+        return m_dateIndex.Update(std::span<const CKurs>(m_quotations.data(), m_quotations.size()));
+    }
+    // Every change to the main vector's quotations from `index` on reports itself here.
+    void DatesChangedFrom(size_t index) const { m_dateIndex.ChangedFrom(index); }
     // One past the latest placed quotation at or before `date` (settled list).
     size_t EndAtOrBefore(const tw::DateTime& date) const;
     // Index of the reference quotation for `date`, or -1 (settled list).
@@ -282,8 +290,10 @@ private:
     // The quotations in date order, contiguous. Quotations that arrive out of order while the list is long
     // wait, sorted, in m_pending and are merged in a single pass before anything reads the list; this
     // keeps a long historical import from moving the whole vector for every quotation.
-    mutable std::vector<CKurs, tw::BulkAllocator<CKurs>> m_quotations;
+    mutable tw::BulkArray<CKurs> m_quotations;
     mutable std::vector<CKurs> m_pending;
+    // The dates of m_quotations, for the searches by date.
+    mutable QuotationDateIndex m_dateIndex;
     std::vector<CTransaction> m_transactions;
 
     const ItemId m_nItemId;

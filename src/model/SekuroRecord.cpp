@@ -148,6 +148,7 @@ void SekuroRecord::SetAbsentDefaults(CSekuro& item) {
     item.m_nFormulaItemYRef = 0;
     item.m_quotations.clear();
     item.m_pending.clear();
+    item.DatesChangedFrom(0);
     item.m_transactions.clear();
 }
 
@@ -156,6 +157,7 @@ void SekuroRecord::ReadQuotations(CSekuro& item, tw::Archive& ar, int schema) {
     auto& list = item.m_quotations;
     list.clear();
     item.m_pending.clear();
+    item.DatesChangedFrom(0);
     // Read straight into the item's array, sized once from what the bytes left can hold.
     list.reserve(std::min(count, ar.BytesLeft() / MinQuotationBytes(schema)));
     if (schema >= 22) {

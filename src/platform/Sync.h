@@ -1,7 +1,9 @@
 // Synchronisation objects of the download machinery: a manual-reset event, a counting semaphore whose
-// size is chosen at run time, and a wait for any of several events.
+// size is chosen at run time, and a wait for any of several events; and the recursive mutex of the data
+// model.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -69,6 +71,43 @@ private:
     std::condition_variable m_cv;
     int m_count;
     const int m_maximum;
+};
+
+// A recursive mutex that costs what a plain one costs when nobody else holds it: an item's quotations
+// are locked for every quotation appended or looked up, and std::recursive_mutex takes a slower path in
+// the C library for each. The holder only counts when it locks again.
+class RecursiveMutex {
+public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    void lock() {
+        const void* self = Self();
+        // Only this thread ever stores its own mark, so reading it back means this thread holds the lock.
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        m_mutex.lock();
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+    }
+    void unlock() {
+        if (--m_depth != 0) return;
+        m_owner.store(nullptr, std::memory_order_relaxed);
+        m_mutex.unlock();
+    }
+
+private:
+    static const void* Self() {
+        static thread_local const char mark = 0;
+        return &mark;
+    }
+
+    std::mutex m_mutex;
+    std::atomic<const void*> m_owner{nullptr};
+    unsigned m_depth = 0;
 };
 
 }  // namespace tw

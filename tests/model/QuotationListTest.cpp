@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <string>
@@ -427,6 +428,118 @@ TEST(QuotationList, LookUpsInUnevenlySpreadListsMatchAWalk) {
         ASSERT_EQ(k.m_dClose, atOrBefore) << probe.GetDays();
         item.GetQuotationAfter(probe, k);
         ASSERT_EQ(k.m_dClose, after) << probe.GetDays();
+    }
+}
+
+// The searches by date keep their own copy of the dates beside the list. After any mix of changes (in
+// and out of order, replacements, deletions, thinning, a replaced or rebuilt list, quotations without a
+// place in time) every look-up, most of all one near the latest change, gives what a walk over the list
+// as it stands gives.
+TEST(QuotationList, LookUpsAfterAnyMixOfChangesMatchAWalk) {
+    std::mt19937 random(20);
+    CSekuro item;
+    const DateTime base(2001, 1, 1, 0, 0, 0);
+    for (int i = 0; i < 6000; ++i) item.AddOrUpdateQuotation(CKurs(base.AddDays(i / 6.0), i), false);
+    for (int i = 0; i < 20; ++i)
+        item.AddTransaction(CTransaction(CTransaction::kBuy, base.AddDays(i * 50.5), 1, 1, 0, CTransaction::kNoRecurrence,
+                                         false, DateTime(), ""));
+    const double span = 1100;  // days: a little past the end
+    std::uniform_real_distribution<double> day(-5, span);
+    std::uniform_int_distribution<int> action(0, 999);
+    double close = 10000;
+    DateTime changed = base;  // near the latest change
+
+    auto probe = [&](const DateTime& when, const std::vector<CKurs>& list) {
+        const auto placed = [](const CKurs& k) { return k.m_date.IsValid() && std::isfinite(k.m_date.GetDays()); };
+        const auto atOrBefore = [&](const CKurs& k) { return placed(k) && (k.m_date < when || k.m_date == when); };
+        long s = -1;
+        long after = -1;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (atOrBefore(list[i])) {
+                s = static_cast<long>(i);
+            } else if (after < 0 && placed(list[i])) {
+                after = static_cast<long>(i);
+            }
+        }
+        long previous = s > 0 && placed(list[static_cast<size_t>(s - 1)]) ? s - 1 : -1;
+        long reference = -1;
+        for (long i = s - 1; i >= 0 && placed(list[static_cast<size_t>(i)]); --i) {
+            if (list[static_cast<size_t>(s)].m_date.Linear() - list[static_cast<size_t>(i)].m_date.Linear() +
+                    DateTime::kHalfSecond >= 10.0 / 24) {
+                reference = i;
+                break;
+            }
+        }
+        const auto closeAt = [&](long i) { return i < 0 ? 0.0 : list[static_cast<size_t>(i)].m_dClose; };
+        CKurs k;
+        EXPECT_EQ(item.GetQuotationAtOrBefore(when, k), s >= 0);
+        EXPECT_EQ(k.m_dClose, closeAt(s));
+        EXPECT_EQ(item.GetQuotationAfter(when, k), after >= 0);
+        EXPECT_EQ(k.m_dClose, closeAt(after));
+        EXPECT_EQ(item.GetReferenceQuotationBefore(when, k, false), previous >= 0);
+        EXPECT_EQ(k.m_dClose, closeAt(previous));
+        EXPECT_EQ(item.GetReferenceQuotationBefore(when, k, true), reference >= 0);
+        EXPECT_EQ(k.m_dClose, closeAt(reference));
+    };
+
+    // Look-ups near the latest change, at a quotation (and half a second beside it: equal, and just
+    // over), and anywhere.
+    auto lookUps = [&](int step) {
+        const std::vector<CKurs> list = item.GetQuotationListCopy();
+        std::vector<DateTime> whens = {base.AddDays(day(random)), DateTime::Null(), DateTime::Invalid()};
+        for (double hours : {-1.0, 0.0, 1.0}) whens.push_back(changed.AddDays(hours / 24));
+        if (!list.empty()) {
+            const DateTime at = list[random() % list.size()].m_date;
+            for (double seconds : {0.0, 0.4, -0.4, 0.6, -0.6}) whens.push_back(at.AddDays(seconds * kSecond));
+        }
+        for (const DateTime& when : whens) {
+            SCOPED_TRACE(::testing::Message() << "step " << step << " at " << when.GetDays());
+            probe(when, list);
+        }
+    };
+
+    for (int step = 0; step < 4000 && !::testing::Test::HasFailure(); ++step) {
+        const int a = action(random);
+        const int count = item.GetQuotationCount();
+        const auto anyIndex = [&] { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+        if (a < 600) {
+            // In or out of order, often on a time or a day that has a quotation.
+            changed = base.AddDays(a < 300 ? std::round(day(random) * 24) / 24 : day(random));
+            item.AddOrUpdateQuotation(CKurs(changed, ++close), a % 3 == 0);
+        } else if (a < 650) {
+            changed = base.AddDays(span + step);
+            item.AddOrUpdateQuotation(CKurs(changed, ++close), false);
+        } else if (a < 700 && count > 0) {
+            changed = base.AddDays(day(random));
+            item.ReplaceQuotationAt(anyIndex(), CKurs(changed, ++close));
+        } else if (a < 750 && count > 0) {
+            const int index = anyIndex();
+            changed = item.GetQuotationAt(index)->m_date;
+            item.DeleteQuotationAt(index);
+        } else if (a < 770) {
+            // The rarer changes, each between look-ups, so no other change hides what it did.
+            lookUps(step);
+            changed = base.AddDays(day(random));
+            if (a < 755) {
+                item.DeleteQuotationsInRange(changed, changed.AddDays(0.5));
+            } else if (a < 760) {
+                item.AddOrUpdateQuotation(CKurs(a % 2 ? DateTime::Null() : DateTime::Invalid(), ++close), false);
+            } else if (a < 765) {
+                item.ThinOutQuotations(CSekuro::kThinOutPerDay);
+            } else if (a < 769) {
+                // Every other quotation, one day later.
+                std::vector<CKurs> list = item.GetQuotationListCopy();
+                for (size_t i = 0; i < list.size(); i += 2) list[i].m_date = list[i].m_date.AddDays(1);
+                std::shuffle(list.begin(), list.end(), random);
+                item.UpdateReplaceQuotationList(std::move(list));
+            } else if (step > 3000) {
+                // The running balance of the transactions; late, as the list then holds 20 quotations.
+                item.RecalculateCashAccountQuotationList();
+            }
+            lookUps(step);
+        } else {
+            lookUps(step);
+        }
     }
 }
 
