@@ -402,8 +402,9 @@ TEST_F(UpToDateCheckRun, ClosingTheDialogCancelsTheDownloadAndDropsItsRecords) {
         DialogNewVersionInfo form("text", m_settings, DownloadOptions());
         form.OnDownloadNow(toWidget);
         ASSERT_TRUE(m_server.WaitForGate("body", kBound));
-        const std::size_t before = toWidget->size();
         form.OnCancel();
+        // Records of the bytes that came before the cancel may still have been on their way until then.
+        const std::size_t before = toWidget->size();
         m_server.OpenGate("body");
         ASSERT_TRUE(form.WaitIdle(kBound));
         EXPECT_EQ(toWidget->size(), before);
