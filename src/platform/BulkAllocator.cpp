@@ -156,17 +156,20 @@ void AdviseHugePages(void* p, std::size_t bytes) {
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-void ReleasePages(void* p, std::size_t bytes) {
-    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) / kPage * kPage;
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kPage * kPage;
+namespace {
+
+// Gives back the pages of `unit` bytes that lie wholly within [p, p + bytes).
+void ReleaseWhole(void* p, std::size_t bytes, std::size_t unit) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + unit - 1) / unit * unit;
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / unit * unit;
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
-void ReleaseHugePages(void* p, std::size_t bytes) {
-    const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kHugePage * kHugePage;
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-}
+}  // namespace
+
+void ReleasePages(void* p, std::size_t bytes) { ReleaseWhole(p, bytes, kPage); }
+
+void ReleaseHugePages(void* p, std::size_t bytes) { ReleaseWhole(p, bytes, kHugePage); }
 
 void* AllocateBulk(std::size_t bytes) {
     if (t_region != nullptr) {

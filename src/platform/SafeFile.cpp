@@ -299,10 +299,9 @@ FileResult OpenWholeFile(const std::string& name, uint64_t maxSize, std::chrono:
     return FileResult::Success();
 }
 
-}  // namespace
-
-FileResult ReadWholeFile(const std::filesystem::path& path, ByteBlock& out, uint64_t maxSize,
-                         std::chrono::milliseconds lockWait) {
+// ReadWholeFile into a block that is not cleared first.
+FileResult ReadWholeBlock(const std::filesystem::path& path, ByteBlock& out, uint64_t maxSize,
+                          std::chrono::milliseconds lockWait) {
     out.Clear();
     const std::string name = path.string();
     Fd fd;
@@ -348,11 +347,13 @@ FileResult ReadWholeFile(const std::filesystem::path& path, ByteBlock& out, uint
     return FileResult::Success();
 }
 
+}  // namespace
+
 FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out, uint64_t maxSize,
                          std::chrono::milliseconds lockWait) {
     out.clear();
     ByteBlock block;
-    FileResult result = ReadWholeFile(path, block, maxSize, lockWait);
+    FileResult result = ReadWholeBlock(path, block, maxSize, lockWait);
     if (!result) return result;
     try {
         out.assign(block.data(), block.data() + block.size());

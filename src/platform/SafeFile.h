@@ -88,9 +88,6 @@ inline constexpr uint64_t kDefaultMaxFileSize = uint64_t{2} << 30;
 FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
                          uint64_t maxSize = kDefaultMaxFileSize,
                          std::chrono::milliseconds lockWait = kDefaultLockWait);
-// The same into a block that is not cleared first: for files of many megabytes.
-FileResult ReadWholeFile(const std::filesystem::path& path, ByteBlock& out, uint64_t maxSize = kDefaultMaxFileSize,
-                         std::chrono::milliseconds lockWait = kDefaultLockWait);
 // Opens the file as ReadWholeFile does, failing as it does, and then reads it on a thread of its own into
 // `out`, holding the lock until done, while the caller reads what has arrived. A read error shows in
 // out->Finish(); a file that shrank meanwhile arrives shorter than out->Size().

@@ -150,10 +150,12 @@ private:
 
 enum class EntryProblem { none, damaged, tooLarge, unsupported };
 
-// Checks the current entry's header before anything is allocated for it; `size` gets its declared size.
+// Checks the current entry's header before anything is allocated for it; `size` gets its declared size
+// and `header` (when given) the header itself.
 EntryProblem CheckCurrentEntry(unzFile uf, uint64_t archiveSize, uint64_t maxSize, uint64_t maxRatio,
-                               uint64_t& size, std::string& why) {
-    unz_file_info64 info{};
+                               uint64_t& size, std::string& why, unz_file_info64* header = nullptr) {
+    unz_file_info64 own{};
+    unz_file_info64& info = header != nullptr ? *header : own;
     if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
         why = "the entry's header is damaged";
         return EntryProblem::damaged;
@@ -304,10 +306,8 @@ bool StartUnpackingFirstEntry(std::span<const uint8_t> bytes, ByteBlock* keep, s
         return false;
     }
     uint64_t size = 0;
-    if (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, maxRatio, size, why) != EntryProblem::none) return false;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        why = "the entry's header is damaged";
+    if (CheckCurrentEntry(zip.get(), bytes.size(), maxSize, maxRatio, size, why, &info) != EntryProblem::none) {
         return false;
     }
     size_t at = 0;
