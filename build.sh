@@ -37,6 +37,9 @@ jobs=$(nproc)
 tsan_tests='Thread|Concurren|Download|Transport|Sync|JobQueue|Registry|LogTest|Logger'
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tickwise-ccache}
+# Paths relative to the checkout, so that another checkout of the same sources reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 configure_build() {  # dir, extra cmake args...
     local dir=$1; shift
