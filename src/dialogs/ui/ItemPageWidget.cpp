@@ -1,0 +1,8 @@
+// The pages of the item sheet: one line each, in any order.
+#include "dialogs/ui/ItemPageWidget.h"
+
+const std::vector<ItemPageRegistration>& ItemPages() {
+    static const std::vector<ItemPageRegistration> pages = {
+    };
+    return pages;
+}
