@@ -1,6 +1,9 @@
 #include "dialogs/ui/SKPropertiesSheet.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,13 +39,21 @@ CSKPropertiesSheet::CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialog
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_buttons->setObjectName(QStringLiteral("buttons"));
-    m_buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-    m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    for (const auto& [which, name] : {std::pair{QDialogButtonBox::Ok, "ok"}, std::pair{QDialogButtonBox::Cancel, "cancel"}}) {
+        QPushButton* button = m_buttons->button(which);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setAccessibleName(button->text().remove(QLatin1Char('&')));
+    }
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CSKPropertiesSheet::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CSKPropertiesSheet::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
+
+    // Room for a list of quotations or transactions on the pages that show one.
+    const QFontMetrics metrics = fontMetrics();
+    resize(std::max(sizeHint().width(), metrics.averageCharWidth() * 84),
+           std::max(sizeHint().height(), metrics.lineSpacing() * 28));
 
     setWindowTitle(QString::fromStdString(m_form.Title()));
     m_form.SetChangeListener([this](SheetChange change) { OnSheetChange(change); });
