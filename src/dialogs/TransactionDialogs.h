@@ -8,7 +8,9 @@ class ITransactionDialogs {
 public:
     virtual ~ITransactionDialogs() = default;
     // Runs the dialog modally over the form; true when the user confirmed with OK, and the form then holds
-    // what to store (TransactionFormBase::ToTransaction). After Cancel the form is to be ignored.
+    // what to store (TransactionFormBase::ToTransaction). After Cancel, or when a close of the main window
+    // cancelled the dialog, false and the form is to be ignored. The caller holds no item across the
+    // call: it finds its item again by id afterwards and does nothing when it has gone.
     virtual bool RunTransactionDialog(TransactionForm& form) = 0;
     virtual bool RunAccountTransactionDialog(AccountTransactionForm& form) = 0;
 };

@@ -17,6 +17,7 @@
 #include "dialogs/ui/DialogWidgets.h"
 #include "dialogs/ui/DlgTransactionMathExpr.h"
 #include "resources/TransactionTexts.h"
+#include "shell/ui/ModalDialogs.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ bool TransactionDlgBase::eventFilter(QObject* watched, QEvent* event) {
 void TransactionDlgBase::OnMathExpr(Field field) {
     TransactionMathExprForm mathExpr = m_form.MathExprFor(field);
     CDlgTransactionMathExpr dialog(mathExpr, this);
-    const bool applied = dialog.exec() == QDialog::Accepted;
+    const bool applied = tw::ExecModal(dialog) == QDialog::Accepted;
     m_form.FinishMathExpr(field, mathExpr, applied);
     Refresh();
 }
@@ -280,10 +281,10 @@ CAccountTransactionDlg::CAccountTransactionDlg(AccountTransactionForm& form, QWi
 
 bool QtTransactionDialogs::RunTransactionDialog(TransactionForm& form) {
     CTransactionDlg dialog(form, m_parent);
-    return dialog.exec() == QDialog::Accepted;
+    return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 
 bool QtTransactionDialogs::RunAccountTransactionDialog(AccountTransactionForm& form) {
     CAccountTransactionDlg dialog(form, m_parent);
-    return dialog.exec() == QDialog::Accepted;
+    return tw::ExecModal(dialog) == QDialog::Accepted;
 }

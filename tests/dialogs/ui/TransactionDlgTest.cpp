@@ -19,6 +19,7 @@
 #include "dialogs/ui/DlgTransactionMathExpr.h"
 #include "dialogs/ui/TransactionDlg.h"
 #include "model/SekuroDoc.h"
+#include "shell/ui/ModalDialogs.h"
 #include "support/FigureItems.h"
 
 namespace {
@@ -176,6 +177,16 @@ TEST_F(TransactionDlgTest, CashAccountDialogHasAmountAndTaxesOnly) {
     Find<QLineEdit>(dialog, "taxes")->setText(QStringLiteral("2"));
     EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "-252.00");
     tw::test::MaybeGrab(dialog, "account-transaction-dialog");
+}
+
+TEST_F(TransactionDlgTest, CloseOfTheMainWindowCancelsTheDialog) {
+    QtTransactionDialogs dialogs(nullptr);
+    AccountTransactionForm form = AccountTransactionForm::ForNew(0);
+    OnNextModal([](QDialog& dialog) {
+        Find<QLineEdit>(dialog, "units")->setText(QStringLiteral("5"));
+        tw::CancelModalDialogs();
+    });
+    EXPECT_FALSE(dialogs.RunAccountTransactionDialog(form));
 }
 
 TEST_F(TransactionDlgTest, TransactionEnteredThroughTheDialogReachesItemAndCashAccount) {
