@@ -46,29 +46,27 @@ CDlgKurs::CDlgKurs(KursForm& form, IUserDialogs& dialogs, QWidget* parent)
     m_time = NewTimeEdit("time", Q(kAt), this);
     m_time->setTime(ToQTime(form.time));
 
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QFormLayout;
-    top->addRow(Q(kItem), name);
+    auto* fields = new QFormLayout;
+    fields->addRow(Q(kItem), name);
     auto* moment = new QHBoxLayout;
     moment->addWidget(m_date);
     moment->addWidget(new QLabel(Q(kAt), this));
     moment->addWidget(m_time);
     moment->addWidget(new QLabel(Q(kHours), this));
     moment->addStretch();
-    top->addRow(Q(kOn), moment);
-    layout->addLayout(top);
+    fields->addRow(Q(kOn), moment);
 
     const char* labels[] = {kClose, kOpen, kVolume, kLow, kHigh};
     const char* names[] = {"close", "open", "volume", "low", "high"};
-    const double values[] = {form.close, form.open, form.volume, form.low, form.high};
-    auto* numbers = new QFormLayout;
+    const double values[] = {m_form.close, m_form.open, m_form.volume, m_form.low, m_form.high};
     for (size_t i = 0; i < m_values.size(); ++i) {
         m_values[i] = new QLineEdit(QString::fromStdString(FormatQuotationValue(values[i])), this);
         m_values[i]->setObjectName(Q(names[i]));
         m_values[i]->setAccessibleName(Q(labels[i]).remove(QLatin1Char(':')));
-        numbers->addRow(Q(labels[i]), m_values[i]);
+        fields->addRow(Q(labels[i]), m_values[i]);
     }
-    layout->addLayout(numbers);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
     layout->addWidget(OkCancel(this));
     connect(m_date, &QDateEdit::dateChanged, this, &CDlgKurs::OnDateChanged);
 }

@@ -92,8 +92,10 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label(kName, m_name, this), 0, 0);
-    grid->addWidget(m_name, 0, 1);
-    grid->addWidget(m_lookup, 0, 2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_name);
+    nameRow->addWidget(m_lookup);
+    grid->addLayout(nameRow, 0, 1, 1, 2);
     grid->addWidget(Label(kSymbol, m_symbol, this), 1, 0);
     grid->addWidget(m_symbol, 1, 1, 1, 2);
     grid->addWidget(m_hint, 2, 1, 1, 2);
