@@ -22,15 +22,9 @@ namespace {
 class ItemSheetWindowTest : public ::testing::Test {
 protected:
     ItemSheetWindowTest() {
-        CMainFrame::Context c;
-        c.doc = &doc;
-        c.options = &options;
-        c.registry = &registry.Store();
-        c.sink = std::make_shared<UiDownloadSink>();
-        c.dialogs = &dialogs;
-        frame = std::make_unique<CMainFrame>(c);
-        view = new CSekuroLView(doc, registry.Store(), &dialogs);
-        view->AttachToFrame(*frame);
+        tw::test::ListWindow w = tw::test::MakeListWindow(doc, options, registry.Store(), dialogs);
+        frame = std::move(w.frame);
+        view = w.view;
         frame->resize(900, 500);
         EXPECT_TRUE(frame->OpenDocumentFile(
             tw::test::WriteFixturePortfolio(registry.Folder(), "p.tkw", {"Gold", "Silver"})));
@@ -68,7 +62,7 @@ protected:
     CSekuroLView* view = nullptr;  // owned by the frame
 };
 
-TEST_F(ItemSheetWindowTest, EnterOnARowOpensItsSheet) {
+TEST_F(ItemSheetWindowTest, EnterOrADoubleClickOnARowOpensItsSheet) {
     view->SelectItems({Find("Silver")});
     QString title;
     WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
@@ -79,6 +73,15 @@ TEST_F(ItemSheetWindowTest, EnterOnARowOpensItsSheet) {
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(title, QStringLiteral("Properties of Silver"));
     EXPECT_EQ(doc.GetItem(Find("Silver"))->m_strSymbol, "XAG");
+
+    WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+        title = sheet.windowTitle();
+        sheet.reject();
+    });
+    const QRect row = view->visualRect(view->Model().index(view->RowOf(Find("Gold")), 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(title, QStringLiteral("Properties of Gold"));
 }
 
 TEST_F(ItemSheetWindowTest, InsertOpensTheNewItemsSheetAndSelectsIt) {

@@ -5,6 +5,9 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/SekuroLView.h"
+
 #include <mutex>
 
 #include "platform/Log.h"
@@ -65,6 +68,20 @@ std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& f
     const std::string path = dir.File(file);
     if (!doc.OnSaveDocument(path)) std::abort();
     return path;
+}
+
+ListWindow MakeListWindow(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry, IUserDialogs& dialogs) {
+    CMainFrame::Context c;
+    c.doc = &doc;
+    c.options = &options;
+    c.registry = &registry;
+    c.sink = std::make_shared<UiDownloadSink>();
+    c.dialogs = &dialogs;
+    ListWindow w;
+    w.frame = std::make_unique<CMainFrame>(c);
+    w.view = new CSekuroLView(doc, registry, &dialogs);
+    w.view->AttachToFrame(*w.frame);
+    return w;
 }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {

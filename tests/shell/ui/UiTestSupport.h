@@ -20,6 +20,10 @@
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
 
+class CMainFrame;
+class CSekuroLView;
+struct GeneralOptions;
+
 namespace tw::test {
 
 // A dark palette, to look at the windows and to check that they stay readable in one.
@@ -43,6 +47,13 @@ private:
 // Writes a portfolio with the built-in items and `names` as ordinary items; returns its path.
 std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
                                   const std::vector<std::string>& names);
+
+// The main window with the portfolio list in it, on `doc`, answering through `dialogs`.
+struct ListWindow {
+    std::unique_ptr<CMainFrame> frame;
+    CSekuroLView* view = nullptr;  // owned by the frame
+};
+ListWindow MakeListWindow(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry, IUserDialogs& dialogs);
 
 // Runs the event loop until `done` holds, waiting for events in between; false when `bound` passed first.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30));
