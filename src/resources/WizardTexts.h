@@ -91,6 +91,8 @@ inline constexpr const char* kValueNotOnPage = "Quotation doesn't exist in the s
 inline constexpr const char* kRuleTagsAndNumbers = "find text \"%s\", skip %i html tag(s) and then skip %i number(s)";
 inline constexpr const char* kRuleTags = "find text \"%s\" and skip %i html tag(s)";
 inline constexpr const char* kRuleNumbers = "find text \"%s\" and skip %i number(s)";
+// The rule found could not be kept in the template the user chose.
+inline constexpr const char* kSaveFailed = "The server settings template \"%s\" could not be saved.";
 }  // namespace wizard
 
 }  // namespace text

@@ -4,7 +4,12 @@
 
 #include "model/Notifier.h"
 #include "resources/WizardTexts.h"
+#include "resources/Strings.h"
 #include "retrieval/PageFile.h"
+
+namespace {
+constexpr int IDS_LOCAL_DEFINITION = 40035;
+}  // namespace
 
 bool PageTexts::Load(const std::array<std::string, kForms>& paths, INotifier& notifier) {
     for (int form = 0; form < kForms; ++form) {
@@ -32,6 +37,10 @@ void PageTexts::Clear() {
 const std::string* PageTexts::Text(int form) const {
     if (form < 0 || form >= kForms || !m_texts[form]) return nullptr;
     return &*m_texts[form];
+}
+
+const std::string& ServerOrItemName(const std::string& serverName, const std::string& itemName) {
+    return serverName == tw::LoadString(IDS_LOCAL_DEFINITION) ? itemName : serverName;
 }
 
 std::size_t PageViewPosition(std::string_view page, PageEncoding encoding, std::size_t offset) {

@@ -29,6 +29,10 @@ private:
     std::array<std::optional<std::string>, kForms> m_texts;
 };
 
+// What the titles of the test dialog and of the wizard name: the template, or the item for its own definition
+// (the server name is then the text of the local entry).
+const std::string& ServerOrItemName(const std::string& serverName, const std::string& itemName);
+
 // Where byte `offset` of `page` stands in a plain-text view that shows the page in UTF-8: in UTF-16 units,
 // with a CR LF pair counting as one (the view keeps one line break for it).
 std::size_t PageViewPosition(std::string_view page, PageEncoding encoding, std::size_t offset);

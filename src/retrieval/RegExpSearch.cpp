@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int IDS_LOCAL_DEFINITION = 40035;
-
 // The rule without its last character (a whole UTF-8 sequence, so the shortened rule stays readable).
 void DropLastCharacter(std::string& rule) {
     while (!rule.empty() && (static_cast<unsigned char>(rule.back()) & 0xC0) == 0x80) rule.pop_back();
@@ -28,8 +26,7 @@ std::string ValueText(int group, double value) {
 RegExpSearchForm::RegExpSearchForm() { m_results.fill(text::regexp_search::kNoResult); }
 
 std::string RegExpSearchForm::Title() const {
-    const std::string& shown = m_strServerName == tw::LoadString(IDS_LOCAL_DEFINITION) ? m_strName : m_strServerName;
-    return tw::FormatText(text::regexp_search::kTitle, shown.c_str());
+    return tw::FormatText(text::regexp_search::kTitle, ServerOrItemName(m_strServerName, m_strName).c_str());
 }
 
 void RegExpSearchForm::Open(INotifier& notifier) {
