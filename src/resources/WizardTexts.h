@@ -64,9 +64,10 @@ inline constexpr const char* kFrameNote =
     "Note: to get the correct address of a web page that is embedded in a frame, in your web browser you must "
     "press the right mouse button in the frame containing the quotation and select \"Properties\" or "
     "\"This Frame\" in the context menu.";
-inline constexpr const char* kVariables =
+inline constexpr const char* kVariablesIntro =
     "If you want to setup a server configuration template, you might user the following TKW variables in the "
-    "web page address:\n"
+    "web page address:";
+inline constexpr const char* kVariables =
     "  [&name] = item's name (e.g. Microsoft),  [&symbol] = item's symbol (e.g. MSFT),\n"
     "  [&d] = day (e.g. 09),  [&dw] = day of the week (e.g. 01 for monday), \n"
     "  [&m] = month (e.g. 07),  [&mstr] = month short string (e.g. jan),  [&y] = year (e.g. 2005)";
