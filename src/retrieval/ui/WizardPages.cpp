@@ -2,6 +2,7 @@
 
 #include "model/SekuroDoc.h"
 #include "retrieval/ui/DlgWizard.h"
+#include "shell/ui/ModalDialogs.h"
 
 QtWizardPages::QtWizardPages(CSekuroDoc& doc, QWidget* parent, IUserDialogs* dialogs,
                              CDlgWizardUrl::PageOpener opener, SaveTargetChooser chooser)
@@ -15,7 +16,8 @@ WizardUrlResult QtWizardPages::RunUrlPage(const WizardUrlRequest& request) {
     form.m_strSymbol = request.symbol;
     form.m_strServerName = request.serverName;
     WizardUrlResult result;
-    result.ok = page.exec() == QDialog::Accepted;
+    // A close of the main window cancels the page, which ends the wizard.
+    result.ok = tw::ExecModal(page) == QDialog::Accepted;
     result.url = form.m_strURL;
     result.files = page.TakePageFiles();
     return result;
@@ -32,7 +34,7 @@ WizardRuleResult QtWizardPages::RunRulePage(const WizardRuleRequest& request) {
     form.m_strFiles = request.files.paths;
     form.m_encoding = request.files.encoding;
     WizardRuleResult result;
-    if (page.exec() == QDialog::Accepted) {
+    if (tw::ExecModal(page) == QDialog::Accepted) {
         result.end = WizardRuleResult::kOk;
     } else {
         result.end = form.m_bBack ? WizardRuleResult::kBack : WizardRuleResult::kCancel;

@@ -27,6 +27,7 @@
 #include "retrieval/ui/DlgWizard.h"
 #include "retrieval/ui/DlgWizardUrl.h"
 #include "retrieval/ui/WizardPages.h"
+#include "shell/ui/ModalDialogs.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -183,6 +184,34 @@ TEST_F(WizardWalkTest, FromALoopbackAddressToARuleTheItemsNextUpdateUses) {
     CKurs last;
     ASSERT_TRUE(doc.GetItem(id)->GetLastQuotation(last));
     EXPECT_DOUBLE_EQ(last.m_dClose, 45.67);
+}
+
+TEST_F(WizardWalkTest, AMainWindowThatClosesCancelsTheWizardAndKeepsNothing) {
+    server.SetResponse("/quote", tw::test::TestResponse::Ok("<p>Kurs:<b>12,50</b></p>"));
+    WizardPageValues values;
+    values.name = "BASF";
+    values.templateName = tw::LoadString(40035);
+    values.own.URL = server.Url("/quote");
+    const ServerSettings before = values.own;
+    ModalScript script({
+        {"wizardUrlPage",
+         [&](QDialog& d) {
+             Child<QPushButton>(d, "downloadButton")->click();
+             ASSERT_TRUE(PumpUntil([&] { return Child<QPushButton>(d, "nextButton")->isVisible(); }));
+             Child<QPushButton>(d, "nextButton")->click();
+         }},
+        {"wizardRulePage",
+         [&](QDialog& d) {
+             Child<QLineEdit>(d, "valueEdit")->setText(QStringLiteral("12,50"));
+             Child<QPushButton>(d, "getConfigurationButton")->click();
+             tw::CancelModalDialogs();  // what a close request of the main window does first
+         }},
+    });
+    QtWizardPages pages(doc, nullptr, &dialogs, [](const std::string&) {});
+    page_view::DialogNotifier notifier(&dialogs, nullptr);
+    EXPECT_FALSE(RunConfigurationWizard(values, pages, notifier));
+    EXPECT_EQ(values.own, before);
+    EXPECT_TRUE(doc.GetDownloadThreads().WaitIdle(30s)) << "the search stopped with its page";
 }
 
 TEST_F(WizardWalkTest, TextDroppedOnTheUrlPageBecomesTheAddressUnlessCopied) {
