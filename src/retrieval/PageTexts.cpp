@@ -39,6 +39,17 @@ const std::string* PageTexts::Text(int form) const {
     return &*m_texts[form];
 }
 
+std::string PageTexts::ViewText(int form, PageEncoding encoding) const {
+    const std::string* text = Text(form);
+    return text ? PageTextToUtf8(*text, encoding) : std::string();
+}
+
+int PageTexts::ViewPosition(int form, PageEncoding encoding, int offset) const {
+    const std::string* text = Text(form);
+    if (!text || offset <= 0) return 0;
+    return static_cast<int>(PageViewPosition(*text, encoding, static_cast<std::size_t>(offset)));
+}
+
 const std::string& ServerOrItemName(const std::string& serverName, const std::string& itemName) {
     return serverName == tw::LoadString(IDS_LOCAL_DEFINITION) ? itemName : serverName;
 }

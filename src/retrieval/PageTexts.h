@@ -24,6 +24,10 @@ public:
 
     // The text of a form in the page's own encoding; null when the form is absent.
     const std::string* Text(int form) const;
+    // The text of a form in UTF-8 for the page view; empty when the form is absent.
+    std::string ViewText(int form, PageEncoding encoding) const;
+    // Where byte `offset` of a form's text stands in its view (PageViewPosition); 0 for an absent form.
+    int ViewPosition(int form, PageEncoding encoding, int offset) const;
 
 private:
     std::array<std::optional<std::string>, kForms> m_texts;

@@ -34,17 +34,6 @@ void RegExpSearchForm::Open(INotifier& notifier) {
     if (m_pages.Load(m_strFiles, notifier)) m_bLoading = false;
 }
 
-std::string RegExpSearchForm::ViewText(int form) const {
-    const std::string* text = m_pages.Text(form);
-    return text ? PageTextToUtf8(*text, m_encoding) : std::string();
-}
-
-int RegExpSearchForm::ViewPosition(int offset) const {
-    const std::string* text = m_pages.Text(m_nFormat);
-    if (!text || offset <= 0) return 0;
-    return static_cast<int>(PageViewPosition(*text, m_encoding, static_cast<std::size_t>(offset)));
-}
-
 void RegExpSearchForm::ResetResults(bool withMatch) {
     for (int field = 0; field < kResults; ++field) {
         if (withMatch || field != kMatch) m_results[field] = text::regexp_search::kNoResult;

@@ -24,17 +24,6 @@ void WizardRuleForm::Open(INotifier& notifier) {
 
 int WizardRuleForm::SeparatorRow() const { return SeparatorFormatRow(m_strTAUSEND, m_strDECIMAL); }
 
-std::string WizardRuleForm::ViewText(int form) const {
-    const std::string* text = m_pages.Text(form);
-    return text ? PageTextToUtf8(*text, m_encoding) : std::string();
-}
-
-int WizardRuleForm::ViewPosition(int offset) const {
-    const std::string* text = m_pages.Text(m_nFormat);
-    if (!text || offset <= 0) return 0;
-    return static_cast<int>(PageViewPosition(*text, m_encoding, static_cast<std::size_t>(offset)));
-}
-
 void WizardRuleForm::StoreControls(int caretIndex, int separatorRow) {
     TakeSeparatorFormat(separatorRow, m_strTAUSEND, m_strDECIMAL);
     if (caretIndex >= 0 && caretIndex < static_cast<int>(m_rules.size())) {

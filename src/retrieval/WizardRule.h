@@ -51,8 +51,8 @@ public:
     void Open(INotifier& notifier);
     // The separator row of `TAUSEND`/`DECIMAL`; -1 when none matches.
     int SeparatorRow() const;
-    std::string ViewText(int form) const;
-    int ViewPosition(int offset) const;
+    std::string ViewText(int form) const { return m_pages.ViewText(form, m_encoding); }
+    int ViewPosition(int offset) const { return m_pages.ViewPosition(m_nFormat, m_encoding, offset); }
 
     // Get Configuration with the value as typed and the separator row chosen: checks the value (a failure is
     // shown through `notifier` and keeps the rules found), then starts a search whose records go to `sink`.

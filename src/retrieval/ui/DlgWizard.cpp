@@ -23,14 +23,6 @@ QString Accessible(const char* label) {
     return Q(label).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('&')).remove(QLatin1Char(':'));
 }
 
-QPushButton* Button(const char* label, const char* name) {
-    auto* button = new QPushButton(Q(label));
-    button->setObjectName(Q(name));
-    button->setAccessibleName(Accessible(label).simplified());
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialogs* dialogs)
@@ -55,7 +47,7 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
     m_value->setAccessibleName(Accessible(kValue));
     auto* valueLabel = new QLabel(Q(kValue));
     valueLabel->setBuddy(m_value);
-    QPushButton* get = Button(kGetConfiguration, "getConfigurationButton");
+    QPushButton* get = WizardButton(kGetConfiguration, "getConfigurationButton");
     get->setDefault(true);
     auto* valueRow = new QHBoxLayout;
     valueRow->addWidget(m_value, 1);
@@ -88,16 +80,10 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
     auto* rulesLabel = new QLabel(Q(kRules));
     rulesLabel->setBuddy(m_rules);
 
-    QPushButton* back = Button(kBack, "backButton");
-    m_next = Button(kNext, "nextButton");
+    QPushButton* back = WizardButton(kBack, "backButton");
+    m_next = WizardButton(kNext, "nextButton");
     m_next->setEnabled(false);
-    QPushButton* cancel = Button(kCancel, "cancelButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(back);
-    buttons->addWidget(m_next);
-    buttons->addSpacing(12);
-    buttons->addWidget(cancel);
+    QPushButton* cancel = WizardButton(kCancel, "cancelButton");
 
     auto* right = new QVBoxLayout;
     right->addLayout(top);
@@ -108,12 +94,7 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
     right->addWidget(m_progress);
     right->addWidget(rulesLabel);
     right->addWidget(m_rules, 1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(new WizardPicture);
-    body->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    LayOutWizardPage(this, right, {back, m_next, cancel});
     resize(720, 640);
 
     connect(get, &QPushButton::clicked, this, &CDlgWizard::OnGetConfiguration);

@@ -24,13 +24,6 @@ namespace {
 using page_view::Q;
 using namespace text::wizard;
 
-QPushButton* Button(const char* label, const char* name) {
-    auto* button = new QPushButton(Q(label));
-    button->setObjectName(Q(name));
-    button->setAccessibleName(Q(label).remove(QLatin1Char('&')).simplified());
-    return button;
-}
-
 QLabel* Note(const char* text, bool wrap) {
     auto* label = new QLabel(Q(text));
     label->setWordWrap(wrap);
@@ -69,23 +62,13 @@ CDlgWizardUrl::CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent, PageOpener opener
     auto* statusLabel = new QLabel(Q(kStatus));
     statusLabel->setBuddy(m_status);
 
-    QPushButton* back = Button(kBack, "backButton");
+    QPushButton* back = WizardButton(kBack, "backButton");
     back->setEnabled(false);
-    back->setAutoDefault(false);
-    m_next = Button(kUrlNext, "nextButton");
-    m_next->setAutoDefault(false);
-    m_download = Button(kUrlNext, "downloadButton");
+    m_next = WizardButton(kUrlNext, "nextButton");
+    // The two "Next" buttons share one place: one downloads, the other ends the page once a page is in.
+    m_download = WizardButton(kUrlNext, "downloadButton");
     m_download->setDefault(true);
-    QPushButton* cancel = Button(kCancel, "cancelButton");
-    cancel->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(back);
-    buttons->addWidget(m_next);
-    buttons->addWidget(m_download);
-    buttons->addSpacing(12);
-    buttons->addWidget(cancel);
+    QPushButton* cancel = WizardButton(kCancel, "cancelButton");
 
     auto* right = new QVBoxLayout;
     right->addWidget(addressLabel);
@@ -97,12 +80,7 @@ CDlgWizardUrl::CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent, PageOpener opener
     right->addWidget(variables);
     right->addWidget(statusLabel);
     right->addWidget(m_status, 1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(new WizardPicture);
-    body->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    LayOutWizardPage(this, right, {back, m_next, m_download, cancel});
     resize(std::max(660, variables->sizeHint().width() + 130), 440);
 
     connect(m_address, &QLineEdit::textChanged, this, &CDlgWizardUrl::OnChangeUrl);

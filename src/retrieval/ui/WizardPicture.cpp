@@ -1,8 +1,11 @@
 #include "retrieval/ui/WizardPicture.h"
 
+#include <QBoxLayout>
+#include <QDialog>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 #include "resources/WizardTexts.h"
 
@@ -61,4 +64,27 @@ void WizardPicture::paintEvent(QPaintEvent*) {
     p.setPen(base.darker(200));
     p.drawText(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter,
                QStringLiteral("1,23"));
+}
+
+QPushButton* WizardButton(const char* label, const char* objectName) {
+    auto* button = new QPushButton(QString::fromUtf8(label));
+    button->setObjectName(QString::fromUtf8(objectName));
+    button->setAccessibleName(button->text().remove(QLatin1Char('&')).simplified());
+    button->setAutoDefault(false);
+    return button;
+}
+
+void LayOutWizardPage(QDialog* page, QBoxLayout* content, std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* button : buttons) {
+        if (button == *(buttons.end() - 1)) row->addSpacing(12);
+        row->addWidget(button);
+    }
+    auto* body = new QHBoxLayout;
+    body->addWidget(new WizardPicture);
+    body->addLayout(content, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(body, 1);
+    layout->addLayout(row);
 }

@@ -4,6 +4,12 @@
 
 #include <QWidget>
 
+#include <initializer_list>
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
 class WizardPicture : public QWidget {
 public:
     explicit WizardPicture(QWidget* parent = nullptr);
@@ -12,3 +18,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A button of a wizard page; it never takes Enter from the page's default button.
+QPushButton* WizardButton(const char* label, const char* objectName);
+// Lays out a wizard page: the picture on the left, `content` beside it, and below both the row of `buttons`
+// at the right, Cancel (the last) set a little apart.
+void LayOutWizardPage(QDialog* page, QBoxLayout* content, std::initializer_list<QPushButton*> buttons);

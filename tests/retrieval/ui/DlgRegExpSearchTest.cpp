@@ -15,6 +15,7 @@
 
 namespace {
 
+using tw::test::Child;
 using tw::test::ScratchFolder;
 
 class DlgRegExpSearchTest : public ::testing::Test {
@@ -38,12 +39,6 @@ protected:
         form.m_encoding = PageEncoding::Windows1252;
         form.m_strRegExp = "März:<>\\s*<>[&quotation_close] USD";
         return dialog;
-    }
-    template <class T>
-    T* Child(QWidget& w, const char* name) {
-        T* child = w.findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
     }
     std::string Text(QWidget& w, const char* name) { return Child<QLineEdit>(w, name)->text().toStdString(); }
     static void Key(QWidget* target, int key, const QString& text = {}) {

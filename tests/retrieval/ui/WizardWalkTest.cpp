@@ -33,6 +33,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tw::test::Child;
 using tw::test::PumpUntil;
 using tw::test::ScratchFolder;
 
@@ -70,13 +71,6 @@ private:
     QPointer<QDialog> m_current;
     QTimer m_timer;
 };
-
-template <class T>
-T* Child(QWidget& w, const char* name) {
-    T* child = w.findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 class WizardWalkTest : public ::testing::Test {
 protected:
