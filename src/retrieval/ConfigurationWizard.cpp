@@ -64,11 +64,10 @@ std::string ReplaceItemTexts(const std::string& text, const std::string& name, c
             const bool wholeStart = pos == 0 || !IsWordByte(text[pos - 1]) || !IsWordByte(needle.front());
             const bool wholeEnd = end == text.size() || !IsWordByte(text[end]) || !IsWordByte(needle.back());
             if (!wholeStart || !wholeEnd) continue;
-            if (std::any_of(taken.begin() + static_cast<std::ptrdiff_t>(pos),
-                            taken.begin() + static_cast<std::ptrdiff_t>(end), [](bool t) { return t; }))
-                continue;
-            std::fill(taken.begin() + static_cast<std::ptrdiff_t>(pos), taken.begin() + static_cast<std::ptrdiff_t>(end),
-                      true);
+            const auto from = taken.begin() + static_cast<std::ptrdiff_t>(pos);
+            const auto to = taken.begin() + static_cast<std::ptrdiff_t>(end);
+            if (std::any_of(from, to, [](bool t) { return t; })) continue;
+            std::fill(from, to, true);
             starts[pos] = k + 1;
             pos = end - 1;
         }

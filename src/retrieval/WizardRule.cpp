@@ -11,6 +11,11 @@
 #include "retrieval/WizardUrl.h"
 #include "retrieval/filtering.h"
 
+namespace {
+// The log names the dialog, as its lines always have.
+constexpr const char* kLogModule = "DlgWizard";
+}  // namespace
+
 WizardRuleForm::WizardRuleForm(tw::ThreadRegistry& threads) : m_threads(threads) {}
 
 WizardRuleForm::~WizardRuleForm() { Stop(); }
@@ -89,7 +94,7 @@ void WizardRuleForm::OnGetConfiguration(const std::string& value, int separatorR
     try {
         m_threads.Start([shared] { SearchExtractionRule(std::move(*shared)); });
     } catch (const std::system_error& e) {
-        LOG_WRITE(LogLevel::Error, "Could not start the rule search: %s", e.what());
+        Log::Write(LogLevel::Error, kLogModule, "Could not start the rule search: %s", e.what());
         m_bProgressVisible = false;
     }
 }
@@ -101,7 +106,7 @@ bool WizardRuleForm::OnRuleFound(std::unique_ptr<WizardRuleMessage> record, bool
     if (record->m_pRule) {
         const CExtractionRule& rule = *record->m_pRule;
         m_ruleTexts.push_back(ExtractionRuleText(rule));
-        LOG_WRITE(LogLevel::Info, "%s", m_ruleTexts.back().c_str());
+        Log::Write(LogLevel::Info, kLogModule, "%s", m_ruleTexts.back().c_str());
         m_rules.push_back(rule);
         added = true;
         if (m_bSelectFirst) {

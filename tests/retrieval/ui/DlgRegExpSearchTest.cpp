@@ -25,7 +25,9 @@ protected:
     std::unique_ptr<CDlgRegExpSearch> Dialog(bool withSemiHtml = true) {
         tw::test::WriteFileText(dir.File("page.html"),
                                 "<html><body>\r\n<p>Kurs f\xFCr M\xE4rz:</p>\r\n<p>12,50 EUR</p>\r\n</body></html>");
-        if (withSemiHtml) tw::test::WriteFileText(dir.File("semi.txt"), "<><>\r\n<>Kurs f\xFCr M\xE4rz:<>\r\n<>12,50 EUR<>");
+        if (withSemiHtml) {
+            tw::test::WriteFileText(dir.File("semi.txt"), "<><>\r\n<>Kurs f\xFCr M\xE4rz:<>\r\n<>12,50 EUR<>");
+        }
         tw::test::WriteFileText(dir.File("text.txt"), "Kurs f\xFCr M\xE4rz: 12,50 EUR");
         auto dialog = std::make_unique<CDlgRegExpSearch>(nullptr, &dialogs);
         RegExpSearchForm& form = dialog->Form();
