@@ -25,10 +25,14 @@ std::vector<std::string> AdvancedPageForm::ValueKindTexts() {
     return {kLastQuotation, kInvestmentVolume, kInvestmentUnits, kAnnualizedVariation};
 }
 
-std::vector<AdvancedPageForm::ItemEntry> AdvancedPageForm::DocumentItems(const CSekuroDoc& doc) {
+void AdvancedPageForm::OnFirstShow() {
     std::vector<ItemEntry> items;
-    for (ItemId id : doc.GetItemIds()) items.push_back({id, doc.GetItemName(id)});
-    return items;
+    if (Sheet().Context().doc != nullptr) {
+        const CSekuroDoc& doc = Sheet().Document();
+        for (ItemId id : doc.GetItemIds()) items.push_back({id, doc.GetItemName(id)});
+    }
+    FillValueCombo(std::move(items));
+    SelectStoredLinks();
 }
 
 void AdvancedPageForm::FillValueCombo(std::vector<ItemEntry> items) {
@@ -40,14 +44,14 @@ void AdvancedPageForm::FillValueCombo(std::vector<ItemEntry> items) {
 }
 
 int AdvancedPageForm::IndexOf(ItemId id) const {
-    if (id == kNoItem) id = editedItem;
+    if (id == kNoItem) id = Sheet().Item();
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i].id == id) return static_cast<int>(i);
     }
     return -1;
 }
 
-void AdvancedPageForm::Init() {
+void AdvancedPageForm::SelectStoredLinks() {
     xItemIndex = IndexOf(formula.formulaItemX);
     xKind = IsKind(formula.m_nFormulaValueX) ? formula.m_nFormulaValueX : -1;
     yItemIndex = IndexOf(formula.formulaItemY);

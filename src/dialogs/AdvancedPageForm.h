@@ -5,35 +5,35 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ItemSheet.h"
 #include "model/ItemProperties.h"
 
-class CSekuroDoc;
-
-class AdvancedPageForm {
+class AdvancedPageForm : public ItemPageForm {
 public:
     struct ItemEntry {
         ItemId id = kNoItem;
         std::string name;
     };
 
-    // The values the page edits; the launcher fills them and takes them back after OK.
+    static constexpr PageId kId = PageId::kAdvanced;
+
+    explicit AdvancedPageForm(ItemSheetForm& sheet) : ItemPageForm(sheet) {}
+
+    PageId Id() const override { return kId; }
+    void Fill(const ItemSheetValues& values) override { formula = values.properties.formula; }
+    // Lists the document's items and selects the stored links (see Items()).
+    void OnFirstShow() override;
+    void WriteBack(ItemSheetValues& values) const override { values.properties.formula = Result(); }
+
+    // The values the page edits.
     ItemFormulaBlock formula;
-    // The item the sheet edits: the x and y lists show it for a link to the item itself.
-    ItemId editedItem = kNoItem;
 
     // The value kinds in list order, so that an entry's index is its kind number.
     static std::vector<std::string> ValueKindTexts();
-    // Every item of the document, in the document's order.
-    static std::vector<ItemEntry> DocumentItems(const CSekuroDoc& doc);
 
-    // Fills both item lists with the items (all kinds, the edited item included) sorted by name without
-    // regard to case; items of the same name keep their order.
-    void FillValueCombo(std::vector<ItemEntry> items);
+    // Both item lists: every item of the document (all kinds, the edited item included) sorted by name
+    // without regard to case; items of the same name keep the document's order.
     const std::vector<ItemEntry>& Items() const { return m_items; }
-
-    // The page is shown for the first time: the lists select the stored items, found by identity (a link
-    // to the item itself selects the edited item), and the stored kinds.
-    void Init();
 
     // The lists' selections: an index into Items() or a kind number; -1 for none. The x item list is
     // never enabled: it shows the stored x item only.
@@ -47,6 +47,10 @@ public:
     ItemFormulaBlock Result() const;
 
 private:
+    void FillValueCombo(std::vector<ItemEntry> items);
+    // The lists select the stored items, found by identity (a link to the item itself selects the edited
+    // item), and the stored kinds.
+    void SelectStoredLinks();
     int IndexOf(ItemId id) const;
 
     std::vector<ItemEntry> m_items;

@@ -1,6 +1,6 @@
 #include "dialogs/ChartPageForm.h"
 
-ChartPageForm::ChartPageForm() {
+ChartPageForm::ChartPageForm(ItemSheetForm& sheet) : ItemPageForm(sheet) {
     chart.m_bChartOptions = 0;
     chart.m_bChartGrid = 0;
     chart.m_nChartValues = -1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dialogs/ItemSheet.h"
 #include "model/ItemProperties.h"
 
 // The colour dialog, behind an interface so that tests answer it in place of a person. Colours are
@@ -18,28 +19,30 @@ public:
     virtual std::optional<uint32_t> ChooseColor(uint32_t initial, const std::array<uint32_t, 16>& customColors) = 0;
 };
 
-class ChartPageForm {
+class ChartPageForm : public ItemPageForm {
 public:
-    // Until the launcher fills it: no check box set, no radio button chosen (-1), both dates 0.
-    ChartPageForm();
+    static constexpr PageId kId = PageId::kChart;
 
-    // The values the page edits; the launcher fills them from the item and takes them back after OK.
+    // Until the sheet fills it: no check box set, no radio button chosen (-1), both dates 0.
+    explicit ChartPageForm(ItemSheetForm& sheet);
+
+    PageId Id() const override { return kId; }
+    void Fill(const ItemSheetValues& values) override { chart = values.properties.chart; }
+    // The options flag is set, and it goes back with the values.
+    void OnFirstShow() override { chart.m_bChartOptions = 1; }
+    void WriteBack(ItemSheetValues& values) const override { values.properties.chart = chart; }
+
+    // The values the page edits.
     ItemChartBlock chart;
-    // The kind of the edited item.
-    bool cashAccountItem = false;
-    bool investmentHistoryItem = false;
-
-    // The page is shown for the first time: the options flag is set, and it goes back with the values.
-    void Init() { chart.m_bChartOptions = 1; }
 
     bool BeginDateEnabled() const { return chart.m_bChartBegin != 0; }
     bool EndDateEnabled() const { return chart.m_bChartEnd != 0; }
     bool GridEnabled() const { return chart.m_bChartOptions != 0; }
     // The cash account draws its balance alone: no percent values and no value marks.
-    bool AxesEnabled() const { return !cashAccountItem; }
-    bool GraphicValuesEnabled() const { return !cashAccountItem; }
+    bool AxesEnabled() const { return Sheet().Kind() != ItemKind::kCashAccount; }
+    bool GraphicValuesEnabled() const { return Sheet().Kind() != ItemKind::kCashAccount; }
     // Break-even line and transaction marks belong to an investment.
-    bool InvestmentInfoEnabled() const { return !cashAccountItem && !investmentHistoryItem; }
+    bool InvestmentInfoEnabled() const { return Sheet().Kind() == ItemKind::kOrdinary; }
 
     // "Chart color:": the colour dialog starts from the chart colour, with that colour as its first custom
     // colour and the other fifteen white; OK makes its choice the chart colour. True when it changed.

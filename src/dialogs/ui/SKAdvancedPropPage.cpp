@@ -28,7 +28,8 @@ QComboBox* Combo(const char* name, const QString& accessibleName) {
 
 }  // namespace
 
-CSKAdvancedPropPage::CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent) : QWidget(parent), m_form(form) {
+CSKAdvancedPropPage::CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent)
+    : ItemPageWidget(parent), m_form(form) {
     setObjectName(QStringLiteral("advancedPage"));
     setAccessibleName(Q(kTitle));
 
@@ -91,19 +92,16 @@ CSKAdvancedPropPage::CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent
     bind(m_yKind, &AdvancedPageForm::yKind);
 }
 
-void CSKAdvancedPropPage::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        m_form.Init();
-        m_refreshing = true;
-        for (QComboBox* items : {m_xItem, m_yItem}) {
-            items->clear();
-            for (const AdvancedPageForm::ItemEntry& entry : m_form.Items()) items->addItem(Q(entry.name));
-        }
-        m_refreshing = false;
-        Refresh();
+QString CSKAdvancedPropPage::Caption() const { return Q(kTitle); }
+
+void CSKAdvancedPropPage::Load() {
+    m_refreshing = true;
+    for (QComboBox* items : {m_xItem, m_yItem}) {
+        items->clear();
+        for (const AdvancedPageForm::ItemEntry& entry : m_form.Items()) items->addItem(Q(entry.name));
     }
-    QWidget::showEvent(event);
+    m_refreshing = false;
+    Refresh();
 }
 
 void CSKAdvancedPropPage::Refresh() {

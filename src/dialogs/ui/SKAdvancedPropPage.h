@@ -1,30 +1,31 @@
 // The item sheet's "Advanced" page over its form (dialogs/AdvancedPageForm.h): the formula of the
 // user-defined value column, its percent format, and the items and values that x and y stand for. The
-// controls write into the form as they change; the form is initialised when the page is first shown.
+// controls write into the form as they change.
 #pragma once
 
-#include <QWidget>
-
 #include "dialogs/AdvancedPageForm.h"
+#include "dialogs/ui/ItemPageWidget.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class CSKAdvancedPropPage : public QWidget {
+class CSKAdvancedPropPage : public ItemPageWidget {
     Q_OBJECT
 public:
-    // The form is the caller's, filled with the document's items (FillValueCombo), and outlives the page.
+    using Form = AdvancedPageForm;
+
     explicit CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    QString Caption() const override;
+    void Load() override;
+    // The controls have written into the form as they changed.
+    void Store() override {}
 
 private:
     void Refresh();
 
     AdvancedPageForm& m_form;
-    bool m_initialised = false;
     bool m_refreshing = false;
     QLineEdit* m_formula = nullptr;
     QCheckBox* m_percent = nullptr;

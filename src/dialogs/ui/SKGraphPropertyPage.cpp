@@ -74,8 +74,8 @@ std::optional<uint32_t> QtColorChooser::ChooseColor(uint32_t initial, const std:
     return ToColorRef(dialog.selectedColor());
 }
 
-CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, IColorChooser& chooser, QWidget* parent)
-    : QWidget(parent), m_form(form), m_chooser(chooser) {
+CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent)
+    : ItemPageWidget(parent), m_form(form) {
     setObjectName(QStringLiteral("chartPage"));
     setAccessibleName(Q(kTitle));
 
@@ -161,14 +161,7 @@ CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, IColorChooser& c
     connect(m_marks, &QCheckBox::toggled, this, onChange([this](bool on) { m_form.chart.m_bChartTransactions = on; }));
 }
 
-void CSKGraphPropertyPage::showEvent(QShowEvent* event) {
-    if (!m_initialised) {
-        m_initialised = true;
-        m_form.Init();
-        Refresh();
-    }
-    QWidget::showEvent(event);
-}
+QString CSKGraphPropertyPage::Caption() const { return Q(kTitle); }
 
 void CSKGraphPropertyPage::Refresh() {
     m_refreshing = true;
@@ -196,5 +189,5 @@ void CSKGraphPropertyPage::Refresh() {
 }
 
 void CSKGraphPropertyPage::OnChartColor() {
-    if (m_form.ChooseColor(m_chooser)) Refresh();
+    if (m_form.ChooseColor(*m_chooser)) Refresh();
 }

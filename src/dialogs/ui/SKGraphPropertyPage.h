@@ -1,14 +1,12 @@
 // The item sheet's "Chart" page over its form (dialogs/ChartPageForm.h): colour, grid, the values on the
 // graphic and on the axes, the time frame and the investment marks. The controls write into the form as
-// they change; the form is initialised when the page is first shown.
+// they change.
 #pragma once
 
-#include <QWidget>
-
 #include "dialogs/ChartPageForm.h"
+#include "dialogs/ui/ItemPageWidget.h"
 
 class CButtonColor;
-class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
@@ -23,24 +21,29 @@ private:
     QWidget* m_parent;
 };
 
-class CSKGraphPropertyPage : public QWidget {
+class CSKGraphPropertyPage : public ItemPageWidget {
     Q_OBJECT
 public:
-    // The form and the chooser are the caller's and outlive the page.
-    CSKGraphPropertyPage(ChartPageForm& form, IColorChooser& chooser, QWidget* parent = nullptr);
+    using Form = ChartPageForm;
 
+    explicit CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent = nullptr);
+
+    QString Caption() const override;
+    void Load() override { Refresh(); }
+    // The controls have written into the form as they changed.
+    void Store() override {}
+
+    // In place of the colour dialog (tests); the chooser outlives the page.
+    void SetColorChooser(IColorChooser& chooser) { m_chooser = &chooser; }
     // "Chart color:" or the swatch.
     void OnChartColor();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Refresh();
 
     ChartPageForm& m_form;
-    IColorChooser& m_chooser;
-    bool m_initialised = false;
+    QtColorChooser m_dialogChooser{this};
+    IColorChooser* m_chooser = &m_dialogChooser;
     bool m_refreshing = false;
     CButtonColor* m_swatch = nullptr;
     QCheckBox* m_grid = nullptr;
