@@ -85,7 +85,10 @@ TEST_F(SKPropPageTest, ControlsShowTheItemAndEveryOneIsNamed) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
         }
     }
-    tw::test::MaybeGrab(*sheet, "general-page");
+    for (int i = 0; i < sheet->Tabs()->count(); ++i) {
+        sheet->Tabs()->setCurrentIndex(i);
+        tw::test::MaybeGrab(*sheet, "sheet-" + sheet->Tabs()->tabText(i).toStdString());
+    }
 }
 
 TEST_F(SKPropPageTest, TheTitleFollowsTheNameAndTheHintTheTemplate) {
