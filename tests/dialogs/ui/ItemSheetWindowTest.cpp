@@ -89,6 +89,8 @@ TEST_F(ItemSheetWindowTest, InsertOpensTheNewItemsSheetAndSelectsIt) {
     QString title;
     WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
         title = sheet.windowTitle();
+        // Typing starts in the name field.
+        EXPECT_EQ(sheet.focusWidget(), sheet.findChild<QLineEdit*>(QStringLiteral("name")));
         sheet.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Platinum"));
         tw::test::MaybeGrab(sheet, "new-item-sheet");
         sheet.accept();
