@@ -15,23 +15,13 @@
 #include "resources/CommandIds.h"
 #include "shell/ListUserPort.h"
 #include "shell/PortfolioList.h"
+#include "OffscreenApp.h"
 
 namespace {
 
 constexpr int kQuotations = 100000;
 constexpr int kTransactions = 10000;
 constexpr int kTemplates = 60;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_item_sheet";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Opens the real sheet, paints it and closes it with Cancel; nobody answers anything else.
 class PaintingPort : public IListUserPort {

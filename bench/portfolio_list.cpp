@@ -16,23 +16,13 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "shell/ui/SekuroLView.h"
+#include "OffscreenApp.h"
 
 namespace {
 
 constexpr int kItems = 1000;
 constexpr int kQuotations = 5000;
 const tw::DateTime kNow(2024, 6, 15, 12, 0, 0);
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_portfolio_list";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Daily quotations up to now, a few purchases, user-defined values linked to other items; the list
 // window over them, the size of a usual main window.
