@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ItemId.h"
@@ -182,6 +183,7 @@ public:
 
     // The names of all import templates, sorted.
     void Open();
+    void SetNames(std::vector<std::string> names) { m_names = std::move(names); }
     const std::vector<std::string>& Names() const { return m_names; }
     // OK: true when the store takes the name; otherwise `message` says why not.
     bool Accept(std::string& message) const;

@@ -138,7 +138,7 @@ TEST_F(ImportFormTest, TheSourcePageSelectsTheTemplateThatBeginsWithTheStoredNam
     EXPECT_FALSE(source.InternetControlsEnabled());
     port.path = "/data/new.csv";
     source.OnFilePath(port);
-    EXPECT_EQ(port.askedPaths, std::vector<std::string>{"All Files (*.*)|/data/old.csv"});
+    EXPECT_EQ(port.askedPaths, std::vector<std::string>{"All Files (*)|/data/old.csv"});
     EXPECT_EQ(source.m_strFilePath, "/data/new.csv");
 }
 

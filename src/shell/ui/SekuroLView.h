@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/FrameParts.h"
+#include "shell/HistoricalImport.h"
 #include "shell/PortfolioList.h"
 #include "shell/ui/ListViewEx.h"
 
@@ -42,7 +43,10 @@ private:
     const listview::CPortfolioList& m_list;
 };
 
-class CSekuroLView : public CListViewEx, public IFrameListView, private listview::IListWindow {
+class CSekuroLView : public CListViewEx,
+                     public IFrameListView,
+                     private listview::IListWindow,
+                     private IHistoricalImportDialogs {
     Q_OBJECT
 public:
     // Reads the view options from the "ListView" section of `registry` and shows the document's items.
@@ -96,6 +100,11 @@ private:
     void SetSelectionSumText(const std::string& text) override;
     void SelectionChanged() override;
     void ShowMessage(const std::string& text, INotifier::Icon icon) override;
+
+    // ---- IHistoricalImportDialogs
+    bool RunImportSource(ImportSourceForm& form) override;
+    bool RunImport(ImportForm& form) override;
+    bool ImportStopped() const override;
 
     // Puts the options' widths, order and sort arrow on the header.
     void ApplyColumns();
