@@ -175,12 +175,14 @@ void CDlgImport::showEvent(QShowEvent* event) {
     m_opened = true;
     setWindowTitle(Q(m_form.m_strCaption.empty() ? std::string(kImportCaption) : m_form.m_strCaption));
     m_url->setText(Q(m_form.m_strURL));
+    m_url->setCursorPosition(0);
     m_conversion[m_form.m_nConversion]->setChecked(true);
     m_case->setChecked(m_form.m_bIgnoreCase);
     m_dataFormat->clear();
     for (const std::string& format : m_form.m_formatHistory) m_dataFormat->addItem(Q(format));
     m_dataFormat->setCurrentIndex(m_dataFormat->findText(Q(m_form.m_strDataFormat)));
     m_dataFormat->setEditText(Q(m_form.m_strDataFormat));
+    m_dataFormat->lineEdit()->setCursorPosition(0);  // a long format shows its beginning
     const ImportForm::Outcome outcome = m_form.Open(m_sink, this);
     m_separators->setCurrentIndex(m_form.SeparatorRow());
     Refresh();
