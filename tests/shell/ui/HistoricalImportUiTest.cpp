@@ -70,15 +70,9 @@ protected:
 
     CMainFrame& Frame() {
         if (!frame) {
-            CMainFrame::Context c;
-            c.doc = &doc;
-            c.options = &options;
-            c.registry = &registry.Store();
-            c.sink = std::make_shared<UiDownloadSink>();
-            c.dialogs = &dialogs;
-            frame = std::make_unique<CMainFrame>(c);
-            view = new CSekuroLView(doc, registry.Store(), &dialogs);
-            view->AttachToFrame(*frame);
+            tw::test::FrameWithList made = tw::test::MakeFrameWithList(doc, options, registry.Store(), dialogs);
+            frame = std::move(made.frame);
+            view = made.view;
             frame->resize(1000, 600);
         }
         return *frame;
@@ -167,6 +161,8 @@ TEST_F(HistoricalImportUiTest, CtrlROnARowWalksBothPagesAndTheRowShowsTheImporte
         while (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(QDialog::Rejected);
     });
     QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    // The application would take Ctrl as still held by the next tests.
+    QTest::keyRelease(view, Qt::Key_Control);
 
     EXPECT_EQ(sourceTitle, "Import historical quotations for \"BASF\"");
     EXPECT_EQ(foundCount, "76 quotations found:") << "74 days, the two shared block ends twice";
