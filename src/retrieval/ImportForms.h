@@ -112,8 +112,9 @@ public:
     void SetSeparatorRow(int row);
     int SeparatorRow() const { return m_nSeparatorRow; }
     void SetConversion(int conversion);
-    // The typed or chosen data format joins the history ("reading the controls").
-    void CommitDataFormat();
+    // Takes what the controls show, as every button does first: the separators of the selected row (with
+    // no row selected, none and ","), and the typed or chosen data format joins the history.
+    void ReadControls();
 
     // ---- the buttons
     Outcome OnStart();   // "Next >" of the first step

@@ -3,8 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -264,15 +264,10 @@ CDlgImportServerSaveAs::CDlgImportServerSaveAs(ImportServerSaveAsForm& form, QWi
     m_name->setEditText(Q(m_form.m_strName));
     auto* label = new QLabel(Q(kSaveAsName));
     label->setBuddy(m_name);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgImportServerSaveAs::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_name);
-    layout->addWidget(buttons);
+    layout->addWidget(NewOkCancel(*this));
 }
 
 void CDlgImportServerSaveAs::accept() {

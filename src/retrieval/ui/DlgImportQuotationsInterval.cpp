@@ -3,9 +3,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "resources/ImportTexts.h"
@@ -31,9 +29,10 @@ DlgImportQuotationsInterval::DlgImportQuotationsInterval(const IImportRangeDialo
     found->setFrameShape(QFrame::StyledPanel);
     found->setMargin(6);
 
-    m_beginEdit = NewDateEdit("beginDate", Q(kFrom));
+    const DateRange range = NewDateRange();
+    m_beginEdit = range.begin;
     m_beginEdit->setDate(ToQDate(begin));
-    m_endEdit = NewDateEdit("endDate", Q(kTo));
+    m_endEdit = range.end;
     m_endEdit->setDate(ToQDate(end));
 
     auto* grid = new QGridLayout;
@@ -43,30 +42,12 @@ DlgImportQuotationsInterval::DlgImportQuotationsInterval(const IImportRangeDialo
     grid->addWidget(found, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    auto* range = new QHBoxLayout;
-    auto* fromLabel = new QLabel(Q(kFrom));
-    fromLabel->setBuddy(m_beginEdit);
-    auto* toLabel = new QLabel(Q(kTo));
-    toLabel->setBuddy(m_endEdit);
-    range->addWidget(fromLabel);
-    range->addWidget(m_beginEdit);
-    range->addSpacing(12);
-    range->addWidget(toLabel);
-    range->addWidget(m_endEdit);
-    range->addStretch(1);
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(6);
     layout->addWidget(new QLabel(Q(kIntervalImport)));
-    layout->addLayout(range);
-    layout->addWidget(buttons);
+    layout->addLayout(range.layout);
+    layout->addWidget(NewOkCancel(*this));
 }
 
 tw::DateTime DlgImportQuotationsInterval::Begin() const {

@@ -59,20 +59,11 @@ CDlgImportSource::CDlgImportSource(ImportSourceForm& form, QWidget* parent) : QD
     grid->setColumnMinimumWidth(0, 16);
     grid->setColumnStretch(2, 1);
 
-    m_begin = NewDateEdit("beginDate", Q(kFrom));
-    m_end = NewDateEdit("endDate", Q(kTo));
+    const DateRange range = NewDateRange();
+    m_begin = range.begin;
+    m_end = range.end;
     auto* frameBox = Named(new QGroupBox(Q(kGroupTimeFrame)), "timeFrameGroup", Q(kGroupTimeFrame));
-    auto* frameRow = new QHBoxLayout(frameBox);
-    auto* fromLabel = new QLabel(Q(kFrom));
-    fromLabel->setBuddy(m_begin);
-    auto* toLabel = new QLabel(Q(kTo));
-    toLabel->setBuddy(m_end);
-    frameRow->addWidget(fromLabel);
-    frameRow->addWidget(m_begin);
-    frameRow->addSpacing(12);
-    frameRow->addWidget(toLabel);
-    frameRow->addWidget(m_end);
-    frameRow->addStretch(1);
+    (new QVBoxLayout(frameBox))->addLayout(range.layout);
 
     m_buttons = NewWizardButtons();
     m_buttons.back->setEnabled(false);  // nothing comes before this page

@@ -1,6 +1,8 @@
 #include "retrieval/ui/ImportWidgets.h"
 
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -47,6 +49,34 @@ tw::DateTime WithDate(const tw::DateTime& value, const QDate& date) {
     result.SetDateTime(date.year(), date.month(), date.day(), timed ? value.GetHour() : 0,
                        timed ? value.GetMinute() : 0, timed ? value.GetSecond() : 0);
     return result;
+}
+
+DateRange NewDateRange() {
+    using namespace text::import;
+    DateRange r;
+    r.begin = NewDateEdit("beginDate", Q(kFrom));
+    r.end = NewDateEdit("endDate", Q(kTo));
+    auto* fromLabel = new QLabel(Q(kFrom));
+    fromLabel->setBuddy(r.begin);
+    auto* toLabel = new QLabel(Q(kTo));
+    toLabel->setBuddy(r.end);
+    r.layout = new QHBoxLayout;
+    r.layout->addWidget(fromLabel);
+    r.layout->addWidget(r.begin);
+    r.layout->addSpacing(12);
+    r.layout->addWidget(toLabel);
+    r.layout->addWidget(r.end);
+    r.layout->addStretch(1);
+    return r;
+}
+
+QDialogButtonBox* NewOkCancel(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }
 
 WizardButtons NewWizardButtons() {

@@ -11,6 +11,8 @@
 
 class QAbstractButton;
 class QDateEdit;
+class QDialog;
+class QDialogButtonBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -39,6 +41,17 @@ QDateEdit* NewDateEdit(const char* objectName, const QString& accessibleName);
 QDate ToQDate(const tw::DateTime& value);
 // `value` on another day, its time of day kept (midnight when it has none).
 tw::DateTime WithDate(const tw::DateTime& value, const QDate& date);
+
+// "From: [begin]  To: [end]" with the two pickers of a time frame (named "beginDate" and "endDate").
+struct DateRange {
+    QDateEdit* begin = nullptr;
+    QDateEdit* end = nullptr;
+    QHBoxLayout* layout = nullptr;
+};
+DateRange NewDateRange();
+
+// OK and Cancel ("okButton", "cancelButton") wired to the dialog's accept() and reject().
+QDialogButtonBox* NewOkCancel(QDialog& dialog);
 
 // "< Back", "Next >", "Finish" and "Cancel", right-aligned as a wizard shows them.
 struct WizardButtons {
