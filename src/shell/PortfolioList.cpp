@@ -22,6 +22,7 @@ bool IsHandledCommand(int id) {
     switch (id) {
         case kRefresh: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
         case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kImportHistorical:
+        case kImportAllHistorical:
             return true;
         default:
             return ColumnOfCommand(id) >= 0 || IsTimeFrameCommand(id);
@@ -450,6 +451,10 @@ bool CPortfolioList::OnCommand(int id) {
         case kRecalculateHistory:
             if (ItemOf(m_focused) != nullptr) m_doc.RecomputeSumInvestValueHistory();
             break;
+        case kImportAllHistorical:
+            // Every row is selected first, so that an import that starts over offers every item again.
+            SelectAllItems();
+            [[fallthrough]];
         case kImportHistorical:
             // Starting over takes the selection as it is then.
             m_import.Run([this] { return HistoricalImportCandidates(m_doc, m_selected); });

@@ -14,7 +14,10 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "resources/Strings.h"
+#include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
+#include "retrieval/ui/DlgImport.h"
+#include "retrieval/ui/DlgImportSource.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/ModalDialogs.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -97,6 +100,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     setModel(m_model);
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
+    m_list.HistoricalImport().SetDialogs(this);
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
@@ -117,6 +121,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
 }
 
 CSekuroLView::~CSekuroLView() {
+    m_list.HistoricalImport().SetDialogs(nullptr);
     m_list.SetWindow(nullptr);
     m_list.SetUserPort(nullptr);
 }
@@ -185,6 +190,18 @@ bool CSekuroLView::OnCommand(int id) { return m_list.OnCommand(id); }
 CommandState CSekuroLView::CommandStateOf(int id, CommandState frameRule) const {
     return m_list.CommandStateOf(id, frameRule);
 }
+
+bool CSekuroLView::RunImportSource(ImportSourceForm& form) {
+    CDlgImportSource dialog(form, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool CSekuroLView::RunImport(ImportForm& form) {
+    CDlgImport dialog(form, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool CSekuroLView::ImportStopped() const { return m_frame != nullptr && m_frame->CloseRequested(); }
 
 void CSekuroLView::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) {
     m_list.OnDownloadResult(std::move(record));

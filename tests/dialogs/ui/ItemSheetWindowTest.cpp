@@ -22,9 +22,9 @@ namespace {
 class ItemSheetWindowTest : public ::testing::Test {
 protected:
     ItemSheetWindowTest() {
-        tw::test::ListWindow w = tw::test::MakeListWindow(doc, options, registry.Store(), dialogs);
-        frame = std::move(w.frame);
-        view = w.view;
+        tw::test::FrameWithList made = tw::test::MakeFrameWithList(doc, options, registry.Store(), dialogs);
+        frame = std::move(made.frame);
+        view = made.view;
         frame->resize(900, 500);
         EXPECT_TRUE(frame->OpenDocumentFile(
             tw::test::WriteFixturePortfolio(registry.Folder(), "p.tkw", {"Gold", "Silver"})));

@@ -69,9 +69,9 @@ protected:
 
     CMainFrame& Frame() {
         if (!frame) {
-            tw::test::ListWindow w = tw::test::MakeListWindow(doc, options, registry.Store(), dialogs);
-            frame = std::move(w.frame);
-            view = w.view;
+            tw::test::FrameWithList made = tw::test::MakeFrameWithList(doc, options, registry.Store(), dialogs);
+            frame = std::move(made.frame);
+            view = made.view;
             frame->resize(1100, 600);
         }
         return *frame;

@@ -5,12 +5,11 @@
 #include <QPixmap>
 #include <QTimer>
 
-#include "shell/ui/MainFrm.h"
-#include "shell/ui/SekuroLView.h"
-
 #include <mutex>
 
 #include "platform/Log.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/SekuroLView.h"
 
 namespace tw::test {
 
@@ -55,6 +54,21 @@ ScratchRegistry::ScratchRegistry() {
 
 ScratchRegistry::~ScratchRegistry() { SetRegistryForTesting(nullptr); }
 
+FrameWithList MakeFrameWithList(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry,
+                                IUserDialogs& dialogs) {
+    CMainFrame::Context c;
+    c.doc = &doc;
+    c.options = &options;
+    c.registry = &registry;
+    c.sink = std::make_shared<UiDownloadSink>();
+    c.dialogs = &dialogs;
+    FrameWithList f;
+    f.frame = std::make_unique<CMainFrame>(c);
+    f.view = new CSekuroLView(doc, registry, &dialogs);
+    f.view->AttachToFrame(*f.frame);
+    return f;
+}
+
 std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
                                   const std::vector<std::string>& names) {
     CSekuroDoc doc;
@@ -68,20 +82,6 @@ std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& f
     const std::string path = dir.File(file);
     if (!doc.OnSaveDocument(path)) std::abort();
     return path;
-}
-
-ListWindow MakeListWindow(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry, IUserDialogs& dialogs) {
-    CMainFrame::Context c;
-    c.doc = &doc;
-    c.options = &options;
-    c.registry = &registry;
-    c.sink = std::make_shared<UiDownloadSink>();
-    c.dialogs = &dialogs;
-    ListWindow w;
-    w.frame = std::make_unique<CMainFrame>(c);
-    w.view = new CSekuroLView(doc, registry, &dialogs);
-    w.view->AttachToFrame(*w.frame);
-    return w;
 }
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/SekuroDoc.h"
+#include "model/GeneralOptions.h"
 #include "platform/Registry.h"
 #include "shell/UserDialogs.h"
 #include "support/FakeDialogs.h"
@@ -24,7 +25,6 @@
 
 class CMainFrame;
 class CSekuroLView;
-struct GeneralOptions;
 
 namespace tw::test {
 
@@ -46,16 +46,18 @@ private:
     ScratchFolder m_dir;
 };
 
+// The main window over `doc` with the portfolio list in it, as the program puts them together; the
+// frame owns the list.
+struct FrameWithList {
+    std::unique_ptr<CMainFrame> frame;
+    CSekuroLView* view = nullptr;
+};
+FrameWithList MakeFrameWithList(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry,
+                                IUserDialogs& dialogs);
+
 // Writes a portfolio with the built-in items and `names` as ordinary items; returns its path.
 std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
                                   const std::vector<std::string>& names);
-
-// The main window with the portfolio list in it, on `doc`, answering through `dialogs`.
-struct ListWindow {
-    std::unique_ptr<CMainFrame> frame;
-    CSekuroLView* view = nullptr;  // owned by the frame
-};
-ListWindow MakeListWindow(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry, IUserDialogs& dialogs);
 
 // Runs the event loop until `done` holds, waiting for events in between; false when `bound` passed first.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30));
