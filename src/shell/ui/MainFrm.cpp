@@ -702,6 +702,7 @@ void CMainFrame::OnCheckForUpdates() {
 }
 
 void CMainFrame::OfferUpToDateCheck() {
+    if (m_closeRequested || m_closing) return;
     const tw::DateTime now = tw::GetClock().Now();
     if (!ShouldOfferUpToDateCheck(*m_ctx.options, LoadUpdateSettings(*m_ctx.registry), now)) return;
     if (m_dialogs->AskYesNo(kUpToDateQuestion)) {
