@@ -274,10 +274,9 @@ void CMainFrame::CreateStatusBar() {
 void CMainFrame::RestorePlacement() {
     resize(900, 640);
     const std::string dims = m_ctx.registry->GetStringOr(MainWindowKey(), kDimensionsValue, "");
-    if (const std::optional<WindowRect> r = ParseWindowDimensions(dims)) {
-        move(r->left, r->top);
-        resize(r->Width(), r->Height());
-    }
+    // The stored rectangle is the window's inside, as geometry() gave it; move() would place the frame
+    // there, and the window would creep by the frame's width at every start.
+    if (const std::optional<WindowRect> r = ParseWindowDimensions(dims)) setGeometry(r->left, r->top, r->Width(), r->Height());
     // The splitter takes the list pane's height once it has a size of its own (when first shown).
     m_pendingListHeight = m_ctx.registry->GetInt(ListViewKey(), kDimensionsValue, kDefaultListPaneHeight);
 }

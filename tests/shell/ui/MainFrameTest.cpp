@@ -294,13 +294,19 @@ TEST_F(MainFrameTest, UpdateModeLeavesTheStoredLayoutAlone) {
     EXPECT_EQ(registry.Store().GetStringOr(MainWindowKey(), "Dimensions", "none"), "none");
 }
 
-TEST_F(MainFrameTest, StoredPlacementIsRestored) {
+TEST_F(MainFrameTest, StoredPlacementHoldsOverThreeStarts) {
     registry.Store().SetString(MainWindowKey(), "Dimensions", "30,40,730,540");
     registry.Store().SetDword(ListViewKey(), "Dimensions", 200);
-    EXPECT_EQ(Frame().width(), 700);
-    EXPECT_EQ(Frame().height(), 500);
-    Frame().show();
-    EXPECT_EQ(Frame().Splitter()->sizes().value(0), 200);
+    for (int start = 1; start <= 3; ++start) {
+        frame.reset();
+        ASSERT_TRUE(Frame().NewDocument());
+        Frame().show();
+        QApplication::processEvents();
+        EXPECT_EQ(Frame().geometry(), QRect(30, 40, 700, 500)) << "start " << start;
+        EXPECT_EQ(Frame().Splitter()->sizes().value(0), 200) << "start " << start;
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(registry.Store().GetStringOr(MainWindowKey(), "Dimensions", ""), "30,40,730,540") << "start " << start;
+    }
 }
 
 TEST_F(MainFrameTest, PeriodicUpdateFollowsTheOption) {
