@@ -127,6 +127,19 @@ TEST(FrameLayoutTest, DisplayIsKnownFromTheEnvironment) {
     EXPECT_FALSE(HasDisplay(tw::FixedEnvironment({{"DISPLAY", ""}})));
     EXPECT_TRUE(HasDisplay(tw::FixedEnvironment({{"DISPLAY", ":0"}})));
     EXPECT_TRUE(HasDisplay(tw::FixedEnvironment({{"WAYLAND_DISPLAY", "wayland-0"}})));
+    // A platform set system-wide is no display: cron reads it too.
+    struct Case {
+        const char* platform;
+        bool display;
+    };
+    for (const Case& c : {Case{"xcb", false}, Case{"wayland;xcb", false}, Case{"offscreen", true},
+                          Case{"minimal", true}, Case{"offscreen:fontengine=freetype", true},
+                          Case{"wayland;offscreen", true}, Case{"", false}}) {
+        EXPECT_EQ(HasDisplay(tw::FixedEnvironment({{"QT_QPA_PLATFORM", c.platform}})), c.display) << c.platform;
+    }
+    EXPECT_TRUE(HasDisplay(tw::FixedEnvironment({{"QT_QPA_PLATFORM", "xcb"}}), "offscreen"))
+        << "the command line's -platform comes first";
+    EXPECT_FALSE(HasDisplay(tw::FixedEnvironment({{"QT_QPA_PLATFORM", "offscreen"}}), "xcb"));
 }
 
 }  // namespace
