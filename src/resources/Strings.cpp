@@ -139,6 +139,8 @@ const std::unordered_map<int, std::string>& Table() {
         {61030, "unknown"},
         {61031, "An unexpected error occurred: %s"},
         {61032, "Downloads are still running; they are stopped before Tickwise closes."},
+        {61033, "%s was changed by another program since it was opened or last saved.\n\n"
+                "Replace it with this portfolio? Those changes would be lost."},
         {62000, "Quotation for '%s':\nValue: %2.4f\nDate/Time: %s"},
         {62001, "Quotation for '%s':\nValue: %2.4f x (Currency: %2.4f) = %2.4f\nDate/Time: %s"},
         {62002, "Quotation for '%s' not found!\n%s"},

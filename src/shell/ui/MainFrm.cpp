@@ -362,7 +362,7 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnFileSave() {
-    if (m_ctx.doc->DoFileSave()) AddToRecentFiles(m_ctx.doc->GetPathName());
+    m_ctx.doc->DoFileSave();  // a saved portfolio joins the recent files through DocumentSaved
     UpdateTitle();
 }
 
@@ -907,8 +907,19 @@ IDocumentPrompts::Answer CMainFrame::AskSaveChanges(const std::string& title) {
 }
 
 bool CMainFrame::AskSavePath(const std::string& title, std::string& path) {
-    path = m_dialogs->AskSavePath(title + ".tkw", tw::LoadString(61002), "tkw", true);
+    path = m_dialogs->AskSavePath(PortfolioFileName(title), tw::LoadString(61002), "tkw", true);
     return !path.empty();
+}
+
+IDocumentPrompts::Answer CMainFrame::AskOverwriteChangedFile(const std::string& title) {
+    // An update run that was told to stop asks nobody and keeps the other program's file.
+    if (m_ctx.updateMode && m_closeRequested) return kNo;
+    return m_dialogs->AskYesNo(tw::FormatString(61033, title.c_str())) ? kYes : kNo;
+}
+
+void CMainFrame::DocumentSaved(const std::string& path) {
+    AddToRecentFiles(path);
+    UpdateTitle();
 }
 
 // ---------------------------------------------------------------- layout and closing

@@ -141,6 +141,7 @@ public:
     void StartUpdateTimer(int minutes) override;
     void ResetDownloadsWindow(const std::string& title) override;
     std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return m_ctx.sink; }
+    void DocumentSaved(const std::string& path) override;
     // ---- IBusyIndicator
     void BeginBusy() override;
     void EndBusy() override;
@@ -149,6 +150,7 @@ public:
     // ---- IDocumentPrompts
     Answer AskSaveChanges(const std::string& title) override;
     bool AskSavePath(const std::string& title, std::string& path) override;
+    Answer AskOverwriteChangedFile(const std::string& title) override;
 
 signals:
     // The last job of an update has ended (after the auto-save).

@@ -182,6 +182,43 @@ TEST_F(MainFrameTest, SaveQuestionAnswers) {
     (void)before;
 }
 
+TEST_F(MainFrameTest, SaveAsProposesTheFileNameOnceWithItsExtension) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    Frame().ExecuteCommand(cmd::kFileSaveAs);
+    ASSERT_TRUE(Frame().NewDocument());
+    Frame().ExecuteCommand(cmd::kFileSaveAs);
+    EXPECT_EQ(dialogs.suggestedNames, (std::vector<std::string>{"depot.tkw", "Quotes.tkw"}));
+}
+
+TEST_F(MainFrameTest, APortfolioSavedThroughTheSaveQuestionJoinsTheRecentFiles) {
+    ASSERT_TRUE(Frame().NewDocument());
+    doc.AddItem(std::make_unique<CSekuro>());
+    const std::string saved = registry.Folder().File("new.tkw");
+    dialogs.saveAnswers = {IDocumentPrompts::kYes};
+    dialogs.paths = {saved};
+    EXPECT_TRUE(Close());
+    RecentFileList stored;
+    stored.Load(registry.Store());
+    ASSERT_FALSE(stored.Entries().empty());
+    EXPECT_EQ(stored.Entries()[0], saved);
+}
+
+TEST_F(MainFrameTest, SavingOverAFileChangedByAnotherProgramAsksAndNoKeepsIt) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    CSekuroDoc other;
+    ASSERT_TRUE(other.OnOpenDocument(portfolio));
+    other.AddItem(std::make_unique<CSekuro>());
+    ASSERT_TRUE(other.OnSaveDocument(portfolio));
+    const auto theirs = tw::test::ScratchFolder::Read(portfolio);
+    doc.SetModifiedFlag(true);
+    dialogs.yesNoAnswer = false;
+    Frame().ExecuteCommand(cmd::kFileSave);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].rfind("depot.tkw was changed by another program", 0), 0u) << dialogs.questions[0];
+    EXPECT_EQ(tw::test::ScratchFolder::Read(portfolio), theirs);
+    EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(MainFrameTest, SaveQuestionNoClosesWithoutWriting) {
     ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
     const auto bytes = tw::test::ScratchFolder::Read(portfolio);

@@ -59,7 +59,8 @@ public:
         return a;
     }
     std::string AskOpenPath(const std::string&) override { return NextPath(); }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override {
+    std::string AskSavePath(const std::string& suggested, const std::string&, const std::string&, bool) override {
+        suggestedNames.push_back(suggested);
         return NextPath();
     }
 
@@ -69,6 +70,7 @@ public:
     std::vector<std::string> saveQuestions;
     std::deque<IDocumentPrompts::Answer> saveAnswers;
     std::deque<std::string> paths;
+    std::vector<std::string> suggestedNames;
     bool yesNoAnswer = false;
 
 private:
