@@ -189,7 +189,10 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (!selected && column >= 0 && column < listview::kColumnCount && listview::Column(column).statusColored)
         textColor = m_view->GetItemStatusColor(id);
     painter->setPen(textColor);
-    const std::string text = index.data(Qt::DisplayRole).toString().toStdString();
+    // At most twice the characters drawn are converted: a character takes one or two UTF-16 units.
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    const std::string utf8 = QStringView(whole).left(2 * static_cast<qsizetype>(listview::kMaxDrawnCellCharacters)).toString().toStdString();
+    const std::string text(listview::CutCellText(utf8));
     const QRect cell = option.rect;
 
     if (column == 0) {

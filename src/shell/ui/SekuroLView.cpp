@@ -36,8 +36,11 @@ QVariant PortfolioListModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            return Q(row.cells[static_cast<size_t>(column)]);
+        case Qt::ToolTipRole: {
+            // No more is ever drawn; a name of 10,000 characters is not converted whole at every paint.
+            const std::string_view cell = listview::CutCellText(row.cells[static_cast<size_t>(column)]);
+            return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+        }
         case kItemIdRole:
             return QVariant::fromValue<qulonglong>(row.id);
         case kRowIconRole:
