@@ -188,6 +188,17 @@ TEST_F(PortfolioListTest, ViewCommandsChangeOptionsAndRows) {
     EXPECT_EQ(RowOf(allianz).cells[6], "+10.00 (3 Days)");
     list->OnCommand(cmd::kIncreaseDecimals);
     EXPECT_EQ(RowOf(allianz).cells[3], "110.000");
+    list->OnCommand(cmd::kDecreaseDecimals);
+    list->OnCommand(cmd::kDecreaseDecimals);
+    EXPECT_EQ(RowOf(allianz).cells[3], "110.0") << "one decimal less, twice";
+
+    // Every show/hide command is offered, the name's too.
+    const int name = 32888;
+    EXPECT_TRUE(list->CommandStateOf(name, {}).enabled);
+    EXPECT_TRUE(list->CommandStateOf(name, {}).checked);
+    list->OnCommand(name);
+    EXPECT_FALSE(list->Options().IsColumnShown(0));
+    list->OnCommand(name);
 
     const int hideLast = 32895;
     EXPECT_FALSE(list->CommandStateOf(hideLast, {}).checked);
