@@ -130,6 +130,8 @@ CMainFrame::CMainFrame(Context context) : m_ctx(std::move(context)) {
     m_ctx.sink->Attach(this, [this](std::unique_ptr<DownloadStatusRecord> record) {
         OnDownloadStatus(std::move(record));
     });
+    m_upToDateSink = std::make_shared<tw::QtStatusSink<UpToDateAnswer>>();
+    m_upToDateSink->Attach(this, [this](std::unique_ptr<UpToDateAnswer> answer) { OnUpToDateAnswer(std::move(answer)); });
     UpdateTitle();
     UpdateCommandStates();
 }
@@ -138,6 +140,7 @@ CMainFrame::~CMainFrame() {
     m_closing = true;
     // Records still on their way are freed by the sink from now on.
     m_ctx.sink->Detach();
+    StopUpToDateCheck();
     DocumentHooks hooks = m_ctx.doc->GetHooks();
     hooks.views = nullptr;
     hooks.frame = nullptr;
@@ -685,6 +688,10 @@ private:
 }  // namespace
 
 void CMainFrame::OnCheckForUpdates() {
+    if (m_upToDateQuery) {
+        LOG_WRITE(LogLevel::Debug, "The up-to-date check is running already");
+        return;
+    }
     UpToDateCheckContext context;
     context.options = m_ctx.options;
     context.store = m_ctx.registry;
@@ -696,8 +703,32 @@ void CMainFrame::OnCheckForUpdates() {
     }
     context.download = DownloadOptions::From(*m_ctx.options, m_ctx.updateMode);
     context.installedSeconds = InstalledReleaseDate(ExecutablePath());
+    m_upToDateContext = context;
+    auto query = m_ctx.queryRelease;
+    if (!query) {
+        query = [](const UpToDateCheckContext& c, const std::atomic<bool>* abort) {
+            return QueryServerRelease(c.settings, c.download, c.installedSeconds, abort);
+        };
+    }
+    // The server may take up to a minute: the window goes on painting, the pointer says that it waits.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_upToDateQuery = std::make_unique<UpToDateQuery>(
+        [query, context](const std::atomic<bool>* abort) { return query(context, abort); }, m_upToDateSink);
+}
+
+void CMainFrame::OnUpToDateAnswer(std::unique_ptr<UpToDateAnswer> answer) {
+    if (!m_upToDateQuery) return;
+    m_upToDateQuery.reset();  // the thread has posted its answer: it ends at once
+    QApplication::restoreOverrideCursor();
     FrameUpToDateHost host(*this, *m_ctx.doc, *m_dialogs);
-    RunUpToDateCheck(context, host);
+    ShowUpToDateAnswer(m_upToDateContext, *answer, host);
+}
+
+void CMainFrame::StopUpToDateCheck() {
+    m_upToDateSink->Detach();
+    if (!m_upToDateQuery) return;
+    m_upToDateQuery.reset();
+    QApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::OfferUpToDateCheck() {
@@ -1005,6 +1036,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closing = true;
+    StopUpToDateCheck();
     StopDownloadsForClose();
     m_ctx.sink->Detach();
     m_clockTimer.stop();

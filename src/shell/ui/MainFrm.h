@@ -22,6 +22,7 @@
 #include "shell/FrameParts.h"
 #include "resources/Menus.h"
 #include "shell/RecentFileList.h"
+#include "shell/UpToDateCheck.h"
 #include "shell/ui/PrintSettings.h"
 #include "shell/ui/QtStatusSink.h"
 
@@ -58,6 +59,8 @@ public:
         std::string programFolder;   // where the help pages are looked for
         std::string calculator;      // the calculator program; "" disables the command
         IUserDialogs* dialogs = nullptr;  // null: message boxes and file dialogs of our own
+        // How the up-to-date check asks the update server, on a worker thread; null: QueryServerRelease.
+        std::function<UpToDateAnswer(const UpToDateCheckContext&, const std::atomic<bool>* abort)> queryRelease;
     };
 
     explicit CMainFrame(Context context);
@@ -129,6 +132,8 @@ public:
     // At start: when the last up-to-date check lies more than 50 days back (and an update address is
     // set), asks whether to look for a new version.
     void OfferUpToDateCheck();
+    // Whether the up-to-date check waits for the update server.
+    bool UpToDateCheckRunning() const { return m_upToDateQuery != nullptr; }
 
     // Shows the messages the document queued (normally on the next turn of the event loop).
     void FlushMessages();
@@ -190,6 +195,9 @@ private:
     void OpenUrl(const std::string& url);
     void OnCalculator();
     void OnCheckForUpdates();
+    void OnUpToDateAnswer(std::unique_ptr<UpToDateAnswer> answer);
+    // Ends a running up-to-date check without its answer (the window closes).
+    void StopUpToDateCheck();
     void OnPrintSetup();
     void SwitchPane(bool forward);
     void OnLastJobEnded();
@@ -235,6 +243,9 @@ private:
     bool m_flushPending = false;
     int m_busyDepth = 0;
     PrintSettings m_printing;
+    std::shared_ptr<tw::QtStatusSink<UpToDateAnswer>> m_upToDateSink;
+    std::unique_ptr<UpToDateQuery> m_upToDateQuery;
+    UpToDateCheckContext m_upToDateContext;
     bool m_closing = false;
     // A close was asked for and waits for the modal dialogs, or is under way.
     bool m_closeRequested = false;

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -389,6 +390,51 @@ TEST_F(MainFrameTest, UpToDateQuestionOnlyWithAnUpdateAddress) {
     EXPECT_GT(stored.LastUpToDateCheck.GetDays(), tw::DateTime(2020, 1, 1).GetDays()) << "No is remembered";
     Frame().OfferUpToDateCheck();
     EXPECT_EQ(dialogs.questions.size(), 1u) << "not again for 50 days";
+}
+
+TEST_F(MainFrameTest, CheckForUpdatesWaitsForTheServerOnAWorkerWithTheBusyPointer) {
+    registry.Store().SetString(UpdateSettingsKey(), "Address", "https://updates.example.org/tickwise/");
+    std::atomic<bool> release{false};
+    std::atomic<int> asked{0};
+    CMainFrame::Context c;
+    c.doc = &doc;
+    c.options = &options;
+    c.registry = &registry.Store();
+    c.sink = sink;
+    c.dialogs = &dialogs;
+    c.queryRelease = [&](const UpToDateCheckContext&, const std::atomic<bool>* abort) {
+        ++asked;
+        while (!release.load() && !abort->load()) std::this_thread::yield();
+        UpToDateAnswer answer;
+        answer.kind = UpToDateAnswer::UpToDate;
+        answer.message = kUpToDateText;
+        return answer;
+    };
+    frame = std::make_unique<CMainFrame>(c);
+    ASSERT_TRUE(Frame().NewDocument());
+
+    Frame().ExecuteCommand(cmd::kCheckForUpdates);
+    EXPECT_TRUE(Frame().UpToDateCheckRunning()) << "the command returned while the server is asked";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    Frame().ExecuteCommand(cmd::kCheckForUpdates);
+    bool ticked = false;
+    QTimer::singleShot(0, &Frame(), [&ticked] { ticked = true; });
+    ASSERT_TRUE(PumpUntil([&ticked] { return ticked; })) << "the window's events go on";
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    release = true;
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().UpToDateCheckRunning(); }));
+    EXPECT_EQ(asked.load(), 1) << "one check at a time";
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{kUpToDateText});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Closing while the server is asked stops the check.
+    release = false;
+    Frame().ExecuteCommand(cmd::kCheckForUpdates);
+    EXPECT_TRUE(Close());
+    EXPECT_FALSE(Frame().UpToDateCheckRunning());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainFrameTest, NewVersionDialogShowsTheReleaseTextAsPlainText) {
