@@ -3,6 +3,10 @@
 // the painting of visible rows only, and the colour widgets.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
+#include <cmath>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -292,6 +296,47 @@ TEST(ColorWidgets, NoteDialogHandsTheNoteBackAndForth) {
     EXPECT_EQ(dialog.Note(), "first line\nsecond line");
     dialog.SetNote("");
     EXPECT_EQ(dialog.Note(), "");
+
+    // A note from the file keeps its line ends when OK is pressed without an edit.
+    dialog.SetNote("line one\r\nline two\r\n");
+    EXPECT_EQ(dialog.Note(), "line one\r\nline two\r\n");
+    auto* edit = dialog.findChild<QPlainTextEdit*>(QStringLiteral("note"));
+    ASSERT_NE(edit, nullptr);
+    edit->appendPlainText(QStringLiteral("three"));
+    EXPECT_EQ(dialog.Note(), "line one\r\nline two\r\n\r\nthree") << "an edited note keeps its kind of line end";
+}
+
+// Luminance contrast as the accessibility guidelines count it.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(ColorWidgets, ItemColoursStayReadableOnDarkRows) {
+    tw::test::TestApp();
+    // Made under the dark palette, as the program's lists are.
+    QPalette old = QApplication::palette();
+    QApplication::setPalette(tw::test::DarkPalette());
+    CColoredListCtrl underDark;
+    QApplication::setPalette(old);
+    underDark.setColumnCount(1);
+    const unsigned colours[] = {0x000000u, 0x0000B4u, 0x007800u, 0x800000u, 0x00FFFFu};
+    for (unsigned c : colours) {
+        auto* item = new QTreeWidgetItem(&underDark, QStringList{QStringLiteral("x")});
+        item->setData(0, Qt::UserRole, c);
+    }
+    underDark.SetUseItemColors(true);
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_GE(Contrast(underDark.RowTextColor(row), underDark.RowBackground(row)), 4.0)
+            << std::hex << colours[row];
+    }
+    EXPECT_EQ(underDark.RowTextColor(4), ToQColor(0x00FFFFu)) << "a light colour stays as it is";
+    underDark.resize(200, 120);
+    tw::test::MaybeGrab(underDark, "striped-list-dark");
 }
 
 }  // namespace
