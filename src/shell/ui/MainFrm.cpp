@@ -827,7 +827,8 @@ void CMainFrame::OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record) 
         if (m_downloadsWindow) {
             if (!m_ctx.updateMode && m_ctx.options->DownloadStatus) {
                 m_downloadsWindow->SetCaption(DownloadsCaption(false));
-                m_downloadsWindow->ShowWindow(true);
+                // The user may be typing in the main window: the download does not take the keyboard.
+                m_downloadsWindow->ShowWindow(true, false);
             }
             m_downloadsWindow->EnableAbort(true);
         }

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -56,6 +57,25 @@ public:
     std::vector<int> received;
     int disabled = 0;
     int unhandled = 0;
+};
+
+class FakeDownloadsWindow : public IDownloadsWindow {
+public:
+    void SetCaption(const std::string&) override {}
+    void ShowWindow(bool show, bool takeFocus) override {
+        visible = show;
+        ++changes;
+        focusTaken = show && takeFocus;
+    }
+    bool IsWindowVisible() const override { return visible; }
+    void EnableAbort(bool) override {}
+    void TakeRecord(std::unique_ptr<DownloadStatusRecord>) override {}
+    void Reset() override {}
+    void SaveColumnWidths() override {}
+
+    bool visible = false;
+    bool focusTaken = false;
+    int changes = 0;
 };
 
 class FakeChartView : public IFrameChartView {
@@ -280,6 +300,30 @@ TEST_F(MainFrameTest, ProgressPaneCountsTheJobsOfAnUpdate) {
     EXPECT_EQ(progress->Progress().Position(), 0);
     EXPECT_EQ(Frame().Bookkeeping().Active(), 0);
     EXPECT_EQ(Frame().Bookkeeping().Started(), 0);
+}
+
+TEST_F(MainFrameTest, AClickOnTheProgressBarTogglesTheDownloadsWindowOnce) {
+    FakeDownloadsWindow downloads;
+    Frame().SetDownloadsWindow(&downloads);
+    ASSERT_TRUE(Frame().NewDocument());
+    Announce(1);
+    EXPECT_TRUE(downloads.visible);
+    EXPECT_FALSE(downloads.focusTaken) << "shown by a download, not by the user";
+    Frame().show();
+    QCoreApplication::processEvents();
+    CTextProgressCtrl* bar = Frame().ProgressControl();
+    ASSERT_NE(bar, nullptr);
+    for (bool visibleAfter : {false, true}) {
+        const int before = downloads.changes;
+        const QPointF at(3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        EXPECT_EQ(downloads.changes, before + 1);
+        EXPECT_EQ(downloads.visible, visibleAfter);
+    }
+    EXPECT_TRUE(downloads.focusTaken) << "shown by the user, it comes to the front";
+    Frame().SetDownloadsWindow(nullptr);
 }
 
 TEST_F(MainFrameTest, TestDownloadsTouchNeitherCountsNorProgress) {
