@@ -38,7 +38,7 @@ const std::unordered_map<int, std::string>& Table() {
         {32811, "Look for a new version of Tickwise\nCheck for updates"},
         {32814, "Import historical quotations for the selected items\nImport historical quotations"},
         {32819, "Compare all items in the chart\nCompare all"},
-        {32821, "Set the time frame of the chart comparison\nComparison limits"},
+        {32821, "Set the time frame of the chart comparison\nComparison Limits"},
         {32824, "Open the web page of the selected item\nOpen web page"},
         {32828, "Show changes in percent or as amounts\nToggle percentual/nominal values"},
         {32829, "Test the quotation update of the selected item\nTest quotation update"},

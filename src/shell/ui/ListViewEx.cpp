@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionHeader>
 
 #include <array>
 #include <string>
@@ -77,9 +78,32 @@ const QPixmap& RowIconPixmap(int icon) {
     return icons[static_cast<size_t>(icon < 0 || icon > 6 ? 0 : icon)];
 }
 
+// ---------------------------------------------------------------- the header
+
+namespace {
+
+// A header whose titles end in an ellipsis when their column is too narrow for them; the style alone
+// cuts them off.
+class ElidingHeaderView : public QHeaderView {
+public:
+    explicit ElidingHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        QStyleOptionHeader measured = *option;
+        measured.rect = QRect(0, 0, sectionSize(logicalIndex), height());
+        const int room = style()->subElementRect(QStyle::SE_HeaderLabel, &measured, this).width();
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, room);
+    }
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- the view
 
 CListViewEx::CListViewEx(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new ElidingHeaderView(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
@@ -114,12 +138,13 @@ QColor CListViewEx::RowBackground(bool dark) const {
 
 void CListViewEx::UpdateSortArrows() {
     QHeaderView* header = horizontalHeader();
-    if (m_nSortColumn < 0 || m_nSortColumn >= listview::kColumnCount) {
+    const int section = m_nSortColumn < 0 || m_nSortColumn >= listview::kColumnCount ? -1 : SectionOfColumn(m_nSortColumn);
+    if (section < 0) {
         header->setSortIndicator(-1, Qt::AscendingOrder);
         return;
     }
     // The header draws its downward arrow for Qt's ascending order.
-    header->setSortIndicator(m_nSortColumn, m_bSortReverse ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header->setSortIndicator(section, m_bSortReverse ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CListViewEx::paintEvent(QPaintEvent* event) {
@@ -170,7 +195,8 @@ ListViewExDelegate::ListViewExDelegate(CListViewEx* view) : QStyledItemDelegate(
 void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     ++m_paintedCells;
     const ItemId id = index.data(kItemIdRole).toULongLong();
-    const int column = index.column();
+    const QVariant listColumn = index.data(kListColumnRole);
+    const int column = listColumn.isValid() ? listColumn.toInt() : index.column();
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette& palette = m_view->palette();
     const bool bold = m_view->IsItemTypeBold(id);
@@ -215,7 +241,11 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect dot(left, label.top() + (label.height() - dotHeight) / 2, right - left, dotHeight);
         if (dot.width() > 0 && dot.height() > 0) {
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(QPen(Qt::black, 1));
+            // The outline takes the text's colour, so a black dot stays visible on a dark row too.
+            const QColor outline = IsDark(m_view->RowBackground(m_view->IsItemTypeDarkBackground(id))) && !selected
+                                       ? palette.color(QPalette::Text)
+                                       : QColor(Qt::black);
+            painter->setPen(QPen(outline, 1));
             painter->setBrush(ToQColor(m_view->GetItemColor(id)));
             painter->drawEllipse(dot);
         }

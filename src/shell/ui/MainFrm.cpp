@@ -42,6 +42,7 @@
 #include "shell/UpdateSchedule.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/DlgNewVersionInfo.h"
+#include "shell/ui/ElidingLabel.h"
 #include "shell/ui/ModalDialogs.h"
 #include "shell/ui/OptionsSheet.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -167,8 +168,9 @@ void CMainFrame::CreateActions() {
             if (e.kind == tw::MenuEntry::kPopup) collect(e.children);
         }
     };
+    // Only the menu bar's texts: the tray's entries are actions of their own, and its "&Close" would
+    // name the toolbar's Abort button wrongly.
     collect(tw::MainMenu());
-    collect(tw::TrayMenu());
 
     for (int id : AllFrameCommands()) {
         const auto [prompt, tip] = PromptAndTip(id);
@@ -223,7 +225,7 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->setObjectName(QStringLiteral("toolbar"));
     m_toolBar->setIconSize(QSize(24, 24));
     m_toolBar->setMovable(true);
-    const QList<QIcon> icons = LoadToolbarIcons();
+    const QList<QIcon> icons = LoadToolbarIcons(m_toolBar->palette().color(QPalette::Window).lightness() < 128);
     int image = 0;
     for (int id : tw::MainToolbarButtons()) {
         if (id == 0) {
@@ -241,11 +243,12 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
-    m_messagePane = new QLabel;
+    // In a small window both texts are shortened with an ellipsis rather than cut or run together.
+    m_messagePane = new ElidingLabel;
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
     bar->addWidget(m_messagePane, 1);
 
-    m_investmentPane = new QLabel;
+    m_investmentPane = new ElidingLabel;
     m_investmentPane->setObjectName(QStringLiteral("investmentPane"));
     m_investmentPane->setAccessibleName(QStringLiteral("Total investment"));
     bar->addPermanentWidget(m_investmentPane);
@@ -777,8 +780,7 @@ void CMainFrame::SetTrayIcon(QSystemTrayIcon* tray) { m_tray = tray; }
 void CMainFrame::SetInvestmentSumText(const std::string& text) {
     LOG_WRITE(LogLevel::Debug, "Setting investment sum status text to: %s", text.c_str());
     m_strInvestmentSum = text;
-    m_investmentPane->setText(Q(text));
-    m_investmentPane->setAccessibleDescription(Q(text));
+    m_investmentPane->SetFullText(Q(text));
 }
 
 void CMainFrame::SetSelectionSumText(const std::string& text) {
@@ -788,7 +790,7 @@ void CMainFrame::SetSelectionSumText(const std::string& text) {
 }
 
 void CMainFrame::SetMessageText(const std::string& text) {
-    m_messagePane->setText(Q(StatusMessageText(text, m_strSelectionSum)));
+    m_messagePane->SetFullText(Q(StatusMessageText(text, m_strSelectionSum)));
 }
 
 void CMainFrame::UpdateClockPane() {

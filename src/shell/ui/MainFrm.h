@@ -28,6 +28,7 @@
 
 class CSekuroDoc;
 class CTextProgressCtrl;
+class ElidingLabel;
 class IUserDialogs;
 class QAction;
 class QLabel;
@@ -223,8 +224,8 @@ private:
     IDownloadsWindow* m_downloadsWindow = nullptr;
     QPointer<QSystemTrayIcon> m_tray;
 
-    QLabel* m_messagePane = nullptr;
-    QLabel* m_investmentPane = nullptr;
+    ElidingLabel* m_messagePane = nullptr;
+    ElidingLabel* m_investmentPane = nullptr;
     QWidget* m_progressPane = nullptr;
     QLabel* m_clockPane = nullptr;
     CTextProgressCtrl* m_progress = nullptr;

@@ -510,6 +510,17 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsWithIcons) {
         EXPECT_FALSE(disabled.isNull());
     }
     EXPECT_EQ(Frame().Action(cmd::kUpdateAll)->shortcut().toString().toStdString(), "Ctrl+U");
+    // A screen reader names each button after its own command, not after a menu elsewhere.
+    const std::pair<int, const char*> names[] = {{cmd::kAbortDownloads, "Abort downloads"},
+                                                 {cmd::kComparisonLimits, "Comparison Limits"},
+                                                 {cmd::kCompareAll, "Compare all"}};
+    for (const auto& [id, name] : names) {
+        QWidget* button = toolbar->widgetForAction(Frame().Action(id));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->accessibleName().isEmpty() ? Frame().Action(id)->text().toStdString()
+                                                     : button->accessibleName().toStdString(),
+                  name);
+    }
 }
 
 // ---------------------------------------------------------------- close requests and modal dialogs
