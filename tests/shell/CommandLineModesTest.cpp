@@ -2,8 +2,6 @@
 // on it, the result read back.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -171,21 +169,17 @@ TEST_F(CommandLineModes, SigtermDuringAHeldDownloadEndsWithASavedLoadableFile) {
     const std::string portfolio = m_dir.File("depot.tkw");
     ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
 
-    const std::string registry = "TICKWISE_REGISTRY=" + m_dir.File("registry.reg");
-    const std::string tmp = "TMPDIR=" + m_dir.Path();
-    std::vector<char*> envp = {const_cast<char*>(registry.c_str()), const_cast<char*>(tmp.c_str()), nullptr};
-    std::vector<char*> argv = {const_cast<char*>(kProgram.c_str()), const_cast<char*>("-u"),
-                               const_cast<char*>(portfolio.c_str()), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, kProgram.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    // Killed with the test should the test end first.
+    tw::test::ToolProcess program(kProgram, {"-u", portfolio},
+                                  {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path()},
+                                  m_dir.Path(), false);
+    ASSERT_TRUE(program.Started());
     const bool held_ = server.WaitForGate("hold", std::chrono::seconds(30));
     EXPECT_TRUE(held_);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    const tw::test::ToolResult r = program.Wait();
     server.OpenGate("hold");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 
     const auto closes = ClosesInFile(portfolio);
     std::vector<double> all;
