@@ -240,6 +240,18 @@ TEST_F(MainFrameTest, SavingOverAFileChangedByAnotherProgramAsksAndNoKeepsIt) {
     EXPECT_TRUE(doc.IsModified());
 }
 
+TEST_F(MainFrameTest, ARecentFileThatIsGoneLeavesTheMenuForGood) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    const std::string other = tw::test::WriteFixturePortfolio(registry.Folder(), "other.tkw", {"Bayer"});
+    ASSERT_TRUE(Frame().OpenDocumentFile(other));
+    ASSERT_EQ(Frame().RecentFiles().Entries().size(), 2u);
+    std::filesystem::remove(portfolio);
+    Frame().ExecuteCommand(cmd::kFileMruFirst + 1);  // the first portfolio, second in the list
+    EXPECT_EQ(Frame().RecentFiles().Entries(), std::vector<std::string>{other});
+    frame.reset();  // the next start
+    EXPECT_EQ(Frame().RecentFiles().Entries(), std::vector<std::string>{other});
+}
+
 TEST_F(MainFrameTest, SaveQuestionNoClosesWithoutWriting) {
     ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
     const auto bytes = tw::test::ScratchFolder::Read(portfolio);
