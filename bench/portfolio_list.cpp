@@ -169,7 +169,8 @@ void BM_PaintLongNames(benchmark::State& state) {
     App();
     tw::FixedClock clock{kNow};
     tw::SetClockForTesting(&clock);
-    const std::string registryPath = Shared().registryPath + ".long";
+    const std::string registryPath = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                                     "/bench_portfolio_list_long_" + std::to_string(getpid()) + ".reg";
     {
         tw::RegistryStore registry{registryPath};
         // The category column shown beside the name.

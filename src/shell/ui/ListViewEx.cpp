@@ -207,7 +207,8 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QFont font = option.font;
     if (bold) font.setBold(true);
     painter->setFont(font);
-    const QFontMetrics metrics(font);
+    // The view's metrics serve every row but the bold one, which measures in its own font.
+    const QFontMetrics metrics = bold ? QFontMetrics(font) : option.fontMetrics;
     const auto measure = [&metrics](std::string_view s) {
         return metrics.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
     };
