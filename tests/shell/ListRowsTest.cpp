@@ -233,9 +233,11 @@ TEST(ListShortString, ALongNameIsCutFirstAndMeasuredAFewTimes) {
     // A narrow column measures short beginnings only, however long the name.
     measured = 0;
     measuredBytes = 0;
-    EXPECT_EQ(MakeShortString(name, 40, 12, width).size(), 15u);
+    const std::string narrow = MakeShortString(name, 40, 12, width);
     EXPECT_LE(measured, 12);
     EXPECT_LE(measuredBytes, 200u) << "not a measurement per length, nor of the whole text";
+    EXPECT_EQ(narrow, MakeShortString(cut, 40, 12, width)) << "the same beginning as from the cut text";
+    EXPECT_LE(width(narrow.substr(0, narrow.size() - 3)) + 3 + 12, 40);
 }
 
 }  // namespace
