@@ -28,6 +28,7 @@
 #include "model/SekuroItem.h"
 #include "model/Transaction.h"
 #include "platform/Archive.h"
+#include "platform/SafeFile.h"
 #include "platform/DateTime.h"
 #include "platform/Sync.h"
 #include "platform/ThreadRegistry.h"
@@ -244,8 +245,12 @@ public:
     virtual bool OnOpenDocument(const std::string& path);
     // Writes the portfolio to `path`, zipped as the single entry "portfolio.tkw" when the option ZipFile is
     // set; false after a failure, which is reported, leaves the old file as it was and the document
-    // modified.
+    // modified. Over the file the document was read from or last written to, when another program has
+    // changed it since, it first asks; any answer but Yes (and no one to ask) writes nothing.
     virtual bool OnSaveDocument(const std::string& path);
+    // Whether the file the document was last read from or written to has been changed by someone else
+    // since then (false when it is gone or the document has no file).
+    bool IsFileChangedOnDisk() const;
     // Hands the portfolio file to the user's mail program as an attachment. A modified or untitled
     // document is first saved under its title in the private temporary folder; the modified flag stays
     // as it was. False (reported) when that save or the start of the mail program failed.
@@ -346,10 +351,18 @@ private:
     // What follows a change of an item's transactions.
     void AfterTransactionChange(ItemId id, CSekuro& item, bool checkRecurrence);
 
+    // Writes the archive to `path` (the body of OnSaveDocument, without the check of a changed file).
+    bool WritePortfolioFile(const std::string& path);
+    // Remembers how the file at `path` looks now: the document was read from or written to it.
+    void RememberFile(const std::string& path);
+
     DocumentHooks m_hooks;
     bool m_bModified = false;
     std::string m_strPathName;
     std::string m_strTitle;
+    // The file the document was last read from or written to (absolute), and how it was then.
+    std::string m_diskPath;
+    tw::FileStamp m_diskStamp;
 
     int m_nMessageDepth = 0;
     std::vector<std::pair<std::string, INotifier::Icon>> m_messages;

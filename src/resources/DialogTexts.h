@@ -27,7 +27,7 @@ inline constexpr const char* kDisableIntraday =
 inline constexpr const char* kGroupProxy = "Proxy settings";
 // The system's own proxy settings stand where the original named one particular browser's.
 inline constexpr const char* kStandardProxy = "Use the system's proxy settings";
-inline constexpr const char* kOwnProxy = "Use the following proxy setttings:";
+inline constexpr const char* kOwnProxy = "Use the following proxy settings:";
 inline constexpr const char* kAddress = "Address:";
 inline constexpr const char* kPort = "Port:";
 

@@ -39,7 +39,7 @@ const std::unordered_map<int, std::string>& Table() {
         {32811, "Look for a new version of Tickwise\nCheck for updates"},
         {32814, "Import historical quotations for the selected items\nImport historical quotations"},
         {32819, "Compare all items in the chart\nCompare all"},
-        {32821, "Set the time frame of the chart comparison\nComparison limits"},
+        {32821, "Set the time frame of the chart comparison\nComparison Limits"},
         {32824, "Open the web page of the selected item\nOpen web page"},
         {32828, "Show changes in percent or as amounts\nToggle percentual/nominal values"},
         {32829, "Test the quotation update of the selected item\nTest quotation update"},
@@ -143,6 +143,8 @@ const std::unordered_map<int, std::string>& Table() {
         {61030, "unknown"},
         {61031, "An unexpected error occurred: %s"},
         {61032, "Downloads are still running; they are stopped before Tickwise closes."},
+        {61033, "%s was changed by another program since it was opened or last saved.\n\n"
+                "Replace it with this portfolio? Those changes would be lost."},
         {61260, "\"%s\" cannot be a template name: a name must not be empty, hold a backslash or a control "
                 "character, or be longer than 1023 characters."},
         {61261, "The template \"%s\" could not be deleted: the settings could not be written."},

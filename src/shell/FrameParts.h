@@ -43,7 +43,9 @@ class IDownloadsWindow {
 public:
     virtual ~IDownloadsWindow() = default;
     virtual void SetCaption(const std::string& caption) = 0;
-    virtual void ShowWindow(bool show) = 0;
+    // Shows or hides the window. Shown by the user it comes to the front with the focus; shown by a
+    // download (`takeFocus` false) it never takes the focus from where the user types.
+    virtual void ShowWindow(bool show, bool takeFocus = true) = 0;
     virtual bool IsWindowVisible() const = 0;
     virtual void EnableAbort(bool enable) = 0;
     // Takes every record of a download (the window owns it from then on).

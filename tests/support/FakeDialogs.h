@@ -34,7 +34,8 @@ public:
         return a;
     }
     std::string AskOpenPath(const std::string&) override { return NextPath(); }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override {
+    std::string AskSavePath(const std::string& suggested, const std::string&, const std::string&, bool) override {
+        suggestedNames.push_back(suggested);
         return NextPath();
     }
     bool OpenWebPage(const std::string& url) override {
@@ -48,6 +49,7 @@ public:
     std::vector<std::string> saveQuestions;
     std::deque<IDocumentPrompts::Answer> saveAnswers;
     std::deque<std::string> paths;
+    std::vector<std::string> suggestedNames;  // what the save dialogs proposed
     bool yesNoAnswer = false;
     std::vector<std::string> openedPages;
     bool openAnswer = true;

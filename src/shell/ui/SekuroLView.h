@@ -21,11 +21,19 @@ namespace tw {
 class RegistryStore;
 }
 
-// The rows of a CPortfolioList as a table model; it reports exactly the cells that changed.
+// The rows of a CPortfolioList as a table model; it reports exactly the cells that changed. Only the
+// shown columns are columns of the model, in the order of their numbers, so that a hidden column is no
+// column for a screen reader either; kListColumnRole tells a cell's column of the thirteen.
 class PortfolioListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit PortfolioListModel(const listview::CPortfolioList& list, QObject* parent = nullptr);
+    // Makes exactly `shown` (columns of the thirteen) the model's columns, removing and inserting them
+    // one by one so that the header and the selection follow.
+    void SetShownColumns(const std::vector<int>& shown);
+    // The model column of a list column, -1 when it is hidden; the list column of a model column.
+    int ModelColumn(int listColumn) const;
+    int ListColumn(int modelColumn) const { return m_columns[static_cast<size_t>(modelColumn)]; }
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -42,6 +50,7 @@ public:
 
 private:
     const listview::CPortfolioList& m_list;
+    std::vector<int> m_columns;  // model column -> list column, ascending
 };
 
 class CSekuroLView : public CListViewEx,
@@ -68,6 +77,8 @@ public:
     void SelectItems(const std::vector<ItemId>& ids) { m_list.SelectItems(ids); }
     // true selects every row; false leaves only a row that is both focused and selected.
     void SelectAll(bool select);
+
+    int SectionOfColumn(int column) const override { return m_model->ModelColumn(column); }
 
     // ---- row hooks
     listview::Color GetItemColor(ItemId id) const override;
@@ -135,6 +146,8 @@ private:
     // Selects the rows of the list's selection again (after the rows were rebuilt); `clear` also when it
     // is empty.
     void RestoreSelection(bool clear = false);
+    // The whole row `row` as a selection (every model column).
+    QItemSelection RowSelection(int row) const;
 
     CSekuroDoc& m_doc;
     tw::RegistryStore& m_registry;

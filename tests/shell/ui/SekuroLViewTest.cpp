@@ -6,13 +6,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStatusBar>
+
+#include <cmath>
 
 #include "UiTestSupport.h"
 #include "model/SekuroDoc.h"
 #include "resources/CommandIds.h"
 #include "shell/Options.h"
 #include "shell/ui/ColorWidgets.h"
+#include "shell/ui/ElidingLabel.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/SekuroLView.h"
 #include "support/FigureItems.h"
@@ -95,7 +100,18 @@ protected:
             if (doc.GetItemName(id) == name) return id;
         return kNoItem;
     }
-    QString Pane(const char* name) { return Frame().findChild<QLabel*>(QString::fromUtf8(name))->text(); }
+    // A click on the header of a column of the thirteen; a hidden one (no header) sorts as a click would.
+    void ClickHeader(int column) {
+        const int section = view->SectionOfColumn(column);
+        if (section >= 0) {
+            emit view->horizontalHeader()->sectionClicked(section);
+        } else {
+            view->List().OnHeaderClick(column);
+        }
+    }
+
+    // The whole text of a status pane (it may be drawn shortened).
+    QString Pane(const char* name) { return Frame().findChild<ElidingLabel*>(QString::fromUtf8(name))->FullText(); }
 
     tw::test::FiguresClock clock;
     tw::test::ScratchRegistry registry;
@@ -110,23 +126,23 @@ TEST_F(SekuroLViewTest, RowsFollowTheOrderOfEveryColumn) {
     Open();
     EXPECT_EQ(view->Model().rowCount(), doc.GetItemCount());
     for (int column = 0; column < listview::kColumnCount; ++column) {
-        emit view->horizontalHeader()->sectionClicked(column);
+        ClickHeader(column);
         ASSERT_EQ(view->List().Options().sortColumn, column);
         for (bool reverse : {false, true}) {
             EXPECT_EQ(view->m_bSortReverse, reverse);
             std::vector<ItemId> expected = doc.GetItemIds();
             doc.SortItemIds(expected, column, reverse);
             EXPECT_EQ(RowIds(), expected) << "column " << column << (reverse ? " reversed" : "");
-            if (!reverse) emit view->horizontalHeader()->sectionClicked(column);
+            if (!reverse) ClickHeader(column);
         }
     }
-    emit view->horizontalHeader()->sectionClicked(3);  // by close, ascending
+    ClickHeader(3);  // by close, ascending
     const std::vector<std::string> names = RowNames();
     const auto at = [&names](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
     EXPECT_LT(at("Deutsche Bank"), at("Zalando"));
     EXPECT_LT(at("Zalando"), at("BASF"));
     EXPECT_LT(at("Siemens"), at("Allianz"));
-    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), 3);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), view->SectionOfColumn(3));
     tw::test::MaybeGrab(Frame(), "list-by-close");
 }
 
@@ -147,6 +163,22 @@ TEST_F(SekuroLViewTest, StatusBarShowsTotalAndSelection) {
     EXPECT_FALSE(Frame().Action(cmd::kDeleteItem)->isEnabled());
 }
 
+TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
+    Open();
+    view->selectRow(view->RowOf(Find("BASF")));
+    Frame().resize(360, 300);
+    Frame().show();
+    QCoreApplication::processEvents();
+    auto* message = Frame().findChild<ElidingLabel*>(QStringLiteral("messagePane"));
+    auto* investment = Frame().findChild<ElidingLabel*>(QStringLiteral("investmentPane"));
+    EXPECT_TRUE(message->text().endsWith(QChar(0x2026))) << message->text().toStdString();
+    EXPECT_TRUE(message->FullText().startsWith(QStringLiteral("Current selection's investment volume")));
+    EXPECT_EQ(message->accessibleDescription(), message->FullText()) << "a screen reader hears it whole";
+    EXPECT_LE(message->geometry().right(), investment->geometry().left()) << "no pane runs into the next";
+    EXPECT_LE(investment->geometry().right(), Frame().statusBar()->width());
+    tw::test::MaybeGrab(Frame(), "small-window");
+}
+
 TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
     Open();
     const ItemId basf = Find("BASF");
@@ -156,7 +188,7 @@ TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
     EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
     EXPECT_EQ(view->currentIndex().row(), view->RowOf(basf));
     // A new quotation that moves the row keeps it selected.
-    emit view->horizontalHeader()->sectionClicked(3);
+    ClickHeader(3);
     doc.AddQuotation(basf, CKurs(tw::test::DaysAgo(0.1), 5000), false, true);
     std::vector<ItemId> expected = doc.GetItemIds();
     doc.SortItemIds(expected, 3, false);
@@ -185,22 +217,40 @@ TEST_F(SekuroLViewTest, ColumnLayoutSurvivesARestart) {
     Frame().ExecuteCommand(32895);   // show "+- Last"
     Frame().ExecuteCommand(32933);   // hide "User-defined Value"
     Frame().ExecuteCommand(32921);   // time frame 3 years
-    view->horizontalHeader()->moveSection(view->horizontalHeader()->visualIndex(5), 1);
-    view->horizontalHeader()->resizeSection(0, 300);
+    QHeaderView* header = view->horizontalHeader();
+    const auto section = [](const CSekuroLView& v, int column) { return v.SectionOfColumn(column); };
+    header->moveSection(header->visualIndex(section(*view, 5)), 1);
+    header->resizeSection(section(*view, 0), 300);
     Frame().OnSaveViewOptions();
+    // The hidden "Category" keeps its place; "High" comes right after "Item".
     EXPECT_EQ(registry.Store().GetStringOr(tw::RegPath::Root().Child("ListView"), "ColumnsXOrder", ""),
-              "0,5,1,2,3,4,6,7,8,9,10,11,12");
+              "0,1,5,2,3,4,6,7,8,9,10,11,12");
     frame.reset();
 
     CSekuroLView again(doc, registry.Store(), &dialogs);
-    const QHeaderView* header = again.horizontalHeader();
-    EXPECT_FALSE(header->isSectionHidden(7));
-    EXPECT_EQ(header->sectionSize(7), 129);
-    EXPECT_TRUE(header->isSectionHidden(12));
-    EXPECT_TRUE(header->isSectionHidden(1));
-    EXPECT_EQ(header->sectionSize(0), 300);
-    EXPECT_EQ(header->visualIndex(5), 1);
+    const QHeaderView* restored = again.horizontalHeader();
+    ASSERT_GE(section(again, 7), 0);
+    EXPECT_EQ(restored->sectionSize(section(again, 7)), 129);
+    EXPECT_EQ(section(again, 12), -1);
+    EXPECT_EQ(section(again, 1), -1);
+    EXPECT_EQ(again.model()->columnCount(), 11) << "hidden columns are no columns at all";
+    EXPECT_EQ(restored->sectionSize(section(again, 0)), 300);
+    EXPECT_EQ(restored->visualIndex(section(again, 5)), 1);
     EXPECT_EQ(again.List().TimeFrameDays(), 1095);
+}
+
+TEST_F(SekuroLViewTest, AColumnShownAgainKeepsTheSelectionAndItsCellsTheirLook) {
+    Open();
+    view->SelectItems({Find("BASF"), Find("Allianz")});
+    Frame().ExecuteCommand(32889);  // show "Category"
+    Frame().ExecuteCommand(32891);  // hide "Last/Close"
+    EXPECT_EQ(view->List().SelectedItems().size(), 2u);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    // A cell's alignment follows its column of the thirteen, not its place.
+    const QModelIndex low = view->model()->index(0, view->SectionOfColumn(4));
+    EXPECT_EQ(low.data(kListColumnRole).toInt(), 4);
+    EXPECT_EQ(view->model()->headerData(view->SectionOfColumn(4), Qt::Horizontal).toString(), QStringLiteral("Low"));
+    EXPECT_EQ(view->SectionOfColumn(3), -1);
 }
 
 TEST_F(SekuroLViewTest, PaintsOnlyTheVisibleRows) {
@@ -287,6 +337,47 @@ TEST(ColorWidgets, NoteDialogHandsTheNoteBackAndForth) {
     EXPECT_EQ(dialog.Note(), "first line\nsecond line");
     dialog.SetNote("");
     EXPECT_EQ(dialog.Note(), "");
+
+    // A note from the file keeps its line ends when OK is pressed without an edit.
+    dialog.SetNote("line one\r\nline two\r\n");
+    EXPECT_EQ(dialog.Note(), "line one\r\nline two\r\n");
+    auto* edit = dialog.findChild<QPlainTextEdit*>(QStringLiteral("note"));
+    ASSERT_NE(edit, nullptr);
+    edit->appendPlainText(QStringLiteral("three"));
+    EXPECT_EQ(dialog.Note(), "line one\r\nline two\r\n\r\nthree") << "an edited note keeps its kind of line end";
+}
+
+// Luminance contrast as the accessibility guidelines count it.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(ColorWidgets, ItemColoursStayReadableOnDarkRows) {
+    tw::test::TestApp();
+    // Made under the dark palette, as the program's lists are.
+    QPalette old = QApplication::palette();
+    QApplication::setPalette(tw::test::DarkPalette());
+    CColoredListCtrl underDark;
+    QApplication::setPalette(old);
+    underDark.setColumnCount(1);
+    const unsigned colours[] = {0x000000u, 0x0000B4u, 0x007800u, 0x800000u, 0x00FFFFu};
+    for (unsigned c : colours) {
+        auto* item = new QTreeWidgetItem(&underDark, QStringList{QStringLiteral("x")});
+        item->setData(0, Qt::UserRole, c);
+    }
+    underDark.SetUseItemColors(true);
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_GE(Contrast(underDark.RowTextColor(row), underDark.RowBackground(row)), 4.0)
+            << std::hex << colours[row];
+    }
+    EXPECT_EQ(underDark.RowTextColor(4), ToQColor(0x00FFFFu)) << "a light colour stays as it is";
+    underDark.resize(200, 120);
+    tw::test::MaybeGrab(underDark, "striped-list-dark");
 }
 
 }  // namespace
