@@ -14,6 +14,7 @@
 #include "resources/DialogTexts.h"
 #include "retrieval/ui/WizardPages.h"
 #include "shell/ui/ColorWidgets.h"
+#include "shell/ui/ModalDialogs.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ void CSKPropPage::OnZoom() {
     Store();
     CDlgZoomNote dialog(this);
     dialog.SetNote(m_form.Note());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (tw::ExecModal(dialog) != QDialog::Accepted) return;
     m_form.SetNote(dialog.Note());
     m_note->setPlainText(Q(m_form.Note()));
     m_shownNote = m_note->toPlainText();

@@ -21,10 +21,14 @@
 #include <vector>
 
 #include "model/SekuroDoc.h"
+#include "model/GeneralOptions.h"
 #include "platform/Registry.h"
 #include "shell/UserDialogs.h"
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
+
+class CMainFrame;
+class CSekuroLView;
 
 namespace tw::test {
 
@@ -45,6 +49,15 @@ public:
 private:
     ScratchFolder m_dir;
 };
+
+// The main window over `doc` with the portfolio list in it, as the program puts them together; the
+// frame owns the list.
+struct FrameWithList {
+    std::unique_ptr<CMainFrame> frame;
+    CSekuroLView* view = nullptr;
+};
+FrameWithList MakeFrameWithList(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry,
+                                IUserDialogs& dialogs);
 
 // Writes a portfolio with the built-in items and `names` as ordinary items; returns its path.
 std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
