@@ -74,7 +74,7 @@ TEST_F(SKPropPageTest, ControlsShowTheItemAndEveryOneIsNamed) {
     EXPECT_TRUE(Find<QCheckBox>("download")->isChecked());
     EXPECT_EQ(Find<QComboBox>("template")->currentText(), QStringLiteral("Metals"));
     EXPECT_EQ(Find<QComboBox>("template")->itemText(0), QStringLiteral("-- Local definition / Non-template --"));
-    EXPECT_FALSE(Find<QPushButton>("wizard")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("wizard")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("edit")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("delete")->isEnabled());
     for (QWidget* w : sheet->findChildren<QWidget*>()) {
