@@ -44,7 +44,7 @@ TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
         {"u*0,5", &investment, "50.0000"},              // both decimal marks
         {"u*0.5", &investment, "50.0000"},
         {"u+u+u+u+u+u+u+u+u+u+u+u", &investment, "1200.0000"},  // more than ten of one letter
-        {"q+q+q+q+q+q+q+q+q+q+q+t+t", &investment, "147.5000"},
+        {"q+q+q+q+q+q+q+q+q+q+q+t+t+t+t+t+t+t+t+t+t+t", &investment, "192.5000"},
         {"100*2", &investment, std::nullopt},           // no letter: not evaluated
         {"exp(1)", &investment, std::nullopt},
         {"sqrt(16)", &investment, "0.0000"},            // s, the quotation, r, the taxes, (16)

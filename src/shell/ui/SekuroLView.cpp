@@ -339,17 +339,17 @@ void CSekuroLView::ShowSelection() {
 bool CSekuroLView::RunItemSheet(ItemSheetForm& form) {
     // Boxes of the sheet's pages belong to the sheet, unless the list was given dialogs of its own.
     CSKPropertiesSheet sheet(form, m_ownDialogs ? nullptr : m_dialogs, this);
-    return sheet.exec() == QDialog::Accepted;
+    return tw::ExecModal(sheet) == QDialog::Accepted;
 }
 
 bool CSekuroLView::RunQuotationDialog(KursForm& form) {
     CDlgKurs dialog(form, *m_dialogs, this);
-    return dialog.exec() == QDialog::Accepted;
+    return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 
 bool CSekuroLView::RunUpdateDateDialog(UpdateQuotationOnForm& form) {
     CDlgUpdateQuotationOn dialog(form, this);
-    return dialog.exec() == QDialog::Accepted;
+    return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 
 void CSekuroLView::SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) {

@@ -2,6 +2,8 @@
 // the test's own, answers in place of a person, and a small portfolio on disk.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
@@ -74,6 +76,14 @@ public:
 private:
     std::shared_ptr<Store> m_store;
 };
+
+// The child of `parent` with that object name; a test failure (and null) when there is none.
+template <class T>
+T* Child(QWidget& parent, const char* objectName) {
+    T* child = parent.findChild<T*>(QString::fromUtf8(objectName));
+    EXPECT_NE(child, nullptr) << objectName;
+    return child;
+}
 
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
 void MaybeGrab(QWidget& widget, const std::string& name);
