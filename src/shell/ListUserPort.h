@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "shell/HistoricalImport.h"
 #include "shell/UserDialogs.h"
 
 class ItemSheetForm;
 class KursForm;
 class UpdateQuotationOnForm;
 
-class IListUserPort : public IUserDialogs {
+// The pages of the historical import come with it (IHistoricalImportDialogs).
+class IListUserPort : public IUserDialogs, public IHistoricalImportDialogs {
 public:
     // Runs the item sheet over `sheet` (which holds no pages yet: the window adds those it has); true
     // for OK. The sheet's values are read from the form afterwards.

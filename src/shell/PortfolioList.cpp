@@ -264,6 +264,11 @@ double CPortfolioList::SelectionValue() const {
     return value;
 }
 
+void CPortfolioList::SetUserPort(IListUserPort* port) {
+    m_port = port;
+    m_import.SetDialogs(port);
+}
+
 void CPortfolioList::SelectItems(const std::vector<ItemId>& ids, ItemId focused) {
     std::vector<ItemId> selected;
     selected.reserve(ids.size());
@@ -452,10 +457,9 @@ bool CPortfolioList::OnCommand(int id) {
             if (ItemOf(m_focused) != nullptr) m_doc.RecomputeSumInvestValueHistory();
             break;
         case kImportAllHistorical:
-            // Every row is selected first, so that an import that starts over offers every item again.
-            SelectAllItems();
-            [[fallthrough]];
         case kImportHistorical:
+            // Every row is selected first, so that an import that starts over offers every item again.
+            if (id == kImportAllHistorical) SelectAllItems();
             // Starting over takes the selection as it is then.
             m_import.Run([this] { return HistoricalImportCandidates(m_doc, m_selected); });
             break;

@@ -72,7 +72,8 @@ public:
     void SetWindow(IListWindow* window) { m_window = window; }
     // How the commands reach the user; without one they show nothing and ask nothing (a question counts
     // as No, a dialog as cancelled).
-    void SetUserPort(IListUserPort* port) { m_port = port; }
+    // Also the historical import's windows.
+    void SetUserPort(IListUserPort* port);
 
     // ---- IListSettings
     bool PercentMode() const override { return m_options.procentualValue; }

@@ -134,7 +134,6 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     setModel(m_model);
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
-    m_list.HistoricalImport().SetDialogs(this);
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
@@ -155,7 +154,6 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
 }
 
 CSekuroLView::~CSekuroLView() {
-    m_list.HistoricalImport().SetDialogs(nullptr);
     m_list.SetWindow(nullptr);
     m_list.SetUserPort(nullptr);
 }

@@ -10,7 +10,6 @@
 
 #include "shell/FrameParts.h"
 #include "shell/ListUserPort.h"
-#include "shell/HistoricalImport.h"
 #include "shell/PortfolioList.h"
 #include "shell/ui/ListViewEx.h"
 
@@ -56,8 +55,7 @@ private:
 class CSekuroLView : public CListViewEx,
                      public IFrameListView,
                      public IListUserPort,
-                     private listview::IListWindow,
-                     private IHistoricalImportDialogs {
+                     private listview::IListWindow {
     Q_OBJECT
 public:
     // Reads the view options from the "ListView" section of `registry` and shows the document's items.
@@ -132,7 +130,7 @@ private:
     void SelectionChanged() override;
     void ShowSelection() override;
 
-    // ---- IHistoricalImportDialogs
+    // ---- the historical import's pages (IListUserPort)
     bool RunImportSource(ImportSourceForm& form) override;
     bool RunImport(ImportForm& form) override;
     bool ImportStopped() const override;
