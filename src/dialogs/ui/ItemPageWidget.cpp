@@ -1,10 +1,12 @@
 // The pages of the item sheet: one line each, in any order.
 #include "dialogs/ui/ItemPageWidget.h"
+#include "dialogs/ui/SKKursPropPage.h"
 #include "dialogs/ui/SKPropPage.h"
 
 const std::vector<ItemPageRegistration>& ItemPages() {
     static const std::vector<ItemPageRegistration> pages = {
         RegisterItemPage<CSKPropPage>(),
+        RegisterItemPage<CSKKursPropPage>(),
     };
     return pages;
 }
