@@ -196,6 +196,7 @@ CDlgDeleteQuotationsInterval::CDlgDeleteQuotationsInterval(DeleteQuotationsInter
     layout->addLayout(top);
     layout->addLayout(frame);
     layout->addWidget(OkCancel(this));
+    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 }
 
 void CDlgDeleteQuotationsInterval::accept() {
@@ -226,6 +227,7 @@ CDlgDeleteMultipleQuotations::CDlgDeleteMultipleQuotations(DeleteMultipleQuotati
     const int mode = form.mode == DeleteMultipleQuotationsForm::kMonthly ? 1 : 0;
     m_mode->button(mode)->setChecked(true);
     layout->addWidget(OkCancel(this));
+    setMinimumWidth(fontMetrics().averageCharWidth() * 44);
 }
 
 void CDlgDeleteMultipleQuotations::accept() {
@@ -284,6 +286,7 @@ CDlgFormula::CDlgFormula(ApplyFormulaForm& form, QWidget* parent) : QDialog(pare
     m_formula->setEditText(QString::fromStdString(form.formula));
 
     auto* fields = new QFormLayout;
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     fields->addRow(Q(kStart), m_start);
     fields->addRow(Q(kUntil), m_end);
     fields->addRow(Q(kFx), m_formula);
@@ -312,8 +315,11 @@ CDlgMultiplyQuotations::CDlgMultiplyQuotations(MultiplyQuotationsForm& form, QWi
     m_items->setAccessibleName(Q(kBy).remove(QLatin1Char(':')));
     for (const MultiplyQuotationsForm::Entry& entry : form.Entries()) m_items->addItem(QString::fromStdString(entry.name));
     m_items->setCurrentIndex(form.ChosenIndex());
+    m_items->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_items->setMinimumContentsLength(24);
 
     auto* fields = new QFormLayout;
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     fields->addRow(Q(kOf), ItemNameLabel(form.itemName, kOf, this));
     fields->addRow(Q(kBy), m_items);
     auto* layout = new QVBoxLayout(this);

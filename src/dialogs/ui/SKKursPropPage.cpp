@@ -109,7 +109,6 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
     m_list->header()->setSectionsMovable(true);
     m_list->header()->setStretchLastSection(false);
     m_list->installEventFilter(this);
-    m_model->SetDarkBackground(m_list->palette().color(QPalette::Base).lightness() < 128);
 
     m_new = NewActionButton(kNew, "new", nullptr, this);
     m_edit = NewActionButton(kEdit, "edit", nullptr, this);
@@ -155,6 +154,7 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
         UpdateButtons();
     });
     UpdateButtons();
+    FollowPalette();
 }
 
 CSKKursPropPage::~CSKKursPropPage() { m_form.SetDialogs(nullptr); }
@@ -223,6 +223,17 @@ void CSKKursPropPage::FitColumns() {
         const int needed = std::max(metrics.horizontalAdvance(heading), metrics.horizontalAdvance(sample)) + padding;
         m_list->setColumnWidth(c, std::max(c < static_cast<int>(widths.size()) ? widths[static_cast<size_t>(c)] : 0, needed));
     }
+}
+
+void CSKKursPropPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) FollowPalette();
+    ItemPageWidget::changeEvent(event);
+}
+
+void CSKKursPropPage::FollowPalette() {
+    // The list takes the page's palette after the page has heard of it.
+    m_model->SetDarkBackground(palette().color(QPalette::Base).lightness() < 128);
+    m_list->viewport()->update();
 }
 
 bool CSKKursPropPage::eventFilter(QObject* watched, QEvent* event) {

@@ -56,6 +56,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Runs a command of the form and shows what it left: the list when it was read again, the selection,
@@ -66,6 +67,8 @@ private:
     void ShowSelection();
     void UpdateButtons();
     void FitColumns();
+    // Rising and falling rows in colours readable on the list's background.
+    void FollowPalette();
 
     QuotationsPageForm& m_form;
     std::unique_ptr<IUserDialogs> m_ownDialogs;
