@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QStyleFactory>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -253,6 +255,19 @@ private:
     const ApplyFormulaForm& m_form;
 };
 
+// A list that drops down below its field with a screenful of entries in view. The style's own popup,
+// which lays the list over the field, measures every entry before it opens: with a hundred thousand
+// quotations that takes a second.
+class DropDownListStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 QComboBox* RangeList(const ApplyFormulaForm& form, const char* name, const char* label, int selected,
                      QWidget* parent) {
     auto* combo = new QComboBox(parent);
@@ -264,6 +279,9 @@ QComboBox* RangeList(const ApplyFormulaForm& form, const char* name, const char*
     const int sample = form.EntryCount() > 0 ? form.EntryCount() - 1 : 0;
     combo->setMinimumContentsLength(std::max<int>(30, static_cast<int>(form.EntryText(sample).size()) + 2));
     if (auto* view = qobject_cast<QListView*>(combo->view())) view->setUniformItemSizes(true);
+    auto* style = new DropDownListStyle(QStyleFactory::create(combo->style()->name()));
+    style->setParent(combo);
+    combo->setStyle(style);
     combo->setCurrentIndex(selected);
     return combo;
 }

@@ -110,16 +110,16 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
     m_list->header()->setStretchLastSection(false);
     m_list->installEventFilter(this);
 
-    m_new = NewActionButton(kNew, "new", nullptr, this);
-    m_edit = NewActionButton(kEdit, "edit", nullptr, this);
-    m_delete = NewActionButton(kDelete, "delete", nullptr, this);
+    m_new = NewActionButton(kNew, "newQuotation", nullptr, this);
+    m_edit = NewActionButton(kEdit, "editQuotation", nullptr, this);
+    m_delete = NewActionButton(kDelete, "deleteQuotation", nullptr, this);
     m_deleteInterval = NewActionButton(kDeleteInterval, "deleteInterval", kTipDeleteInterval, this);
     m_deleteMultiple = NewActionButton(kDeleteMultiple, "deleteMultiple", kTipDeleteMultiple, this);
     m_deleteAll = NewActionButton(kDeleteAll, "deleteAll", nullptr, this);
     m_update = NewActionButton(kUpdate, "updateQuotation", nullptr, this);
     m_import = NewActionButton(kImport, "importHistorical", nullptr, this);
     m_formula = NewActionButton(kMathFormula, "mathFormula", kTipMathFormula, this);
-    m_multiply = NewActionButton(kMultiply, "multiply", kTipMultiply, this);
+    m_multiply = NewActionButton(kMultiply, "multiplyItems", kTipMultiply, this);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {m_new, m_edit, m_delete, m_deleteInterval, m_deleteMultiple, m_deleteAll})

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -80,6 +81,7 @@ protected:
     void Quote(const DateTime& when, double close) { Item(item).AddOrUpdateQuotation(CKurs(when, close), false); }
 
     CSKPropertiesSheet& Open(PageId start = PageId::kQuotations, int selectRow = -1) {
+        sheet.reset();  // the sheet lets go of its form when it goes
         form = std::make_unique<ItemSheetForm>(ItemSheetContext{&Doc(), item, ItemKind::kOrdinary, selectRow, import.get()},
                                                ReadItemSheetValues(Item(item)), start);
         sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
@@ -92,7 +94,7 @@ protected:
         return *page;
     }
     QTreeView& List() { return *Child<QTreeView>(*sheet, "quotations"); }
-    QPushButton& Button(const char* name) { return *Child<QPushButton>(Page(), name); }
+    QPushButton& Button(const char* name) { return *Child<QPushButton>(*sheet, name); }
     QString Cell(int row, int column) { return List().model()->index(row, column).data().toString(); }
     int SelectedRow() {
         const QModelIndexList rows = List().selectionModel()->selectedRows();
@@ -122,17 +124,17 @@ TEST_F(SKKursPropPageTest, ListsNewestFirstWithItsButtonsNamedAndEnabledBySelect
         << "the date is not cut";
     EXPECT_EQ(List().model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 100, 0));
 
-    for (const char* name : {"new", "edit", "delete", "deleteInterval", "deleteMultiple", "deleteAll",
-                             "updateQuotation", "importHistorical", "mathFormula", "multiply"}) {
+    for (const char* name : {"newQuotation", "editQuotation", "deleteQuotation", "deleteInterval", "deleteMultiple",
+                             "deleteAll", "updateQuotation", "importHistorical", "mathFormula", "multiplyItems"}) {
         EXPECT_FALSE(Button(name).accessibleName().isEmpty()) << name;
         EXPECT_FALSE(Button(name).accessibleName().contains(QLatin1Char('&'))) << name;
     }
-    EXPECT_TRUE(Button("edit").isEnabled());
+    EXPECT_TRUE(Button("editQuotation").isEnabled());
     EXPECT_FALSE(Button("importHistorical").isEnabled()) << "no import was given to the sheet";
     GrabLightAndDark(*sheet, "quotations-page");
     List().selectionModel()->clear();
-    EXPECT_FALSE(Button("edit").isEnabled());
-    EXPECT_FALSE(Button("delete").isEnabled());
+    EXPECT_FALSE(Button("editQuotation").isEnabled());
+    EXPECT_FALSE(Button("deleteQuotation").isEnabled());
     EXPECT_TRUE(Button("mathFormula").isEnabled());
 
     EXPECT_EQ(List().model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(180, 0, 0));
@@ -256,7 +258,13 @@ TEST_F(SKKursPropPageTest, EachDialogHandsItsControlsToItsForm) {
         f.endIndex = 99999;
         CDlgFormula d(f);
         d.show();
-        EXPECT_EQ(Child<QComboBox>(d, "start")->count(), 100000);
+        auto* until = Child<QComboBox>(d, "end");
+        EXPECT_EQ(until->count(), 100000);
+        until->showPopup();
+        EXPECT_TRUE(until->view()->isVisible());
+        EXPECT_EQ(until->view()->currentIndex().row(), 99999);
+        tw::test::MaybeGrab(*until->view()->window(), "formula-range-list");
+        until->hidePopup();
         d.accept();
         EXPECT_EQ(f.formula, "x/2");
         EXPECT_EQ(f.endIndex, 99999);

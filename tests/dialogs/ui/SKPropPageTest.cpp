@@ -42,6 +42,7 @@ protected:
     }
 
     CSKPropertiesSheet& Open() {
+        sheet.reset();  // the sheet lets go of its form when it goes
         form = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, item, ItemKind::kOrdinary, -1},
                                                ReadItemSheetValues(*doc.GetItem(item)), PageId::kGeneral);
         sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
