@@ -22,13 +22,13 @@ tw::DateTime CombineDateAndTime(const tw::DateTime& date, const tw::DateTime& ti
     return moment;
 }
 
-std::string FormatQuotationFieldNumber(double value) {
+std::string FormatQuotationValue(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.15g", value);
     return buffer;
 }
 
-std::optional<double> ParseQuotationFieldNumber(const std::string& text) {
+std::optional<double> ParseQuotationValue(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;

@@ -16,11 +16,11 @@ class CSekuroDoc;
 // cannot be combined.
 tw::DateTime CombineDateAndTime(const tw::DateTime& date, const tw::DateTime& time);
 
-// A value field's text as the quotation dialogs show it: up to 15 significant digits.
-std::string FormatQuotationFieldNumber(double value);
-// A value field's text read with the user's decimal separator: a number and nothing but blanks around it;
-// none for any other text ("Please enter a number." keeps the dialog open).
-std::optional<double> ParseQuotationFieldNumber(const std::string& text);
+// A quotation value's text as "Item quotation" shows it: up to 15 significant digits.
+std::string FormatQuotationValue(double value);
+// A quotation value's text read with the user's decimal separator: a number and nothing but blanks around
+// it; none for any other text ("Please enter a number." keeps the dialog open).
+std::optional<double> ParseQuotationValue(const std::string& text);
 
 // "Item quotation": one quotation of an item, added or corrected by hand.
 class KursForm {

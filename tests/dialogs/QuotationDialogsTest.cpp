@@ -45,14 +45,14 @@ TEST(QuotationDialogForms, MomentsFromADateAndATimeField) {
 }
 
 TEST(QuotationDialogForms, ValueFieldTexts) {
-    EXPECT_EQ(FormatQuotationFieldNumber(0), "0");
-    EXPECT_EQ(FormatQuotationFieldNumber(1234.5), "1234.5");
-    EXPECT_EQ(FormatQuotationFieldNumber(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FormatQuotationValue(0), "0");
+    EXPECT_EQ(FormatQuotationValue(1234.5), "1234.5");
+    EXPECT_EQ(FormatQuotationValue(0.1 + 0.2), "0.3");
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"12.5", 12.5}, {"  -3 ", -3.0}, {"1e3", 1000.0}, {"", std::nullopt}, {"12abc", std::nullopt},
         {"abc", std::nullopt}, {"1e999", std::nullopt},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(ParseQuotationFieldNumber(text), value) << text;
+    for (const auto& [text, value] : cases) EXPECT_EQ(ParseQuotationValue(text), value) << text;
 }
 
 TEST(QuotationDialogForms, IntervalPresetIsTheLastYearWithTheLeapDayClamped) {

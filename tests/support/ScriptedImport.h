@@ -41,6 +41,7 @@ public:
         form.OnEnd();
         return ok;
     }
+    bool ImportStopped() const override { return stopped; }
 
     // The source page: a local file, then "Next >" (or "Finish").
     static SourceStep LocalFile(const std::string& path, bool finish = false) {
@@ -70,6 +71,7 @@ public:
     std::deque<SourceStep> sources;
     std::deque<ImportStep> imports;
     std::vector<std::string> titles;
+    bool stopped = false;  // the main window closes
     std::shared_ptr<QueueSink<ImportDownloadRecord>> sink = std::make_shared<QueueSink<ImportDownloadRecord>>();
 };
 

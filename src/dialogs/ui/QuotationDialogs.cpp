@@ -30,21 +30,6 @@ namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-QDateEdit* DatePicker(const char* name, const tw::DateTime& value, QWidget* parent) {
-    auto* edit = new QDateEdit(ToQDate(value), parent);
-    edit->setObjectName(Q(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    return edit;
-}
-
-QTimeEdit* TimePicker(const char* name, const tw::DateTime& value, QWidget* parent) {
-    auto* edit = new QTimeEdit(ToQTime(value), parent);
-    edit->setObjectName(Q(name));
-    edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    return edit;
-}
-
 // The item's name as a value beside its "Item:" label.
 QLabel* ItemNameLabel(const std::string& name, const char* label, QWidget* parent) {
     auto* value = new QLabel(QString::fromStdString(name), parent);
@@ -81,10 +66,10 @@ CDlgKurs::CDlgKurs(KursForm& form, IUserDialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("quotationDialog"));
     setWindowTitle(Q(kCaption));
     QLabel* name = ItemNameLabel(form.itemName, kItem, this);
-    m_date = DatePicker("date", form.date, this);
-    m_date->setAccessibleName(Q(kOn).trimmed());
-    m_time = TimePicker("time", form.time, this);
-    m_time->setAccessibleName(Q(kAt));
+    m_date = NewDateEdit("date", Q(kOn).trimmed(), this);
+    m_date->setDate(ToQDate(form.date));
+    m_time = NewTimeEdit("time", Q(kAt), this);
+    m_time->setTime(ToQTime(form.time));
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
@@ -103,7 +88,7 @@ CDlgKurs::CDlgKurs(KursForm& form, IUserDialogs& dialogs, QWidget* parent)
     const double values[] = {form.close, form.open, form.volume, form.low, form.high};
     auto* numbers = new QFormLayout;
     for (size_t i = 0; i < m_values.size(); ++i) {
-        m_values[i] = new QLineEdit(QString::fromStdString(FormatQuotationFieldNumber(values[i])), this);
+        m_values[i] = new QLineEdit(QString::fromStdString(FormatQuotationValue(values[i])), this);
         m_values[i]->setObjectName(Q(names[i]));
         m_values[i]->setAccessibleName(Q(labels[i]).remove(QLatin1Char(':')));
         numbers->addRow(Q(labels[i]), m_values[i]);
@@ -114,14 +99,14 @@ CDlgKurs::CDlgKurs(KursForm& form, IUserDialogs& dialogs, QWidget* parent)
 }
 
 void CDlgKurs::OnDateChanged() {
-    const tw::DateTime time = KursForm::TimeForPickedDate(FromQDate(m_date->date()), tw::GetClock().Now());
+    const tw::DateTime time = KursForm::TimeForPickedDate(WithDate(m_form.date, m_date->date()), tw::GetClock().Now());
     if (time.IsValid()) m_time->setTime(ToQTime(time));
 }
 
 void CDlgKurs::accept() {
     double parsed[5];
     for (size_t i = 0; i < m_values.size(); ++i) {
-        const std::optional<double> value = ParseQuotationFieldNumber(m_values[i]->text().toStdString());
+        const std::optional<double> value = ParseQuotationValue(m_values[i]->text().toStdString());
         if (!value) {
             m_dialogs.ShowMessage(tw::LoadString(61264), INotifier::kExclamation);
             m_values[i]->setFocus();
@@ -135,8 +120,8 @@ void CDlgKurs::accept() {
     m_form.volume = parsed[2];
     m_form.low = parsed[3];
     m_form.high = parsed[4];
-    m_form.date = FromQDate(m_date->date());
-    m_form.time = FromQTime(m_time->time());
+    m_form.date = WithDate(m_form.date, m_date->date());
+    m_form.time = WithTime(m_form.time, m_time->time());
     QDialog::accept();
 }
 
@@ -148,10 +133,10 @@ CDlgUpdateQuotationOn::CDlgUpdateQuotationOn(UpdateQuotationOnForm& form, QWidge
     setObjectName(QStringLiteral("updateOnDialog"));
     setWindowTitle(Q(kCaption));
     auto* prompt = new QLabel(Q(kPrompt), this);
-    m_date = DatePicker("date", form.date, this);
-    m_date->setAccessibleName(Q(kPrompt));
-    m_time = TimePicker("time", form.time, this);
-    m_time->setAccessibleName(Q(kPrompt));
+    m_date = NewDateEdit("date", Q(kPrompt), this);
+    m_date->setDate(ToQDate(form.date));
+    m_time = NewTimeEdit("time", Q(kPrompt), this);
+    m_time->setTime(ToQTime(form.time));
     auto* moment = new QHBoxLayout;
     moment->addWidget(m_date);
     moment->addWidget(m_time);
@@ -169,8 +154,8 @@ CDlgUpdateQuotationOn::CDlgUpdateQuotationOn(UpdateQuotationOnForm& form, QWidge
 }
 
 void CDlgUpdateQuotationOn::accept() {
-    m_form.date = FromQDate(m_date->date());
-    m_form.time = FromQTime(m_time->time());
+    m_form.date = WithDate(m_form.date, m_date->date());
+    m_form.time = WithTime(m_form.time, m_time->time());
     QDialog::accept();
 }
 

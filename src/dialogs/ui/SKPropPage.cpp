@@ -13,6 +13,7 @@
 
 #include "resources/DialogTexts.h"
 #include "shell/ui/ColorWidgets.h"
+#include "shell/ui/ModalDialogs.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ void CSKPropPage::OnZoom() {
     Store();
     CDlgZoomNote dialog(this);
     dialog.SetNote(m_form.Note());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (tw::ExecModal(dialog) != QDialog::Accepted) return;
     m_form.SetNote(dialog.Note());
     m_note->setPlainText(Q(m_form.Note()));
     m_shownNote = m_note->toPlainText();

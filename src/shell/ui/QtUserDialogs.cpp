@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "resources/Strings.h"
-#include "shell/ui/ModalDialogs.h"
 #include "shell/WebPageUrl.h"
+#include "shell/ui/ModalDialogs.h"
 
 namespace {
 

@@ -14,8 +14,12 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "resources/Strings.h"
+#include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
+#include "retrieval/ui/DlgImport.h"
+#include "retrieval/ui/DlgImportSource.h"
 #include "shell/ui/MainFrm.h"
+#include "shell/ui/ModalDialogs.h"
 #include "shell/ui/QtUserDialogs.h"
 
 namespace {
@@ -96,6 +100,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     setModel(m_model);
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
+    m_list.HistoricalImport().SetDialogs(this);
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
@@ -116,6 +121,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
 }
 
 CSekuroLView::~CSekuroLView() {
+    m_list.HistoricalImport().SetDialogs(nullptr);
     m_list.SetWindow(nullptr);
     m_list.SetUserPort(nullptr);
 }
@@ -179,11 +185,31 @@ bool CSekuroLView::IsItemTypeDarkBackground(ItemId id) const {
 
 void CSekuroLView::FillCommandContext(FrameCommandContext& context) const { m_list.FillCommandContext(context); }
 
-bool CSekuroLView::OnCommand(int id) { return m_list.OnCommand(id); }
+bool CSekuroLView::OnCommand(int id) {
+    if (id == cmd::kImportAllHistorical) {
+        // Every row is selected first, so that an import that starts over offers every item again.
+        SelectAll(true);
+        id = cmd::kImportHistorical;
+    }
+    return m_list.OnCommand(id);
+}
 
 CommandState CSekuroLView::CommandStateOf(int id, CommandState frameRule) const {
+    if (id == cmd::kImportAllHistorical) return frameRule;
     return m_list.CommandStateOf(id, frameRule);
 }
+
+bool CSekuroLView::RunImportSource(ImportSourceForm& form) {
+    CDlgImportSource dialog(form, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool CSekuroLView::RunImport(ImportForm& form) {
+    CDlgImport dialog(form, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool CSekuroLView::ImportStopped() const { return m_frame != nullptr && m_frame->CloseRequested(); }
 
 void CSekuroLView::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) {
     m_list.OnDownloadResult(std::move(record));
@@ -323,17 +349,17 @@ void CSekuroLView::ShowSelection() {
 bool CSekuroLView::RunItemSheet(ItemSheetForm& form) {
     // Boxes of the sheet's pages belong to the sheet, unless the list was given dialogs of its own.
     CSKPropertiesSheet sheet(form, m_ownDialogs ? nullptr : m_dialogs, this);
-    return sheet.exec() == QDialog::Accepted;
+    return tw::ExecModal(sheet) == QDialog::Accepted;
 }
 
 bool CSekuroLView::RunQuotationDialog(KursForm& form) {
     CDlgKurs dialog(form, *m_dialogs, this);
-    return dialog.exec() == QDialog::Accepted;
+    return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 
 bool CSekuroLView::RunUpdateDateDialog(UpdateQuotationOnForm& form) {
     CDlgUpdateQuotationOn dialog(form, this);
-    return dialog.exec() == QDialog::Accepted;
+    return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 
 void CSekuroLView::SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) {
