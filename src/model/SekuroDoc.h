@@ -153,6 +153,9 @@ public:
                            const std::string& category, const std::string& note, bool download,
                            const ServerSettings& settings, const ItemProperties& properties);
     void SetItemServerSettings(ItemId id, const ServerSettings& settings);
+    // The name and symbol alone, as a page hands them over before a download uses them; modified, views.
+    // Nothing when both are as the item has them.
+    void SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol);
     // Recalculates the item's units, average price and break-even from its transactions and refreshes the
     // views (what closing its sheet without OK does).
     void RecalculateInvestmentFigures(ItemId id);

@@ -165,6 +165,15 @@ void CSekuroDoc::SetItemServerSettings(ItemId id, const ServerSettings& settings
     SetModifiedAndRefresh();
 }
 
+void CSekuroDoc::SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol) {
+    std::lock_guard lock(m_mutexItems);
+    CSekuro* item = FindItemLocked(id);
+    if (item == nullptr || (item->m_strName == name && item->m_strSymbol == symbol)) return;
+    item->m_strName = name;
+    item->m_strSymbol = symbol;
+    SetModifiedAndRefresh();
+}
+
 void CSekuroDoc::RecalculateInvestmentFigures(ItemId id) {
     {
         std::lock_guard lock(m_mutexItems);

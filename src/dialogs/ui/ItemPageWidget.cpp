@@ -2,12 +2,14 @@
 #include "dialogs/ui/ItemPageWidget.h"
 #include "dialogs/ui/SKAdvancedPropPage.h"
 #include "dialogs/ui/SKGraphPropertyPage.h"
+#include "dialogs/ui/SKKursPropPage.h"
 #include "dialogs/ui/SKPropPage.h"
 
 const std::vector<ItemPageRegistration>& ItemPages() {
     static const std::vector<ItemPageRegistration> pages = {
         RegisterItemPage<CSKPropPage>(),
         RegisterItemPage<CSKGraphPropertyPage>(),
+        RegisterItemPage<CSKKursPropPage>(),
         RegisterItemPage<CSKAdvancedPropPage>(),
     };
     return pages;
