@@ -3,8 +3,12 @@
 // the painting of visible rows only, and the colour widgets.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -247,6 +251,83 @@ TEST_F(SekuroLViewTest, DarkColourSchemeKeepsRowsReadable) {
     tw::test::MaybeGrab(Frame(), "list-dark");
     frame.reset();
     QApplication::setPalette(light);
+}
+
+// What a popup menu showed while `open` ran: its object name, its entries' texts and where it appeared;
+// the menu is closed as soon as it is up.
+struct ShownMenu {
+    QString name;
+    QStringList entries;
+    QPoint at;
+};
+
+ShownMenu CaptureMenu(const std::function<void()>& open) {
+    ShownMenu shown;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        shown.name = menu->objectName();
+        shown.at = menu->pos();
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator()) shown.entries << a->text();
+        tw::test::MaybeGrab(*menu, shown.name.toStdString());
+        menu->close();
+    });
+    poll.start();
+    open();
+    return shown;
+}
+
+TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
+    Open();
+    Frame().show();
+    const ItemId basf = Find("BASF");
+    view->SelectItems({basf});
+    const int row = view->RowOf(basf);
+    const QRect cell = view->visualRect(view->Model().index(row, 0));
+
+    // A right click on a row: the item menu, where the mouse is.
+    const QPoint onRow = view->viewport()->mapToGlobal(cell.center());
+    ShownMenu menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), onRow);
+        QApplication::sendEvent(view->viewport(), &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+    ASSERT_FALSE(menu.entries.isEmpty());
+    EXPECT_EQ(menu.entries.front(), QStringLiteral("&Cut"));
+    EXPECT_EQ(menu.entries.back(), QStringLiteral("&Properties"));
+    EXPECT_EQ(menu.at, onRow);
+
+    // A right click on the header: the columns.
+    QHeaderView* header = view->horizontalHeader();
+    const QPoint onHeader(30, header->height() / 2);
+    menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onHeader, header->viewport()->mapToGlobal(onHeader));
+        QApplication::sendEvent(header->viewport(), &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("columnMenu"));
+    EXPECT_TRUE(menu.entries.contains(QStringLiteral("User-defined Value")));
+
+    // Shift+F10 and the context-menu key: the item menu by the focused row, never the header's.
+    const QRect rowGlobal(view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        SCOPED_TRACE(key);
+        menu = CaptureMenu([&, key = key, modifiers = modifiers] {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(view, &press);
+        });
+        EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+        EXPECT_GE(menu.at.y(), rowGlobal.top());
+        EXPECT_LE(menu.at.y(), rowGlobal.bottom() + 1);
+    }
+    // So does a context-menu event that the keyboard caused.
+    menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(view, &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
 }
 
 TEST(ColorWidgets, SwatchButtonDrawsBorderGreyRingAndColour) {
