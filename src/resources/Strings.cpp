@@ -104,6 +104,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40059, "# Units Invested"},
         {40061, "Investment"},
         {40063, "+- Investment"},
+        {41003, "The file has been successfully loaded.\r\nPress \"Next\" to import quotations."},
         {41004, "Months"},
         {41005, " Investment History"},
         {41006, "Years"},

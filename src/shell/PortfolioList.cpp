@@ -19,7 +19,7 @@ bool IsHandledCommand(int id) {
     using namespace cmd;
     switch (id) {
         case kRefresh: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
-        case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory:
+        case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kImportHistorical:
             return true;
         default:
             return ColumnOfCommand(id) >= 0 || IsTimeFrameCommand(id);
@@ -28,7 +28,9 @@ bool IsHandledCommand(int id) {
 
 }  // namespace
 
-CPortfolioList::CPortfolioList(CSekuroDoc& doc, const ListViewOptions& options) : m_doc(doc), m_options(options) {
+CPortfolioList::CPortfolioList(CSekuroDoc& doc, const ListViewOptions& options)
+    : m_doc(doc), m_options(options), m_import(doc) {
+    m_import.SetInitialChoices(tw::GetClock().Now());
     DocumentHooks hooks = m_doc.GetHooks();
     hooks.listSettings = this;
     m_doc.SetHooks(hooks);
@@ -341,7 +343,8 @@ CommandState CPortfolioList::CommandStateOf(int id, CommandState frameRule) cons
     if (const int column = ColumnOfCommand(id); column >= 0) return CommandState{true, m_options.IsColumnShown(column)};
     if (IsTimeFrameCommand(id)) return CommandState{true, m_options.IsTimeFrameChecked(TimeFrameDaysOfCommand(id))};
     switch (id) {
-        case kUpdateQuotation: frameRule.enabled = frameRule.enabled && HasSelectedNonCashItem(); break;
+        case kUpdateQuotation:
+        case kImportHistorical: frameRule.enabled = frameRule.enabled && HasSelectedNonCashItem(); break;
         case kTestQuotationUpdate: frameRule.enabled = frameRule.enabled && IsFocusedItemOrdinary(); break;
         case kRecalculateHistory: frameRule.enabled = frameRule.enabled && IsFocusedItemInvestmentHistory(); break;
         default: break;
@@ -404,6 +407,10 @@ bool CPortfolioList::OnCommand(int id) {
         }
         case kRecalculateHistory:
             if (ItemOf(m_focused) != nullptr) m_doc.RecomputeSumInvestValueHistory();
+            break;
+        case kImportHistorical:
+            // Starting over takes the selection as it is then.
+            m_import.Run([this] { return HistoricalImportCandidates(m_doc, m_selected); });
             break;
         default:
             break;

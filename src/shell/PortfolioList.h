@@ -13,6 +13,7 @@
 #include "model/ItemId.h"
 #include "model/Notifier.h"
 #include "shell/FrameParts.h"
+#include "shell/HistoricalImport.h"
 #include "shell/ListColumns.h"
 #include "shell/ListRows.h"
 
@@ -108,6 +109,10 @@ public:
     // The message a test update's result is shown with; empty for a record that shows none.
     std::string DownloadResultMessage(const DownloadStatusRecord& record, INotifier::Icon& icon) const;
 
+    // The import of historical quotations, kept for the list's whole life so that its pages offer the
+    // user's last choices again; the list's window gives it its dialogs.
+    CHistoricalImport& HistoricalImport() { return m_import; }
+
     // How many cells were written since the counter was last reset (a refresh that changed nothing
     // writes none).
     long CellWrites() const { return m_cellWrites; }
@@ -134,6 +139,7 @@ private:
     long m_cellWrites = 0;
     bool m_updating = false;
     std::vector<ItemId> m_pendingHints;
+    CHistoricalImport m_import;
 };
 
 }  // namespace listview
