@@ -165,6 +165,16 @@ void CSekuroDoc::SetItemServerSettings(ItemId id, const ServerSettings& settings
     SetModifiedAndRefresh();
 }
 
+void CSekuroDoc::RecalculateInvestmentFigures(ItemId id) {
+    {
+        std::lock_guard lock(m_mutexItems);
+        CSekuro* item = FindItemLocked(id);
+        if (item == nullptr) return;
+        item->RecalculateAverageInvestPrice();
+    }
+    UpdateAllViews(kNoItem);
+}
+
 // ---------------------------------------------------------------- list copies
 
 std::vector<CKurs> CSekuroDoc::GetQuotationListCopy(ItemId id) const {

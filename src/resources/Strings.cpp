@@ -12,6 +12,7 @@ const std::unordered_map<int, std::string>& Table() {
         {1, "Awaiting dependencies..."},
         {2, "Converting file..."},
         {22, "Ready"},
+        {108, "Properties"},
         {109, "Time"},
         {114, "Clipboard could not be opened!"},
         {115, "Clipboard data could not be read!"},
@@ -81,11 +82,13 @@ const std::unordered_map<int, std::string>& Table() {
         {40022, "Download aborted!"},
         {40023, "[%s] - Downloads"},
         {40024, "[%s] - Abort downloads..."},
+        {40025, "Properties of "},
         {40030, "File could not be saved (%i)"},
         {40032, "Update: %i/%i"},
         {40033, "Download %i KB"},
         {40035, "-- Local definition / Non-template --"},
         {40036, "Software\\Tickwise\\Tickwise\\Server\\"},
+        {40037, "The server properties for '%s'\n do not exist on this computer!"},
         {40040, "Category"},
         {40041, "+- Time Frame"},
         {40042, "Total investment: %s"},
@@ -146,11 +149,19 @@ const std::unordered_map<int, std::string>& Table() {
         {61060, "Copy of %s"},
         {61061, "%s (%i)"},
         {61062, "An export cannot be written over the portfolio file itself. Please choose another file name."},
+        {61260, "\"%s\" cannot be a template name: a name must not be empty, hold a backslash or a control "
+                "character, or be longer than 1023 characters."},
+        {61261, "The template \"%s\" could not be deleted: the settings could not be written."},
+        {61262, "The template \"%s\" is also used by %i other items of this portfolio, which cannot update their "
+                "quotations without it.\nDelete the template all the same?"},
+        {61263, "Only web pages (http:// or https://) can be opened:\n%s"},
+        {61264, "Please enter a number."},
         {62000, "Quotation for '%s':\nValue: %2.4f\nDate/Time: %s"},
         {62001, "Quotation for '%s':\nValue: %2.4f x (Currency: %2.4f) = %2.4f\nDate/Time: %s"},
         {62002, "Quotation for '%s' not found!\n%s"},
         {62003, "Download error:\nItem: %s\nURL: %s\n%s"},
         {62005, "No items!"},
+        {62600, "No items selected!"},
     };
     return table;
 }

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "shell/UserDialogs.h"
+#include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
 
 namespace tw::test {
@@ -38,46 +38,6 @@ public:
 
 private:
     ScratchFolder m_dir;
-};
-
-// Records every message and question; answers from queues filled by the test (Cancel and "" when empty).
-class FakeDialogs : public IUserDialogs {
-public:
-    void ShowMessage(const std::string& text, INotifier::Icon icon) override {
-        messages.push_back(text);
-        icons.push_back(icon);
-    }
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
-        return yesNoAnswer;
-    }
-    IDocumentPrompts::Answer AskSaveChanges(const std::string& title) override {
-        saveQuestions.push_back(title);
-        if (saveAnswers.empty()) return IDocumentPrompts::kCancel;
-        const IDocumentPrompts::Answer a = saveAnswers.front();
-        saveAnswers.pop_front();
-        return a;
-    }
-    std::string AskOpenPath(const std::string&) override { return NextPath(); }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override {
-        return NextPath();
-    }
-
-    std::vector<std::string> messages;
-    std::vector<INotifier::Icon> icons;
-    std::vector<std::string> questions;
-    std::vector<std::string> saveQuestions;
-    std::deque<IDocumentPrompts::Answer> saveAnswers;
-    std::deque<std::string> paths;
-    bool yesNoAnswer = false;
-
-private:
-    std::string NextPath() {
-        if (paths.empty()) return {};
-        std::string p = paths.front();
-        paths.pop_front();
-        return p;
-    }
 };
 
 // Writes a portfolio with the built-in items and `names` as ordinary items; returns its path.
