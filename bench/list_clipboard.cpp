@@ -1,5 +1,6 @@
 // Items through the clipboard: copying 100 items of 10,000 quotations each into the clipboard form, and
-// pasting that form into a portfolio (reading it and adding the items in one document operation).
+// pasting that form into a portfolio (reading it and adding the items in one document operation); and the
+// list's delete of 500 selected items out of 1,000, which must be one operation with one refresh.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,10 @@
 #include "model/ItemClipboard.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
+#include "resources/CommandIds.h"
+#include "shell/PortfolioList.h"
+#include "support/FakeDialogs.h"
+#include "support/ListViews.h"
 
 namespace {
 
@@ -74,5 +79,53 @@ void BM_PasteItems(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PasteItems)->Unit(benchmark::kMillisecond);
+
+// The refreshes that reach the list.
+class CountingViews : public tw::test::ForwardingViews {
+public:
+    void UpdateAllViews(ItemId hint, bool chart) override {
+        ++refreshes;
+        ForwardingViews::UpdateAllViews(hint, chart);
+    }
+    int refreshes = 0;
+};
+
+void BM_DeleteSelectedItems(benchmark::State& state) {
+    tw::FixedClock clock{kNow};
+    tw::SetClockForTesting(&clock);
+    CountingViews views;
+    DocumentHooks hooks;
+    hooks.views = &views;
+    CSekuroDoc doc(hooks);
+    doc.OnNewDocument();
+    listview::CPortfolioList list(doc, listview::ListViewOptions::Defaults());
+    tw::test::FakeListPort port;
+    port.yesNoAnswer = true;
+    list.SetUserPort(&port);
+    views.list = &list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ItemId> selected;
+        for (int i = 0; i < 1000; ++i) {
+            auto s = std::make_unique<CSekuro>();
+            s->m_strName = "Item " + std::to_string(i);
+            for (int q = 0; q < 100; ++q) s->AddOrUpdateQuotation(CKurs(kNow.AddDays(q - 100.25), 10 + q), false);
+            const ItemId id = doc.AppendItem(std::move(s));
+            if (i % 2 == 0) selected.push_back(id);
+        }
+        list.OnUpdate(kNoItem);
+        list.SelectItems(selected);
+        views.refreshes = 0;
+        state.ResumeTiming();
+        list.OnCommand(cmd::kDeleteItem);
+        state.PauseTiming();
+        if (views.refreshes != 1 || doc.GetItemCount() != 502) state.SkipWithError("not one refresh or not deleted");
+        doc.DeleteItems(doc.GetItemIds());
+        state.ResumeTiming();
+    }
+    views.list = nullptr;
+    tw::SetClockForTesting(nullptr);
+}
+BENCHMARK(BM_DeleteSelectedItems)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -396,3 +396,8 @@ std::optional<std::string> CSekuroLView::ClipboardData(const std::string& mimeTy
     const QByteArray bytes = mime->data(type);
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
+
+bool CSekuroLView::HasClipboardData(const std::string& mimeType) {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    return mime != nullptr && mime->hasFormat(QString::fromStdString(mimeType));
+}

@@ -98,6 +98,7 @@ public:
     bool RunUpdateDateDialog(UpdateQuotationOnForm& form) override;
     void SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) override;
     std::optional<std::string> ClipboardData(const std::string& mimeType) override;
+    bool HasClipboardData(const std::string& mimeType) override;
 
 signals:
     // The selection changed: the chart and the command states follow it.

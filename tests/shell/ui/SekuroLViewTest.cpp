@@ -3,11 +3,17 @@
 // the painting of visible rows only, and the colour widgets.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +21,7 @@
 #include "UiTestSupport.h"
 #include "model/SekuroDoc.h"
 #include "resources/CommandIds.h"
+#include "resources/Strings.h"
 #include "shell/Options.h"
 #include "shell/ui/ColorWidgets.h"
 #include "shell/ui/MainFrm.h"
@@ -154,7 +161,7 @@ TEST_F(SekuroLViewTest, StatusBarShowsTotalAndSelection) {
     Frame().UpdateCommandStates();
     EXPECT_TRUE(Frame().Action(cmd::kUpdateQuotation)->isEnabled());
     EXPECT_TRUE(Frame().Action(cmd::kProperties)->isEnabled());
-    EXPECT_FALSE(Frame().Action(cmd::kDeleteItem)->isEnabled());
+    EXPECT_TRUE(Frame().Action(cmd::kDeleteItem)->isEnabled());
 }
 
 TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
@@ -329,6 +336,105 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
         QApplication::sendEvent(view, &event);
     });
     EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+}
+
+TEST_F(SekuroLViewTest, CopyAndPasteThroughTheDesktopClipboard) {
+    Open();
+    const ItemId basf = Find("BASF");
+    view->SelectItems({basf});
+    Frame().ExecuteCommand(cmd::kEditCopy);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasFormat(QStringLiteral("application/x-tkwskcb")));
+    EXPECT_EQ(mime->text(), QStringLiteral("BASF\n"));
+    Frame().UpdateCommandStates();
+    EXPECT_TRUE(Frame().Action(cmd::kEditPaste)->isEnabled());
+
+    Frame().ExecuteCommand(cmd::kEditPaste);
+    const ItemId copy = Find("Copy of BASF");
+    ASSERT_NE(copy, kNoItem);
+    EXPECT_EQ(view->currentIndex().row(), view->RowOf(copy));
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(view->RowOf(copy), {}));
+    EXPECT_EQ(doc.GetQuotationListCopy(copy).size(), doc.GetQuotationListCopy(basf).size());
+
+    // Text from elsewhere is no portfolio item: Paste is off.
+    QApplication::clipboard()->setText(QStringLiteral("BASF"));
+    Frame().UpdateCommandStates();
+    EXPECT_FALSE(Frame().Action(cmd::kEditPaste)->isEnabled());
+}
+
+TEST_F(SekuroLViewTest, ExportAsksForAFileAndNeverWritesOverThePortfolio) {
+    Open();
+    // The list's own windows this time: the save dialog and the message boxes as the user sees them.
+    CSekuroLView own(doc, registry.Store());
+    const std::string portfolio = doc.GetPathName();
+    const std::string before = tw::test::ReadFileText(portfolio);
+    QStringList seen;
+    int dialogs = 0;
+    QPointer<QWidget> handled;  // answered, and not gone yet
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == handled) return;
+        handled = modal;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << box->text();
+            // Replacing the portfolio is confirmed in the dialog; the list refuses it all the same.
+            box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (++dialogs == 1) {
+                EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("CSV Files (*.csv)")});
+                EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("csv"));
+                EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+                ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+                EXPECT_EQ(dialog->selectedFiles().first().toStdString(),
+                          portfolio.substr(0, portfolio.size() - 4) + ".csv");
+                tw::test::MaybeGrab(*dialog, "export-quotations");
+                dialog->selectFile(QString::fromStdString(portfolio));
+                // As the Save button does; queued, since it asks the overwrite question in a loop of its own.
+                QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                                          Qt::QueuedConnection);
+            } else {
+                dialog->reject();
+            }
+        }
+    });
+    poll.start();
+    own.OnCommand(cmd::kExportQuotations);
+    poll.stop();
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("already exists")));
+    EXPECT_EQ(seen[1].toStdString(), tw::LoadString(61062));
+    EXPECT_EQ(tw::test::ReadFileText(portfolio), before);
+}
+
+TEST_F(SekuroLViewTest, PortfolioExportTakesTheExtensionOfTheChosenFileType) {
+    Open();
+    CSekuroLView own(doc, registry.Store());
+    const std::string folder = registry.Folder().Path();
+    QPointer<QWidget> handled;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog == handled) return;
+        handled = dialog;
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{QStringLiteral("Excel Files (*.xls)"), QStringLiteral("Text Files (*.txt)")}));
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xls"));
+        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), folder + "/figures.xls");
+        dialog->selectNameFilter(QStringLiteral("Text Files (*.txt)"));
+        emit dialog->filterSelected(QStringLiteral("Text Files (*.txt)"));
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("txt"));
+        dialog->selectFile(QString::fromStdString(folder + "/summary"));
+        QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+    });
+    poll.start();
+    own.OnCommand(cmd::kExportPortfolio);
+    const std::string text = tw::test::ReadFileText(folder + "/summary.txt");
+    EXPECT_NE(text.find("BASF"), std::string::npos);
 }
 
 TEST(ColorWidgets, SwatchButtonDrawsBorderGreyRingAndColour) {
