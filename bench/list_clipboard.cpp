@@ -80,20 +80,10 @@ void BM_PasteItems(benchmark::State& state) {
 }
 BENCHMARK(BM_PasteItems)->Unit(benchmark::kMillisecond);
 
-// The refreshes that reach the list.
-class CountingViews : public tw::test::ForwardingViews {
-public:
-    void UpdateAllViews(ItemId hint, bool chart) override {
-        ++refreshes;
-        ForwardingViews::UpdateAllViews(hint, chart);
-    }
-    int refreshes = 0;
-};
-
 void BM_DeleteSelectedItems(benchmark::State& state) {
     tw::FixedClock clock{kNow};
     tw::SetClockForTesting(&clock);
-    CountingViews views;
+    tw::test::ForwardingViews views;
     DocumentHooks hooks;
     hooks.views = &views;
     CSekuroDoc doc(hooks);

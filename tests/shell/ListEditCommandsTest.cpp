@@ -21,16 +21,6 @@ namespace {
 
 using namespace listview;
 
-// Counts the document's refreshes on their way to the list.
-class CountingViews : public tw::test::ForwardingViews {
-public:
-    void UpdateAllViews(ItemId hint, bool chart) override {
-        ++refreshes;
-        ForwardingViews::UpdateAllViews(hint, chart);
-    }
-    int refreshes = 0;
-};
-
 constexpr const char* kNames[] = {"Allianz", "BASF", "Gold", "Siemens", "Zinc"};
 
 class ListEditCommandsTest : public ::testing::Test {
@@ -85,7 +75,7 @@ protected:
     }
 
     tw::test::ScratchFolder dir;
-    CountingViews views;
+    tw::test::ForwardingViews views;
     tw::test::RecordingNotifier notifier;
     DocumentHooks hooks;
     std::unique_ptr<CSekuroDoc> doc;
