@@ -80,7 +80,9 @@ int Search(const std::string& page, int form, const std::string& value) {
 
 void BM_RuleSearchSemiHtml(benchmark::State& state) {
     const Pages& pages = Downloaded();
-    if (pages.asDownloaded.size() < kPageBytes / 2 || pages.semiHtml.empty()) state.SkipWithError("the page did not arrive");
+    if (pages.asDownloaded.size() < kPageBytes / 2 || pages.semiHtml.empty()) {
+        state.SkipWithError("the page did not arrive");
+    }
     int rules = 0;
     for (auto _ : state) rules = Search(pages.semiHtml, 1, "1.234,56");
     if (rules == 0) state.SkipWithError("no rule found");

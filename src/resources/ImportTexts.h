@@ -27,7 +27,8 @@ inline constexpr const char* kGroupTimeFrame = "Time frame";
 inline constexpr const char* kFrom = "From:";
 inline constexpr const char* kTo = "To:";
 inline constexpr const char* kNote = "Template note";
-inline constexpr const char* kAllFiles = "All Files (*.*)";
+// Every file, with or without an extension.
+inline constexpr const char* kAllFiles = "All Files (*)";
 
 // The buttons of both pages.
 inline constexpr const char* kBack = "< Back";
@@ -78,6 +79,8 @@ inline constexpr const char* kSaveFailed = "The import template \"%s\" could not
 // What the import found.
 inline constexpr const char* kIntervalCaption = "Import Quotations";
 inline constexpr const char* kIntervalItem = "Item:";
+inline constexpr const char* kIntervalCount = "Number of quotations found";
+inline constexpr const char* kIntervalFound = "First and last quotation found";
 inline constexpr const char* kIntervalImport = "Import quotations within:";
 
 }  // namespace text::import

@@ -64,9 +64,10 @@ inline constexpr const char* kFrameNote =
     "Note: to get the correct address of a web page that is embedded in a frame, in your web browser you must "
     "press the right mouse button in the frame containing the quotation and select \"Properties\" or "
     "\"This Frame\" in the context menu.";
-inline constexpr const char* kVariables =
+inline constexpr const char* kVariablesIntro =
     "If you want to setup a server configuration template, you might user the following TKW variables in the "
-    "web page address:\n"
+    "web page address:";
+inline constexpr const char* kVariables =
     "  [&name] = item's name (e.g. Microsoft),  [&symbol] = item's symbol (e.g. MSFT),\n"
     "  [&d] = day (e.g. 09),  [&dw] = day of the week (e.g. 01 for monday), \n"
     "  [&m] = month (e.g. 07),  [&mstr] = month short string (e.g. jan),  [&y] = year (e.g. 2005)";
@@ -91,6 +92,8 @@ inline constexpr const char* kValueNotOnPage = "Quotation doesn't exist in the s
 inline constexpr const char* kRuleTagsAndNumbers = "find text \"%s\", skip %i html tag(s) and then skip %i number(s)";
 inline constexpr const char* kRuleTags = "find text \"%s\" and skip %i html tag(s)";
 inline constexpr const char* kRuleNumbers = "find text \"%s\" and skip %i number(s)";
+// The rule found could not be kept in the template the user chose.
+inline constexpr const char* kSaveFailed = "The server settings template \"%s\" could not be saved.";
 }  // namespace wizard
 
 }  // namespace text

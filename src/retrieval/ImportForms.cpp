@@ -120,7 +120,7 @@ bool ImportForm::UrlUsable() const {
 
 void ImportForm::OnUrlChanged(const std::string& url) {
     m_strURL = url;
-    CommitDataFormat();
+    ReadControls();
     // What was being fetched was for the old address.
     m_download.Stop();
     m_bOkVisible = false;
@@ -138,7 +138,8 @@ void ImportForm::SetSeparatorRow(int row) {
 
 void ImportForm::SetConversion(int conversion) { m_nConversion = std::clamp(conversion, 0, 2); }
 
-void ImportForm::CommitDataFormat() {
+void ImportForm::ReadControls() {
+    TakeSeparatorFormat(m_nSeparatorRow, m_strThousands, m_strDecimal);
     if (std::find(m_formatHistory.begin(), m_formatHistory.end(), m_strDataFormat) == m_formatHistory.end())
         m_formatHistory.push_back(m_strDataFormat);
 }
@@ -167,7 +168,7 @@ void ImportForm::ShowSecondStep() {
 }
 
 ImportForm::Outcome ImportForm::StartDownload() {
-    CommitDataFormat();
+    ReadControls();
     if (!UrlUsable() || !m_sink) return Outcome::kStay;
     ImportDownload::Request request;
     request.url = Trimmed(m_strURL);
@@ -188,13 +189,13 @@ ImportForm::Outcome ImportForm::OnStart() {
 
 ImportForm::Outcome ImportForm::OnNextOk() {
     if (!m_bOkVisible || !m_bOkEnabled) return Outcome::kStay;
-    CommitDataFormat();
+    ReadControls();
     m_bFinish = false;
     return Outcome::kEndOk;
 }
 
 ImportForm::Outcome ImportForm::OnBack() {
-    CommitDataFormat();
+    ReadControls();
     if (m_bOkVisible) {
         ShowFirstStep();
         m_download.SetStatusText({});
@@ -212,7 +213,7 @@ ImportForm::Outcome ImportForm::OnFinish() {
     m_bOkEnabled = false;
     m_bFinishVisible = false;
     if (m_bOkVisible) {
-        CommitDataFormat();
+        ReadControls();
         return Outcome::kEndOk;
     }
     // The page ends by itself once the list has been loaded.
@@ -228,7 +229,7 @@ ImportForm::Outcome ImportForm::OnDelete() {
 }
 
 void ImportForm::OnSaveAs() {
-    CommitDataFormat();
+    ReadControls();
     if (m_port == nullptr) return;
     ImportServerSaveAsForm names;
     names.Open();

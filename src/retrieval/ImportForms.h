@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ItemId.h"
@@ -111,8 +112,9 @@ public:
     void SetSeparatorRow(int row);
     int SeparatorRow() const { return m_nSeparatorRow; }
     void SetConversion(int conversion);
-    // The typed or chosen data format joins the history ("reading the controls").
-    void CommitDataFormat();
+    // Takes what the controls show, as every button does first: the separators of the selected row (with
+    // no row selected, none and ","), and the typed or chosen data format joins the history.
+    void ReadControls();
 
     // ---- the buttons
     Outcome OnStart();   // "Next >" of the first step
@@ -182,6 +184,7 @@ public:
 
     // The names of all import templates, sorted.
     void Open();
+    void SetNames(std::vector<std::string> names) { m_names = std::move(names); }
     const std::vector<std::string>& Names() const { return m_names; }
     // OK: true when the store takes the name; otherwise `message` says why not.
     bool Accept(std::string& message) const;

@@ -4,7 +4,12 @@
 
 #include "model/Notifier.h"
 #include "resources/WizardTexts.h"
+#include "resources/Strings.h"
 #include "retrieval/PageFile.h"
+
+namespace {
+constexpr int IDS_LOCAL_DEFINITION = 40035;
+}  // namespace
 
 bool PageTexts::Load(const std::array<std::string, kForms>& paths, INotifier& notifier) {
     for (int form = 0; form < kForms; ++form) {
@@ -32,6 +37,21 @@ void PageTexts::Clear() {
 const std::string* PageTexts::Text(int form) const {
     if (form < 0 || form >= kForms || !m_texts[form]) return nullptr;
     return &*m_texts[form];
+}
+
+std::string PageTexts::ViewText(int form, PageEncoding encoding) const {
+    const std::string* text = Text(form);
+    return text ? PageTextToUtf8(*text, encoding) : std::string();
+}
+
+int PageTexts::ViewPosition(int form, PageEncoding encoding, int offset) const {
+    const std::string* text = Text(form);
+    if (!text || offset <= 0) return 0;
+    return static_cast<int>(PageViewPosition(*text, encoding, static_cast<std::size_t>(offset)));
+}
+
+const std::string& ServerOrItemName(const std::string& serverName, const std::string& itemName) {
+    return serverName == tw::LoadString(IDS_LOCAL_DEFINITION) ? itemName : serverName;
 }
 
 std::size_t PageViewPosition(std::string_view page, PageEncoding encoding, std::size_t offset) {

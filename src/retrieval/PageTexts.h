@@ -24,10 +24,18 @@ public:
 
     // The text of a form in the page's own encoding; null when the form is absent.
     const std::string* Text(int form) const;
+    // The text of a form in UTF-8 for the page view; empty when the form is absent.
+    std::string ViewText(int form, PageEncoding encoding) const;
+    // Where byte `offset` of a form's text stands in its view (PageViewPosition); 0 for an absent form.
+    int ViewPosition(int form, PageEncoding encoding, int offset) const;
 
 private:
     std::array<std::optional<std::string>, kForms> m_texts;
 };
+
+// What the titles of the test dialog and of the wizard name: the template, or the item for its own definition
+// (the server name is then the text of the local entry).
+const std::string& ServerOrItemName(const std::string& serverName, const std::string& itemName);
 
 // Where byte `offset` of `page` stands in a plain-text view that shows the page in UTF-8: in UTF-16 units,
 // with a CR LF pair counting as one (the view keeps one line break for it).

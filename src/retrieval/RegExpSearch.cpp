@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int IDS_LOCAL_DEFINITION = 40035;
+// The log names the dialog, as its lines always have.
+constexpr const char* kLogModule = "DlgRegExpSearch";
 
 // The rule without its last character (a whole UTF-8 sequence, so the shortened rule stays readable).
 void DropLastCharacter(std::string& rule) {
@@ -28,24 +29,12 @@ std::string ValueText(int group, double value) {
 RegExpSearchForm::RegExpSearchForm() { m_results.fill(text::regexp_search::kNoResult); }
 
 std::string RegExpSearchForm::Title() const {
-    const std::string& shown = m_strServerName == tw::LoadString(IDS_LOCAL_DEFINITION) ? m_strName : m_strServerName;
-    return tw::FormatText(text::regexp_search::kTitle, shown.c_str());
+    return tw::FormatText(text::regexp_search::kTitle, ServerOrItemName(m_strServerName, m_strName).c_str());
 }
 
 void RegExpSearchForm::Open(INotifier& notifier) {
     m_bLoading = true;
     if (m_pages.Load(m_strFiles, notifier)) m_bLoading = false;
-}
-
-std::string RegExpSearchForm::ViewText(int form) const {
-    const std::string* text = m_pages.Text(form);
-    return text ? PageTextToUtf8(*text, m_encoding) : std::string();
-}
-
-int RegExpSearchForm::ViewPosition(int offset) const {
-    const std::string* text = m_pages.Text(m_nFormat);
-    if (!text || offset <= 0) return 0;
-    return static_cast<int>(PageViewPosition(*text, m_encoding, static_cast<std::size_t>(offset)));
 }
 
 void RegExpSearchForm::ResetResults(bool withMatch) {
@@ -80,7 +69,7 @@ std::optional<RegExpSearchForm::Stretch> RegExpSearchForm::OnSearch() {
         ExpandItemPlaceholders(working, expression, m_strName, m_strSymbol, true);
         RegExpGroups groups;
         BuildImportFormatRegExp(expression, groups, m_strDECIMAL, m_strTAUSEND);
-        LOG_WRITE(LogLevel::Info, "Searching for RegExp: \"%s\"...", expression.c_str());
+        Log::Write(LogLevel::Info, kLogModule, "Searching for RegExp: \"%s\"...", expression.c_str());
         CKurs quotation;
         quotation.m_date = tw::GetClock().Now();
         int start = 0;
@@ -93,7 +82,7 @@ std::optional<RegExpSearchForm::Stretch> RegExpSearchForm::OnSearch() {
             matchStart = start;
             matchLength = length;
             const std::string matched = PageTextToUtf8(std::string_view(*page).substr(start, length), m_encoding);
-            LOG_WRITE(LogLevel::Info, "Match: \"%s\"", matched.c_str());
+            Log::Write(LogLevel::Info, kLogModule, "Match: \"%s\"", matched.c_str());
             const tw::DateTime& date = quotation.m_date;
             const bool valid = date.IsValid();
             const auto part = [&](int value) { return tw::FormatText("%i", valid ? value : -1); };
@@ -111,15 +100,15 @@ std::optional<RegExpSearchForm::Stretch> RegExpSearchForm::OnSearch() {
                 m_results[kHour] = part(date.GetHour());
                 m_results[kMinute] = part(date.GetMinute());
             }
-            LOG_WRITE(LogLevel::Info, "Quotation=%s; Day=%s; Month=%s; Year=%s; Hour=%s; Minute=%s.",
-                      m_results[kClose].c_str(), m_results[kDay].c_str(), m_results[kMonth].c_str(),
-                      m_results[kYear].c_str(), m_results[kHour].c_str(), m_results[kMinute].c_str());
+            Log::Write(LogLevel::Info, kLogModule, "Quotation=%s; Day=%s; Month=%s; Year=%s; Hour=%s; Minute=%s.",
+                       m_results[kClose].c_str(), m_results[kDay].c_str(), m_results[kMonth].c_str(),
+                       m_results[kYear].c_str(), m_results[kHour].c_str(), m_results[kMinute].c_str());
             break;
         }
         // A rule that does not even compile says why at once; a shortened one that fails simply is shorter
         // than what fits.
         if (first && status != ExtractionStatus::kNoMatch) {
-            LOG_WRITE(LogLevel::Info, "No match found! error = %i. %s", status, errorText.c_str());
+            Log::Write(LogLevel::Info, kLogModule, "No match found! error = %i. %s", status, errorText.c_str());
             ResetResults(false);
             m_results[kMatch] = PageTextToUtf8(errorText, m_encoding);
             return std::nullopt;

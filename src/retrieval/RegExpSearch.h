@@ -49,9 +49,9 @@ public:
     // The text of a form in the page's encoding, null when it is absent.
     const std::string* PageText(int form) const { return m_pages.Text(form); }
     // That text in UTF-8 for the page view; empty when the form is absent.
-    std::string ViewText(int form) const;
+    std::string ViewText(int form) const { return m_pages.ViewText(form, m_encoding); }
     // Where byte `offset` of the chosen form's text stands in its view.
-    int ViewPosition(int offset) const;
+    int ViewPosition(int offset) const { return m_pages.ViewPosition(m_nFormat, m_encoding, offset); }
 
     // The page form was changed: the results go back to "--".
     void OnSelChangeFormat(int form);

@@ -69,6 +69,7 @@ bool CHistoricalImport::RunOnce(const ItemSource& items) {
             again = m_import.Back();
         }
         m_import.DeleteFiles();
+        if (m_dialogs->ImportStopped()) return false;
         if (again && !RunOnce(items)) return false;
     }
     return true;

@@ -20,6 +20,8 @@ public:
     virtual bool RunImportSource(ImportSourceForm& form) = 0;
     // True when the import page ended with OK.
     virtual bool RunImport(ImportForm& form) = 0;
+    // The windows are going (the main window closes): no further page is shown.
+    virtual bool ImportStopped() const { return false; }
 };
 
 // The items of a selection that an import is offered for, in the selection's order: never the cash

@@ -138,7 +138,7 @@ TEST_F(ImportFormTest, TheSourcePageSelectsTheTemplateThatBeginsWithTheStoredNam
     EXPECT_FALSE(source.InternetControlsEnabled());
     port.path = "/data/new.csv";
     source.OnFilePath(port);
-    EXPECT_EQ(port.askedPaths, std::vector<std::string>{"All Files (*.*)|/data/old.csv"});
+    EXPECT_EQ(port.askedPaths, std::vector<std::string>{"All Files (*)|/data/old.csv"});
     EXPECT_EQ(source.m_strFilePath, "/data/new.csv");
 }
 
@@ -174,11 +174,10 @@ TEST_F(ImportFormTest, ATemplateFillsThePageAndItsSeparatorsSelectTheirRow) {
     EXPECT_FALSE(f.m_bIgnoreCase);
     EXPECT_EQ(f.m_formatHistory, std::vector<std::string>{"[&year]-[&month]-[&day];[&quotation_close]"});
 
-    f.LoadTemplate(Template("http://q.example/", "#", ","));
+    f.LoadTemplate(Template("http://q.example/", "#", ";"));
     f.Open(sink, &port);
     EXPECT_EQ(f.SeparatorRow(), -1) << "no row shows a pair the table does not have";
-    f.SetSeparatorRow(-1);
-    EXPECT_EQ(f.m_strThousands, "");
+    EXPECT_EQ(f.m_strThousands, "") << "and what no row shows is read as none and \",\"";
     EXPECT_EQ(f.m_strDecimal, ",");
 }
 

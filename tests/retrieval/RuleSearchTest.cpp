@@ -59,7 +59,8 @@ TEST(RuleSearch, ThePatternIsBuiltFromItsFragmentsWithTheValueAsALiteral) {
               R"x([ ",\t\r\n]([^ .,"\t\r\n][^,\t\r\n]{0,28}[^.,\t\r\n])[ ,"\t\r\n][^<>0-9.]*)x"
               R"x([-+]?[0-9][0-9.,]*[^<>0-9.]+[-+]?[0-9][0-9.,]*[^<>0-9.]+12\.5[^0-9.])x");
     EXPECT_EQ(BuildExtractionPattern(kPageSemiHtml, 2, 0, true, false, "(5)"),
-              R"x(([^-+., <>\t\r\n][^,<>\t\r\n]{0,28}[^.,<>\t\r\n])[^<>0-9,]*<[^>]*>[^<>]*<[^>]*>[^<>0-9,]*\(5\)[^0-9,])x");
+              R"x(([^-+., <>\t\r\n][^,<>\t\r\n]{0,28}[^.,<>\t\r\n])[^<>0-9,]*<[^>]*>[^<>]*<[^>]*>)x"
+              R"x([^<>0-9,]*\(5\)[^0-9,])x");
     EXPECT_EQ(BuildExtractionPattern(FORMAT_ORIGINAL_ON_BEGIN, 0, 0, true, true, "1").substr(0, 2), "^(");
 }
 
@@ -161,7 +162,8 @@ TEST(RuleSearch, RulesThatWouldMisleadTheTextSearchAreLeftOut) {
     EXPECT_TRUE(RunSearch("<>Last:<>1x234,56<>", kPageSemiHtml, "1.234,56").rules.empty());
     // A text that occurs earlier, in any case, would stop the search there.
     for (const char* earlier : {"Last:", "LAST:"}) {
-        const Search s = RunSearch(std::string("<>") + earlier + "<>9,99<>Last:<>1.234,56<>", kPageSemiHtml, "1.234,56");
+        const std::string page = std::string("<>") + earlier + "<>9,99<>Last:<>1.234,56<>";
+        const Search s = RunSearch(page, kPageSemiHtml, "1.234,56");
         EXPECT_EQ(FindRule(s, "Last:", 1, 0), nullptr) << earlier;
         EXPECT_NE(FindRule(s, "99", 2, 0), nullptr) << earlier;
     }

@@ -58,10 +58,12 @@ public:
         form.OnEnd();
         return ok;
     }
+    bool ImportStopped() const override { return stopped; }
 
     std::deque<SourceStep> sources;
     std::deque<ImportStep> imports;
     std::vector<std::string> titles;
+    bool stopped = false;  // the main window closes
     std::shared_ptr<tw::QueueSink<ImportDownloadRecord>> sink = std::make_shared<tw::QueueSink<ImportDownloadRecord>>();
 };
 
@@ -128,9 +130,6 @@ protected:
     static ScriptedDialogs::ImportStep GoBack() {
         return [](ImportForm& f) { return f.OnBack() != ImportForm::Outcome::kEndCancel; };
     }
-    static ScriptedDialogs::ImportStep CancelPage() {
-        return [](ImportForm&) { return false; };
-    }
 
     std::vector<double> Closes(ItemId id) { return DocumentFixture::Closes(Doc().GetQuotationListCopy(id)); }
 
@@ -142,19 +141,22 @@ protected:
 };
 
 TEST_F(HistoricalImportTest, ThreeItemsWithCancelOnTheSecond) {
+    enum Cancel { kSourcePage, kImportPage, kWindowCloses };
     struct Case {
         const char* name;
-        bool cancelSourcePage;
+        Cancel cancel;
         std::vector<std::string> titlesShown;
         std::vector<double> closesOfC;
     };
     const Case cases[] = {
-        {"Cancel on the source page ends the import", true,
+        {"Cancel on the source page ends the import", kSourcePage,
          {"Import historical quotations for \"A\"", "Import historical quotations for \"B\""}, {}},
-        {"Cancel on the import page skips the item", false,
+        {"Cancel on the import page skips the item", kImportPage,
          {"Import historical quotations for \"A\"", "Import historical quotations for \"B\"",
           "Import historical quotations for \"C\""},
          {3.0}},
+        {"the closing window cancels the import page and ends the import", kWindowCloses,
+         {"Import historical quotations for \"A\"", "Import historical quotations for \"B\""}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,13 +166,18 @@ TEST_F(HistoricalImportTest, ThreeItemsWithCancelOnTheSecond) {
         const ItemId a = AddItem("A", "AA"), b = AddItem("B", "BB"), cItem = AddItem("C", "CC");
         dialogs.sources = {LocalFile(List("a.csv", 1))};
         dialogs.imports = {LoadAndGoOn()};
-        if (c.cancelSourcePage) {
+        if (c.cancel == kSourcePage) {
             dialogs.sources.push_back([](ImportSourceForm&) { return false; });
         } else {
             dialogs.sources.push_back(LocalFile(List("b.csv", 2)));
-            dialogs.imports.push_back(CancelPage());
-            dialogs.sources.push_back(LocalFile(List("c.csv", 3)));
-            dialogs.imports.push_back(LoadAndGoOn());
+            dialogs.imports.push_back([this, c](ImportForm&) {
+                dialogs.stopped = c.cancel == kWindowCloses;
+                return false;
+            });
+            if (c.cancel == kImportPage) {
+                dialogs.sources.push_back(LocalFile(List("c.csv", 3)));
+                dialogs.imports.push_back(LoadAndGoOn());
+            }
         }
         Import().Run([&] { return std::vector<ItemId>{a, b, cItem}; });
         EXPECT_EQ(dialogs.titles, c.titlesShown);

@@ -28,6 +28,19 @@ tw::DateTime WithTime(const tw::DateTime& value, const QTime& time) {
     return tw::DateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
+tw::DateTime FromQDate(const QDate& date) {
+    tw::DateTime value;
+    if (!date.isValid() || !value.SetDate(date.year(), date.month(), date.day())) return tw::DateTime::Invalid();
+    return value;
+}
+
+tw::DateTime FromQTime(const QTime& time) {
+    tw::DateTime value;
+    if (!time.isValid() || !value.SetDateTime(1899, 12, 30, time.hour(), time.minute(), time.second()))
+        return tw::DateTime::Invalid();
+    return value;
+}
+
 QDateEdit* NewDateEdit(const char* objectName, const QString& accessibleName, QWidget* parent) {
     auto* edit = new QDateEdit(parent);
     edit->setObjectName(QString::fromUtf8(objectName));

@@ -14,6 +14,10 @@ class QWidget;
 
 QDate ToQDate(const tw::DateTime& value);
 QTime ToQTime(const tw::DateTime& value);
+// The day at midnight; invalid for an invalid date.
+tw::DateTime FromQDate(const QDate& date);
+// The clock time on the date-time value's day 0 (1899-12-30); invalid for an invalid time.
+tw::DateTime FromQTime(const QTime& time);
 // The value with its day replaced by `date` (its time of day kept), or its time of day replaced by `time`.
 tw::DateTime WithDate(const tw::DateTime& value, const QDate& date);
 tw::DateTime WithTime(const tw::DateTime& value, const QTime& time);

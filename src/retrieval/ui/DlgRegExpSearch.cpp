@@ -135,7 +135,8 @@ void CDlgRegExpSearch::OnInitDialog() {
     setWindowTitle(Q(m_form.Title()));
     {
         const QSignalBlocker block(m_formats);
-        m_formats->setCurrentIndex(m_form.m_nFormat >= 0 && m_form.m_nFormat < PageTexts::kForms ? m_form.m_nFormat : 0);
+        const int form = m_form.m_nFormat;
+        m_formats->setCurrentIndex(form >= 0 && form < PageTexts::kForms ? form : 0);
     }
     m_rule->setText(Q(m_form.m_strRegExp));
     m_form.Open(m_notifier);

@@ -34,6 +34,7 @@
 #include "resources/Menus.h"
 #include "resources/Strings.h"
 #include "retrieval/ServerSettingsExport.h"
+#include "retrieval/ui/DlgImportQuotationsInterval.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/DialogNewVersionInfo.h"
 #include "shell/FrameLayout.h"
@@ -124,6 +125,8 @@ CMainFrame::CMainFrame(Context context) : m_ctx(std::move(context)) {
     hooks.prompts = this;
     hooks.busy = this;
     hooks.options = m_ctx.options;
+    m_importRange = std::make_unique<QtImportRangeDialog>(this);
+    hooks.importRange = m_importRange.get();
     m_ctx.doc->SetHooks(hooks);
     m_ctx.doc->SetUpdateMode(m_ctx.updateMode);
 
@@ -144,6 +147,7 @@ CMainFrame::~CMainFrame() {
     hooks.notifier = nullptr;
     hooks.prompts = nullptr;
     hooks.busy = nullptr;
+    if (hooks.importRange == m_importRange.get()) hooks.importRange = nullptr;
     m_ctx.doc->SetHooks(hooks);
     while (m_busyDepth > 0) EndBusy();
     if (m_testCursor) QApplication::restoreOverrideCursor();

@@ -121,6 +121,8 @@ public:
     // A signal to stop (a session ending, Ctrl+C): closes as the user would; the update mode first stops
     // its downloads, saves what came in and shows no more message boxes.
     void StopRequested();
+    // The window is asked to close: work that shows dialog after dialog stops at the next one.
+    bool CloseRequested() const { return m_closeRequested; }
 
     // ---- layout
     void OnSaveViewOptions();
@@ -201,6 +203,8 @@ private:
     Context m_ctx;
     IUserDialogs* m_dialogs = nullptr;
     std::unique_ptr<IUserDialogs> m_ownDialogs;
+    // What a historical import found, shown over this window before anything is stored.
+    std::unique_ptr<IImportRangeDialog> m_importRange;
     QHash<int, QAction*> m_actions;
     QMenu* m_recentMenu = nullptr;
     QAction* m_recentSeparator = nullptr;

@@ -18,7 +18,10 @@
 #include "platform/Registry.h"
 #include "resources/Menus.h"
 #include "resources/Strings.h"
+#include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
+#include "retrieval/ui/DlgImport.h"
+#include "retrieval/ui/DlgImportSource.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/ModalDialogs.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -101,6 +104,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     setModel(m_model);
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
+    m_list.HistoricalImport().SetDialogs(this);
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
@@ -125,6 +129,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
 }
 
 CSekuroLView::~CSekuroLView() {
+    m_list.HistoricalImport().SetDialogs(nullptr);
     m_list.SetWindow(nullptr);
     m_list.SetUserPort(nullptr);
 }
@@ -188,11 +193,31 @@ bool CSekuroLView::IsItemTypeDarkBackground(ItemId id) const {
 
 void CSekuroLView::FillCommandContext(FrameCommandContext& context) const { m_list.FillCommandContext(context); }
 
-bool CSekuroLView::OnCommand(int id) { return m_list.OnCommand(id); }
+bool CSekuroLView::OnCommand(int id) {
+    if (id == cmd::kImportAllHistorical) {
+        // Every row is selected first, so that an import that starts over offers every item again.
+        SelectAll(true);
+        id = cmd::kImportHistorical;
+    }
+    return m_list.OnCommand(id);
+}
 
 CommandState CSekuroLView::CommandStateOf(int id, CommandState frameRule) const {
+    if (id == cmd::kImportAllHistorical) return frameRule;
     return m_list.CommandStateOf(id, frameRule);
 }
+
+bool CSekuroLView::RunImportSource(ImportSourceForm& form) {
+    CDlgImportSource dialog(form, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool CSekuroLView::RunImport(ImportForm& form) {
+    CDlgImport dialog(form, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool CSekuroLView::ImportStopped() const { return m_frame != nullptr && m_frame->CloseRequested(); }
 
 void CSekuroLView::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) {
     m_list.OnDownloadResult(std::move(record));

@@ -10,6 +10,7 @@
 
 #include "shell/FrameParts.h"
 #include "shell/ListUserPort.h"
+#include "shell/HistoricalImport.h"
 #include "shell/PortfolioList.h"
 #include "shell/ui/ListViewEx.h"
 
@@ -46,7 +47,8 @@ private:
 class CSekuroLView : public CListViewEx,
                      public IFrameListView,
                      public IListUserPort,
-                     private listview::IListWindow {
+                     private listview::IListWindow,
+                     private IHistoricalImportDialogs {
     Q_OBJECT
 public:
     // Reads the view options from the "ListView" section of `registry` and shows the document's items.
@@ -131,6 +133,11 @@ private:
     void SetSelectionSumText(const std::string& text) override;
     void SelectionChanged() override;
     void ShowSelection() override;
+
+    // ---- IHistoricalImportDialogs
+    bool RunImportSource(ImportSourceForm& form) override;
+    bool RunImport(ImportForm& form) override;
+    bool ImportStopped() const override;
 
     // Puts the options' widths, order and sort arrow on the header.
     void ApplyColumns();

@@ -15,6 +15,7 @@
 
 namespace {
 
+using tw::test::Child;
 using tw::test::ScratchFolder;
 
 class DlgRegExpSearchTest : public ::testing::Test {
@@ -24,7 +25,9 @@ protected:
     std::unique_ptr<CDlgRegExpSearch> Dialog(bool withSemiHtml = true) {
         tw::test::WriteFileText(dir.File("page.html"),
                                 "<html><body>\r\n<p>Kurs f\xFCr M\xE4rz:</p>\r\n<p>12,50 EUR</p>\r\n</body></html>");
-        if (withSemiHtml) tw::test::WriteFileText(dir.File("semi.txt"), "<><>\r\n<>Kurs f\xFCr M\xE4rz:<>\r\n<>12,50 EUR<>");
+        if (withSemiHtml) {
+            tw::test::WriteFileText(dir.File("semi.txt"), "<><>\r\n<>Kurs f\xFCr M\xE4rz:<>\r\n<>12,50 EUR<>");
+        }
         tw::test::WriteFileText(dir.File("text.txt"), "Kurs f\xFCr M\xE4rz: 12,50 EUR");
         auto dialog = std::make_unique<CDlgRegExpSearch>(nullptr, &dialogs);
         RegExpSearchForm& form = dialog->Form();
@@ -38,12 +41,6 @@ protected:
         form.m_encoding = PageEncoding::Windows1252;
         form.m_strRegExp = "März:<>\\s*<>[&quotation_close] USD";
         return dialog;
-    }
-    template <class T>
-    T* Child(QWidget& w, const char* name) {
-        T* child = w.findChild<T*>(QString::fromUtf8(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
     }
     std::string Text(QWidget& w, const char* name) { return Child<QLineEdit>(w, name)->text().toStdString(); }
     static void Key(QWidget* target, int key, const QString& text = {}) {

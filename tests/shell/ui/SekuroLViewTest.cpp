@@ -80,15 +80,9 @@ protected:
 
     CMainFrame& Frame() {
         if (!frame) {
-            CMainFrame::Context c;
-            c.doc = &doc;
-            c.options = &options;
-            c.registry = &registry.Store();
-            c.sink = std::make_shared<UiDownloadSink>();
-            c.dialogs = &dialogs;
-            frame = std::make_unique<CMainFrame>(c);
-            view = new CSekuroLView(doc, registry.Store(), &dialogs);
-            view->AttachToFrame(*frame);
+            tw::test::FrameWithList made = tw::test::MakeFrameWithList(doc, options, registry.Store(), dialogs);
+            frame = std::move(made.frame);
+            view = made.view;
             frame->resize(1100, 600);
         }
         return *frame;

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "platform/Log.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/SekuroLView.h"
 
 namespace tw::test {
 
@@ -51,6 +53,21 @@ ScratchRegistry::ScratchRegistry() {
 }
 
 ScratchRegistry::~ScratchRegistry() { SetRegistryForTesting(nullptr); }
+
+FrameWithList MakeFrameWithList(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry,
+                                IUserDialogs& dialogs) {
+    CMainFrame::Context c;
+    c.doc = &doc;
+    c.options = &options;
+    c.registry = &registry;
+    c.sink = std::make_shared<UiDownloadSink>();
+    c.dialogs = &dialogs;
+    FrameWithList f;
+    f.frame = std::make_unique<CMainFrame>(c);
+    f.view = new CSekuroLView(doc, registry, &dialogs);
+    f.view->AttachToFrame(*f.frame);
+    return f;
+}
 
 std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
                                   const std::vector<std::string>& names) {

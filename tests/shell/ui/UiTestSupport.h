@@ -2,6 +2,8 @@
 // the test's own, answers in place of a person, and a small portfolio on disk.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
@@ -15,10 +17,14 @@
 #include <vector>
 
 #include "model/SekuroDoc.h"
+#include "model/GeneralOptions.h"
 #include "platform/Registry.h"
 #include "shell/UserDialogs.h"
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
+
+class CMainFrame;
+class CSekuroLView;
 
 namespace tw::test {
 
@@ -39,6 +45,15 @@ public:
 private:
     ScratchFolder m_dir;
 };
+
+// The main window over `doc` with the portfolio list in it, as the program puts them together; the
+// frame owns the list.
+struct FrameWithList {
+    std::unique_ptr<CMainFrame> frame;
+    CSekuroLView* view = nullptr;
+};
+FrameWithList MakeFrameWithList(CSekuroDoc& doc, GeneralOptions& options, RegistryStore& registry,
+                                IUserDialogs& dialogs);
 
 // Writes a portfolio with the built-in items and `names` as ordinary items; returns its path.
 std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& file,
@@ -61,6 +76,14 @@ public:
 private:
     std::shared_ptr<Store> m_store;
 };
+
+// The child of `parent` with that object name; a test failure (and null) when there is none.
+template <class T>
+T* Child(QWidget& parent, const char* objectName) {
+    T* child = parent.findChild<T*>(QString::fromUtf8(objectName));
+    EXPECT_NE(child, nullptr) << objectName;
+    return child;
+}
 
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
 void MaybeGrab(QWidget& widget, const std::string& name);

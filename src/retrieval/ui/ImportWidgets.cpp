@@ -1,0 +1,99 @@
+#include "retrieval/ui/ImportWidgets.h"
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include "resources/ImportTexts.h"
+
+namespace importui {
+
+QPushButton* NewButton(const char* text, const char* objectName) {
+    return Named(new QPushButton(Q(text)), objectName, Q(text));
+}
+
+QLabel* NewValueLabel(const char* objectName, const QString& accessibleName) {
+    auto* label = Named(new QLabel, objectName, accessibleName);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+void SetValueLabel(QLabel& label, const QString& text) {
+    label.setText(text);
+    label.setAccessibleDescription(text);
+}
+
+QDateEdit* NewDateEdit(const char* objectName, const QString& accessibleName) {
+    auto* edit = Named(new QDateEdit, objectName, accessibleName);
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    edit->setDisplayFormat(format);
+    edit->setCalendarPopup(true);
+    edit->setMinimumDate(QDate(100, 1, 1));
+    edit->setMaximumDate(QDate(9999, 12, 31));
+    return edit;
+}
+
+QDate ToQDate(const tw::DateTime& value) {
+    if (!value.IsValid()) return QDate::currentDate();
+    return QDate(value.GetYear(), value.GetMonth(), value.GetDay());
+}
+
+tw::DateTime WithDate(const tw::DateTime& value, const QDate& date) {
+    const bool timed = value.IsValid();
+    tw::DateTime result;
+    result.SetDateTime(date.year(), date.month(), date.day(), timed ? value.GetHour() : 0,
+                       timed ? value.GetMinute() : 0, timed ? value.GetSecond() : 0);
+    return result;
+}
+
+DateRange NewDateRange() {
+    using namespace text::import;
+    DateRange r;
+    r.begin = NewDateEdit("beginDate", Q(kFrom));
+    r.end = NewDateEdit("endDate", Q(kTo));
+    auto* fromLabel = new QLabel(Q(kFrom));
+    fromLabel->setBuddy(r.begin);
+    auto* toLabel = new QLabel(Q(kTo));
+    toLabel->setBuddy(r.end);
+    r.layout = new QHBoxLayout;
+    r.layout->addWidget(fromLabel);
+    r.layout->addWidget(r.begin);
+    r.layout->addSpacing(12);
+    r.layout->addWidget(toLabel);
+    r.layout->addWidget(r.end);
+    r.layout->addStretch(1);
+    return r;
+}
+
+QDialogButtonBox* NewOkCancel(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
+WizardButtons NewWizardButtons() {
+    using namespace text::import;
+    WizardButtons b;
+    b.back = NewButton(kBack, "backButton");
+    b.next = NewButton(kNext, "nextButton");
+    b.finish = NewButton(kFinish, "finishButton");
+    b.cancel = NewButton(kCancel, "cancelButton");
+    b.layout = new QHBoxLayout;
+    b.layout->addStretch(1);
+    b.layout->addWidget(b.back);
+    b.layout->addWidget(b.next);
+    b.layout->addSpacing(8);
+    b.layout->addWidget(b.finish);
+    b.layout->addWidget(b.cancel);
+    return b;
+}
+
+}  // namespace importui
