@@ -14,6 +14,8 @@ const std::unordered_map<int, std::string>& Table() {
         {22, "Ready"},
         {108, "Properties"},
         {109, "Time"},
+        {114, "Clipboard could not be opened!"},
+        {115, "Clipboard data could not be read!"},
         {118, "Current selection's investment volume: %s"},
         {119, "Total investment:                    "},
         {120, "                                        "},
@@ -107,6 +109,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40054, "Download %i KB / %i KB"},
         {40055, "Total investment: %s"},
         {40056, "Total investment: %s (Last: %s)"},
+        {40057, "Do you really want to delete the selected items?"},
         {40058, "Do you really want to delete all quotations?"},
         {40059, "# Units Invested"},
         {40061, "Investment"},
@@ -152,6 +155,9 @@ const std::unordered_map<int, std::string>& Table() {
         {61032, "Downloads are still running; they are stopped before Tickwise closes."},
         {61033, "%s was changed by another program since it was opened or last saved.\n\n"
                 "Replace it with this portfolio? Those changes would be lost."},
+        {61060, "Copy of %s"},
+        {61061, "%s (%i)"},
+        {61062, "An export cannot be written over the portfolio file itself. Please choose another file name."},
         {61260, "\"%s\" cannot be a template name: a name must not be empty, hold a backslash or a control "
                 "character, or be longer than 1023 characters."},
         {61261, "The template \"%s\" could not be deleted: the settings could not be written."},

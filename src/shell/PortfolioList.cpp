@@ -381,6 +381,7 @@ void CPortfolioList::FillCommandContext(FrameCommandContext& c) const {
 CommandState CPortfolioList::CommandStateOf(int id, CommandState frameRule) const {
     using namespace cmd;
     if (IsItemCommand(id)) return ItemCommandState(id, frameRule);
+    if (IsEditCommand(id)) return EditCommandState(id, frameRule);
     if (!IsHandledCommand(id)) return CommandState{false, false};
     if (const int column = ColumnOfCommand(id); column >= 0) return CommandState{true, m_options.IsColumnShown(column)};
     if (IsTimeFrameCommand(id)) return CommandState{true, m_options.IsTimeFrameChecked(TimeFrameDaysOfCommand(id))};
@@ -402,6 +403,10 @@ bool CPortfolioList::OnCommand(int id) {
         // The state may have changed since the menus were last updated. The update for a date tells the
         // user itself when nothing is selected.
         if (id == kUpdateQuotationDate || ItemCommandState(id, CommandState{}).enabled) OnItemCommand(id);
+        return true;
+    }
+    if (IsEditCommand(id)) {
+        if (EditCommandState(id, CommandState{}).enabled) OnEditCommand(id);
         return true;
     }
     if (!IsHandledCommand(id)) return false;
