@@ -152,6 +152,10 @@ public:
                            const std::string& category, const std::string& note, bool download,
                            const ServerSettings& settings, const ItemProperties& properties);
     void SetItemServerSettings(ItemId id, const ServerSettings& settings);
+    // The time frame of the item's chart (what zooming the chart changes): both limits with their dates.
+    // Modified and the views refreshed with the item as hint; false without item.
+    bool SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
+                               const tw::DateTime& endDate);
 
     // Stores a copy; with `updateViews` marks modified and refreshes the item's row (and the investment
     // history's when it changed). The new index, -1 without item.

@@ -165,6 +165,22 @@ void CSekuroDoc::SetItemServerSettings(ItemId id, const ServerSettings& settings
     SetModifiedAndRefresh();
 }
 
+bool CSekuroDoc::SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
+                                       const tw::DateTime& endDate) {
+    {
+        std::lock_guard lock(m_mutexItems);
+        CSekuro* item = FindItemLocked(id);
+        if (item == nullptr) return false;
+        item->m_bChartBegin = begin ? 1 : 0;
+        item->m_dateChartBegin = beginDate;
+        item->m_bChartEnd = end ? 1 : 0;
+        item->m_dateChartEnd = endDate;
+        SetModifiedFlag(true);
+    }
+    UpdateAllViews(id);
+    return true;
+}
+
 // ---------------------------------------------------------------- list copies
 
 std::vector<CKurs> CSekuroDoc::GetQuotationListCopy(ItemId id) const {

@@ -93,6 +93,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40046, "Error: Bad URL!"},
         {40047, "Error: Internal Server Error!"},
         {40049, "Total investment: %s"},
+        {40050, "Comparison"},
         {40051, "Total investment: %s (Last: %+2.2lf%%)"},
         {40052, "Software\\Tickwise\\Tickwise\\ImportServer\\"},
         {40054, "Download %i KB / %i KB"},
