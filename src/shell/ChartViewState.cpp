@@ -19,8 +19,8 @@ bool ChartViewState::IsItemInChart(ItemId id) const {
     return id == m_current || std::find(m_items.begin(), m_items.end(), id) != m_items.end();
 }
 
-void ChartViewState::Draw(chart::ICanvas& canvas, const chart::Rect& area, const chart::ChartColors& colors,
-                          const tw::DateTime& now) {
+std::string ChartViewState::Draw(chart::ICanvas& canvas, const chart::Rect& area, const chart::ChartColors& colors,
+                                 const tw::DateTime& now) {
     m_series.clear();
     const bool single = m_items.size() == 1;
     for (ItemId id : m_items) {
@@ -34,6 +34,10 @@ void ChartViewState::Draw(chart::ICanvas& canvas, const chart::Rect& area, const
     request.colors = colors;
     request.documentPath = m_doc.GetPathName();
     chart::DrawChart(request, canvas, m_layout);
+    m_intervalShown = IsValidInterval();
+    if (m_intervalShown) return *StatisticsText();
+    if (const int cursor = ValidCursorPoint(); cursor >= 0) return chart::CursorText(m_layout.points[static_cast<size_t>(cursor)]);
+    return {};
 }
 
 bool ChartViewState::IsValidInterval() const {

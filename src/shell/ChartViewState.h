@@ -33,9 +33,11 @@ public:
     bool IsItemInChart(ItemId id) const;
 
     // ---- drawing
-    // Lays the chart out for `area` and draws it on `canvas` from fresh copies of the items.
-    void Draw(chart::ICanvas& canvas, const chart::Rect& area, const chart::ChartColors& colors,
-              const tw::DateTime& now);
+    // Lays the chart out for `area` and draws it on `canvas` from fresh copies of the items. Returns the
+    // status text that goes with the new picture: the statistics of the marked interval, else the
+    // read-out of the cursor, else "".
+    std::string Draw(chart::ICanvas& canvas, const chart::Rect& area, const chart::ChartColors& colors,
+                     const tw::DateTime& now);
     const chart::ChartLayout& Layout() const { return m_layout; }
     const std::vector<chart::ChartPoint>& Points() const { return m_layout.points; }
 
