@@ -11,6 +11,7 @@ inline constexpr int kFileSave = 57603;
 inline constexpr int kFileSaveAs = 57604;
 inline constexpr int kFilePrintSetup = 57606;
 inline constexpr int kFilePrint = 57607;
+inline constexpr int kFilePrintDirect = 57608;  // no menu entry: printing without the print dialog
 inline constexpr int kFilePrintPreview = 57609;
 inline constexpr int kFileSendMail = 57612;
 inline constexpr int kFileMruFirst = 57616;  // the recent files take 57616 to 57623
@@ -70,6 +71,10 @@ inline constexpr int kIncreaseDecimals = 32851;
 inline constexpr int kChartProperties = 32796;
 inline constexpr int kNextPane = 57680;
 inline constexpr int kPrevPane = 57681;
+
+// Context menus only
+inline constexpr int kZoomIntoInterval = 32859;  // the chart's menu
+inline constexpr int kZoomOut = 32860;
 
 // Status bar panes
 inline constexpr int kPaneInvestment = 119;

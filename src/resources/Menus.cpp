@@ -11,6 +11,18 @@ MenuEntry Popup(const char* text, std::vector<MenuEntry> children) {
     return MenuEntry{MenuEntry::kPopup, 0, text, std::move(children)};
 }
 
+std::vector<MenuEntry> BuildColumnMenu() {
+    return {Item(32888, "Name"), Item(32889, "Category"), Item(32890, "Last Update"),
+            Item(32891, "Last/Close"), Item(32892, "Low"), Item(32893, "High"),
+            Item(32894, "+- Last Day"), Item(32895, "+- Last"),
+            Popup("+- Time Frame...",
+                  {Item(32915, "30 Days"), Item(32916, "60 Days"), Item(32917, "90 Days"),
+                   Item(32918, "180 Days"), Item(32919, "1 Year"), Item(32920, "2 Years"),
+                   Item(32921, "3 Years"), Item(32922, "5 Years"), Item(32923, "Max")}),
+            Item(32897, "# Units"), Item(32898, "Investment"), Item(32905, "+- Investment"),
+            Item(32933, "User-defined Value")};
+}
+
 std::vector<MenuEntry> BuildMainMenu() {
     using namespace cmd;
     return {
@@ -41,16 +53,7 @@ std::vector<MenuEntry> BuildMainMenu() {
                         Item(kProperties, "P&roperties\tEnter")}),
         Popup("&View",
               {Item(kViewToolbar, "&Toolbar"), Item(kViewStatusBar, "&Statusbar"), Separator(),
-               Popup("Show/Hide Columns",
-                     {Item(32888, "Name"), Item(32889, "Category"), Item(32890, "Last Update"),
-                      Item(32891, "Last/Close"), Item(32892, "Low"), Item(32893, "High"),
-                      Item(32894, "+- Last Day"), Item(32895, "+- Last"),
-                      Popup("+- Time Frame...",
-                            {Item(32915, "30 Days"), Item(32916, "60 Days"), Item(32917, "90 Days"),
-                             Item(32918, "180 Days"), Item(32919, "1 Year"), Item(32920, "2 Years"),
-                             Item(32921, "3 Years"), Item(32922, "5 Years"), Item(32923, "Max")}),
-                      Item(32897, "# Units"), Item(32898, "Investment"), Item(32905, "+- Investment"),
-                      Item(32933, "User-defined Value")}),
+               Popup("Show/Hide Columns", BuildColumnMenu()),
                Item(kTogglePercent, "Toggle &Percentual/Nominal values"), Separator(),
                Item(kConnectionStatus, "&Connection status"), Separator(), Item(kRefresh, "&Refresh"),
                Separator(), Item(kSaveViewOptions, "S&ave view options")}),
@@ -74,6 +77,46 @@ const std::vector<MenuEntry>& MainMenu() {
 const std::vector<MenuEntry>& TrayMenu() {
     static const std::vector<MenuEntry> menu = {Item(cmd::kConnectionStatus, "Connection &status..."),
                                                 Item(cmd::kAbortDownloads, "&Close")};
+    return menu;
+}
+
+const std::vector<MenuEntry>& ListItemMenu() {
+    using namespace cmd;
+    static const std::vector<MenuEntry> menu = {
+        Item(kEditCut, "&Cut\tCtrl+X"), Item(kEditCopy, "C&opy\tCtrl+C"), Item(kEditPaste, "&Paste\tCtrl+V"),
+        Item(kDeleteItem, "&Delete item\tDel"), Separator(),
+        Item(kUpdateQuotation, "Upda&te quotation\tCtrl+Y"),
+        Item(kUpdateQuotationDate, "Update quotation for a specific date...\tCtrl+D"),
+        Item(kAddQuotation, "&Manually add new quotation\tCtrl+M"),
+        Item(kTestQuotationUpdate, "&Test quotation &update\tCtrl+T"),
+        Item(kImportHistorical, "&Import historical quotations...\tCtrl+R"),
+        Item(kDisplayQuotations, "Display &quotations\tCtrl+Q"), Separator(),
+        Item(kAddInvestment, "Add new &investment transaction\tCtrl+I"),
+        Item(kDisplayInvestments, "Display &investment"), Separator(),
+        Item(kRecalculateHistory, "&Recalculate investment history"), Separator(),
+        Item(kOpenWebPage, "&Open web page\tCtrl+G"), Separator(), Item(kProperties, "&Properties\tEnter")};
+    return menu;
+}
+
+const std::vector<MenuEntry>& ColumnMenu() {
+    static const std::vector<MenuEntry> menu = BuildColumnMenu();
+    return menu;
+}
+
+const std::vector<MenuEntry>& ChartItemMenu() {
+    using namespace cmd;
+    static const std::vector<MenuEntry> menu = {
+        Item(kZoomIntoInterval, "Zoom &Into Interval"), Item(kZoomOut, "Zoom &Out"), Separator(),
+        Item(kUpdateQuotation, "Upda&te quotation\tCtrl+Y"),
+        Item(kImportHistorical, "&Import historical quotations...\tCtrl+R"),
+        Item(kDisplayQuotations, "Display &quotations\tCtrl+Q"),
+        Item(kRecalculateHistory, "&Recalculate investment history"),
+        Item(kOpenWebPage, "&Open web page\tCtrl+G"), Separator(), Item(kChartProperties, "&Properties\tEnter")};
+    return menu;
+}
+
+const std::vector<MenuEntry>& ChartComparisonMenu() {
+    static const std::vector<MenuEntry> menu = {Item(cmd::kComparisonLimits, "&Properties")};
     return menu;
 }
 

@@ -20,6 +20,14 @@ const std::vector<MenuEntry>& MainMenu();
 // Menu 130, the tray icon's menu.
 const std::vector<MenuEntry>& TrayMenu();
 
+// The context menus of the views (shown with CMainFrame::CreatePopupMenu, whose choices go through the
+// frame's command routing): menu 107 over the list's rows, menu 136 over its header (the columns), menu
+// 110 over the chart of one item, menu 135 over a comparison chart.
+const std::vector<MenuEntry>& ListItemMenu();
+const std::vector<MenuEntry>& ColumnMenu();
+const std::vector<MenuEntry>& ChartItemMenu();
+const std::vector<MenuEntry>& ChartComparisonMenu();
+
 // The keys of a command; several keys may lead to the same command. Written as key sequences ("Ctrl+C",
 // "Shift+Ins", "Del", "Return").
 struct Accelerator {

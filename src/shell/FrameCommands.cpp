@@ -29,11 +29,11 @@ CommandOwner OwnerOf(int id) {
         case kUpdateQuotation: case kUpdateQuotationDate: case kAddQuotation: case kTestQuotationUpdate:
         case kImportHistorical: case kDisplayQuotations: case kAddInvestment: case kDisplayInvestments:
         case kRecalculateHistory: case kOpenWebPage: case kProperties: case kFilePrint:
-        case kFilePrintPreview: case kRefresh: case kExportPortfolio: case kExportQuotations:
+        case kFilePrintDirect: case kFilePrintPreview: case kRefresh: case kExportPortfolio: case kExportQuotations:
         case kImportAllHistorical: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
         case kCompareAll: case kChartProperties:
             return CommandOwner::kList;
-        case kComparisonLimits:
+        case kComparisonLimits: case kZoomIntoInterval: case kZoomOut:
             return CommandOwner::kChart;
         default:
             return IsColumnCommand(id) ? CommandOwner::kList : CommandOwner::kFrame;

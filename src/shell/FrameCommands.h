@@ -24,8 +24,6 @@ struct FrameCommandContext {
     bool statusBarVisible = true;
     bool calculatorAvailable = false;
     bool canSendMail = false;
-    bool updateCheckAvailable = false;  // an update address is set
-    bool recentFilesAllowed = true;     // false while downloads run (see kFileMru*)
 };
 
 struct CommandState {
@@ -33,7 +31,8 @@ struct CommandState {
     bool checked = false;
 };
 
-// Who carries out a command.
+// Who carries out a command. A new command is routed by adding its id to OwnerOf; the owner's OnCommand
+// then receives it from menus, the toolbar, accelerators and context menus alike.
 enum class CommandOwner {
     kFrame,  // the main window itself (its rule is below)
     kList,   // the list view: disabled while there is none

@@ -30,7 +30,10 @@ public:
 class IFrameChartView {
 public:
     virtual ~IFrameChartView() = default;
+    // A command the chart owns (OwnerOf(id) == kChart); false when it did not handle it.
     virtual bool OnCommand(int id) = 0;
+    // The chart's own refinement of a command's state, given the frame's rule.
+    virtual CommandState CommandStateOf(int /*id*/, CommandState frameRule) const { return frameRule; }
     virtual bool IsItemInChart(ItemId id) const = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveSettings() = 0;

@@ -107,6 +107,23 @@ TEST(FrameCommandsTest, EveryMenuToolbarAndKeyCommandHasOneEntry) {
     EXPECT_EQ(buttons, 20) << "one image of the strip per button";
 }
 
+TEST(FrameCommandsTest, CommandsOfContextMenusAndPrintingHaveTheirOwners) {
+    const std::pair<int, CommandOwner> owners[] = {
+        {kZoomIntoInterval, CommandOwner::kChart}, {kZoomOut, CommandOwner::kChart},
+        {kComparisonLimits, CommandOwner::kChart}, {kFilePrint, CommandOwner::kList},
+        {kFilePrintDirect, CommandOwner::kList},  {kFilePrintPreview, CommandOwner::kList},
+        {kChartProperties, CommandOwner::kList},  {kFilePrintSetup, CommandOwner::kFrame},
+    };
+    for (const auto& [id, owner] : owners) EXPECT_EQ(OwnerOf(id), owner) << id;
+    // A context menu offers only commands that someone carries out.
+    for (const auto* menu : {&tw::ListItemMenu(), &tw::ChartItemMenu(), &tw::ChartComparisonMenu()})
+        for (const tw::MenuEntry& e : *menu) {
+            if (e.kind == tw::MenuEntry::kCommand) {
+                EXPECT_NE(OwnerOf(e.id), CommandOwner::kFrame) << e.text;
+            }
+        }
+}
+
 TEST(FrameCommandsTest, DecimalPlacesStayWithinZeroToSix) {
     EXPECT_EQ(StepDecimalCases(0, -1), 0);
     EXPECT_EQ(StepDecimalCases(1, -1), 0);

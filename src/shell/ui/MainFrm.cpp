@@ -11,11 +11,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -43,6 +42,7 @@
 #include "shell/UpdateSchedule.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/DlgNewVersionInfo.h"
+#include "shell/ui/ModalDialogs.h"
 #include "shell/ui/OptionsSheet.h"
 #include "shell/ui/QtUserDialogs.h"
 #include "shell/ui/TextProgressCtrl.h"
@@ -64,14 +64,6 @@ std::pair<QString, QString> PromptAndTip(int id) {
     const size_t nl = s.find('\n');
     if (nl == std::string::npos) return {Q(s), Q(s)};
     return {Q(s.substr(0, nl)), Q(s.substr(nl + 1))};
-}
-
-QPrinter& SharedPrinter() {
-    // Printing starts in landscape.
-    static QPrinter printer;
-    static const bool landscape = printer.setPageOrientation(QPageLayout::Landscape);
-    (void)landscape;
-    return printer;
 }
 
 tw::RegPath LinksKey() { return tw::RegPath::Root().Child("Links"); }
@@ -404,13 +396,63 @@ FrameCommandContext CMainFrame::CommandContext() const {
     return c;
 }
 
+CommandState CMainFrame::StateOf(int id, const FrameCommandContext& context) const {
+    const CommandState state = EvaluateFrameCommand(id, context);
+    switch (OwnerOf(id)) {
+        case CommandOwner::kList: return m_list ? m_list->CommandStateOf(id, state) : state;
+        case CommandOwner::kChart: return m_chart ? m_chart->CommandStateOf(id, state) : state;
+        case CommandOwner::kFrame: break;
+    }
+    return state;
+}
+
+std::unique_ptr<QMenu> CMainFrame::CreatePopupMenu(const std::vector<tw::MenuEntry>& entries) {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("popupMenu"));
+    FillPopupMenu(menu.get(), entries, CommandContext());
+    return menu;
+}
+
+void CMainFrame::FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries,
+                               const FrameCommandContext& context) {
+    for (const tw::MenuEntry& e : entries) {
+        switch (e.kind) {
+            case tw::MenuEntry::kCommand: {
+                // An action of the menu's own: the same command may read differently here.
+                QAction* action = menu->addAction(MenuLabel(e.text));
+                action->setObjectName(QStringLiteral("popup%1").arg(e.id));
+                if (const QAction* shared = m_actions.value(e.id, nullptr)) {
+                    action->setIcon(shared->icon());
+                    action->setShortcuts(shared->shortcuts());
+                }
+                const CommandState state = StateOf(e.id, context);
+                action->setEnabled(state.enabled);
+                action->setCheckable(IsCheckableCommand(e.id));
+                action->setChecked(state.checked);
+                const int id = e.id;
+                connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+                break;
+            }
+            case tw::MenuEntry::kSeparator:
+                menu->addSeparator();
+                break;
+            case tw::MenuEntry::kPopup: {
+                QMenu* sub = menu->addMenu(MenuLabel(e.text));
+                FillPopupMenu(sub, e.children, context);
+                break;
+            }
+            case tw::MenuEntry::kRecentFiles:
+                break;
+        }
+    }
+}
+
 void CMainFrame::UpdateCommandStates() {
     m_commandUpdatePending = false;
     const FrameCommandContext context = CommandContext();
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         const int id = it.key();
-        CommandState state = EvaluateFrameCommand(id, context);
-        if (m_list && OwnerOf(id) == CommandOwner::kList) state = m_list->CommandStateOf(id, state);
+        const CommandState state = StateOf(id, context);
         QAction* action = it.value();
         if (action->isEnabled() != state.enabled) action->setEnabled(state.enabled);
         if (action->isCheckable() && action->isChecked() != state.checked) action->setChecked(state.checked);
@@ -427,21 +469,24 @@ void CMainFrame::RequestCommandUpdate() {
 }
 
 void CMainFrame::ExecuteCommand(int id) {
-    // A command reaches here only through an enabled action, but the state may have changed since the
-    // last pass: ask the rules again.
+    // A command reaches here through an enabled action or menu entry, but the state may have changed
+    // since that was decided: ask the rules again, the owner's own included.
     const FrameCommandContext context = CommandContext();
-    if (!EvaluateFrameCommand(id, context).enabled) {
+    if (!StateOf(id, context).enabled) {
+        LOG_WRITE(LogLevel::Debug, "Command %i is disabled now; ignored", id);
         RequestCommandUpdate();
         return;
     }
     using namespace cmd;
     switch (OwnerOf(id)) {
         case CommandOwner::kList:
-            if (m_list) m_list->OnCommand(id);
+            if (!m_list || !m_list->OnCommand(id))
+                LOG_WRITE(LogLevel::Warning, "Command %i was not handled by the list view", id);
             RequestCommandUpdate();
             return;
         case CommandOwner::kChart:
-            if (m_chart) m_chart->OnCommand(id);
+            if (!m_chart || !m_chart->OnCommand(id))
+                LOG_WRITE(LogLevel::Warning, "Command %i was not handled by the chart view", id);
             RequestCommandUpdate();
             return;
         case CommandOwner::kFrame:
@@ -485,7 +530,9 @@ void CMainFrame::ExecuteCommand(int id) {
         case kViewStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); break;
         case kNextPane: SwitchPane(true); break;
         case kPrevPane: SwitchPane(false); break;
-        default: break;
+        default:
+            LOG_WRITE(LogLevel::Warning, "Command %i has no handler in the main window", id);
+            break;
     }
     RequestCommandUpdate();
 }
@@ -555,7 +602,7 @@ void CMainFrame::OnConnectionStatus() {
 void CMainFrame::OnOptions() {
     OptionsForm form(*m_ctx.options);
     COptionsSheet sheet(form, *m_dialogs, this);
-    if (sheet.exec() != QDialog::Accepted) return;
+    if (tw::ExecModal(sheet) != QDialog::Accepted) return;
     form.ApplyTo(*m_ctx.options);
     SaveOptions(*m_ctx.options, *m_ctx.registry);
     StartUpdateTimer(m_ctx.options->Autoupdate ? m_ctx.options->UpdateIntervall : 0);
@@ -574,7 +621,7 @@ void CMainFrame::OnAbout() {
     CAboutDlg dialog(Q(version), Q(m_ctx.registry->GetStringOr(LinksKey(), "SupportMail", kDefaultSupportMail)),
                      Q(m_ctx.registry->GetStringOr(LinksKey(), "WebPage", kDefaultWebPage)),
                      [this] { OpenHelpPage("FAQ.html"); }, this);
-    dialog.exec();
+    tw::ExecModal(dialog);
 }
 
 void CMainFrame::OpenHelpPage(const std::string& page) {
@@ -608,7 +655,7 @@ public:
     }
     bool RunNewVersionDialog(DialogNewVersionInfo& form) override {
         CDlgNewVersionInfo dialog(form, m_dialogs, &m_frame);
-        return dialog.exec() == QDialog::Accepted;
+        return tw::ExecModal(dialog) == QDialog::Accepted;
     }
     SaveAnswer AskToSaveChanges() override {
         if (!m_doc.IsModified()) return SaveAnswer::Saved;
@@ -659,16 +706,13 @@ void CMainFrame::OfferUpToDateCheck() {
     if (!ShouldOfferUpToDateCheck(*m_ctx.options, LoadUpdateSettings(*m_ctx.registry), now)) return;
     if (m_dialogs->AskYesNo(kUpToDateQuestion)) {
         OnCheckForUpdates();
-    } else {
-        // Asked again only after another 50 days.
+    } else if (!m_closeRequested) {
+        // Asked again only after another 50 days; a question that closing cancelled was not answered.
         RecordUpToDateCheck(*m_ctx.options, *m_ctx.registry, now);
     }
 }
 
-void CMainFrame::OnPrintSetup() {
-    QPageSetupDialog dialog(&SharedPrinter(), this);
-    dialog.exec();
-}
+void CMainFrame::OnPrintSetup() { m_printing.RunPageSetup(this); }
 
 // ---------------------------------------------------------------- parts
 
@@ -852,6 +896,8 @@ void CMainFrame::FlushMessages() {
     messages.swap(m_pendingMessages);
     for (const auto& [text, icon] : messages) {
         if (m_ctx.updateMode) LOG_WRITE(LogLevel::Error, "%s", text.c_str());
+        // An update run that was told to stop ends without waiting for anyone; the log has the text.
+        if (m_ctx.updateMode && m_closeRequested) continue;
         m_dialogs->ShowMessage(text, icon);
     }
 }
@@ -892,6 +938,17 @@ void CMainFrame::OnSaveViewOptions() {
     LOG_WRITE(LogLevel::Info, "Finished saving program options.");
 }
 
+void CMainFrame::StopRequested() {
+    LOG_WRITE(LogLevel::Info, "Asked to stop: closing the main window...");
+    m_closeRequested = true;
+    if (m_ctx.updateMode && m_bookkeeping.Active() > 0) {
+        // The last job's end saves and closes.
+        OnAbortDownloads();
+        return;
+    }
+    close();
+}
+
 void CMainFrame::StopDownloadsForClose() {
     if (m_ctx.doc->GetDownloadThreads().Running() == 0) return;
     LOG_WRITE(LogLevel::Info, "Stopping the downloads before closing...");
@@ -906,9 +963,31 @@ void CMainFrame::StopDownloadsForClose() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        // Closed already, or closing with the downloads being stopped.
+        event->ignore();
+        return;
+    }
+    m_closeRequested = true;
+    if (tw::IsModalSessionOpen()) {
+        // The code after each dialog still works on the document: cancel the dialogs and close once
+        // their loops have returned.
+        event->ignore();
+        LOG_WRITE(LogLevel::Info, "Closing the open dialogs before the main window...");
+        tw::CancelModalDialogs();
+        if (!m_closeDeferred) {
+            m_closeDeferred = true;
+            tw::WhenModalLoopsReturned(this, [this] {
+                m_closeDeferred = false;
+                close();
+            });
+        }
+        return;
+    }
     if (m_ctx.options->AutosaveWindows && !m_ctx.updateMode) OnSaveViewOptions();
     // The update mode never asks: it has saved what it could, and nobody sees its window.
     if (!m_ctx.updateMode && !m_ctx.doc->CanCloseFrame()) {
+        m_closeRequested = false;
         FlushMessages();
         UpdateTitle();
         event->ignore();

@@ -22,6 +22,7 @@
 #include "shell/FrameParts.h"
 #include "resources/Menus.h"
 #include "shell/RecentFileList.h"
+#include "shell/ui/PrintSettings.h"
 #include "shell/ui/QtStatusSink.h"
 
 class CSekuroDoc;
@@ -75,8 +76,16 @@ public:
 
     // ---- commands
     QAction* Action(int id) const { return m_actions.value(id, nullptr); }
+    // Carries out a command of a menu, the toolbar, an accelerator or a context menu: asks the rules
+    // again (the state may have changed since the last pass), then hands it to its owner (OwnerOf). A
+    // command its owner does not handle is logged.
     void ExecuteCommand(int id);
     FrameCommandContext CommandContext() const;
+    // The state of a command: the frame's rule refined by its owner's own (the list's or the chart's).
+    CommandState StateOf(int id, const FrameCommandContext& context) const;
+    // A popup menu of `entries` (a context menu of the views) whose choices go through ExecuteCommand,
+    // enabled and checked as StateOf says when it is made; the caller shows it with exec().
+    std::unique_ptr<QMenu> CreatePopupMenu(const std::vector<tw::MenuEntry>& entries);
     // Runs every enable and check rule over one snapshot of the state.
     void UpdateCommandStates();
     // Schedules UpdateCommandStates for the next turn of the event loop (several requests, one pass).
@@ -105,6 +114,13 @@ public:
     int UpdateTimerMinutes() const { return m_updateTimer.interval() / 60000; }
     // A tick of the periodic update: Update all when the daily window allows it.
     void OnUpdateTimer();
+
+    // The one printer set-up of the program: Print Setup, printing and the print preview use it.
+    PrintSettings& Printing() { return m_printing; }
+
+    // A signal to stop (a session ending, Ctrl+C): closes as the user would; the update mode first stops
+    // its downloads, saves what came in and shows no more message boxes.
+    void StopRequested();
 
     // ---- layout
     void OnSaveViewOptions();
@@ -150,6 +166,7 @@ private:
     void CreateActions();
     void CreateMenus();
     void FillMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries);
+    void FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries, const FrameCommandContext& context);
     void CreateToolBar();
     void CreateStatusBar();
     void RestorePlacement();
@@ -215,6 +232,10 @@ private:
     std::vector<std::pair<std::string, Icon>> m_pendingMessages;
     bool m_flushPending = false;
     int m_busyDepth = 0;
+    PrintSettings m_printing;
     bool m_closing = false;
+    // A close was asked for and waits for the modal dialogs, or is under way.
+    bool m_closeRequested = false;
+    bool m_closeDeferred = false;
     int m_pendingListHeight = -1;
 };

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "resources/Strings.h"
+#include "shell/ui/ModalDialogs.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void QtUserDialogs::ShowMessage(const std::string& text, INotifier::Icon icon) {
     QMessageBox box(BoxIcon(icon), QStringLiteral("Tickwise"), Q(text), QMessageBox::Ok, m_parent);
     box.setObjectName(QStringLiteral("messageBox"));
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    tw::ExecModal(box);
 }
 
 bool QtUserDialogs::AskYesNo(const std::string& text) {
@@ -33,7 +34,7 @@ bool QtUserDialogs::AskYesNo(const std::string& text) {
                     m_parent);
     box.setObjectName(QStringLiteral("questionBox"));
     box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
+    return tw::ExecModal(box) == QMessageBox::Yes;
 }
 
 IDocumentPrompts::Answer QtUserDialogs::AskSaveChanges(const std::string& title) {
@@ -41,7 +42,7 @@ IDocumentPrompts::Answer QtUserDialogs::AskSaveChanges(const std::string& title)
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
     box.setObjectName(QStringLiteral("saveQuestion"));
     box.setTextFormat(Qt::PlainText);
-    switch (box.exec()) {
+    switch (tw::ExecModal(box)) {
         case QMessageBox::Yes: return IDocumentPrompts::kYes;
         case QMessageBox::No: return IDocumentPrompts::kNo;
         default: return IDocumentPrompts::kCancel;
@@ -49,17 +50,23 @@ IDocumentPrompts::Answer QtUserDialogs::AskSaveChanges(const std::string& title)
 }
 
 std::string QtUserDialogs::AskOpenPath(const std::string& filter) {
-    return QFileDialog::getOpenFileName(m_parent, QString(), QString(), Q(filter)).toStdString();
+    QFileDialog dialog(m_parent, QString(), QString(), Q(filter));
+    dialog.setObjectName(QStringLiteral("openDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (tw::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
 }
 
 std::string QtUserDialogs::AskSavePath(const std::string& suggestedName, const std::string& filter,
                                        const std::string& defaultSuffix, bool confirmOverwrite) {
     QFileDialog dialog(m_parent, QString(), QString(), Q(filter));
+    dialog.setObjectName(QStringLiteral("saveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(Q(defaultSuffix));
     dialog.selectFile(Q(suggestedName));
     if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (tw::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first().toStdString();
 }

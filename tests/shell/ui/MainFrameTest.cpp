@@ -4,6 +4,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -22,10 +28,51 @@
 #include "shell/DialogNewVersionInfo.h"
 #include "shell/UpToDateCheck.h"
 #include "shell/ui/DlgNewVersionInfo.h"
+#include "shell/ui/ModalDialogs.h"
+#include "resources/Menus.h"
 
 namespace {
 
 using tw::test::FakeDialogs;
+using tw::test::PumpUntil;
+
+// A list view that records the commands it gets and refuses those it is told to.
+class FakeListView : public IFrameListView {
+public:
+    void FillCommandContext(FrameCommandContext& c) const override { c.listRows = 3; }
+    bool OnCommand(int id) override {
+        received.push_back(id);
+        return id != unhandled;
+    }
+    CommandState CommandStateOf(int id, CommandState frameRule) const override {
+        if (id == disabled) frameRule.enabled = false;
+        return frameRule;
+    }
+    void OnDownloadResult(std::unique_ptr<DownloadStatusRecord>) override {}
+    void UpdateView(ItemId) override {}
+    void SaveViewOptions() override {}
+
+    std::vector<int> received;
+    int disabled = 0;
+    int unhandled = 0;
+};
+
+class FakeChartView : public IFrameChartView {
+public:
+    bool OnCommand(int id) override {
+        received.push_back(id);
+        return true;
+    }
+    CommandState CommandStateOf(int id, CommandState frameRule) const override {
+        if (id == cmd::kZoomIntoInterval) frameRule.enabled = false;  // no interval marked
+        return frameRule;
+    }
+    bool IsItemInChart(ItemId) const override { return false; }
+    void UpdateView(ItemId) override {}
+    void SaveSettings() override {}
+
+    std::vector<int> received;
+};
 
 class MainFrameTest : public ::testing::Test {
 protected:
@@ -330,6 +377,125 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsWithIcons) {
         EXPECT_FALSE(disabled.isNull());
     }
     EXPECT_EQ(Frame().Action(cmd::kUpdateAll)->shortcut().toString().toStdString(), "Ctrl+U");
+}
+
+// ---------------------------------------------------------------- close requests and modal dialogs
+
+TEST_F(MainFrameTest, ACloseRequestWhileADialogIsOpenCancelsItAndClosesOnceItsLoopReturned) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::frameClosed, [&closed] { closed = true; });
+    options.NumberDownloads = 5;
+    QString dialogSeen;
+    QTimer::singleShot(0, &Frame(), [&] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        if (sheet) dialogSeen = sheet->objectName();
+        // Typed but not confirmed when the close comes (a signal to stop, the update mode's end).
+        if (auto* edit = sheet ? sheet->findChild<QLineEdit*>(QStringLiteral("numberDownloads")) : nullptr)
+            edit->setText(QStringLiteral("9"));
+        Frame().close();
+        EXPECT_FALSE(closed) << "not inside the dialog's loop";
+        EXPECT_EQ(doc.GetItemCount(), 5);
+    });
+    QTimer::singleShot(20000, &Frame(), [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(QDialog::Rejected);
+    });
+    Frame().ExecuteCommand(cmd::kOptions);
+    EXPECT_EQ(dialogSeen.toStdString(), "optionsSheet");
+    EXPECT_FALSE(closed) << "the code after the dialog still has its document";
+    EXPECT_EQ(doc.GetItemCount(), 5);
+    EXPECT_EQ(options.NumberDownloads, 5) << "cancelled, not confirmed";
+    ASSERT_TRUE(PumpUntil([&closed] { return closed; }));
+    EXPECT_FALSE(tw::IsModalSessionOpen());
+}
+
+TEST_F(MainFrameTest, AStopRequestOfTheUpdateModeEndsItWithoutFurtherMessageBoxes) {
+    Frame(true);
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::frameClosed, [&closed] { closed = true; });
+    Announce(1);
+    Frame().StopRequested();
+    EXPECT_FALSE(closed) << "the running job is stopped first";
+    Frame().Notify("Could not update quotation for 'BASF'.", INotifier::kExclamation);
+    EndJob(DOWNLOAD_ABORTED);
+    EXPECT_TRUE(closed) << "the last job's end closes";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.messages.empty()) << "nobody is asked to click a box after a stop";
+    g_bAbortDownloads = false;
+}
+
+// ---------------------------------------------------------------- command routing
+
+TEST_F(MainFrameTest, CommandsGoToTheirOwnerOnlyWhenItsOwnRuleAllowsThem) {
+    FakeListView list;
+    FakeChartView chart;
+    Frame().SetListView(&list, nullptr);
+    Frame().SetChartView(&chart, nullptr);
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+
+    list.disabled = cmd::kUpdateQuotation;
+    Frame().ExecuteCommand(cmd::kUpdateQuotation);
+    Frame().ExecuteCommand(cmd::kRefresh);
+    EXPECT_EQ(list.received, std::vector<int>{cmd::kRefresh}) << "the list's own rule is asked as the menus do";
+    EXPECT_FALSE(Enabled(cmd::kUpdateQuotation));
+
+    // Commands that only a context menu carries go by the same table.
+    Frame().ExecuteCommand(cmd::kZoomOut);
+    Frame().ExecuteCommand(cmd::kZoomIntoInterval);
+    EXPECT_EQ(chart.received, std::vector<int>{cmd::kZoomOut});
+    Frame().ExecuteCommand(cmd::kFilePrintDirect);
+    EXPECT_EQ(list.received.back(), cmd::kFilePrintDirect);
+
+    tw::test::LogCapture log;
+    list.unhandled = cmd::kDisplayQuotations;
+    Frame().ExecuteCommand(cmd::kDisplayQuotations);
+    EXPECT_TRUE(log.Contains("Command 32779 was not handled by the list view"));
+    Frame().SetChartView(nullptr, nullptr);
+    Frame().SetListView(nullptr, nullptr);
+}
+
+TEST_F(MainFrameTest, AContextMenuOffersItsCommandsAsTheRulesSayAndRoutesThem) {
+    FakeListView list;
+    FakeChartView chart;
+    Frame().SetListView(&list, nullptr);
+    Frame().SetChartView(&chart, nullptr);
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    const std::unique_ptr<QMenu> menu = Frame().CreatePopupMenu(tw::ChartItemMenu());
+    QAction* zoomIn = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(cmd::kZoomIntoInterval));
+    QAction* zoomOut = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(cmd::kZoomOut));
+    QAction* update = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(cmd::kUpdateQuotation));
+    ASSERT_TRUE(zoomIn && zoomOut && update);
+    EXPECT_EQ(zoomOut->text().toStdString(), "Zoom &Out");
+    EXPECT_FALSE(zoomIn->isEnabled());
+    EXPECT_EQ(update->text().toStdString(), "Upda&te quotation") << "the menu's own text";
+    zoomOut->trigger();
+    update->trigger();
+    EXPECT_EQ(chart.received, std::vector<int>{cmd::kZoomOut});
+    EXPECT_EQ(list.received, std::vector<int>{cmd::kUpdateQuotation});
+    Frame().SetChartView(nullptr, nullptr);
+    Frame().SetListView(nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- printing
+
+TEST_F(MainFrameTest, PrintSetupChangesTheOnePrinterThatPrintingUses) {
+    QPrinter& printer = Frame().Printing().Printer();
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape) << "printing starts in landscape";
+    QPrinter* shown = nullptr;
+    QTimer::singleShot(0, &Frame(), [&shown] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog->objectName() != QStringLiteral("pageSetupDialog")) return;
+        // The page set-up of a system printer, or the print dialog where there is none.
+        if (auto* setup = qobject_cast<QPageSetupDialog*>(dialog)) shown = setup->printer();
+        if (auto* print = qobject_cast<QAbstractPrintDialog*>(dialog)) shown = print->printer();
+        if (shown == nullptr) return;
+        shown->setPageOrientation(QPageLayout::Portrait);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Frame().ExecuteCommand(cmd::kFilePrintSetup);
+    EXPECT_EQ(shown, &printer);
+    EXPECT_EQ(Frame().Printing().Printer().pageLayout().orientation(), QPageLayout::Portrait);
 }
 
 }  // namespace

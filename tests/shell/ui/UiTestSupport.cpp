@@ -5,6 +5,10 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <mutex>
+
+#include "platform/Log.h"
+
 namespace tw::test {
 
 QPalette DarkPalette() {
@@ -74,6 +78,51 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds boun
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+struct LogCapture::Store {
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+namespace {
+
+class CaptureAppender : public CLogAppender {
+public:
+    CaptureAppender(int threshold, std::shared_ptr<LogCapture::Store> store)
+        : CLogAppender(threshold, "%l"), m_store(std::move(store)) {}
+    bool Append(int level, std::string_view module, std::string_view message) override;
+
+private:
+    std::shared_ptr<LogCapture::Store> m_store;
+};
+
+}  // namespace
+
+bool CaptureAppender::Append(int level, std::string_view module, std::string_view message) {
+    if (level < m_threshold) return true;
+    std::string line;
+    Format(level, module, message, line);
+    std::lock_guard<std::mutex> lock(m_store->mutex);
+    m_store->lines.push_back(line);
+    return true;
+}
+
+LogCapture::LogCapture(int threshold) : m_store(std::make_shared<Store>()) {
+    Log::Instance().AddAppender(std::make_unique<CaptureAppender>(threshold, m_store));
+}
+
+LogCapture::~LogCapture() { Log::Instance().RemoveAllAppenders(); }
+
+bool LogCapture::Contains(const std::string& part) const {
+    for (const std::string& line : Lines())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<std::string> LogCapture::Lines() const {
+    std::lock_guard<std::mutex> lock(m_store->mutex);
+    return m_store->lines;
 }
 
 void MaybeGrab(QWidget& widget, const std::string& name) {

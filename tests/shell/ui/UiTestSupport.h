@@ -87,6 +87,21 @@ std::string WriteFixturePortfolio(const ScratchFolder& dir, const std::string& f
 // Runs the event loop until `done` holds, waiting for events in between; false when `bound` passed first.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30));
 
+// Keeps the log's lines of at least `threshold` while it lives (the formatted message only).
+class LogCapture {
+public:
+    explicit LogCapture(int threshold = 100);
+    ~LogCapture();
+    // Whether a kept line holds `part`.
+    bool Contains(const std::string& part) const;
+    std::vector<std::string> Lines() const;
+
+    struct Store;
+
+private:
+    std::shared_ptr<Store> m_store;
+};
+
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
 void MaybeGrab(QWidget& widget, const std::string& name);
 
