@@ -140,6 +140,7 @@ const std::unordered_map<int, std::string>& Table() {
         {61030, "unknown"},
         {61031, "An unexpected error occurred: %s"},
         {61032, "Downloads are still running; they are stopped before Tickwise closes."},
+        {61070, "The chart could not be printed: the printer could not be started."},
         {62000, "Quotation for '%s':\nValue: %2.4f\nDate/Time: %s"},
         {62001, "Quotation for '%s':\nValue: %2.4f x (Currency: %2.4f) = %2.4f\nDate/Time: %s"},
         {62002, "Quotation for '%s' not found!\n%s"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 
@@ -109,6 +110,25 @@ std::optional<StartValue> ValueAtStart(std::span<const ChartQuote> quotes, const
     // Two quotations within the same minute: the later one stands for both.
     if (whole > 0) v.value = before.close + (quotes[i].close - before.close) * part / whole;
     return v;
+}
+
+double Luminance(Color c) {
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(RedOf(c)) + 0.7152 * channel(GreenOf(c)) + 0.0722 * channel(BlueOf(c));
+}
+
+// An item's colour as drawn: one that can hardly be told from the background (black on a dark window,
+// yellow on paper) is moved halfway towards the foreground.
+Color ReadableItemColor(Color c, const ChartColors& colors) {
+    const double a = Luminance(c);
+    const double b = Luminance(colors.background);
+    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    if (contrast >= 1.6) return c;
+    const Color f = colors.foreground;
+    return Rgb((RedOf(c) + RedOf(f)) / 2, (GreenOf(c) + GreenOf(f)) / 2, (BlueOf(c) + BlueOf(f)) / 2);
 }
 
 class Drawing {
@@ -515,10 +535,11 @@ void Drawing::SingleCurve() {
     std::vector<ChartPoint> printed;
     std::vector<ChartPoint>& points = m_print ? printed : m_out.points;
     points.resize(count);
-    const Pen itemPen{s.color, PenStyle::kSolid};
+    const Color color = ReadableItemColor(s.color, m_r.colors);
+    const Pen itemPen{color, PenStyle::kSolid};
 
     if (o.breakEven && m_min <= s.breakEven && s.breakEven <= m_max) {
-        m_c.SetPen(Pen{s.color, PenStyle::kDash});
+        m_c.SetPen(Pen{color, PenStyle::kDash});
         const double y = Y(s.breakEven);
         m_c.Line(m_axes.left, y, m_axes.right, y);
     }
@@ -539,21 +560,28 @@ void Drawing::SingleCurve() {
 
     if (o.values != CSekuro::kChartValuesNone) {
         m_c.SetFont(m_fonts.label);
-        m_c.SetTextColor(s.color);
-        m_c.SetBrush(Brush{BrushStyle::kSolid, s.color});
+        m_c.SetTextColor(color);
+        m_c.SetBrush(Brush{BrushStyle::kSolid, color});
         const int half = m_print ? 20 : 2;
+        // Thousands of labels: formatted into one buffer rather than into a string each.
+        constexpr int kLabelSize = 64;
+        char label[kLabelSize];
         for (size_t i = 0; i < count; ++i) {
             const double x = points[i].x;
             const double y = points[i].y;
             const double close = points[i].value;
             switch (o.values) {
                 case CSekuro::kChartValuesPercentual:
-                    if (m_firstValue > 0)
-                        m_c.Text(x, y, tw::FormatText("%.2lf%%", close * 100 / m_firstValue), kAlignCenter | kAlignTop);
+                    if (m_firstValue > 0) {
+                        const int n = std::snprintf(label, sizeof label, "%.2lf%%", close * 100 / m_firstValue);
+                        m_c.Text(x, y, std::string_view(label, std::clamp(n, 0, kLabelSize - 1)), kAlignCenter | kAlignTop);
+                    }
                     break;
-                case CSekuro::kChartValuesNominal:
-                    m_c.Text(x, y, tw::FormatText(m_print ? "%.2lf" : "%.3lf", close), kAlignCenter | kAlignTop);
+                case CSekuro::kChartValuesNominal: {
+                    const int n = std::snprintf(label, sizeof label, m_print ? "%.2lf" : "%.3lf", close);
+                    m_c.Text(x, y, std::string_view(label, std::clamp(n, 0, kLabelSize - 1)), kAlignCenter | kAlignTop);
                     break;
+                }
                 case CSekuro::kChartValuesSquareMark:
                     m_c.Rectangle(x - half, y - half, x + half + 1, y + half + 1);
                     break;
@@ -644,7 +672,7 @@ void Drawing::ComparisonCurves() {
             if (s.cash && !m_path.empty()) m_path.push_back(PointF{x, m_path.back().y});
             m_path.push_back(PointF{x, y});
         }
-        m_c.SetPen(Pen{s.color, PenStyle::kSolid});
+        m_c.SetPen(Pen{ReadableItemColor(s.color, m_r.colors), PenStyle::kSolid});
         m_c.Polyline(m_path);
     }
     ComparisonDates();

@@ -125,7 +125,8 @@ PrintJob MakePrintJob(const CSekuroDoc& doc, const std::vector<ItemId>& selectio
                       const tw::DateTime& now) {
     PrintJob job;
     job.comparison = comparison;
-    job.documentPath = doc.GetPathName();
+    // An untitled portfolio is named by its title.
+    job.documentPath = doc.GetPathName().empty() ? doc.GetTitle() : doc.GetPathName();
     job.now = now;
     for (ItemId id : selection) {
         const CSekuro* item = doc.GetItem(id);

@@ -32,7 +32,6 @@ std::string ChartViewState::Draw(chart::ICanvas& canvas, const chart::Rect& area
     request.area = area;
     request.now = now;
     request.colors = colors;
-    request.documentPath = m_doc.GetPathName();
     chart::DrawChart(request, canvas, m_layout);
     m_intervalShown = IsValidInterval();
     if (m_intervalShown) return *StatisticsText();

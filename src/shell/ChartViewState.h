@@ -39,6 +39,8 @@ public:
     std::string Draw(chart::ICanvas& canvas, const chart::Rect& area, const chart::ChartColors& colors,
                      const tw::DateTime& now);
     const chart::ChartLayout& Layout() const { return m_layout; }
+    // The items as the last drawing copied them.
+    const std::vector<chart::ChartSeries>& Series() const { return m_series; }
     const std::vector<chart::ChartPoint>& Points() const { return m_layout.points; }
 
     // ---- marks on the points of the last layout

@@ -19,7 +19,7 @@ bool IsHandledCommand(int id) {
     using namespace cmd;
     switch (id) {
         case kRefresh: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
-        case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory:
+        case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kCompareAll:
             return true;
         default:
             return ColumnOfCommand(id) >= 0 || IsTimeFrameCommand(id);
@@ -404,6 +404,10 @@ bool CPortfolioList::OnCommand(int id) {
         }
         case kRecalculateHistory:
             if (ItemOf(m_focused) != nullptr) m_doc.RecomputeSumInvestValueHistory();
+            break;
+        case kCompareAll:
+            // Every item in the chart, or, when they all are already, none.
+            if (m_window) m_window->SelectAllRows(static_cast<int>(m_selected.size()) != RowCount());
             break;
         default:
             break;

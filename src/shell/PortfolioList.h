@@ -44,6 +44,8 @@ public:
     virtual void SetSelectionSumText(const std::string& text) = 0;
     // The selection changed: the other views follow it.
     virtual void SelectionChanged() = 0;
+    // Selects every row, or none (no row stays focused either).
+    virtual void SelectAllRows(bool select) = 0;
     virtual void ShowMessage(const std::string& text, INotifier::Icon icon) = 0;
 };
 

@@ -31,6 +31,7 @@ public:
     void SetInvestmentSumText(const std::string& text) override { investment = text; }
     void SetSelectionSumText(const std::string& text) override { selection = text; }
     void SelectionChanged() override { ++selectionChanges; }
+    void SelectAllRows(bool select) override { selectAll.push_back(select); }
     void ShowMessage(const std::string& text, INotifier::Icon icon) override {
         messages.push_back(text);
         icons.push_back(icon);
@@ -39,6 +40,7 @@ public:
     int resets = 0, appends = 0, reorders = 0, columnChanges = 0, selectionChanges = 0;
     std::vector<std::tuple<int, int, int>> changed;
     std::vector<std::pair<int, bool>> visible;
+    std::vector<bool> selectAll;
     std::string investment, selection;
     std::vector<std::string> messages;
     std::vector<INotifier::Icon> icons;

@@ -95,7 +95,11 @@ private:
     void SetInvestmentSumText(const std::string& text) override;
     void SetSelectionSumText(const std::string& text) override;
     void SelectionChanged() override;
+    void SelectAllRows(bool select) override;
     void ShowMessage(const std::string& text, INotifier::Icon icon) override;
+
+    // Prints the chart of the chart selection: with the print dialog, without it, or in the preview.
+    void Print(int command);
 
     // Puts the options' widths, order and sort arrow on the header.
     void ApplyColumns();
