@@ -178,6 +178,29 @@ TEST(ChartLayout, ComparedItemsStartLevelAtHundredPercentFromTheLaterStart) {
     EXPECT_NEAR(d.layout.maxRatio, 199 / (109 + 20.0 / 24), 1e-9);
 }
 
+TEST(ChartLayout, ComparisonWidensAFlatRatioRangeAndLeavesOutItemsWithoutAPositiveStart) {
+    const DateTime start(2021, 1, 1);
+    ChartSeries flat = Daily(start, {10, 10, 10});
+    flat.color = chart::Rgb(1, 2, 3);
+    ChartSeries level = Daily(start, {5, 5, 5});
+    level.color = chart::Rgb(4, 5, 6);
+    ChartSeries zero = Daily(start, {0, 5, 7});
+    zero.color = chart::Rgb(7, 8, 9);
+    ChartSeries negative = Daily(start, {-2, 3, 4});
+    negative.color = chart::Rgb(10, 11, 12);
+    const Drawn d = Draw({flat, level, zero, negative});
+    ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+    EXPECT_DOUBLE_EQ(d.layout.minRatio, 1);
+    EXPECT_DOUBLE_EQ(d.layout.maxRatio, 1.1);
+    for (chart::Color c : {flat.color, level.color}) {
+        const auto curves = Curves(d, c);
+        ASSERT_EQ(curves.size(), 1u);
+        for (size_t i = 1; i < curves[0].coords.size(); i += 2) EXPECT_EQ(curves[0].coords[i], d.layout.data.bottom);
+    }
+    EXPECT_TRUE(Curves(d, zero.color).empty());
+    EXPECT_TRUE(Curves(d, negative.color).empty());
+}
+
 TEST(ChartLayout, CashAccountIsDrawnInSteps) {
     ChartSeries cash = Daily(DateTime(2021, 1, 1), {100, 100, 250, 250, 180, 400});
     cash.cash = true;
