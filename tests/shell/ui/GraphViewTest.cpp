@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QFile>
+#include <QPrinter>
+
 #include <cmath>
 
 #include "UiTestSupport.h"
@@ -23,9 +26,12 @@
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
 #include "shell/Options.h"
+#include "shell/ChartPrint.h"
+#include "shell/ui/ChartPrinting.h"
 #include "shell/ui/GraphView.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/ModalDialogs.h"
+#include "shell/ui/PrintSettings.h"
 #include "shell/ui/SekuroLView.h"
 #include "support/FigureItems.h"
 
@@ -294,6 +300,29 @@ TEST_F(GraphViewTest, PrintPreviewRendersTheChartAndTheItemListPages) {
     });
     frame->ExecuteCommand(cmd::kFilePrintPreview);
     EXPECT_EQ(pages, 1);
+}
+
+TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
+    const chart::PrintJob job = chart::MakePrintJob(doc, Ordinary(), {}, tw::test::FiguresNow());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    SetLandscapePrinting(printer);
+    const int pages = ChartPageCount(printer, job);
+    ASSERT_GE(pages, 3) << "ten items do not fit on one small page";
+    const auto printed = [&](int from, int to) {
+        const std::string path = registry.Folder().File("chart.pdf");
+        printer.setOutputFileName(QString::fromStdString(path));
+        printer.setPrintRange(from > 0 ? QPrinter::PageRange : QPrinter::AllPages);
+        printer.setFromTo(from, to);
+        EXPECT_TRUE(PrintChartPages(printer, job));
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return static_cast<int>(file.readAll().count("/Type /Page\n"));
+    };
+    EXPECT_EQ(printed(0, 0), pages);
+    EXPECT_EQ(printed(2, 3), 2);
+    EXPECT_EQ(printed(pages, pages + 5), 1) << "a range beyond the last page ends there";
 }
 
 }  // namespace
