@@ -31,6 +31,7 @@ public:
     IDocumentPrompts::Answer AskSaveChanges(const std::string&) override { return IDocumentPrompts::kNo; }
     std::string AskOpenPath(const std::string&) override { return {}; }
     std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override { return {}; }
+    bool OpenWebPage(const std::string&) override { return false; }
 };
 
 struct Setup {

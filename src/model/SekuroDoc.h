@@ -156,6 +156,9 @@ public:
     // Modified and the views refreshed with the item as hint; false without item.
     bool SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
                                const tw::DateTime& endDate);
+    // Recalculates the item's units, average price and break-even from its transactions and refreshes the
+    // views (what closing its sheet without OK does).
+    void RecalculateInvestmentFigures(ItemId id);
 
     // Stores a copy; with `updateViews` marks modified and refreshes the item's row (and the investment
     // history's when it changed). The new index, -1 without item.
@@ -303,8 +306,19 @@ public:
     void PrepareItemDownload(CDownloadParam& request, const CSKVector& items);
     // Lets the job of every converted item wait for the job of its exchange-rate item.
     void ChainCurrencyDownloads(const CSKVector& items, const std::vector<std::unique_ptr<CDownloadParam>>& requests);
+    // What a test update downloads for: an item's name, symbol and currency conversion, as the item holds
+    // them or as its sheet shows them before OK.
+    struct TestItemValues {
+        std::string name;
+        std::string symbol;
+        bool convertCurrency = false;
+        ItemId exchangeItem = kNoItem;
+    };
     // A test update of the item with the given definition: the result is shown, nothing is stored.
     void TestQuotationUpdate(const CSekuro* item, const ServerSettings& settings);
+    // The same with the values given in place of the item's; nothing is written into the item. Nothing
+    // happens for an id without item.
+    void TestQuotationUpdate(ItemId id, const TestItemValues& values, const ServerSettings& settings);
     // Fetches the page of `urlTemplate` for the name and symbol; `sink` receives the records and, at the
     // end, the page and its two converted forms.
     void StartUrlDownload(const std::string& name, const std::string& symbol, const std::string& urlTemplate,

@@ -181,6 +181,16 @@ bool CSekuroDoc::SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime
     return true;
 }
 
+void CSekuroDoc::RecalculateInvestmentFigures(ItemId id) {
+    {
+        std::lock_guard lock(m_mutexItems);
+        CSekuro* item = FindItemLocked(id);
+        if (item == nullptr) return;
+        item->RecalculateAverageInvestPrice();
+    }
+    UpdateAllViews(kNoItem);
+}
+
 // ---------------------------------------------------------------- list copies
 
 std::vector<CKurs> CSekuroDoc::GetQuotationListCopy(ItemId id) const {

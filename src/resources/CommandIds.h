@@ -39,6 +39,9 @@ inline constexpr int kDisplayInvestments = 32849;
 inline constexpr int kRecalculateHistory = 32848;
 inline constexpr int kOpenWebPage = 32824;
 inline constexpr int kProperties = 32774;
+// Three commands without a menu entry that open the investment page of an ordinary item.
+inline constexpr int kInvestmentPageFirst = 32853;
+inline constexpr int kInvestmentPageCount = 3;
 
 // View
 inline constexpr int kViewToolbar = 59392;

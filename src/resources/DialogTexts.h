@@ -64,4 +64,68 @@ inline constexpr const char* kEnd = "End";
 inline constexpr const char* kGrid = "Display grid lines";
 }  // namespace compgraph
 
+namespace general {
+inline constexpr const char* kCaption = "General";
+inline constexpr const char* kName = "Name:";
+inline constexpr const char* kSymbol = "Symbol:";
+inline constexpr const char* kCategory = "Category:";
+inline constexpr const char* kNote = "Note:";
+inline constexpr const char* kZoom = "Edit the note in a larger window";
+inline constexpr const char* kSymbolLookup = "Symbol Look-up";
+inline constexpr const char* kGroupServer = "Download server configuration";
+inline constexpr const char* kDownload = "Enable quotation download";
+inline constexpr const char* kTemplate = "Server configuration template";
+inline constexpr const char* kHint = "Hint";
+inline constexpr const char* kWizard = "Wizard";
+inline constexpr const char* kEdit = "Edit";
+inline constexpr const char* kDelete = "Delete";
+inline constexpr const char* kTest = "Test quotation update";
+inline constexpr const char* kOpenWebPage = "Open web page";
+
+// The categories offered; any other text may be typed.
+inline constexpr const char* kCategories[] = {"Equity", "Bond", "Certificate", "Currency", "Fund equity",
+                                              "Fund fixed-income", "Fund money market", "Index", "Warrant"};
+
+inline constexpr const char* kHintForServer = "For server";
+inline constexpr const char* kHintNoSymbolInfo = "try using Ticker, ISIN or WKN as symbol.";
+inline constexpr const char* kHintLookup = "Press the \"Symbol Look-up\" button to open the server's symbol search page.";
+
+inline constexpr const char* kTipName = "Investment item name/description, e.g. \"Siemens AG\"";
+inline constexpr const char* kTipLookup = "Press button to open symbol search web site";
+inline constexpr const char* kTipSymbol =
+    "Item's symbol or ID to be used for quotation update, e.g. DE0007236101 or SIE.F - required symbol might "
+    "depend on quotation server used";
+inline constexpr const char* kTipTemplate =
+    "Select server configuration template or use \"-- Local Definition / Non-Template --\"";
+inline constexpr const char* kTipWizard =
+    "Start server configuration wizard to update or create a new quotation server configuration";
+inline constexpr const char* kTipEdit = "Manually edit quotation server configuration";
+inline constexpr const char* kTipDelete = "Delete obsolete quotation server configuration";
+inline constexpr const char* kTipOpenWebPage = "Open web page of selected quotation server";
+}  // namespace general
+
+namespace kurs {
+inline constexpr const char* kCaption = "Item quotation";
+inline constexpr const char* kItem = "Item:";
+inline constexpr const char* kOn = "Quotation on ";
+inline constexpr const char* kAt = "at";
+inline constexpr const char* kHours = "h";
+inline constexpr const char* kClose = "Last/Close quotation:";
+inline constexpr const char* kOpen = "Open quotation:";
+inline constexpr const char* kVolume = "Volume:";
+inline constexpr const char* kLow = "Low:";
+inline constexpr const char* kHigh = "High:";
+}  // namespace kurs
+
+namespace updateon {
+inline constexpr const char* kCaption = "Update items' quotations for date...";
+inline constexpr const char* kPrompt = "Update selected items' quotations for the following date/time:";
+inline constexpr const char* kNote1 =
+    "Note: This will only work correctly for items that have a server configuration that uses date/time "
+    "variables such as [&day],[&month],[&year],[&h] and [&min].";
+inline constexpr const char* kNote2 =
+    "Otherwise latest quotations will be simply downloaded and the date/time defined above will be assigned "
+    "to them.";
+}  // namespace updateon
+
 }  // namespace text

@@ -23,6 +23,7 @@ DownloadContinueForm::Outcome DownloadContinueForm::OnRecord(std::unique_ptr<Dow
         m_page = tw::ScopedTempFile(record->m_szFile);
         m_semiHtml = tw::ScopedTempFile(record->m_szSemiHtmlFile);
         m_textOnly = tw::ScopedTempFile(record->m_szThirdFile);
+        m_encoding = record->m_pageEncoding;
         record->TakeFiles();
         if (m_bAbortRequested) return Outcome::kEndCancel;
         m_strStatus = tw::LoadString(IDS_FILE_LOADED);

@@ -9,6 +9,7 @@
 
 #include "platform/StatusSink.h"
 #include "platform/TempFiles.h"
+#include "retrieval/PageEncoding.h"
 
 class CSekuroDoc;
 class DownloadStatusRecord;
@@ -52,6 +53,8 @@ public:
     bool EndedWithError() const { return m_bEndedWithError; }
     // The files of the page; the caller owns them from now on (after the dialog ended with OK).
     PageFiles TakePageFiles();
+    // The encoding the page's files are in (a dialog that searches them brings its texts to it).
+    PageEncoding Encoding() const { return m_encoding; }
     // The files as they stand, still owned by the form.
     PageFiles PeekPageFiles() const { return {m_page.Path(), m_semiHtml.Path(), m_textOnly.Path()}; }
 
@@ -65,5 +68,6 @@ private:
     tw::ScopedTempFile m_page;
     tw::ScopedTempFile m_semiHtml;
     tw::ScopedTempFile m_textOnly;
+    PageEncoding m_encoding = PageEncoding::Utf8;
     std::string m_strStatus;
 };

@@ -269,6 +269,7 @@ std::unique_ptr<DownloadStatusRecord> CDownloadParam::MakeRecord(const DownloadJ
     record->m_nMessage = m_nMessage;
     if (job != nullptr) {
         record->m_nJobId = job->m_nId;
+        record->m_nRateItem = job->m_nRateItem;
         record->m_szItemName = CutDownloadText(job->m_szName, kDownloadNameMax);
     }
     return record;

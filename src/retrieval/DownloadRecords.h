@@ -98,6 +98,7 @@ struct DownloadStatusFields {
     // brings its texts to it as the thread did.
     PageEncoding m_pageEncoding = PageEncoding::Utf8;
     ItemId m_nJobId = kNoItem;      // the job's item; kNoItem for requests without jobs
+    ItemId m_nRateItem = kNoItem;   // a test update's exchange-rate item, which its message converts by
     int m_nMessage = WM_DOWNLOAD_STATUS;  // the kind of hand-over it was posted under
 };
 
@@ -161,6 +162,7 @@ public:
     std::size_t EventsToSignal() const { return m_events.size(); }
 
     ItemId m_nId = kNoItem;         // the item; travels back in every record
+    ItemId m_nRateItem = kNoItem;   // a test update's exchange-rate item; travels back in every record
     std::string m_szName;           // the item's name
     std::string m_szThousands;      // the template's TAUSEND
     std::string m_szDecimal;        // the template's DECIMAL

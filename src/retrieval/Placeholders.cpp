@@ -92,7 +92,8 @@ Step ReplaceFirst(ExpansionText& text, std::string_view placeholder, std::string
 
 // "[&symbol(" start "," length "]": the "]" is the first after the placeholder's start; the length is read
 // after the first "," that follows "[&symbol(" anywhere; with no such comma the part is empty.
-Step ReplaceSymbolPart(ExpansionText& text, std::string_view symbol) {
+template <class Encode>
+Step ReplaceSymbolPart(ExpansionText& text, std::string_view symbol, const Encode& encode) {
     constexpr std::string_view kOpen = "[&symbol(";
     const std::size_t pos = text.Find(kOpen, 0);
     if (pos == std::string::npos) return Step::none;
@@ -103,7 +104,7 @@ Step ReplaceSymbolPart(ExpansionText& text, std::string_view symbol) {
     const std::string_view part =
         comma == std::string::npos ? std::string_view()
                                    : SymbolPart(symbol, start, regexp_fields::ReadInt(text.TemplateRun(comma + 1)));
-    return text.Replace(pos, close + 1 - pos, part) ? Step::replaced : Step::stop;
+    return text.Replace(pos, close + 1 - pos, encode(part)) ? Step::replaced : Step::stop;
 }
 
 std::string Number(const char* format, int value) {
@@ -112,12 +113,12 @@ std::string Number(const char* format, int value) {
     return buffer;
 }
 
-}  // namespace
-
-bool ExpandItemPlaceholders(std::string_view templ, std::string& dest, std::string_view name,
-                            std::string_view symbol, bool escape, std::size_t maxLength) {
-    const std::string workName = escape ? EscapeForRule(name) : std::string(name);
-    const std::string workSymbol = escape ? EscapeForRule(symbol) : std::string(symbol);
+// Name and symbol go in as `encode` gives them back; the symbol part is cut from `symbol` first.
+template <class Encode>
+bool ExpandItems(std::string_view templ, std::string& dest, std::string_view name, std::string_view symbol,
+                 std::size_t maxLength, const Encode& encode) {
+    const std::string workName = encode(name);
+    const std::string workSymbol = encode(symbol);
     ExpansionText text(templ, maxLength);
     bool any = false;
     bool stop = false;
@@ -126,7 +127,7 @@ bool ExpandItemPlaceholders(std::string_view templ, std::string& dest, std::stri
         for (int step = 0; step < 3 && !stop; ++step) {
             const Step s = step == 0   ? ReplaceFirst(text, "[&name]", workName)
                            : step == 1 ? ReplaceFirst(text, "[&symbol]", workSymbol)
-                                       : ReplaceSymbolPart(text, workSymbol);
+                                       : ReplaceSymbolPart(text, symbol, encode);
             replaced |= s == Step::replaced;
             stop = s == Step::stop;
         }
@@ -135,6 +136,40 @@ bool ExpandItemPlaceholders(std::string_view templ, std::string& dest, std::stri
     }
     dest = text.Result(maxLength);
     return any;
+}
+
+std::string AsIs(std::string_view text) { return std::string(text); }
+
+}  // namespace
+
+bool ExpandItemPlaceholders(std::string_view templ, std::string& dest, std::string_view name,
+                            std::string_view symbol, bool escape, std::size_t maxLength) {
+    // A rule's symbol part is cut from the escaped symbol, as rules have always been written against.
+    if (escape) return ExpandItems(templ, dest, EscapeForRule(name), EscapeForRule(symbol), maxLength, AsIs);
+    return ExpandItems(templ, dest, name, symbol, maxLength, AsIs);
+}
+
+bool ExpandItemPlaceholdersForUrl(std::string_view templ, std::string& dest, std::string_view name,
+                                  std::string_view symbol, std::size_t maxLength) {
+    return ExpandItems(templ, dest, name, symbol, maxLength, [](std::string_view text) { return PercentEncode(text); });
+}
+
+std::string PercentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+            b == '_' || b == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+    }
+    return out;
 }
 
 bool ExpandDatePlaceholders(std::string_view templ, std::string& dest, tw::DateTime& date, int offset,

@@ -43,10 +43,16 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     return rule;
 }
 
-int RegExpRule::Match(std::string_view subject) {
+int RegExpRule::Match(std::string_view subject) { return MatchFrom(subject, 0); }
+
+int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset) {
+    if (startOffset > subject.size()) {
+        m_pairs = 0;
+        return PCRE2_ERROR_NOMATCH;
+    }
     const auto run = [&](uint32_t options) {
-        return pcre2_match(m_code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
-                           m_matchData.get(), m_context.get());
+        return pcre2_match(m_code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), startOffset,
+                           options, m_matchData.get(), m_context.get());
     };
     int rc = run(0);
     // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose

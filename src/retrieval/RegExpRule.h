@@ -31,6 +31,9 @@ public:
     // Matches once over `subject`: the number of pairs set (highest group set + 1), 0 when the match
     // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1).
     int Match(std::string_view subject);
+    // The same, starting at `startOffset` of `subject`: "^" still matches only at the subject's start and
+    // after line breaks, and offsets stay those of the whole subject.
+    int MatchFrom(std::string_view subject, std::size_t startOffset);
 
     // The same within a budget of backtracking steps shared by many matches (as the lines of one import
     // share one): each match may use no more than is left (nor more than kMatchLimit) and its cost is

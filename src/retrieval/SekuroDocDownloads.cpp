@@ -46,22 +46,27 @@ std::string ExpandedUrl(const CSekuro& item, const ServerSettings& settings) {
     return url;
 }
 
-std::unique_ptr<DownloadJob> MakeJob(const CSekuro& item, const ServerSettings& settings) {
+std::unique_ptr<DownloadJob> MakeJob(ItemId id, const std::string& name, const std::string& symbol,
+                                     const ServerSettings& settings) {
     auto job = std::make_unique<DownloadJob>();
-    job->m_nId = item.GetItemId();
-    job->m_szName = CutDownloadText(item.m_strName, kDownloadNameMax);
+    job->m_nId = id;
+    job->m_szName = CutDownloadText(name, kDownloadNameMax);
     job->m_szThousands = settings.TAUSEND;
     job->m_szDecimal = settings.DECIMAL;
     job->m_nNoCaseSensitiv = settings.NoCaseSensitiv;
-    ExpandItemPlaceholdersOfItem(settings.Text_before_Value, job->m_szTextBeforeValue, item, false,
-                                 kTextBeforeValueMax);
+    ExpandItemPlaceholders(settings.Text_before_Value, job->m_szTextBeforeValue, name, symbol, false,
+                           kTextBeforeValueMax);
     job->m_nPageForm = settings.Format;
     job->m_nTagsToSkip = settings.Nr_HTML_before_Value;
     job->m_nNumbersToSkip = settings.Numbers_before_Value;
     job->m_nMethod = settings.Filtering;
-    ExpandItemPlaceholdersOfItem(settings.RegExp, job->m_szRule, item, settings.Filtering == 1);
+    ExpandItemPlaceholders(settings.RegExp, job->m_szRule, name, symbol, settings.Filtering == 1);
     BuildImportFormatRegExp(job->m_szRule, job->m_groups, job->m_szDecimal, job->m_szThousands);
     return job;
+}
+
+std::unique_ptr<DownloadJob> MakeJob(const CSekuro& item, const ServerSettings& settings) {
+    return MakeJob(item.GetItemId(), item.m_strName, item.m_strSymbol, settings);
 }
 
 std::uint32_t TimeoutOf(const ServerSettings& settings) { return static_cast<std::uint32_t>(settings.Timeout); }
@@ -232,6 +237,16 @@ void CSekuroDoc::ChainCurrencyDownloads(const CSKVector& items,
 
 void CSekuroDoc::TestQuotationUpdate(const CSekuro* item, const ServerSettings& settings) {
     if (!item) return;
+    TestItemValues values;
+    values.name = item->m_strName;
+    values.symbol = item->m_strSymbol;
+    values.convertCurrency = item->m_bConvertCurrency != 0;
+    values.exchangeItem = item->m_pExchangeItem ? item->m_pExchangeItem->GetItemId() : kNoItem;
+    TestQuotationUpdate(item->GetItemId(), values, settings);
+}
+
+void CSekuroDoc::TestQuotationUpdate(ItemId id, const TestItemValues& values, const ServerSettings& settings) {
+    if (!ContainsItem(id)) return;
     auto request = std::make_unique<CDownloadParam>();
     request->m_bReport = true;
     request->m_bKeepPageVersions = false;
@@ -240,9 +255,11 @@ void CSekuroDoc::TestQuotationUpdate(const CSekuro* item, const ServerSettings& 
     request->m_pSink = m_hooks.frame ? m_hooks.frame->GetDownloadSink() : nullptr;
     request->m_nMessage = WM_DOWNLOAD_STATUS;
     request->m_nTimeout = TimeoutOf(settings);
-    ExpandItemPlaceholders(settings.URL, request->m_szURL, item->m_strName, item->m_strSymbol, false);
+    ExpandItemPlaceholders(settings.URL, request->m_szURL, values.name, values.symbol, false);
     request->m_options = DownloadOptions::From(Options(), m_bUpdateMode);
-    request->AddJob(MakeJob(*item, settings));
+    std::unique_ptr<DownloadJob> job = MakeJob(id, values.name, values.symbol, settings);
+    if (values.convertCurrency) job->m_nRateItem = values.exchangeItem;
+    request->AddJob(std::move(job));
     StartQuotationDownload(*m_downloadThreads, std::move(request));
 }
 

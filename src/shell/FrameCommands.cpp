@@ -33,6 +33,8 @@ CommandOwner OwnerOf(int id) {
         case kImportAllHistorical: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
         case kCompareAll: case kChartProperties:
             return CommandOwner::kList;
+        case kInvestmentPageFirst: case kInvestmentPageFirst + 1: case kInvestmentPageFirst + 2:
+            return CommandOwner::kList;
         case kComparisonLimits: case kZoomIntoInterval: case kZoomOut:
             return CommandOwner::kChart;
         default:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
@@ -10,6 +11,7 @@
 #include "resources/Strings.h"
 #include "retrieval/DownloadRecords.h"
 #include "shell/DownloadBookkeeping.h"
+#include "shell/ListUserPort.h"
 
 namespace listview {
 namespace {
@@ -19,7 +21,8 @@ bool IsHandledCommand(int id) {
     using namespace cmd;
     switch (id) {
         case kRefresh: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
-        case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kCompareAll:
+        case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kImportHistorical:
+        case kCompareAll:
             return true;
         default:
             return ColumnOfCommand(id) >= 0 || IsTimeFrameCommand(id);
@@ -28,7 +31,9 @@ bool IsHandledCommand(int id) {
 
 }  // namespace
 
-CPortfolioList::CPortfolioList(CSekuroDoc& doc, const ListViewOptions& options) : m_doc(doc), m_options(options) {
+CPortfolioList::CPortfolioList(CSekuroDoc& doc, const ListViewOptions& options)
+    : m_doc(doc), m_options(options), m_random(static_cast<unsigned>(std::time(nullptr))), m_import(doc) {
+    m_import.SetInitialChoices(tw::GetClock().Now());
     DocumentHooks hooks = m_doc.GetHooks();
     hooks.listSettings = this;
     m_doc.SetHooks(hooks);
@@ -47,6 +52,10 @@ int CPortfolioList::RowOf(ItemId id) const {
 }
 
 const CSekuro* CPortfolioList::ItemOf(ItemId id) const { return id == kNoItem ? nullptr : m_doc.GetItem(id); }
+
+void CPortfolioList::Tell(const std::string& text, INotifier::Icon icon) const {
+    if (m_port) m_port->ShowMessage(text, icon);
+}
 
 RowSettings CPortfolioList::CurrentRowSettings() const {
     return RowSettings{m_options.procentualValue, m_options.decimalCases, m_options.timeFrameDays};
@@ -255,6 +264,35 @@ double CPortfolioList::SelectionValue() const {
     return value;
 }
 
+void CPortfolioList::SelectItems(const std::vector<ItemId>& ids, ItemId focused) {
+    std::vector<ItemId> selected;
+    selected.reserve(ids.size());
+    for (ItemId id : ids) {
+        if (RowOf(id) >= 0) selected.push_back(id);
+    }
+    std::sort(selected.begin(), selected.end(), [this](ItemId a, ItemId b) { return RowOf(a) < RowOf(b); });
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    if (RowOf(focused) < 0) {
+        focused = kNoItem;
+        for (ItemId id : ids) {
+            if (RowOf(id) >= 0) {
+                focused = id;
+                break;
+            }
+        }
+    }
+    const bool focusedSelected = std::find(selected.begin(), selected.end(), focused) != selected.end();
+    OnSelectionChanged(focused, focusedSelected, selected);
+    if (m_window) m_window->ShowSelection();
+}
+
+void CPortfolioList::SelectAllItems() {
+    std::vector<ItemId> ids;
+    ids.reserve(m_rows.size());
+    for (const ListRow& row : m_rows) ids.push_back(row.id);
+    SelectItems(ids, RowOf(m_focused) >= 0 ? m_focused : kNoItem);
+}
+
 bool CPortfolioList::HasSelectedNonCashItem() const {
     return std::any_of(m_selected.begin(), m_selected.end(), [this](ItemId id) {
         const CSekuro* item = ItemOf(id);
@@ -337,11 +375,13 @@ void CPortfolioList::FillCommandContext(FrameCommandContext& c) const {
 
 CommandState CPortfolioList::CommandStateOf(int id, CommandState frameRule) const {
     using namespace cmd;
+    if (IsItemCommand(id)) return ItemCommandState(id, frameRule);
     if (!IsHandledCommand(id)) return CommandState{false, false};
     if (const int column = ColumnOfCommand(id); column >= 0) return CommandState{true, m_options.IsColumnShown(column)};
     if (IsTimeFrameCommand(id)) return CommandState{true, m_options.IsTimeFrameChecked(TimeFrameDaysOfCommand(id))};
     switch (id) {
-        case kUpdateQuotation: frameRule.enabled = frameRule.enabled && HasSelectedNonCashItem(); break;
+        case kUpdateQuotation:
+        case kImportHistorical: frameRule.enabled = frameRule.enabled && HasSelectedNonCashItem(); break;
         case kTestQuotationUpdate: frameRule.enabled = frameRule.enabled && IsFocusedItemOrdinary(); break;
         case kRecalculateHistory: frameRule.enabled = frameRule.enabled && IsFocusedItemInvestmentHistory(); break;
         default: break;
@@ -353,6 +393,12 @@ void CPortfolioList::RefreshAll() { m_doc.UpdateAllViews(kNoItem, true); }
 
 bool CPortfolioList::OnCommand(int id) {
     using namespace cmd;
+    if (IsItemCommand(id)) {
+        // The state may have changed since the menus were last updated. The update for a date tells the
+        // user itself when nothing is selected.
+        if (id == kUpdateQuotationDate || ItemCommandState(id, CommandState{}).enabled) OnItemCommand(id);
+        return true;
+    }
     if (!IsHandledCommand(id)) return false;
     if (const int column = ColumnOfCommand(id); column >= 0) {
         // A width is no figure: the rows stay as they are.
@@ -381,7 +427,7 @@ bool CPortfolioList::OnCommand(int id) {
             break;
         case kUpdateQuotation: {
             if (IsSelectionEmpty()) {
-                if (m_window) m_window->ShowMessage(tw::LoadString(62005), INotifier::kNoIcon);
+                Tell(tw::LoadString(62005), INotifier::kNoIcon);
                 break;
             }
             CSKVector items;
@@ -405,9 +451,17 @@ bool CPortfolioList::OnCommand(int id) {
         case kRecalculateHistory:
             if (ItemOf(m_focused) != nullptr) m_doc.RecomputeSumInvestValueHistory();
             break;
+        case kImportHistorical:
+            // Starting over takes the selection as it is then.
+            m_import.Run([this] { return HistoricalImportCandidates(m_doc, m_selected); });
+            break;
         case kCompareAll:
             // Every item in the chart, or, when they all are already, none.
-            if (m_window) m_window->SelectAllRows(static_cast<int>(m_selected.size()) != RowCount());
+            if (static_cast<int>(m_selected.size()) != RowCount()) {
+                SelectAllItems();
+            } else {
+                SelectItems({});
+            }
             break;
         default:
             break;
@@ -424,11 +478,11 @@ std::string CPortfolioList::DownloadResultMessage(const DownloadStatusRecord& r,
             icon = INotifier::kInformation;
             const CKurs& q = *r.m_pKurs;
             const std::string date = q.m_date.Format("%c");
-            const CSekuro* item = ItemOf(r.m_nJobId);
-            if (item != nullptr && item->m_bConvertCurrency && item->m_pExchangeItem != nullptr &&
-                m_doc.ContainsItem(item->m_pExchangeItem)) {
+            // The request carries the conversion it was made with: the sheet tests its values before OK.
+            const CSekuro* rateItem = ItemOf(r.m_nRateItem);
+            if (ItemOf(r.m_nJobId) != nullptr && rateItem != nullptr) {
                 CKurs rate(tw::DateTime(), 0);
-                item->m_pExchangeItem->GetQuotationAtOrBefore(q.m_date, rate);
+                rateItem->GetQuotationAtOrBefore(q.m_date, rate);
                 return tw::FormatString(62001, name, q.m_dClose, rate.m_dClose, q.m_dClose * rate.m_dClose,
                                         date.c_str());
             }
@@ -455,7 +509,7 @@ void CPortfolioList::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> reco
     // A test update stores nothing; its outcome is shown.
     INotifier::Icon icon = INotifier::kNoIcon;
     const std::string text = DownloadResultMessage(*record, icon);
-    if (!text.empty() && m_window) m_window->ShowMessage(text, icon);
+    if (!text.empty()) Tell(text, icon);
 }
 
 }  // namespace listview

@@ -1,10 +1,12 @@
 // The portfolio list without its window: the rows it shows, kept in step with the document by refresh
 // hints, their order, the selection, the status-bar texts, the view options and the list's commands. The
-// window binds a table to it and reports the user's selection; everything runs on the user-interface
-// thread, so nothing here locks.
+// window binds a table to it and reports the user's selection; the commands reach the user through the
+// list's port (shell/ListUserPort.h). Everything runs on the user-interface thread, so nothing here locks.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,12 +14,17 @@
 #include "model/DocumentHooks.h"
 #include "model/ItemId.h"
 #include "model/Notifier.h"
+#include "platform/DateTime.h"
 #include "shell/FrameParts.h"
+#include "shell/HistoricalImport.h"
 #include "shell/ListColumns.h"
 #include "shell/ListRows.h"
 
 class CSekuroDoc;
 class DownloadStatusRecord;
+class IListUserPort;
+struct ItemSheetValues;
+enum class PageId;
 
 namespace listview {
 
@@ -44,10 +51,15 @@ public:
     virtual void SetSelectionSumText(const std::string& text) = 0;
     // The selection changed: the other views follow it.
     virtual void SelectionChanged() = 0;
-    // Selects every row, or none (no row stays focused either).
-    virtual void SelectAllRows(bool select) = 0;
-    virtual void ShowMessage(const std::string& text, INotifier::Icon icon) = 0;
+    // The list chose the selection itself (SelectItems): select its rows and its focused row.
+    virtual void ShowSelection() = 0;
 };
+
+// The colours a new item is given one of, at random.
+const std::array<Color, 10>& NewItemColors();
+// The values of a new item as the insert command hands them to the document, with its chart colour and
+// its chart running from `now` for a year.
+ItemSheetValues NewItemValues(Color colour, const tw::DateTime& now);
 
 class CPortfolioList : public IListSettings {
 public:
@@ -58,6 +70,9 @@ public:
     CPortfolioList& operator=(const CPortfolioList&) = delete;
 
     void SetWindow(IListWindow* window) { m_window = window; }
+    // How the commands reach the user; without one they show nothing and ask nothing (a question counts
+    // as No, a dialog as cancelled).
+    void SetUserPort(IListUserPort* port) { m_port = port; }
 
     // ---- IListSettings
     bool PercentMode() const override { return m_options.procentualValue; }
@@ -96,6 +111,23 @@ public:
     bool IsFocusedItemOrdinary() const;
     bool IsFocusedItemInvestmentHistory() const;
     bool IsFocusedItemCashAccount() const;
+    // Selects the rows of the items that have one, in row order; `focused` (when it has a row, else the
+    // first of them) becomes the focused row. The window shows it.
+    void SelectItems(const std::vector<ItemId>& ids, ItemId focused = kNoItem);
+    // Every row; the focused row stays.
+    void SelectAllItems();
+
+    // ---- item commands
+    // The sheet of the focused item, started on the page the number names (0 General, 1 Currency
+    // Conversion, 2 Chart, 3 Quotations, 4 Investment); `param` is the quotation or transaction row to
+    // select, -1 for none. OK hands the sheet's values to the document in one operation; Cancel
+    // recalculates the item's investment figures (but the investment history's). Nothing without a
+    // focused item, or when the item went while the sheet was open.
+    void ShowItemProperties(int page, int param);
+    // The quotations page with the quotation at `index` selected.
+    void ShowQuotations(int index) { ShowItemProperties(3, index); }
+    // A double click on a row: the focused item's sheet.
+    void OnDoubleClick() { ShowItemProperties(0, -1); }
 
     // ---- status texts
     TotalInvestment UpdateTotalInvestment();
@@ -110,6 +142,10 @@ public:
     // The message a test update's result is shown with; empty for a record that shows none.
     std::string DownloadResultMessage(const DownloadStatusRecord& record, INotifier::Icon& icon) const;
 
+    // The import of historical quotations, kept for the list's whole life so that its pages offer the
+    // user's last choices again; the list's window gives it its dialogs.
+    CHistoricalImport& HistoricalImport() { return m_import; }
+
     // How many cells were written since the counter was last reset (a refresh that changed nothing
     // writes none).
     long CellWrites() const { return m_cellWrites; }
@@ -123,10 +159,24 @@ private:
     void RefreshAll();
     RowSettings CurrentRowSettings() const;
     const CSekuro* ItemOf(ItemId id) const;
+    // Shows `text` through the port, when there is one.
+    void Tell(const std::string& text, INotifier::Icon icon) const;
+    // The item commands (PortfolioListItems.cpp).
+    bool IsItemCommand(int id) const;
+    CommandState ItemCommandState(int id, CommandState frameRule) const;
+    void OnItemCommand(int id);
+    void InsertNewItem();
+    void AddQuotationByHand();
+    void UpdateForChosenDate();
+    enum class SheetOutcome { kOk, kCancel, kGone };
+    // Runs the sheet of `id` on `start` and, on OK, hands its values to the document.
+    SheetOutcome RunItemSheet(ItemId id, PageId start, int param);
 
     CSekuroDoc& m_doc;
     IListWindow* m_window = nullptr;
+    IListUserPort* m_port = nullptr;
     ListViewOptions m_options;
+    std::minstd_rand m_random;  // picks a new item's colour
     std::vector<ListRow> m_rows;
     std::unordered_map<ItemId, size_t> m_rowOf;
     ItemId m_focused = kNoItem;
@@ -136,6 +186,7 @@ private:
     long m_cellWrites = 0;
     bool m_updating = false;
     std::vector<ItemId> m_pendingHints;
+    CHistoricalImport m_import;
 };
 
 }  // namespace listview

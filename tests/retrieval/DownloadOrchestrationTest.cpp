@@ -33,13 +33,6 @@ constexpr auto kBound = 30s;
 const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                        "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
-// The main window as far as downloads go: its sink is the test's queue.
-class SinkFrame : public tw::test::FakeFrame {
-public:
-    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
-    std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
-};
-
 class DownloadOrchestration : public tw::test::DocumentFixture {
 protected:
     DownloadOrchestration() {
@@ -113,7 +106,7 @@ protected:
     std::vector<double> StoredCloses(ItemId id) { return Closes(Doc().GetQuotationListCopy(id)); }
 
     ScratchFolder m_base;
-    SinkFrame m_frame;
+    tw::test::SinkFrame m_frame;
     TestHttpServer m_server;
     Records m_seen;
 };

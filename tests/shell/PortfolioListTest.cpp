@@ -8,7 +8,9 @@
 #include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
 #include "shell/PortfolioList.h"
+#include "support/FakeDialogs.h"
 #include "support/FigureItems.h"
+#include "support/ListViews.h"
 
 namespace {
 
@@ -31,30 +33,12 @@ public:
     void SetInvestmentSumText(const std::string& text) override { investment = text; }
     void SetSelectionSumText(const std::string& text) override { selection = text; }
     void SelectionChanged() override { ++selectionChanges; }
-    void SelectAllRows(bool select) override { selectAll.push_back(select); }
-    void ShowMessage(const std::string& text, INotifier::Icon icon) override {
-        messages.push_back(text);
-        icons.push_back(icon);
-    }
+    void ShowSelection() override { ++selectionsShown; }
 
-    int resets = 0, appends = 0, reorders = 0, columnChanges = 0, selectionChanges = 0;
+    int resets = 0, appends = 0, reorders = 0, columnChanges = 0, selectionChanges = 0, selectionsShown = 0;
     std::vector<std::tuple<int, int, int>> changed;
     std::vector<std::pair<int, bool>> visible;
-    std::vector<bool> selectAll;
     std::string investment, selection;
-    std::vector<std::string> messages;
-    std::vector<INotifier::Icon> icons;
-};
-
-// The document's refreshes reach the list as they would through the main window.
-class ForwardingViews : public IDocumentViews {
-public:
-    void UpdateAllViews(ItemId hint, bool) override {
-        if (list) list->OnUpdate(hint);
-    }
-    bool IsItemInChart(ItemId) const override { return false; }
-    bool HasViews() const override { return true; }
-    CPortfolioList* list = nullptr;
 };
 
 class PortfolioListTest : public ::testing::Test {
@@ -67,6 +51,7 @@ protected:
         doc.RecomputeSumInvestValueHistory();
         list = std::make_unique<CPortfolioList>(doc, ListViewOptions::Defaults());
         list->SetWindow(&window);
+        list->SetUserPort(&port);
         views.list = list.get();
         list->OnUpdate(kNoItem);
     }
@@ -94,9 +79,10 @@ protected:
     const ListRow& RowOf(ItemId id) const { return list->Row(list->RowOf(id)); }
 
     tw::test::FiguresClock clock;
-    ForwardingViews views;
+    tw::test::ForwardingViews views;
     CSekuroDoc doc{DocumentHooks{&views}};
     RecordingWindow window;
+    tw::test::FakeListPort port;
     std::unique_ptr<CPortfolioList> list;
     ItemId allianz = kNoItem, basf = kNoItem, siemens = kNoItem;
 };
@@ -208,7 +194,7 @@ TEST_F(PortfolioListTest, CommandStatesFollowTheSelection) {
     EXPECT_FALSE(list->CommandStateOf(cmd::kUpdateQuotation, {}).enabled);
     EXPECT_FALSE(list->CommandStateOf(cmd::kTestQuotationUpdate, {}).enabled);
     list->OnCommand(cmd::kUpdateQuotation);
-    EXPECT_EQ(window.messages, std::vector<std::string>{"No items!"});
+    EXPECT_EQ(port.messages, std::vector<std::string>{"No items!"});
 
     list->OnSelectionChanged(basf, true, {basf});
     EXPECT_TRUE(list->CommandStateOf(cmd::kUpdateQuotation, {}).enabled);
@@ -219,8 +205,7 @@ TEST_F(PortfolioListTest, CommandStatesFollowTheSelection) {
     EXPECT_TRUE(list->CommandStateOf(cmd::kRecalculateHistory, {}).enabled);
     EXPECT_TRUE(list->CommandStateOf(cmd::kUpdateQuotation, {}).enabled);
     // Commands whose dialogs come later stay off.
-    for (int id : {cmd::kProperties, cmd::kInsertItem, cmd::kDeleteItem, cmd::kEditCopy, cmd::kExportPortfolio,
-                   cmd::kUpdateQuotationDate, cmd::kAddQuotation})
+    for (int id : {cmd::kDeleteItem, cmd::kEditCopy, cmd::kExportPortfolio})
         EXPECT_FALSE(list->CommandStateOf(id, {}).enabled) << id;
 
     FrameCommandContext context;
@@ -238,7 +223,7 @@ TEST_F(PortfolioListTest, DownloadResultsAreStoredOrShown) {
     record->m_pKurs = std::make_unique<CKurs>(DaysAgo(0.1), 46);
     list->OnDownloadResult(std::move(record));
     EXPECT_EQ(RowOf(basf).cells[3], "46.00");
-    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(port.messages.empty());
 
     record = std::make_unique<DownloadStatusRecord>();
     record->m_bReport = true;
@@ -247,9 +232,9 @@ TEST_F(PortfolioListTest, DownloadResultsAreStoredOrShown) {
     record->m_szItemName = "BASF";
     record->m_pKurs = std::make_unique<CKurs>(tw::DateTime(2024, 6, 14, 17, 30, 0), 12.5);
     list->OnDownloadResult(std::move(record));
-    ASSERT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(window.messages[0], "Quotation for 'BASF':\nValue: 12.5000\nDate/Time: Fri Jun 14 17:30:00 2024");
-    EXPECT_EQ(window.icons[0], INotifier::kInformation);
+    ASSERT_EQ(port.messages.size(), 1u);
+    EXPECT_EQ(port.messages[0], "Quotation for 'BASF':\nValue: 12.5000\nDate/Time: Fri Jun 14 17:30:00 2024");
+    EXPECT_EQ(port.icons[0], INotifier::kInformation);
     EXPECT_EQ(doc.GetItem(basf)->GetQuotationCount(), 3);  // a test stores nothing
 
     record = std::make_unique<DownloadStatusRecord>();
@@ -259,7 +244,7 @@ TEST_F(PortfolioListTest, DownloadResultsAreStoredOrShown) {
     record->m_szURL = "http://127.0.0.1/q";
     record->m_szMessage = "Error: Timeout!";
     list->OnDownloadResult(std::move(record));
-    EXPECT_EQ(window.messages.back(), "Download error:\nItem: BASF\nURL: http://127.0.0.1/q\nError: Timeout!");
+    EXPECT_EQ(port.messages.back(), "Download error:\nItem: BASF\nURL: http://127.0.0.1/q\nError: Timeout!");
 
     record = std::make_unique<DownloadStatusRecord>();
     record->m_bReport = true;
@@ -267,16 +252,14 @@ TEST_F(PortfolioListTest, DownloadResultsAreStoredOrShown) {
     record->m_szItemName = "BASF";
     record->m_szExtractionError = "Error: Text not found!";
     list->OnDownloadResult(std::move(record));
-    EXPECT_EQ(window.messages.back(), "Quotation for 'BASF' not found!\nError: Text not found!");
-    EXPECT_EQ(window.icons.back(), INotifier::kNoIcon);
+    EXPECT_EQ(port.messages.back(), "Quotation for 'BASF' not found!\nError: Text not found!");
+    EXPECT_EQ(port.icons.back(), INotifier::kNoIcon);
 }
 
 TEST_F(PortfolioListTest, TestOfAConvertedItemShowsTheRate) {
-    CSekuro* item = doc.GetItem(basf);
-    CSekuro* rate = doc.GetItem(siemens);
-    item->m_bConvertCurrency = true;
-    item->m_pExchangeItem = rate;
+    // The request names the rate item it converts by (the item's own, or its sheet's before OK).
     DownloadStatusRecord record;
+    record.m_nRateItem = siemens;
     record.m_bReport = true;
     record.m_nState = DOWNLOAD_FINISHED;
     record.m_nJobId = basf;

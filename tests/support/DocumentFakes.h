@@ -13,6 +13,8 @@
 #include "model/DocumentHooks.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
+#include "platform/StatusSink.h"
+#include "retrieval/DownloadRecords.h"
 #include "shell/Options.h"
 
 namespace tw::test {
@@ -41,6 +43,13 @@ public:
 
     std::vector<int> timerStarts;
     std::vector<std::string> downloadsTitles;
+};
+
+// The main window as far as downloads go: its sink is the test's queue.
+class SinkFrame : public FakeFrame {
+public:
+    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
+    std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
 };
 
 class RecordingNotifier : public INotifier {

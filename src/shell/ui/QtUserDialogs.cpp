@@ -1,9 +1,12 @@
 #include "shell/ui/QtUserDialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "resources/Strings.h"
+#include "shell/WebPageUrl.h"
 #include "shell/ui/ModalDialogs.h"
 
 namespace {
@@ -69,4 +72,13 @@ std::string QtUserDialogs::AskSavePath(const std::string& suggestedName, const s
     if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (tw::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first().toStdString();
+}
+
+bool QtUserDialogs::OpenWebPage(const std::string& url) {
+    // The address is checked once more here: this is the last step before the desktop acts on it.
+    if (!IsWebPageUrl(url)) return false;
+    const QUrl parsed(Q(url), QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) return false;
+    return QDesktopServices::openUrl(parsed);
 }

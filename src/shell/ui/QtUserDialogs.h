@@ -15,6 +15,7 @@ public:
     std::string AskOpenPath(const std::string& filter) override;
     std::string AskSavePath(const std::string& suggestedName, const std::string& filter,
                             const std::string& defaultSuffix, bool confirmOverwrite) override;
+    bool OpenWebPage(const std::string& url) override;
 
 private:
     QPointer<QWidget> m_parent;

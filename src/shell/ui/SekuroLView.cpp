@@ -1,10 +1,15 @@
 #include "shell/ui/SekuroLView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 
 #include <algorithm>
 
+#include "dialogs/ui/QuotationDialogs.h"
+#include "dialogs/ui/SKPropertiesSheet.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -15,6 +20,7 @@
 #include "shell/ChartPrint.h"
 #include "shell/ui/ChartPrinting.h"
 #include "shell/ui/MainFrm.h"
+#include "shell/ui/ModalDialogs.h"
 #include "shell/ui/QtUserDialogs.h"
 
 namespace {
@@ -94,6 +100,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     m_model = new PortfolioListModel(m_list, this);
     setModel(m_model);
     m_list.SetWindow(this);
+    m_list.SetUserPort(this);
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
@@ -109,11 +116,13 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SyncSelection(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SyncSelection(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { m_list.OnDoubleClick(); });
     m_list.OnUpdate(kNoItem);
 }
 
 CSekuroLView::~CSekuroLView() {
     m_list.SetWindow(nullptr);
+    m_list.SetUserPort(nullptr);
 }
 
 void CSekuroLView::AttachToFrame(CMainFrame& frame) {
@@ -123,23 +132,9 @@ void CSekuroLView::AttachToFrame(CMainFrame& frame) {
     m_list.OnUpdate(kNoItem);
 }
 
-void CSekuroLView::SelectItems(const std::vector<ItemId>& ids) {
-    QItemSelection selection;
-    for (ItemId id : ids) {
-        const int row = m_list.RowOf(id);
-        if (row >= 0) selection.select(m_model->index(row, 0), m_model->index(row, listview::kColumnCount - 1));
-    }
-    m_restoring = true;
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!ids.empty() && m_list.RowOf(ids.front()) >= 0)
-        selectionModel()->setCurrentIndex(m_model->index(m_list.RowOf(ids.front()), 0), QItemSelectionModel::NoUpdate);
-    m_restoring = false;
-    SyncSelection();
-}
-
 void CSekuroLView::SelectAll(bool select) {
     if (select) {
-        selectAll();
+        m_list.SelectAllItems();
         return;
     }
     const QModelIndex current = currentIndex();
@@ -288,14 +283,14 @@ void CSekuroLView::SyncSelection() {
     m_list.OnSelectionChanged(focused, focusedSelected, selected);
 }
 
-void CSekuroLView::RestoreSelection() {
+void CSekuroLView::RestoreSelection(bool clear) {
     m_restoring = true;
     QItemSelection selection;
     for (ItemId id : m_list.SelectedItems()) {
         const int row = m_list.RowOf(id);
         if (row >= 0) selection.select(m_model->index(row, 0), m_model->index(row, listview::kColumnCount - 1));
     }
-    if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!selection.isEmpty() || clear) selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     const int focused = m_list.RowOf(m_list.FocusedItem());
     if (focused >= 0) selectionModel()->setCurrentIndex(m_model->index(focused, 0), QItemSelectionModel::NoUpdate);
     m_restoring = false;
@@ -353,16 +348,41 @@ void CSekuroLView::SetSelectionSumText(const std::string& text) {
 
 void CSekuroLView::SelectionChanged() { emit selectionChanged(); }
 
-void CSekuroLView::SelectAllRows(bool select) {
-    if (select) {
-        selectAll();
-        return;
-    }
-    m_restoring = true;
-    selectionModel()->clearSelection();
-    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    m_restoring = false;
-    SyncSelection();
+void CSekuroLView::ShowSelection() {
+    RestoreSelection(true);
+    const int focused = m_list.RowOf(m_list.FocusedItem());
+    if (focused >= 0) scrollTo(m_model->index(focused, 0));
 }
 
-void CSekuroLView::ShowMessage(const std::string& text, INotifier::Icon icon) { m_dialogs->ShowMessage(text, icon); }
+// ---------------------------------------------------------------- user port
+
+bool CSekuroLView::RunItemSheet(ItemSheetForm& form) {
+    // Boxes of the sheet's pages belong to the sheet, unless the list was given dialogs of its own.
+    CSKPropertiesSheet sheet(form, m_ownDialogs ? nullptr : m_dialogs, this);
+    return tw::ExecModal(sheet) == QDialog::Accepted;
+}
+
+bool CSekuroLView::RunQuotationDialog(KursForm& form) {
+    CDlgKurs dialog(form, *m_dialogs, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool CSekuroLView::RunUpdateDateDialog(UpdateQuotationOnForm& form) {
+    CDlgUpdateQuotationOn dialog(form, this);
+    return tw::ExecModal(dialog) == QDialog::Accepted;
+}
+
+void CSekuroLView::SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) {
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromStdString(mimeType), QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+    if (!text.empty()) mime->setText(QString::fromStdString(text));
+    QApplication::clipboard()->setMimeData(mime);  // the clipboard takes it over
+}
+
+std::optional<std::string> CSekuroLView::ClipboardData(const std::string& mimeType) {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    const QString type = QString::fromStdString(mimeType);
+    if (mime == nullptr || !mime->hasFormat(type)) return std::nullopt;
+    const QByteArray bytes = mime->data(type);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/FrameParts.h"
+#include "shell/ListUserPort.h"
 #include "shell/PortfolioList.h"
 #include "shell/ui/ListViewEx.h"
 
@@ -42,7 +43,10 @@ private:
     const listview::CPortfolioList& m_list;
 };
 
-class CSekuroLView : public CListViewEx, public IFrameListView, private listview::IListWindow {
+class CSekuroLView : public CListViewEx,
+                     public IFrameListView,
+                     public IListUserPort,
+                     private listview::IListWindow {
     Q_OBJECT
 public:
     // Reads the view options from the "ListView" section of `registry` and shows the document's items.
@@ -59,7 +63,7 @@ public:
     // The row of an item, -1 when it has none.
     int RowOf(ItemId id) const { return m_list.RowOf(id); }
     // Selects the rows of the given items (the first becomes the focused one).
-    void SelectItems(const std::vector<ItemId>& ids);
+    void SelectItems(const std::vector<ItemId>& ids) { m_list.SelectItems(ids); }
     // true selects every row; false leaves only a row that is both focused and selected.
     void SelectAll(bool select);
 
@@ -76,6 +80,28 @@ public:
     void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) override;
     void UpdateView(ItemId hint) override;
     void SaveViewOptions() override;
+    bool ShowQuotations(int quotationIndex) override {
+        m_list.ShowQuotations(quotationIndex);
+        return true;
+    }
+
+    // ---- IListUserPort
+    void ShowMessage(const std::string& text, INotifier::Icon icon) override { m_dialogs->ShowMessage(text, icon); }
+    bool AskYesNo(const std::string& text) override { return m_dialogs->AskYesNo(text); }
+    IDocumentPrompts::Answer AskSaveChanges(const std::string& title) override {
+        return m_dialogs->AskSaveChanges(title);
+    }
+    std::string AskOpenPath(const std::string& filter) override { return m_dialogs->AskOpenPath(filter); }
+    std::string AskSavePath(const std::string& suggestedName, const std::string& filter,
+                            const std::string& defaultSuffix, bool confirmOverwrite) override {
+        return m_dialogs->AskSavePath(suggestedName, filter, defaultSuffix, confirmOverwrite);
+    }
+    bool OpenWebPage(const std::string& url) override { return m_dialogs->OpenWebPage(url); }
+    bool RunItemSheet(ItemSheetForm& sheet) override;
+    bool RunQuotationDialog(KursForm& form) override;
+    bool RunUpdateDateDialog(UpdateQuotationOnForm& form) override;
+    void SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) override;
+    std::optional<std::string> ClipboardData(const std::string& mimeType) override;
 
 signals:
     // The selection changed: the chart and the command states follow it.
@@ -95,8 +121,7 @@ private:
     void SetInvestmentSumText(const std::string& text) override;
     void SetSelectionSumText(const std::string& text) override;
     void SelectionChanged() override;
-    void SelectAllRows(bool select) override;
-    void ShowMessage(const std::string& text, INotifier::Icon icon) override;
+    void ShowSelection() override;
 
     // Prints the chart of the chart selection: with the print dialog, without it, or in the preview.
     void Print(int command);
@@ -107,8 +132,9 @@ private:
     void ReadColumns();
     // Tells the list what the table's selection is now.
     void SyncSelection();
-    // Selects the rows of the list's selection again (after the rows were rebuilt).
-    void RestoreSelection();
+    // Selects the rows of the list's selection again (after the rows were rebuilt); `clear` also when it
+    // is empty.
+    void RestoreSelection(bool clear = false);
 
     CSekuroDoc& m_doc;
     tw::RegistryStore& m_registry;

@@ -70,6 +70,15 @@ TEST_F(DlgDownloadContinueTest, ThePageIsHandedOverAfterOk) {
     for (const std::string& f : {files.page, files.semiHtml, files.textOnly}) tw::RemoveTempFile(f);
 }
 
+TEST_F(DlgDownloadContinueTest, ThePageKeepsTheEncodingItArrivedIn) {
+    server.SetResponse("/page", TestResponse::Ok("<p>M\xE4rz: <b>12,50</b></p>"));
+    auto dialog = Dialog("/page");
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog->Form().Encoding(), PageEncoding::Windows1252);
+    const DownloadContinueForm::PageFiles files = dialog->TakePageFiles();
+    for (const std::string& f : {files.page, files.semiHtml, files.textOnly}) tw::RemoveTempFile(f);
+}
+
 TEST_F(DlgDownloadContinueTest, CancelWhileLoadingStopsTheDownloadAndWithdrawsItsAbort) {
     TestResponse held = TestResponse::Ok("Price: 1" + std::string(20000, ' '));
     held.gate = "held";

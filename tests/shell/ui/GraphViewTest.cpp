@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "UiTestSupport.h"
+#include "dialogs/ui/SKPropertiesSheet.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
@@ -323,6 +324,25 @@ TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
     EXPECT_EQ(printed(0, 0), pages);
     EXPECT_EQ(printed(2, 3), 2);
     EXPECT_EQ(printed(pages, pages + 5), 1) << "a range beyond the last page ends there";
+}
+
+TEST_F(GraphViewTest, DisplayQuotationsOpensTheSheetOnTheQuotationUnderTheCursorOrOnNone) {
+    list->SelectItems({allianz});
+    Paint();
+    const auto selectedRowOfSheet = [this] {
+        int row = -2;
+        QTimer::singleShot(0, frame.get(), [&row] {
+            auto* sheet = qobject_cast<CSKPropertiesSheet*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(sheet);
+            row = sheet->Form().Context().selectRow;
+            sheet->reject();
+        });
+        chart->OnDisplayQuotations();
+        return row;
+    };
+    EXPECT_EQ(selectedRowOfSheet(), -1) << "no cursor and no interval: no quotation";
+    Mouse(QEvent::MouseMove, X(42), Qt::NoButton);
+    EXPECT_EQ(selectedRowOfSheet(), chart->State().Points()[42].index);
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ TEST_F(SekuroLViewTest, StatusBarShowsTotalAndSelection) {
     // The item commands follow the selection.
     Frame().UpdateCommandStates();
     EXPECT_TRUE(Frame().Action(cmd::kUpdateQuotation)->isEnabled());
-    EXPECT_FALSE(Frame().Action(cmd::kProperties)->isEnabled());
+    EXPECT_TRUE(Frame().Action(cmd::kProperties)->isEnabled());
+    EXPECT_FALSE(Frame().Action(cmd::kDeleteItem)->isEnabled());
 }
 
 TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {

@@ -2,6 +2,8 @@
 // the test's own, answers in place of a person, and a small portfolio on disk.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
@@ -9,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "shell/UserDialogs.h"
+#include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
 
 namespace tw::test {
@@ -38,46 +40,6 @@ public:
 
 private:
     ScratchFolder m_dir;
-};
-
-// Records every message and question; answers from queues filled by the test (Cancel and "" when empty).
-class FakeDialogs : public IUserDialogs {
-public:
-    void ShowMessage(const std::string& text, INotifier::Icon icon) override {
-        messages.push_back(text);
-        icons.push_back(icon);
-    }
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
-        return yesNoAnswer;
-    }
-    IDocumentPrompts::Answer AskSaveChanges(const std::string& title) override {
-        saveQuestions.push_back(title);
-        if (saveAnswers.empty()) return IDocumentPrompts::kCancel;
-        const IDocumentPrompts::Answer a = saveAnswers.front();
-        saveAnswers.pop_front();
-        return a;
-    }
-    std::string AskOpenPath(const std::string&) override { return NextPath(); }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override {
-        return NextPath();
-    }
-
-    std::vector<std::string> messages;
-    std::vector<INotifier::Icon> icons;
-    std::vector<std::string> questions;
-    std::vector<std::string> saveQuestions;
-    std::deque<IDocumentPrompts::Answer> saveAnswers;
-    std::deque<std::string> paths;
-    bool yesNoAnswer = false;
-
-private:
-    std::string NextPath() {
-        if (paths.empty()) return {};
-        std::string p = paths.front();
-        paths.pop_front();
-        return p;
-    }
 };
 
 // Writes a portfolio with the built-in items and `names` as ordinary items; returns its path.
@@ -101,6 +63,14 @@ public:
 private:
     std::shared_ptr<Store> m_store;
 };
+
+// The child of `parent` with that object name; a test failure (and null) when there is none.
+template <class T>
+T* Child(QWidget& parent, const char* objectName) {
+    T* child = parent.findChild<T*>(QString::fromUtf8(objectName));
+    EXPECT_NE(child, nullptr) << objectName;
+    return child;
+}
 
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
 void MaybeGrab(QWidget& widget, const std::string& name);

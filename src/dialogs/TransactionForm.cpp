@@ -1,0 +1,290 @@
+#include "dialogs/TransactionForm.h"
+
+#include "model/NumberFormat.h"
+#include "platform/Clock.h"
+#include "resources/TransactionTexts.h"
+
+namespace {
+
+// The same day and month `years` later at 23:59:59; nothing when that year has no such day.
+std::optional<tw::DateTime> SameDayYearsLater(const tw::DateTime& date, int years) {
+    tw::DateTime later;
+    if (!later.SetDateTime(date.GetYear() + years, date.GetMonth(), date.GetDay(), 23, 59, 59)) return std::nullopt;
+    return later;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- both dialogs
+
+void TransactionFormBase::Open() {
+    m_kindIndex = KindIndexOf(kind);
+    m_periodIndex = PeriodIndexOf(recurrenceMonths);
+    ShowNumbers();
+}
+
+void TransactionFormBase::ShowNumbers() {
+    for (int f = kUnits; f <= kTaxes; ++f) m_texts[f] = FormatDialogNumber(m_numbers[f]);
+}
+
+void TransactionFormBase::SetText(Field field, std::string text) {
+    m_numbers[field] = ReadDialogNumber(text);
+    m_texts[field] = std::move(text);
+}
+
+void TransactionFormBase::EditText(Field field, std::string text) {
+    if (HasField(field)) SetText(field, std::move(text));
+}
+
+void TransactionFormBase::LeaveField(Field field) {
+    if (!HasField(field)) return;
+    std::optional<std::string> value = EvaluateFormulaField(m_texts[field], Letters());
+    if (!value) return;
+    SetText(field, std::move(*value));
+    ShowNumbers();
+}
+
+void TransactionFormBase::ChooseDate(const tw::DateTime& chosen) {
+    if (!chosen.IsValid()) return;
+    date = chosen;
+    const tw::DateTime now = tw::GetClock().Now();
+    const bool today =
+        chosen.GetYear() == now.GetYear() && chosen.GetMonth() == now.GetMonth() && chosen.GetDay() == now.GetDay();
+    time = tw::DateTime(chosen.GetYear(), chosen.GetMonth(), chosen.GetDay(), today ? now.GetHour() : 20, 0, 0);
+    if (std::optional<tw::DateTime> later = SameDayYearsLater(chosen, 5)) untilDate = *later;
+}
+
+std::vector<std::string> TransactionFormBase::PeriodTexts() {
+    using namespace text::transaction;
+    return {kMonthly, kEvery3Months, kEvery6Months, kYearly};
+}
+
+int TransactionFormBase::PeriodIndexOf(int months) {
+    switch (months) {
+        case CTransaction::kMonthly:
+            return 0;
+        case CTransaction::kQuarterly:
+            return 1;
+        case CTransaction::kHalfYearly:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+int TransactionFormBase::PeriodMonths(int index) {
+    switch (index) {
+        case 0:
+            return CTransaction::kMonthly;
+        case 1:
+            return CTransaction::kQuarterly;
+        case 2:
+            return CTransaction::kHalfYearly;
+        default:
+            return CTransaction::kYearly;
+    }
+}
+
+std::string TransactionFormBase::TotalText() const { return FormatNumberGrouped("%+4.2lf", Total()); }
+
+void TransactionFormBase::Accept(std::optional<Field> focused) {
+    if (focused) LeaveField(*focused);
+    if (m_kindIndex >= 0) kind = m_kindIndex;
+    recurrenceMonths = PeriodMonths(m_periodIndex);
+}
+
+TransactionMathExprForm TransactionFormBase::MathExprFor(Field target) const {
+    TransactionMathExprForm form;
+    form.title = MathExprTitle(target);
+    form.expression = m_rememberedExpression;
+    form.u = FormatDialogNumber(m_numbers[kUnits]);
+    form.q = HasField(kQuotation) ? FormatDialogNumber(m_numbers[kQuotation]) : "0";
+    form.t = FormatDialogNumber(m_numbers[kTaxes]);
+    return form;
+}
+
+void TransactionFormBase::FinishMathExpr(Field target, const TransactionMathExprForm& mathExpr, bool applied) {
+    if (!applied) return;
+    m_rememberedExpression = mathExpr.expression;
+    if (!HasField(target)) return;
+    if (const std::optional<double> value = mathExpr.AppliedValue()) m_numbers[target] = *value;
+    ShowNumbers();
+}
+
+tw::DateTime TransactionFormBase::Moment() const {
+    return tw::DateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
+                        time.GetSecond());
+}
+
+CTransaction TransactionFormBase::ToTransaction() const {
+    return CTransaction(EffectiveKind(), Moment(), m_numbers[kUnits], HasField(kQuotation) ? m_numbers[kQuotation] : 0,
+                        m_numbers[kTaxes], StoredRecurrence(), until, untilDate, note);
+}
+
+void TransactionFormBase::PresetNew() {
+    const tw::DateTime now = tw::GetClock().Now();
+    date = now;
+    time = now;
+    recurrence = false;
+    recurrenceMonths = CTransaction::kYearly;
+    until = false;
+    // The fifth year has no 29 February: the last day of that month stands in.
+    std::optional<tw::DateTime> later = SameDayYearsLater(now, 5);
+    if (!later) later = tw::DateTime(now.GetYear() + 5, now.GetMonth(), now.GetDay() - 1, 23, 59, 59);
+    untilDate = *later;
+    note.clear();
+}
+
+void TransactionFormBase::PresetFrom(const CTransaction& t) {
+    kind = t.m_nType;
+    date = t.m_date;
+    time = t.m_date;
+    recurrence = t.m_nRecurrence != CTransaction::kNoRecurrence;
+    recurrenceMonths = recurrence ? t.m_nRecurrence : CTransaction::kYearly;
+    until = t.m_bUntil;
+    untilDate = t.m_dateUntil;
+    note = t.m_strNote;
+}
+
+// ---------------------------------------------------------------- investment transaction
+
+TransactionForm TransactionForm::ForNew(const std::string& itemName, double latestQuotation, double unitsHeld) {
+    TransactionForm form;
+    form.PresetNew();
+    form.kind = CTransaction::kBuy;
+    form.itemName = itemName;
+    form.latestQuotation = latestQuotation;
+    form.unitsHeld = unitsHeld;
+    form.SetNumber(kQuotation, latestQuotation);
+    return form;
+}
+
+TransactionForm TransactionForm::ForEdit(const CTransaction& transaction, const std::string& itemName,
+                                         double latestQuotation, double unitsHeld) {
+    TransactionForm form;
+    form.PresetFrom(transaction);
+    form.itemName = itemName;
+    form.latestQuotation = latestQuotation;
+    form.unitsHeld = unitsHeld;
+    form.SetNumber(kUnits, transaction.m_dUnits);
+    form.SetNumber(kQuotation, transaction.m_dQuotation);
+    form.SetNumber(kTaxes, transaction.m_dTaxes);
+    return form;
+}
+
+std::string TransactionForm::Title() const { return std::string(text::transaction::kCaption) + " [" + itemName + "]"; }
+
+std::string TransactionForm::QuotationLabel() const {
+    const int k = EffectiveKind();
+    return k == CTransaction::kBuy || k == CTransaction::kSell ? text::transaction::kQuotation
+                                                                : text::transaction::kDividends;
+}
+
+std::vector<std::string> TransactionForm::KindTexts() const {
+    using namespace text::transaction;
+    return {kBuy, kSell, kDividendsInterests};
+}
+
+int TransactionForm::KindIndexOf(int kindValue) const {
+    return kindValue >= CTransaction::kBuy && kindValue <= CTransaction::kDividend ? kindValue : -1;
+}
+
+void TransactionForm::ChooseKind(int index) {
+    if (index < 0 || index > CTransaction::kDividend) return;
+    m_kindIndex = index;
+    switch (index) {
+        case CTransaction::kBuy:
+            SetText(kUnits, "0");
+            SetPreset(kQuotation, latestQuotation);
+            break;
+        case CTransaction::kSell:
+            SetPreset(kUnits, unitsHeld);
+            SetPreset(kQuotation, latestQuotation);
+            break;
+        default:
+            SetPreset(kUnits, unitsHeld);
+            SetText(kQuotation, "0");
+            break;
+    }
+}
+
+double TransactionForm::Total() const {
+    const double volume = Number(kUnits) * Number(kQuotation);
+    switch (EffectiveKind()) {
+        case CTransaction::kBuy:
+            return -volume - Number(kTaxes);
+        case CTransaction::kSell:
+        case CTransaction::kDividend:
+            return volume - Number(kTaxes);
+        default:
+            return 0;
+    }
+}
+
+std::string TransactionForm::MathExprTitle(Field target) const {
+    using namespace text::math_expr;
+    switch (target) {
+        case kUnits:
+            return kTitleUnits;
+        case kQuotation:
+            return kTitleQuotation;
+        default:
+            return kTitleTaxes;
+    }
+}
+
+// ---------------------------------------------------------------- cash-account transaction
+
+AccountTransactionForm AccountTransactionForm::ForNew(double currentBalance) {
+    AccountTransactionForm form;
+    form.PresetNew();
+    form.kind = CTransaction::kBuy;
+    form.currentBalance = currentBalance;
+    return form;
+}
+
+AccountTransactionForm AccountTransactionForm::ForEdit(const CTransaction& transaction, double currentBalance) {
+    AccountTransactionForm form;
+    form.PresetFrom(transaction);
+    form.currentBalance = currentBalance;
+    form.SetAmount(transaction.m_dUnits);
+    form.SetNumber(kTaxes, transaction.m_dTaxes);
+    return form;
+}
+
+std::vector<std::string> AccountTransactionForm::KindTexts() const {
+    using namespace text::transaction;
+    return {kCredit, kDebit};
+}
+
+int AccountTransactionForm::KindIndexOf(int kindValue) const {
+    // Interests are a credit to the account.
+    if (kindValue == CTransaction::kBuy || kindValue == CTransaction::kDividend) return 0;
+    return kindValue == CTransaction::kSell ? 1 : -1;
+}
+
+void AccountTransactionForm::ChooseKind(int index) {
+    if (index < 0 || index > 1) return;
+    m_kindIndex = index;
+    if (index == 0) {
+        SetText(kUnits, "0");
+    } else {
+        SetPreset(kUnits, currentBalance);
+    }
+}
+
+double AccountTransactionForm::Total() const {
+    switch (EffectiveKind()) {
+        case CTransaction::kBuy:
+        case CTransaction::kDividend:
+            return Amount() - Number(kTaxes);
+        case CTransaction::kSell:
+            return -Amount() - Number(kTaxes);
+        default:
+            return 0;
+    }
+}
+
+std::string AccountTransactionForm::MathExprTitle(Field target) const {
+    return target == kUnits ? text::math_expr::kTitleAmount : text::math_expr::kTitleTaxes;
+}

@@ -1,0 +1,75 @@
+#include "dialogs/ui/DialogWidgets.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTimeEdit>
+
+QDate ToQDate(const tw::DateTime& value) {
+    tw::CivilTime c;
+    if (!value.GetCivil(c)) return {};
+    return QDate(c.year, c.month, c.day);
+}
+
+QTime ToQTime(const tw::DateTime& value) {
+    tw::CivilTime c;
+    if (!value.GetCivil(c)) return QTime(0, 0);
+    return QTime(c.hour, c.minute, c.second);
+}
+
+tw::DateTime WithDate(const tw::DateTime& value, const QDate& date) {
+    const QTime time = ToQTime(value);
+    return tw::DateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
+}
+
+tw::DateTime WithTime(const tw::DateTime& value, const QTime& time) {
+    QDate date = ToQDate(value);
+    if (!date.isValid()) date = QDate(1899, 12, 30);
+    return tw::DateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
+}
+
+tw::DateTime FromQDate(const QDate& date) {
+    tw::DateTime value;
+    if (!date.isValid() || !value.SetDate(date.year(), date.month(), date.day())) return tw::DateTime::Invalid();
+    return value;
+}
+
+tw::DateTime FromQTime(const QTime& time) {
+    tw::DateTime value;
+    if (!time.isValid() || !value.SetDateTime(1899, 12, 30, time.hour(), time.minute(), time.second()))
+        return tw::DateTime::Invalid();
+    return value;
+}
+
+QDateEdit* NewDateEdit(const char* objectName, const QString& accessibleName, QWidget* parent) {
+    auto* edit = new QDateEdit(parent);
+    edit->setObjectName(QString::fromUtf8(objectName));
+    edit->setAccessibleName(accessibleName);
+    edit->setCalendarPopup(true);
+    // A two-digit year would pin the picker to one century.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    edit->setDisplayFormat(format);
+    edit->setMinimumDate(QDate(100, 1, 1));
+    return edit;
+}
+
+QTimeEdit* NewTimeEdit(const char* objectName, const QString& accessibleName, QWidget* parent) {
+    auto* edit = new QTimeEdit(parent);
+    edit->setObjectName(QString::fromUtf8(objectName));
+    edit->setAccessibleName(accessibleName);
+    edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    return edit;
+}
+
+QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromUtf8(objectName));
+    field->setAccessibleName(accessibleName);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    field->setPalette(palette);
+    return field;
+}

@@ -1,0 +1,14 @@
+// The pages of the item sheet: one line each, in any order.
+#include "dialogs/ui/ItemPageWidget.h"
+#include "dialogs/ui/SKAdvancedPropPage.h"
+#include "dialogs/ui/SKGraphPropertyPage.h"
+#include "dialogs/ui/SKPropPage.h"
+
+const std::vector<ItemPageRegistration>& ItemPages() {
+    static const std::vector<ItemPageRegistration> pages = {
+        RegisterItemPage<CSKPropPage>(),
+        RegisterItemPage<CSKGraphPropertyPage>(),
+        RegisterItemPage<CSKAdvancedPropPage>(),
+    };
+    return pages;
+}

@@ -1,0 +1,208 @@
+#include "dialogs/ui/SKPropPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "resources/DialogTexts.h"
+#include "shell/ui/ColorWidgets.h"
+#include "shell/ui/ModalDialogs.h"
+
+namespace {
+
+using namespace text::general;
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QPushButton* Button(const char* text, const char* name, const char* tip, QWidget* parent) {
+    auto* button = new QPushButton(Q(text), parent);
+    button->setObjectName(Q(name));
+    button->setAccessibleName(Q(text));
+    if (tip != nullptr) button->setToolTip(Q(tip));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* Label(const char* text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(Q(text), parent);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(Q(text).remove(QLatin1Char(':')));
+    return label;
+}
+
+}  // namespace
+
+CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidget(parent), m_form(form) {
+    setObjectName(QStringLiteral("generalPage"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->setToolTip(Q(kTipName));
+    m_lookup = Button(kSymbolLookup, "symbolLookup", kTipLookup, this);
+    m_symbol = new QLineEdit(this);
+    m_symbol->setObjectName(QStringLiteral("symbol"));
+    m_symbol->setToolTip(Q(kTipSymbol));
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_hint->setAccessibleName(Q(kHint));
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setWordWrap(true);
+    m_hint->setFrameShape(QFrame::StyledPanel);
+    m_hint->setMargin(4);
+    m_hint->setMinimumHeight(m_hint->fontMetrics().lineSpacing() * 3 + 10);
+    m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("category"));
+    m_category->setEditable(true);
+    m_category->setInsertPolicy(QComboBox::NoInsert);
+    m_note = new QPlainTextEdit(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setTabChangesFocus(true);
+    m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_zoom = Button("...", "zoom", kZoom, this);
+    m_zoom->setAccessibleName(Q(kZoom));
+    m_zoom->setFixedWidth(m_zoom->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+
+    auto* server = new QGroupBox(Q(kGroupServer), this);
+    server->setObjectName(QStringLiteral("serverGroup"));
+    m_download = new QCheckBox(Q(kDownload), server);
+    m_download->setObjectName(QStringLiteral("download"));
+    m_download->setAccessibleName(Q(kDownload));
+    m_template = new QComboBox(server);
+    m_template->setObjectName(QStringLiteral("template"));
+    m_template->setAccessibleName(Q(kTemplate));
+    m_template->setToolTip(Q(kTipTemplate));
+    m_template->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_template->setMinimumContentsLength(28);
+    m_wizard = Button(kWizard, "wizard", kTipWizard, server);
+    m_edit = Button(kEdit, "edit", kTipEdit, server);
+    m_delete = Button(kDelete, "delete", kTipDelete, server);
+    m_test = Button(kTest, "test", nullptr, server);
+    m_openWebPage = Button(kOpenWebPage, "openWebPage", kTipOpenWebPage, server);
+    // The template editor and the configuration wizard are not part of the program yet.
+    m_wizard->setEnabled(false);
+    m_edit->setEnabled(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label(kName, m_name, this), 0, 0);
+    grid->addWidget(m_name, 0, 1);
+    grid->addWidget(m_lookup, 0, 2);
+    grid->addWidget(Label(kSymbol, m_symbol, this), 1, 0);
+    grid->addWidget(m_symbol, 1, 1, 1, 2);
+    grid->addWidget(m_hint, 2, 1, 1, 2);
+    grid->addWidget(Label(kCategory, m_category, this), 3, 0);
+    grid->addWidget(m_category, 3, 1, 1, 2);
+    auto* noteLabel = new QVBoxLayout;
+    noteLabel->addWidget(Label(kNote, m_note, this));
+    noteLabel->addWidget(m_zoom);
+    noteLabel->addStretch();
+    grid->addLayout(noteLabel, 4, 0);
+    grid->addWidget(m_note, 4, 1, 1, 2);
+    grid->addWidget(server, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(4, 1);
+
+    auto* serverLayout = new QGridLayout(server);
+    serverLayout->addWidget(m_download, 0, 0, 1, 4);
+    serverLayout->addWidget(m_template, 1, 0, 1, 4);
+    serverLayout->addWidget(m_wizard, 2, 0);
+    serverLayout->addWidget(m_edit, 2, 1);
+    serverLayout->addWidget(m_delete, 2, 2);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(m_test);
+    actions->addWidget(m_openWebPage);
+    actions->addStretch();
+    serverLayout->addLayout(actions, 3, 0, 1, 4);
+    serverLayout->setColumnStretch(3, 1);
+
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_loading) m_form.OnNameChanged(text.toStdString());
+    });
+    connect(m_template, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (m_loading) return;
+        m_form.OnTemplateChanged(text.toStdString());
+        ShowHint();
+    });
+    connect(m_zoom, &QPushButton::clicked, this, &CSKPropPage::OnZoom);
+    connect(m_delete, &QPushButton::clicked, this, &CSKPropPage::OnDelete);
+    connect(m_test, &QPushButton::clicked, this, [this] {
+        Store();
+        m_form.TestQuotationUpdate();
+    });
+    connect(m_openWebPage, &QPushButton::clicked, this, [this] {
+        Store();
+        m_form.OpenWebPage();
+    });
+    connect(m_lookup, &QPushButton::clicked, this, [this] {
+        Store();
+        m_form.SymbolLookup();
+    });
+}
+
+QString CSKPropPage::Caption() const { return Q(kCaption); }
+
+void CSKPropPage::Load() {
+    m_loading = true;
+    const GeneralPageForm::Controls c = m_form.ControlValues();
+    m_name->setText(Q(c.name));
+    m_symbol->setText(Q(c.symbol));
+    m_category->clear();
+    for (const std::string& entry : m_form.CategoryEntries()) m_category->addItem(Q(entry));
+    m_category->setCurrentIndex(m_category->findText(Q(c.category), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    m_category->setEditText(Q(c.category));
+    m_note->setPlainText(Q(c.note));
+    m_shownNote = m_note->toPlainText();
+    m_download->setChecked(c.download);
+    m_loading = false;
+    LoadTemplates();
+}
+
+void CSKPropPage::LoadTemplates() {
+    m_loading = true;
+    m_template->clear();
+    for (const std::string& entry : m_form.TemplateEntries()) m_template->addItem(Q(entry));
+    m_template->setCurrentIndex(
+        m_template->findText(Q(m_form.ControlValues().templateName), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    m_loading = false;
+    ShowHint();
+}
+
+void CSKPropPage::ShowHint() {
+    m_hint->setText(Q(m_form.Hint()));
+    m_hint->setAccessibleDescription(m_hint->text());
+    m_lookup->setVisible(m_form.LookupVisible());
+}
+
+void CSKPropPage::Store() {
+    GeneralPageForm::Controls c;
+    c.name = m_name->text().toStdString();
+    c.symbol = m_symbol->text().toStdString();
+    c.category = m_category->currentText().toStdString();
+    c.note = m_note->toPlainText() == m_shownNote ? m_form.Note() : m_note->toPlainText().toStdString();
+    c.templateName = m_template->currentText().toStdString();
+    c.download = m_download->isChecked();
+    m_form.StoreControls(c);
+}
+
+void CSKPropPage::OnZoom() {
+    Store();
+    CDlgZoomNote dialog(this);
+    dialog.SetNote(m_form.Note());
+    if (tw::ExecModal(dialog) != QDialog::Accepted) return;
+    m_form.SetNote(dialog.Note());
+    m_note->setPlainText(Q(m_form.Note()));
+    m_shownNote = m_note->toPlainText();
+}
+
+void CSKPropPage::OnDelete() {
+    Store();
+    m_form.DeleteTemplate();
+    LoadTemplates();
+}

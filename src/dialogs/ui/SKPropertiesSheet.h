@@ -1,0 +1,49 @@
+// The item sheet: the pages that exist for the item's kind as tabs, OK and Cancel. It holds no item data
+// of its own: its form (filled by the list's launcher) holds the values, and the launcher hands them to
+// the document when the sheet ends with OK.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+#include "dialogs/ItemSheet.h"
+#include "dialogs/ui/ItemPageWidget.h"
+
+class IUserDialogs;
+class QDialogButtonBox;
+class QTabWidget;
+
+class CSKPropertiesSheet : public QDialog {
+    Q_OBJECT
+public:
+    // Adds every page of `pages` that the item's kind shows and opens on the form's start page. The
+    // pages reach the user through `dialogs` (null: message boxes of the sheet's own).
+    CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialogs, QWidget* parent = nullptr,
+                       const std::vector<ItemPageRegistration>& pages = ItemPages());
+    ~CSKPropertiesSheet() override;
+
+    ItemSheetForm& Form() { return m_form; }
+    QTabWidget* Tabs() const { return m_tabs; }
+    int PageCount() const { return static_cast<int>(m_widgets.size()); }
+    ItemPageWidget* PageWidget(int index) const { return m_widgets[static_cast<size_t>(index)]; }
+
+    // OK takes the shown page's values first; a page that vetoes keeps the sheet open.
+    void accept() override;
+
+private:
+    void OnCurrentChanged(int index);
+    void Activate(int index);
+    void OnSheetChange(SheetChange change);
+    // The current page's controls into its form; false (and the reason shown) when the page vetoes.
+    bool StoreCurrent();
+
+    ItemSheetForm& m_form;
+    std::unique_ptr<IUserDialogs> m_ownDialogs;
+    QTabWidget* m_tabs = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+    std::vector<ItemPageWidget*> m_widgets;  // owned by the tabs
+    int m_current = -1;
+    bool m_reverting = false;
+};

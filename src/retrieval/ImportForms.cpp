@@ -1,0 +1,314 @@
+#include "retrieval/ImportForms.h"
+
+#include <algorithm>
+
+#include "model/SekuroDoc.h"
+#include "resources/ImportTexts.h"
+#include "resources/Strings.h"
+#include "retrieval/RegExpExtraction.h"
+#include "retrieval/SeparatorFormat.h"
+#include "retrieval/TextFold.h"
+
+namespace {
+
+bool StartsWithFolded(const std::string& text, const std::string& prefix) {
+    return FoldCase(text).rfind(FoldCase(prefix), 0) == 0;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+}  // namespace
+
+void SortTemplateNames(std::vector<std::string>& names) {
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return FoldCase(a) < FoldCase(b); });
+}
+
+// ---------------------------------------------------------------- ImportSourceForm
+
+void ImportSourceForm::Open() {
+    m_templates.clear();
+    EnumImportServerNames(m_templates);
+    m_templates.emplace_back(text::import::kNewTemplate);
+    SortTemplateNames(m_templates);
+    m_nSelected = -1;
+    // An empty name is no choice at all rather than the first entry.
+    if (!m_strTemplateName.empty()) {
+        for (std::size_t i = 0; i < m_templates.size(); ++i) {
+            if (StartsWithFolded(m_templates[i], m_strTemplateName)) {
+                m_nSelected = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (m_nSelected < 0) {
+        const auto it = std::find(m_templates.begin(), m_templates.end(), text::import::kNewTemplate);
+        m_nSelected = static_cast<int>(it - m_templates.begin());
+    }
+    m_strTemplateName = m_templates[static_cast<std::size_t>(m_nSelected)];
+    ComputeNote();
+}
+
+void ImportSourceForm::ChooseTemplate(int index) {
+    if (index < 0 || index >= static_cast<int>(m_templates.size())) return;
+    m_nSelected = index;
+    m_strTemplateName = m_templates[static_cast<std::size_t>(index)];
+    ComputeNote();
+}
+
+void ImportSourceForm::ComputeNote() {
+    m_strNote.clear();
+    if (m_strTemplateName == text::import::kNewTemplate) return;
+    ImportServerSettings settings;
+    LoadImportServerSettings(m_strTemplateName, settings);
+    if (!settings.SymbolInfo.empty())
+        m_strNote = tw::FormatText(text::import::kNoteFormat, m_strTemplateName.c_str(), settings.SymbolInfo.c_str());
+}
+
+void ImportSourceForm::OnFilePath(IImportPort& port) {
+    const std::string path = port.AskOpenPath(text::import::kAllFiles, m_strFilePath);
+    if (!path.empty()) m_strFilePath = path;
+}
+
+// ---------------------------------------------------------------- ImportForm
+
+ImportForm::ImportForm(CSekuroDoc& doc) : m_strDataFormat(text::import::kDefaultDataFormat), m_download(doc) {
+    m_nSeparatorRow = SeparatorFormatRow(m_strThousands, m_strDecimal);
+}
+
+void ImportForm::LoadTemplate(const ImportServerSettings& settings) {
+    m_strURL = settings.URL;
+    m_nConversion = std::clamp(settings.Format, 0, 2);
+    m_strDecimal = settings.DECIMAL;
+    m_strThousands = settings.TAUSEND;
+    m_bIgnoreCase = settings.NoCaseSensitiv != 0;
+    m_strDataFormat = settings.RegExp;
+}
+
+ImportForm::Outcome ImportForm::Open(std::shared_ptr<ImportDownloadSink> sink, IImportPort* port) {
+    m_sink = std::move(sink);
+    m_port = port;
+    m_bLoaded = false;
+    m_bBack = false;
+    m_bFinishVisible = true;
+    m_nSeparatorRow = SeparatorFormatRow(m_strThousands, m_strDecimal);
+    OnUrlChanged(m_strURL);
+    if (m_bFinish) return OnFinish();
+    return Outcome::kStay;
+}
+
+void ImportForm::OnEnd() {
+    m_download.Stop();
+    m_sink.reset();
+    m_port = nullptr;
+}
+
+bool ImportForm::UrlUsable() const {
+    const std::string url = Trimmed(m_strURL);
+    if (url.size() <= 7) return false;
+    for (const char* scheme : {"http://", "https://", "file://"})
+        if (url.rfind(scheme, 0) == 0) return true;
+    return false;
+}
+
+void ImportForm::OnUrlChanged(const std::string& url) {
+    m_strURL = url;
+    CommitDataFormat();
+    // What was being fetched was for the old address.
+    m_download.Stop();
+    m_bOkVisible = false;
+    m_bStartEnabled = UrlUsable();
+    m_bFinishVisible = m_bStartEnabled;
+    m_bViewEnabled = false;
+    m_download.SetStatusText({});
+    m_bLoaded = false;
+}
+
+void ImportForm::SetSeparatorRow(int row) {
+    m_nSeparatorRow = row >= 0 && row < static_cast<int>(SeparatorFormats().size()) ? row : -1;
+    TakeSeparatorFormat(m_nSeparatorRow, m_strThousands, m_strDecimal);
+}
+
+void ImportForm::SetConversion(int conversion) { m_nConversion = std::clamp(conversion, 0, 2); }
+
+void ImportForm::CommitDataFormat() {
+    if (std::find(m_formatHistory.begin(), m_formatHistory.end(), m_strDataFormat) == m_formatHistory.end())
+        m_formatHistory.push_back(m_strDataFormat);
+}
+
+const std::string& ImportForm::ResultFile() const {
+    return m_download.File(static_cast<ImportDownload::Form>(m_nConversion));
+}
+
+bool ImportForm::DeleteEnabled() const {
+    return m_strTemplateLabel != text::import::kLocalFile && m_strTemplateLabel != text::import::kNewTemplate;
+}
+
+void ImportForm::ShowFirstStep() {
+    m_bOkVisible = false;
+    m_bStartEnabled = UrlUsable();
+    m_bFinishVisible = true;
+    m_bViewEnabled = false;
+}
+
+void ImportForm::ShowSecondStep() {
+    m_bLoaded = true;
+    m_bOkVisible = true;
+    m_bOkEnabled = true;
+    m_bFinishVisible = true;
+    m_bViewEnabled = true;
+}
+
+ImportForm::Outcome ImportForm::StartDownload() {
+    CommitDataFormat();
+    if (!UrlUsable() || !m_sink) return Outcome::kStay;
+    ImportDownload::Request request;
+    request.url = Trimmed(m_strURL);
+    request.name = m_strName;
+    request.symbol = m_strSymbol;
+    request.begin = m_begin;
+    request.end = m_end;
+    // One request at a time: the button comes back when the download has ended.
+    m_bStartEnabled = false;
+    m_download.Start(request, m_sink);
+    return Outcome::kStay;
+}
+
+ImportForm::Outcome ImportForm::OnStart() {
+    if (m_bOkVisible) return Outcome::kStay;
+    return StartDownload();
+}
+
+ImportForm::Outcome ImportForm::OnNextOk() {
+    if (!m_bOkVisible || !m_bOkEnabled) return Outcome::kStay;
+    CommitDataFormat();
+    m_bFinish = false;
+    return Outcome::kEndOk;
+}
+
+ImportForm::Outcome ImportForm::OnBack() {
+    CommitDataFormat();
+    if (m_bOkVisible) {
+        ShowFirstStep();
+        m_download.SetStatusText({});
+        m_bLoaded = false;
+        return Outcome::kStay;
+    }
+    m_download.Stop();
+    m_bBack = true;
+    return Outcome::kEndCancel;
+}
+
+ImportForm::Outcome ImportForm::OnFinish() {
+    m_bFinish = true;
+    m_bStartEnabled = false;
+    m_bOkEnabled = false;
+    m_bFinishVisible = false;
+    if (m_bOkVisible) {
+        CommitDataFormat();
+        return Outcome::kEndOk;
+    }
+    // The page ends by itself once the list has been loaded.
+    return StartDownload();
+}
+
+ImportForm::Outcome ImportForm::OnDelete() {
+    if (!DeleteEnabled()) return Outcome::kStay;
+    DeleteImportServerSettings(m_strTemplateLabel);
+    m_download.Stop();
+    m_bBack = true;
+    return Outcome::kEndCancel;
+}
+
+void ImportForm::OnSaveAs() {
+    CommitDataFormat();
+    if (m_port == nullptr) return;
+    ImportServerSaveAsForm names;
+    names.Open();
+    std::string name = m_strTemplateLabel == text::import::kLocalFile || m_strTemplateLabel == text::import::kNewTemplate
+                           ? std::string()
+                           : m_strTemplateLabel;
+    if (!m_port->AskTemplateName(names.Names(), name)) return;
+    ImportServerSaveAsForm check;
+    check.m_strName = name;
+    std::string message;
+    if (!check.Accept(message)) {
+        m_port->ShowMessage(message);
+        return;
+    }
+    ImportServerSettings settings;
+    LoadImportServerSettings(name, settings);  // keeps what only template files carry
+    settings.name = name;
+    settings.URL = m_strURL;
+    settings.TAUSEND = m_strThousands;
+    settings.DECIMAL = m_strDecimal;
+    settings.Format = m_nConversion;
+    settings.NoCaseSensitiv = m_bIgnoreCase ? 1 : 0;
+    settings.RegExp = m_strDataFormat;
+    if (!SaveImportServerSettings(name, settings)) {
+        m_port->ShowMessage(tw::FormatText(text::import::kSaveFailed, name.c_str()));
+        return;
+    }
+    m_strTemplateLabel = name;
+}
+
+void ImportForm::OnView(bool browser) {
+    if (!m_bViewEnabled || m_port == nullptr) return;
+    std::string error;
+    const std::string copy = m_download.ViewCopy(static_cast<ImportDownload::Form>(m_nConversion),
+                                                 browser ? ".html" : ".txt", &error);
+    if (copy.empty() || !m_port->OpenFile(copy))
+        m_port->ShowMessage(tw::FormatText(text::import::kViewFailed, (copy.empty() ? error : copy).c_str()));
+}
+
+ImportForm::Outcome ImportForm::OnRecord(std::unique_ptr<ImportDownloadRecord> record) {
+    switch (m_download.OnRecord(std::move(record))) {
+    case ImportDownload::Outcome::kRunning:
+    case ImportDownload::Outcome::kIgnored:
+        return Outcome::kStay;
+    case ImportDownload::Outcome::kLoaded:
+        ShowSecondStep();
+        if (m_bFinish) return Outcome::kEndOk;
+        return Outcome::kStay;
+    case ImportDownload::Outcome::kLoadedPartly:
+        // What arrived is offered, but the user decides: the page does not end by itself.
+        ShowSecondStep();
+        return Outcome::kStay;
+    case ImportDownload::Outcome::kFailed:
+        ShowFirstStep();
+        return Outcome::kStay;
+    }
+    return Outcome::kStay;
+}
+
+bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, const ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
+                      bool showDialog) {
+    std::string expression = form.m_strDataFormat;
+    RegExpGroups g;
+    BuildImportFormatRegExp(expression, g, form.m_strDecimal, form.m_strThousands);
+    ReplaceImportSymbol(expression, form.m_strSymbol);
+    return doc.ImportQuotations(id, form.ResultFile(), expression, g.open, g.close, g.high, g.low, g.volume, true,
+                                g.day, g.month, g.year, true, g.hour, g.minute, form.m_bIgnoreCase,
+                                form.m_strThousands, form.m_strDecimal, begin, end, showDialog);
+}
+
+// ---------------------------------------------------------------- ImportServerSaveAsForm
+
+void ImportServerSaveAsForm::Open() {
+    m_names.clear();
+    EnumImportServerNames(m_names);
+    SortTemplateNames(m_names);
+}
+
+bool ImportServerSaveAsForm::Accept(std::string& message) const {
+    if (IsValidTemplateName(m_strName)) return true;
+    message = tw::FormatText(text::import::kBadTemplateName, m_strName.c_str());
+    return false;
+}

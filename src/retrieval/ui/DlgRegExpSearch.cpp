@@ -1,0 +1,184 @@
+#include "retrieval/ui/DlgRegExpSearch.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "resources/WizardTexts.h"
+
+namespace {
+
+using page_view::Q;
+using namespace text::regexp_search;
+
+QString Accessible(const char* label) { return Q(label).remove(QLatin1Char(':')); }
+
+}  // namespace
+
+CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
+    : QDialog(parent), m_notifier(dialogs, this) {
+    setObjectName(QStringLiteral("regExpSearchDialog"));
+
+    m_formats = page_view::MakePageFormList("pageFormList");
+    auto* top = new QHBoxLayout;
+    auto* formatLabel = new QLabel(Q(text::page_forms::kLabel));
+    formatLabel->setBuddy(m_formats);
+    top->addWidget(formatLabel);
+    top->addWidget(m_formats);
+    top->addWidget(new QLabel(Q(text::page_forms::kHint)));
+    top->addStretch(1);
+
+    m_page = page_view::MakePageView("pageText");
+
+    m_rule = new QLineEdit;
+    m_rule->setObjectName(QStringLiteral("ruleEdit"));
+    m_rule->setAccessibleName(Accessible(kRule));
+    m_rule->setToolTip(Q(kRuleHelp));
+    m_rule->setToolTipDuration(30000);
+    m_search = new QPushButton(Q(kSearch));
+    m_search->setObjectName(QStringLiteral("searchButton"));
+    m_search->setAccessibleName(Q(kSearch));
+    m_search->setDefault(true);
+
+    struct ResultField {
+        RegExpSearchForm::Result field;
+        const char* name;
+        const char* label;
+    };
+    const ResultField fields[] = {
+        {RegExpSearchForm::kMatch, "matchText", kMatch},   {RegExpSearchForm::kClose, "closeValue", kClose},
+        {RegExpSearchForm::kOpen, "openValue", kOpen},     {RegExpSearchForm::kLow, "lowValue", kLow},
+        {RegExpSearchForm::kHigh, "highValue", kHigh},     {RegExpSearchForm::kVolume, "volumeValue", kVolume},
+        {RegExpSearchForm::kDay, "dayValue", kDay},        {RegExpSearchForm::kMonth, "monthValue", kMonth},
+        {RegExpSearchForm::kYear, "yearValue", kYear},     {RegExpSearchForm::kHour, "hourValue", kHour},
+        {RegExpSearchForm::kMinute, "minuteValue", kMinute},
+    };
+    for (const ResultField& f : fields) {
+        auto* edit = new QLineEdit(Q(kNoResult));
+        edit->setObjectName(Q(f.name));
+        edit->setAccessibleName(Accessible(f.label));
+        edit->setReadOnly(true);
+        m_results[f.field] = edit;
+    }
+
+    auto* grid = new QGridLayout;
+    const auto labelled = [&](int row, int column, const char* label, QWidget* field, int span = 1) {
+        auto* l = new QLabel(Q(label));
+        l->setBuddy(field);
+        grid->addWidget(l, row, column);
+        grid->addWidget(field, row, column + 1, 1, span);
+    };
+    labelled(0, 0, kRule, m_rule, 3);
+    grid->addWidget(m_search, 0, 4);
+    labelled(1, 0, kMatch, m_results[RegExpSearchForm::kMatch], 3);
+    const RegExpSearchForm::Result values[] = {RegExpSearchForm::kClose, RegExpSearchForm::kOpen,
+                                               RegExpSearchForm::kLow, RegExpSearchForm::kHigh,
+                                               RegExpSearchForm::kVolume};
+    const RegExpSearchForm::Result dates[] = {RegExpSearchForm::kDay, RegExpSearchForm::kMonth,
+                                              RegExpSearchForm::kYear, RegExpSearchForm::kHour,
+                                              RegExpSearchForm::kMinute};
+    const char* valueLabels[] = {kClose, kOpen, kLow, kHigh, kVolume};
+    const char* dateLabels[] = {kDay, kMonth, kYear, kHour, kMinute};
+    for (int i = 0; i < 5; ++i) {
+        labelled(2 + i, 0, valueLabels[i], m_results[values[i]]);
+        labelled(2 + i, 2, dateLabels[i], m_results[dates[i]]);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    auto* group = new QGroupBox(Q(kGroup));
+    group->setObjectName(QStringLiteral("rulesGroup"));
+    group->setLayout(grid);
+
+    auto* buttons = new QDialogButtonBox;
+    buttons->setObjectName(QStringLiteral("buttons"));
+    QPushButton* ok = buttons->addButton(Q(kOk), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setAccessibleName(Q(kOk));
+    ok->setAutoDefault(false);
+    QPushButton* cancel = buttons->addButton(Q(kCancel), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAccessibleName(Q(kCancel));
+    cancel->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgRegExpSearch::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgRegExpSearch::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_page, 1);
+    layout->addWidget(group);
+    layout->addWidget(buttons);
+    resize(680, 600);
+
+    connect(m_search, &QPushButton::clicked, this, &CDlgRegExpSearch::OnSearch);
+    connect(m_formats, &QComboBox::currentIndexChanged, this, &CDlgRegExpSearch::OnSelChangeFormat);
+    connect(m_rule, &QLineEdit::textChanged, this, &CDlgRegExpSearch::OnChangeRegExp);
+}
+
+CDlgRegExpSearch::~CDlgRegExpSearch() = default;
+
+void CDlgRegExpSearch::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+}
+
+void CDlgRegExpSearch::OnInitDialog() {
+    setWindowTitle(Q(m_form.Title()));
+    {
+        const QSignalBlocker block(m_formats);
+        const int form = m_form.m_nFormat;
+        m_formats->setCurrentIndex(form >= 0 && form < PageTexts::kForms ? form : 0);
+    }
+    m_rule->setText(Q(m_form.m_strRegExp));
+    m_form.Open(m_notifier);
+    if (!m_form.Loading()) page_view::ShowPageText(m_page, m_form.ViewText(m_form.m_nFormat));
+    LoadResults();
+}
+
+void CDlgRegExpSearch::StoreControls() {
+    m_form.m_nFormat = m_formats->currentIndex();
+    m_form.m_strRegExp = m_rule->text().toStdString();
+}
+
+void CDlgRegExpSearch::LoadResults() {
+    for (int f = 0; f < RegExpSearchForm::kResults; ++f) {
+        m_results[f]->setText(Q(m_form.ResultText(RegExpSearchForm::Result(f))));
+        m_results[f]->setCursorPosition(0);
+    }
+}
+
+void CDlgRegExpSearch::OnSearch() {
+    StoreControls();
+    const std::optional<RegExpSearchForm::Stretch> stretch = m_form.OnSearch();
+    if (stretch) {
+        const int start = m_form.ViewPosition(stretch->start);
+        page_view::SelectInPageView(m_page, start, m_form.ViewPosition(stretch->start + stretch->length) - start);
+    }
+    LoadResults();
+}
+
+void CDlgRegExpSearch::OnSelChangeFormat(int index) {
+    StoreControls();
+    page_view::ShowPageText(m_page, m_form.ViewText(index));
+    m_form.OnSelChangeFormat(index);
+    LoadResults();
+}
+
+void CDlgRegExpSearch::OnChangeRegExp() {
+    m_form.OnChangeRegExp(m_rule->text().toStdString());
+    LoadResults();
+}
+
+void CDlgRegExpSearch::accept() {
+    StoreControls();
+    QDialog::accept();
+}

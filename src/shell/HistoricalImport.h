@@ -1,0 +1,60 @@
+// Importing historical quotations into items, as the list runs it: for every item the source page, then
+// the import page, then the document's import. The list owns one of these for its whole life, so that
+// the pages offer the user's last choices again; the Quotations page and the chart run it for one item.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "model/ItemId.h"
+#include "platform/DateTime.h"
+#include "retrieval/ImportForms.h"
+
+class CSekuroDoc;
+
+// The windows of the import: each runs its page modally, bound to the form it is given.
+class IHistoricalImportDialogs {
+public:
+    virtual ~IHistoricalImportDialogs() = default;
+    // True when the source page ended with OK ("Next >" or "Finish").
+    virtual bool RunImportSource(ImportSourceForm& form) = 0;
+    // True when the import page ended with OK.
+    virtual bool RunImport(ImportForm& form) = 0;
+};
+
+// The items of a selection that an import is offered for, in the selection's order: never the cash
+// account, and the investment history only when at most two items are selected.
+std::vector<ItemId> HistoricalImportCandidates(const CSekuroDoc& doc, const std::vector<ItemId>& selected);
+
+class CHistoricalImport {
+public:
+    // The items to import into; asked again whenever the import starts over.
+    using ItemSource = std::function<std::vector<ItemId>()>;
+
+    explicit CHistoricalImport(CSekuroDoc& doc);
+    CHistoricalImport(const CHistoricalImport&) = delete;
+    CHistoricalImport& operator=(const CHistoricalImport&) = delete;
+
+    void SetDialogs(IHistoricalImportDialogs* dialogs) { m_dialogs = dialogs; }
+    // The first choices: the template "Yahoo Finance" and the time frame from 30 days before today's
+    // midnight to `now`.
+    void SetInitialChoices(const tw::DateTime& now);
+
+    // Runs the pages for each item in turn. "Cancel" on a source page ends the whole import; "Cancel" on
+    // an import page skips its item. A failed import, or "< Back" from the import page, starts the import
+    // over for the items `items` gives then; after that the items of this run that were not handled yet
+    // follow. An item that has gone from the portfolio meanwhile is skipped.
+    void Run(const ItemSource& items);
+
+    ImportSourceForm& SourceForm() { return m_source; }
+    ImportForm& ImportPage() { return m_import; }
+
+private:
+    // False when the user ended the whole import.
+    bool RunOnce(const ItemSource& items);
+
+    CSekuroDoc& m_doc;
+    IHistoricalImportDialogs* m_dialogs = nullptr;
+    ImportSourceForm m_source;
+    ImportForm m_import;
+};

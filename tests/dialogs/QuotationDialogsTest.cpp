@@ -1,0 +1,55 @@
+// The quotation dialogs' forms: the proposed update date, the time that follows a picked date, one moment
+// from a date and a time field, and the value fields' texts.
+#include <gtest/gtest.h>
+
+#include "dialogs/QuotationDialogs.h"
+
+namespace {
+
+using tw::DateTime;
+
+TEST(UpdateQuotationOnForm, ProposesThePreviousWeekdayAtEightInTheEvening) {
+    const std::pair<DateTime, DateTime> cases[] = {
+        {DateTime(2024, 6, 10, 9, 15, 0), DateTime(2024, 6, 7, 20, 0, 0)},   // Monday: Friday
+        {DateTime(2024, 6, 9, 23, 59, 0), DateTime(2024, 6, 7, 20, 0, 0)},   // Sunday: Friday
+        {DateTime(2024, 6, 8, 0, 0, 0), DateTime(2024, 6, 7, 20, 0, 0)},     // Saturday: Friday
+        {DateTime(2024, 6, 11, 0, 30, 0), DateTime(2024, 6, 10, 20, 0, 0)},  // Tuesday: Monday
+        {DateTime(2024, 3, 1, 12, 0, 0), DateTime(2024, 2, 29, 20, 0, 0)},   // Friday: Thursday
+    };
+    for (const auto& [now, proposed] : cases)
+        EXPECT_EQ(UpdateQuotationOnForm::DefaultMoment(now), proposed) << now.Format("%c");
+}
+
+TEST(QuotationDialogForms, MomentsFromADateAndATimeField) {
+    UpdateQuotationOnForm form;
+    form.date = DateTime(2015, 3, 2, 23, 0, 0);
+    form.time = DateTime(1999, 12, 31, 9, 30, 0);
+    EXPECT_EQ(form.Moment(), DateTime(2015, 3, 2, 9, 30, 0));
+    form.time = DateTime::Invalid();
+    EXPECT_FALSE(form.Moment().IsValid());
+
+    KursForm kurs;
+    kurs.SetDateTime(DateTime(2024, 6, 15, 12, 0, 0));
+    kurs.close = 3;
+    EXPECT_EQ(kurs.Quotation().m_date, DateTime(2024, 6, 15, 12, 0, 0));
+    EXPECT_EQ(kurs.Quotation().m_dClose, 3);
+
+    // A picked day takes the current full hour when it is today, else 20:00.
+    const DateTime now(2024, 6, 15, 14, 42, 10);
+    EXPECT_EQ(KursForm::TimeForPickedDate(DateTime(2024, 6, 15), now), DateTime(2024, 6, 15, 14, 0, 0));
+    EXPECT_EQ(KursForm::TimeForPickedDate(DateTime(2024, 6, 14), now), DateTime(2024, 6, 14, 20, 0, 0));
+    EXPECT_EQ(KursForm::TimeForPickedDate(DateTime(2024, 6, 16), now), DateTime(2024, 6, 16, 20, 0, 0));
+}
+
+TEST(QuotationDialogForms, ValueFieldTexts) {
+    EXPECT_EQ(FormatQuotationValue(0), "0");
+    EXPECT_EQ(FormatQuotationValue(1234.5), "1234.5");
+    EXPECT_EQ(FormatQuotationValue(0.1 + 0.2), "0.3");
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"12.5", 12.5}, {"  -3 ", -3.0}, {"1e3", 1000.0}, {"", std::nullopt}, {"12abc", std::nullopt},
+        {"abc", std::nullopt}, {"1e999", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(ParseQuotationValue(text), value) << text;
+}
+
+}  // namespace

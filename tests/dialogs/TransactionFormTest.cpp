@@ -1,0 +1,310 @@
+// The transaction dialogs without their windows: formula fields, the math-expression dialog, the live
+// total, the kind presets, the date and recurrence rules and what OK hands to the caller.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "dialogs/DialogNumbers.h"
+#include "dialogs/TransactionForm.h"
+#include "dialogs/TransactionMathExpr.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using Field = TransactionFormBase::Field;
+
+class ClockFixture : public ::testing::Test {
+protected:
+    ClockFixture() { tw::SetClockForTesting(&clock); }
+    ~ClockFixture() override { tw::SetClockForTesting(nullptr); }
+    tw::FixedClock clock{tw::DateTime(2021, 3, 10, 14, 37, 12)};
+};
+
+TEST(DialogNumbersTest, FieldsReadTheirLeadingNumberAndNeverAnInfinity) {
+    const std::pair<const char*, double> cases[] = {
+        {"100*2", 100},  {" 12.5", 12.5}, {"-3e2x", -300}, {".5", 0.5},    {"5.", 5},     {"1e", 1},
+        {"abc", 0},      {"", 0},         {"inf", 0},      {"nan", 0},     {"1e999", 0},  {"0x10", 0},
+        {"+7,5", 7},     {"exp(1)", 0},   {"16.2500", 16.25},
+    };
+    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(ReadDialogNumber(text), value) << text;
+    EXPECT_EQ(FormatDialogNumber(16.25), "16.2500");
+}
+
+TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
+    const FormulaLetterTexts investment{"100.0000", std::string("12.5000"), "5.0000"};
+    const FormulaLetterTexts account{"100.0000", std::nullopt, "3.0000"};
+    struct Case {
+        const char* field;
+        const FormulaLetterTexts* letters;
+        std::optional<std::string> shown;  // nothing: the field stays as typed
+    };
+    const Case cases[] = {
+        {"u*q*0.005 + 10", &investment, "16.2500"},
+        {"U*2", &investment, "200.0000"},               // upper case counts
+        {"u*0,5", &investment, "50.0000"},              // both decimal marks
+        {"u*0.5", &investment, "50.0000"},
+        {"u+u+u+u+u+u+u+u+u+u+u+u", &investment, "1200.0000"},  // more than ten of one letter
+        {"q+q+q+q+q+q+q+q+q+q+q+t+t", &investment, "147.5000"},
+        {"100*2", &investment, std::nullopt},           // no letter: not evaluated
+        {"exp(1)", &investment, std::nullopt},
+        {"sqrt(16)", &investment, "0.0000"},            // s, the quotation, r, the taxes, (16)
+        {"tax", &investment, "5.0000"},                 // the leading number of what the letters left
+        {"(t", &investment, "0.0000"},                  // unreadable: a constant 0
+        {"2*q+t", &account, "3.0000"},                  // q is no letter of the cash-account dialog
+        {"2*q", &account, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EvaluateFormulaField(c.field, *c.letters), c.shown) << c.field;
+
+    // A later letter also acts on what an earlier one brought in, and the inserted texts keep their case.
+    EXPECT_EQ(ReplaceFormulaLetters("U+q", {"Tq", std::string("t"), "9"}), "T9+9");
+    EXPECT_EQ(ReplaceFormulaLetters("u*2", {"u*2", std::string("0"), "0"}), "u*2*2");
+}
+
+TEST(FormulaFieldTest, MathExpressionDialogEvaluatesWhileTypedAndAppliesOnlyANumber) {
+    TransactionMathExprForm form;
+    form.u = "10.0000";
+    form.q = "2.0000";
+    form.t = "1.0000";
+    form.Open();
+    EXPECT_EQ(form.Result(), "");
+    EXPECT_FALSE(form.CanApply()) << "an empty result never becomes 0";
+    form.SetExpression("5+5");
+    EXPECT_EQ(form.Result(), "10.0000") << "no letter needed here";
+    form.SetExpression("u*q+t");
+    EXPECT_EQ(form.Result(), "21.0000");
+    EXPECT_EQ(form.AppliedValue(), 21.0);
+    form.SetExpression("1/(u-10)");
+    EXPECT_EQ(form.Result(), "inf");
+    EXPECT_FALSE(form.CanApply()) << "an unreadable result is not applied either";
+    form.SetExpression("");
+    EXPECT_EQ(form.Result(), "");
+}
+
+TEST_F(ClockFixture, FieldLeftWithAFormulaShowsItsValueAndTheTotalFollows) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 12.5, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "100");
+    form.EditText(Field::kTaxes, "u*q*0.005 + 10");
+    EXPECT_EQ(form.Number(Field::kTaxes), 0) << "a formula counts as its leading number until evaluated";
+    form.LeaveField(Field::kTaxes);
+    EXPECT_EQ(form.Text(Field::kTaxes), "16.2500");
+    EXPECT_EQ(form.Text(Field::kUnits), "100.0000") << "every field shows its number again";
+    EXPECT_EQ(form.TotalText(), "-1266.25");
+
+    form.EditText(Field::kUnits, "u*2");
+    form.LeaveField(Field::kUnits);
+    EXPECT_EQ(form.Number(Field::kUnits), 0) << "its own letter brings its own formula in again";
+
+    form.EditText(Field::kUnits, "100*2");
+    form.LeaveField(Field::kUnits);
+    EXPECT_EQ(form.Text(Field::kUnits), "100*2");
+    form.Accept(std::nullopt);
+    EXPECT_EQ(form.ToTransaction().m_dUnits, 100);
+}
+
+TEST_F(ClockFixture, EnterInAFormulaFieldStoresTheEvaluatedValue) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 20, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "10");
+    form.EditText(Field::kTaxes, "u*q*0.01");
+    form.Accept(Field::kTaxes);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 2);
+
+    AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+    account.Open();
+    account.EditText(Field::kUnits, "1000-t");
+    account.EditText(Field::kTaxes, "2");
+    account.Accept(Field::kUnits);
+    EXPECT_EQ(account.ToTransaction().m_dUnits, 998);
+}
+
+TEST_F(ClockFixture, TotalForEachKind) {
+    struct Case {
+        int kind;
+        double units, quotation, taxes;
+        const char* investment;
+        const char* account;
+    };
+    const Case cases[] = {
+        {CTransaction::kBuy, 10, 12.5, 5, "-130.00", "+5.00"},
+        {CTransaction::kSell, 10, 12.5, 5, "+120.00", "-15.00"},
+        {CTransaction::kDividend, 10, 1, 2, "+8.00", "+8.00"},  // interests are a credit
+        {7, 10, 12.5, 5, "+0.00", "+0.00"},
+        {CTransaction::kBuy, 100000, 25, 0, "-2500000.00", "+100000.00"},
+    };
+    for (const Case& c : cases) {
+        TransactionForm form = TransactionForm::ForNew("Item", 0, 0);
+        form.kind = c.kind;
+        form.SetNumber(Field::kUnits, c.units);
+        form.SetNumber(Field::kQuotation, c.quotation);
+        form.SetNumber(Field::kTaxes, c.taxes);
+        form.Open();
+        EXPECT_EQ(form.TotalText(), c.investment) << c.kind;
+
+        AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+        account.kind = c.kind;
+        account.SetAmount(c.units);
+        account.SetNumber(Field::kTaxes, c.taxes);
+        account.Open();
+        EXPECT_EQ(account.TotalText(), c.account) << c.kind;
+    }
+}
+
+TEST_F(ClockFixture, KindPresets) {
+    TransactionForm form = TransactionForm::ForNew("Item", 25, 40);
+    form.Open();
+    form.EditText(Field::kUnits, "7");
+    form.EditText(Field::kTaxes, "3");
+    form.ChooseKind(CTransaction::kSell);
+    EXPECT_EQ(form.Text(Field::kUnits), "40.0000");
+    EXPECT_EQ(form.Text(Field::kQuotation), "25.0000");
+    EXPECT_EQ(form.TotalText(), "+997.00");
+    form.ChooseKind(CTransaction::kDividend);
+    EXPECT_EQ(form.Text(Field::kUnits), "40.0000");
+    EXPECT_EQ(form.Text(Field::kQuotation), "0");
+    EXPECT_EQ(form.QuotationLabel(), "Dividends/Interests:");
+    form.ChooseKind(CTransaction::kBuy);
+    EXPECT_EQ(form.Text(Field::kUnits), "0");
+    EXPECT_EQ(form.Text(Field::kQuotation), "25.0000");
+    EXPECT_EQ(form.Text(Field::kTaxes), "3") << "the taxes are never preset";
+    EXPECT_EQ(form.QuotationLabel(), "Quotation:");
+
+    AccountTransactionForm account = AccountTransactionForm::ForNew(1234.5);
+    account.Open();
+    account.ChooseKind(1);
+    EXPECT_EQ(account.Text(Field::kUnits), "1234.5000");
+    account.ChooseKind(0);
+    EXPECT_EQ(account.Text(Field::kUnits), "0");
+}
+
+TEST_F(ClockFixture, UnknownKindShowsNoEntryAndStaysAsItWas) {
+    TransactionForm form = TransactionForm::ForNew("Item", 0, 0);
+    form.kind = 7;
+    form.Open();
+    EXPECT_EQ(form.KindIndex(), -1);
+    EXPECT_EQ(form.QuotationLabel(), "Dividends/Interests:");
+    form.Accept(std::nullopt);
+    EXPECT_EQ(form.ToTransaction().m_nType, 7);
+
+    AccountTransactionForm interests = AccountTransactionForm::ForEdit(
+        CTransaction(CTransaction::kDividend, clock.Now(), 50, 0, 1, 0, false, tw::DateTime(), "interest"), 0);
+    interests.Open();
+    EXPECT_EQ(interests.KindIndex(), 0) << "interests show as a credit";
+    EXPECT_EQ(interests.TotalText(), "+49.00");
+    interests.Accept(std::nullopt);
+    EXPECT_EQ(interests.ToTransaction().m_nType, CTransaction::kBuy);
+}
+
+TEST_F(ClockFixture, DateChangeSetsTheTimeAndTheUntilDate) {
+    struct Case {
+        tw::DateTime chosen;
+        int hour;
+        tw::DateTime until;  // the until date before was 2000-01-01
+    };
+    const tw::DateTime unchanged(2000, 1, 1);
+    const Case cases[] = {
+        {tw::DateTime(2021, 3, 10), 14, tw::DateTime(2026, 3, 10, 23, 59, 59)},  // today: the current full hour
+        {tw::DateTime(2021, 3, 9), 20, tw::DateTime(2026, 3, 9, 23, 59, 59)},
+        {tw::DateTime(2021, 3, 11), 20, tw::DateTime(2026, 3, 11, 23, 59, 59)},
+        {tw::DateTime(2016, 3, 15), 20, tw::DateTime(2021, 3, 15, 23, 59, 59)},
+        {tw::DateTime(2016, 2, 29), 20, unchanged},  // 2021 has no 29 February
+        {tw::DateTime(2019, 2, 28), 20, tw::DateTime(2024, 2, 28, 23, 59, 59)},
+    };
+    for (const Case& c : cases) {
+        TransactionForm form = TransactionForm::ForNew("Item", 0, 0);
+        form.untilDate = unchanged;
+        form.Open();
+        form.ChooseDate(c.chosen);
+        EXPECT_EQ(form.time.GetHour(), c.hour) << c.chosen.Format("%F");
+        EXPECT_EQ(form.time.GetMinute(), 0);
+        EXPECT_EQ(form.time.GetSecond(), 0);
+        EXPECT_EQ(form.untilDate, c.until) << c.chosen.Format("%F");
+        EXPECT_EQ(form.Moment(), tw::DateTime(c.chosen.GetYear(), c.chosen.GetMonth(), c.chosen.GetDay(), c.hour, 0, 0));
+    }
+}
+
+TEST_F(ClockFixture, RecurrenceControlsAndWhatTheyStore) {
+    TransactionForm form = TransactionForm::ForNew("Item", 0, 0);
+    EXPECT_EQ(form.untilDate, tw::DateTime(2026, 3, 10, 23, 59, 59));
+    form.Open();
+    EXPECT_EQ(form.PeriodIndex(), 3) << "a new transaction proposes a yearly period";
+    EXPECT_FALSE(form.PeriodEnabled());
+    EXPECT_FALSE(form.UntilCheckEnabled());
+    EXPECT_FALSE(form.UntilDateEnabled());
+
+    form.recurrence = true;
+    EXPECT_TRUE(form.PeriodEnabled());
+    EXPECT_TRUE(form.UntilCheckEnabled());
+    EXPECT_FALSE(form.UntilDateEnabled()) << "until is still off";
+    form.ChoosePeriodIndex(1);
+    form.until = true;
+    EXPECT_TRUE(form.UntilDateEnabled());
+
+    form.recurrence = false;  // recurrence off keeps what was chosen, and nothing recurs
+    form.Accept(std::nullopt);
+    EXPECT_EQ(form.PeriodIndex(), 1);
+    EXPECT_EQ(form.recurrenceMonths, 3);
+    const CTransaction once = form.ToTransaction();
+    EXPECT_EQ(once.m_nRecurrence, 0);
+    EXPECT_TRUE(once.m_bUntil);
+
+    form.recurrence = true;
+    EXPECT_EQ(form.ToTransaction().m_nRecurrence, 3);
+
+    const CTransaction quarterly(CTransaction::kSell, tw::DateTime(2020, 5, 4, 9, 30, 15), 3, 4, 1, 3, true,
+                                 tw::DateTime(2022, 1, 1), "n");
+    TransactionForm edit = TransactionForm::ForEdit(quarterly, "Item", 0, 0);
+    edit.Open();
+    EXPECT_TRUE(edit.recurrence);
+    EXPECT_EQ(edit.PeriodIndex(), 1);
+    edit.Accept(std::nullopt);
+    const CTransaction back = edit.ToTransaction();
+    EXPECT_EQ(back.m_date, quarterly.m_date);
+    EXPECT_EQ(back.m_nRecurrence, 3);
+    EXPECT_EQ(back.m_dateUntil, quarterly.m_dateUntil);
+    EXPECT_EQ(back.m_strNote, "n");
+
+    const CTransaction single(CTransaction::kBuy, tw::DateTime(2020, 5, 4), 1, 1, 0, 0, false, tw::DateTime(), "");
+    TransactionForm once2 = TransactionForm::ForEdit(single, "Item", 0, 0);
+    once2.Open();
+    EXPECT_EQ(once2.PeriodIndex(), 3) << "a transaction that does not recur proposes a yearly period";
+}
+
+TEST_F(ClockFixture, MathExpressionButtonsShareOneRememberedExpression) {
+    TransactionForm form = TransactionForm::ForNew("Item", 20, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "10");
+    TransactionMathExprForm first = form.MathExprFor(Field::kTaxes);
+    EXPECT_EQ(first.title, "Transaction Taxes/Comission");
+    EXPECT_EQ(first.u, "10.0000");
+    EXPECT_EQ(first.q, "20.0000");
+    EXPECT_EQ(first.t, "0.0000");
+    first.Open();
+    first.SetExpression("u*q*0.01");
+    form.FinishMathExpr(Field::kTaxes, first, true);
+    EXPECT_EQ(form.Text(Field::kTaxes), "2.0000");
+    EXPECT_EQ(form.TotalText(), "-202.00");
+
+    TransactionMathExprForm second = form.MathExprFor(Field::kUnits);
+    EXPECT_EQ(second.title, "Transaction #Units");
+    EXPECT_EQ(second.expression, "u*q*0.01");
+    second.Open();
+    EXPECT_EQ(second.Result(), "2.0000") << "a remembered expression is evaluated at once";
+    second.SetExpression("");
+    form.FinishMathExpr(Field::kUnits, second, true);
+    EXPECT_EQ(form.Number(Field::kUnits), 10) << "Apply without a result keeps the number";
+
+    TransactionMathExprForm third = form.MathExprFor(Field::kQuotation);
+    third.SetExpression("99");
+    form.FinishMathExpr(Field::kQuotation, third, false);
+    EXPECT_EQ(form.Number(Field::kQuotation), 20);
+    EXPECT_EQ(form.RememberedExpression(), "") << "Cancel keeps the remembered expression";
+
+    AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+    account.Open();
+    TransactionMathExprForm amount = account.MathExprFor(Field::kUnits);
+    EXPECT_EQ(amount.title, "Transaction Amount");
+    EXPECT_EQ(amount.q, "0");
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The transaction dialogs on the offscreen platform: formulas evaluated on leaving a field and on Enter,
+// the controls following the kind, the date and the recurrence, the math-expression dialog, and a
+// transaction entered through the dialog reaching the item and the cash account.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <functional>
+
+#include "UiTestSupport.h"
+#include "dialogs/ui/DlgTransactionMathExpr.h"
+#include "dialogs/ui/TransactionDlg.h"
+#include "model/SekuroDoc.h"
+#include "shell/ui/ModalDialogs.h"
+#include "support/FigureItems.h"
+
+namespace {
+
+using Field = TransactionFormBase::Field;
+
+template <class T>
+T* Find(QWidget& parent, const char* name) {
+    T* w = parent.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+std::string Text(QLineEdit* edit) { return edit->text().toStdString(); }
+
+void PressEnter(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+// Runs `act` on the modal dialog that the next call opens, once its event loop runs.
+void OnNextModal(std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+// Shows the dialog as the active window, so that focus moves between its fields as a user moves it.
+void ShowActive(QWidget& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+}
+
+class TransactionDlgTest : public ::testing::Test {
+protected:
+    TransactionDlgTest() { tw::test::TestApp(); }
+    tw::test::FiguresClock clock;  // Saturday 2024-06-15 12:00
+};
+
+TEST_F(TransactionDlgTest, FormulaIsEvaluatedWhenTheFieldIsLeftAndOnEnter) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 12.5, 0);
+    CTransactionDlg dialog(form);
+    ShowActive(dialog);
+    auto* units = Find<QLineEdit>(dialog, "units");
+    auto* taxes = Find<QLineEdit>(dialog, "taxes");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Transaction [Allianz]");
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "quotation")), "12.5000");
+
+    units->setFocus();
+    units->setText(QStringLiteral("100"));
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "-1250.00") << "the total follows every change";
+    taxes->setFocus();
+    EXPECT_EQ(Text(units), "100") << "a plain number stays as typed";
+    taxes->setText(QStringLiteral("u*q*0.005 + 10"));
+    units->setFocus();
+    EXPECT_EQ(Text(taxes), "16.2500");
+    EXPECT_EQ(Text(units), "100.0000") << "an evaluation shows every field's number again";
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "-1266.25");
+
+    taxes->setFocus();
+    taxes->setText(QStringLiteral("u*q*0.01"));
+    ASSERT_EQ(QApplication::focusWidget(), taxes);
+    PressEnter(taxes);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 12.5) << "the value typed is the value stored";
+    tw::test::MaybeGrab(dialog, "transaction-dialog");
+}
+
+TEST_F(TransactionDlgTest, ControlsFollowKindDateAndRecurrence) {
+    TransactionForm form = TransactionForm::ForNew("BASF", 45, 20);
+    CTransactionDlg dialog(form);
+    dialog.show();
+    auto* kind = Find<QComboBox>(dialog, "kind");
+    ASSERT_EQ(kind->count(), 3);
+    EXPECT_EQ(kind->itemText(2).toStdString(), "Dividends/Interests");
+    kind->setCurrentIndex(CTransaction::kDividend);
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "units")), "20.0000");
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "quotation")), "0");
+    EXPECT_EQ(Find<QLabel>(dialog, "quotationLabel")->text().toStdString(), "Dividends/Interests:");
+
+    auto* period = Find<QComboBox>(dialog, "period");
+    auto* until = Find<QCheckBox>(dialog, "until");
+    auto* untilDate = Find<QDateEdit>(dialog, "untilDate");
+    EXPECT_EQ(period->currentText().toStdString(), "Yearly");
+    EXPECT_FALSE(period->isEnabled());
+    EXPECT_FALSE(until->isEnabled());
+    Find<QCheckBox>(dialog, "recurrence")->click();
+    EXPECT_TRUE(period->isEnabled());
+    EXPECT_TRUE(until->isEnabled());
+    EXPECT_FALSE(untilDate->isEnabled());
+    until->click();
+    EXPECT_TRUE(untilDate->isEnabled());
+    period->setCurrentIndex(0);
+
+    Find<QDateEdit>(dialog, "date")->setDate(QDate(2024, 6, 14));
+    EXPECT_EQ(Find<QTimeEdit>(dialog, "time")->time(), QTime(20, 0));
+    EXPECT_EQ(untilDate->date(), QDate(2029, 6, 14));
+    Find<QDateEdit>(dialog, "date")->setDate(QDate(2024, 6, 15));
+    EXPECT_EQ(Find<QTimeEdit>(dialog, "time")->time(), QTime(12, 0)) << "today: the current full hour";
+
+    Find<QPushButton>(dialog, "okButton")->click();
+    const CTransaction t = form.ToTransaction();
+    EXPECT_EQ(t.m_nType, CTransaction::kDividend);
+    EXPECT_EQ(t.m_date, tw::DateTime(2024, 6, 15, 12, 0, 0));
+    EXPECT_EQ(t.m_nRecurrence, CTransaction::kMonthly);
+    EXPECT_TRUE(t.m_bUntil);
+    EXPECT_EQ(t.m_dateUntil, tw::DateTime(2029, 6, 15, 23, 59, 59));
+}
+
+TEST_F(TransactionDlgTest, MathExpressionDialogAppliesToItsField) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 20, 0);
+    CTransactionDlg dialog(form);
+    dialog.show();
+    Find<QLineEdit>(dialog, "units")->setText(QStringLiteral("10"));
+
+    OnNextModal([](QDialog& math) {
+        EXPECT_EQ(math.windowTitle().toStdString(), "Transaction Taxes/Comission");
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "uValue")), "10.0000");
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "qValue")), "20.0000");
+        auto* apply = Find<QPushButton>(math, "applyButton");
+        EXPECT_FALSE(apply->isEnabled()) << "nothing to apply yet";
+        Find<QLineEdit>(math, "expression")->setText(QStringLiteral("u*q*0.005 + 1"));
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "result")), "2.0000");
+        tw::test::MaybeGrab(math, "math-expression-dialog");
+        apply->click();
+    });
+    Find<QPushButton>(dialog, "mathExprTaxes")->click();
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "taxes")), "2.0000");
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "-202.00");
+
+    OnNextModal([](QDialog& math) {
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "expression")), "u*q*0.005 + 1");
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "result")), "2.0000") << "the remembered expression is evaluated";
+        Find<QLineEdit>(math, "expression")->setText(QStringLiteral("7"));
+        math.reject();
+    });
+    Find<QPushButton>(dialog, "mathExprUnits")->click();
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "units")), "10.0000") << "Cancel changes nothing";
+}
+
+TEST_F(TransactionDlgTest, CashAccountDialogHasAmountAndTaxesOnly) {
+    AccountTransactionForm form = AccountTransactionForm::ForNew(250);
+    CAccountTransactionDlg dialog(form);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Cash Account Transaction");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("quotation")), nullptr);
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("itemName")), nullptr);
+    auto* kind = Find<QComboBox>(dialog, "kind");
+    ASSERT_EQ(kind->count(), 2);
+    kind->setCurrentIndex(1);
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "units")), "250.0000");
+    Find<QLineEdit>(dialog, "taxes")->setText(QStringLiteral("2"));
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "-252.00");
+    tw::test::MaybeGrab(dialog, "account-transaction-dialog");
+}
+
+TEST_F(TransactionDlgTest, CloseOfTheMainWindowCancelsTheDialog) {
+    QtTransactionDialogs dialogs(nullptr);
+    AccountTransactionForm form = AccountTransactionForm::ForNew(0);
+    OnNextModal([](QDialog& dialog) {
+        Find<QLineEdit>(dialog, "units")->setText(QStringLiteral("5"));
+        tw::CancelModalDialogs();
+    });
+    EXPECT_FALSE(dialogs.RunAccountTransactionDialog(form));
+}
+
+TEST_F(TransactionDlgTest, TransactionEnteredThroughTheDialogReachesItemAndCashAccount) {
+    CSekuroDoc doc;
+    doc.OnNewDocument();
+    auto item = std::make_unique<CSekuro>();
+    item->m_strName = "Allianz";
+    tw::test::AddQuotation(*item, 1, 200);
+    const ItemId id = doc.AppendItem(std::move(item));
+    const ItemId cash = doc.FindCashAccountItem();
+    ASSERT_NE(cash, kNoItem);
+
+    // What the investment page's New does: the dialog over a new form, then the document's operations.
+    QtTransactionDialogs dialogs(nullptr);
+    TransactionForm form = TransactionForm::ForNew(doc.GetItemName(id), 200, 0);
+    OnNextModal([](QDialog& dialog) {
+        Find<QLineEdit>(dialog, "units")->setText(QStringLiteral("10"));
+        Find<QLineEdit>(dialog, "quotation")->setText(QStringLiteral("190"));
+        auto* taxes = Find<QLineEdit>(dialog, "taxes");
+        taxes->setFocus();
+        taxes->setText(QStringLiteral("u*q*0.01"));
+        Find<QPushButton>(dialog, "okButton")->click();
+    });
+    ASSERT_TRUE(dialogs.RunTransactionDialog(form));
+    const CTransaction buy = form.ToTransaction();
+    ASSERT_GE(doc.AddTransaction(id, buy), 0);
+    ASSERT_TRUE(doc.AddCashAccountTransaction(buy, doc.GetItemName(id), false));
+
+    const CSekuro& stored = *doc.GetItem(id);
+    EXPECT_DOUBLE_EQ(stored.m_dUnitsHeld, 10);
+    EXPECT_DOUBLE_EQ(stored.m_dAveragePrice, 191.9);  // (10 * 190 + 19) / 10
+    const std::vector<CTransaction> mirrors = doc.GetTransactionListCopy(cash);
+    ASSERT_EQ(mirrors.size(), 1u);
+    EXPECT_EQ(mirrors[0].m_nType, CTransaction::kSell) << "a buy is a debit of the cash account";
+    EXPECT_DOUBLE_EQ(mirrors[0].m_dUnits, 1919);
+    EXPECT_EQ(mirrors[0].m_date, buy.m_date);
+    EXPECT_DOUBLE_EQ(doc.GetCashAccountBalance(), -1919);
+}
+
+}  // namespace

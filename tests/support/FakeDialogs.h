@@ -1,0 +1,93 @@
+// Answers in place of a person: every message, question and opened page is recorded, and the answers
+// come from what the test set (Cancel, No and "" when it set nothing). FakeListPort also plays the user of
+// the list's dialogs and of the item sheet.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/ListUserPort.h"
+#include "shell/UserDialogs.h"
+
+namespace tw::test {
+
+template <class Port>
+class FakeDialogsOf : public Port {
+public:
+    void ShowMessage(const std::string& text, INotifier::Icon icon) override {
+        messages.push_back(text);
+        icons.push_back(icon);
+    }
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        return yesNoAnswer;
+    }
+    IDocumentPrompts::Answer AskSaveChanges(const std::string& title) override {
+        saveQuestions.push_back(title);
+        if (saveAnswers.empty()) return IDocumentPrompts::kCancel;
+        const IDocumentPrompts::Answer a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
+    }
+    std::string AskOpenPath(const std::string&) override { return NextPath(); }
+    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override {
+        return NextPath();
+    }
+    bool OpenWebPage(const std::string& url) override {
+        openedPages.push_back(url);
+        return openAnswer;
+    }
+
+    std::vector<std::string> messages;
+    std::vector<INotifier::Icon> icons;
+    std::vector<std::string> questions;
+    std::vector<std::string> saveQuestions;
+    std::deque<IDocumentPrompts::Answer> saveAnswers;
+    std::deque<std::string> paths;
+    bool yesNoAnswer = false;
+    std::vector<std::string> openedPages;
+    bool openAnswer = true;
+
+private:
+    std::string NextPath() {
+        if (paths.empty()) return {};
+        std::string p = paths.front();
+        paths.pop_front();
+        return p;
+    }
+};
+
+using FakeDialogs = FakeDialogsOf<IUserDialogs>;
+
+class FakeListPort : public FakeDialogsOf<IListUserPort> {
+public:
+    // Each plays the user of its dialog and answers OK (true) or Cancel; without one, Cancel.
+    std::function<bool(ItemSheetForm&)> onSheet;
+    std::function<bool(KursForm&)> onQuotation;
+    std::function<bool(UpdateQuotationOnForm&)> onUpdateDate;
+    int sheetsRun = 0;
+
+    bool RunItemSheet(ItemSheetForm& sheet) override {
+        ++sheetsRun;
+        return onSheet && onSheet(sheet);
+    }
+    bool RunQuotationDialog(KursForm& form) override { return onQuotation && onQuotation(form); }
+    bool RunUpdateDateDialog(UpdateQuotationOnForm& form) override { return onUpdateDate && onUpdateDate(form); }
+
+    std::map<std::string, std::string> clipboard;  // by type
+    void SetClipboardData(const std::string& mimeType, const std::string& data, const std::string&) override {
+        clipboard.clear();
+        clipboard[mimeType] = data;
+    }
+    std::optional<std::string> ClipboardData(const std::string& mimeType) override {
+        const auto it = clipboard.find(mimeType);
+        if (it == clipboard.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+}  // namespace tw::test

@@ -1,0 +1,19 @@
+// The document's refreshes reaching a portfolio list as they would through the main window.
+#pragma once
+
+#include "model/DocumentHooks.h"
+#include "shell/PortfolioList.h"
+
+namespace tw::test {
+
+class ForwardingViews : public IDocumentViews {
+public:
+    void UpdateAllViews(ItemId hint, bool) override {
+        if (list) list->OnUpdate(hint);
+    }
+    bool IsItemInChart(ItemId) const override { return false; }
+    bool HasViews() const override { return true; }
+    listview::CPortfolioList* list = nullptr;
+};
+
+}  // namespace tw::test
