@@ -37,12 +37,12 @@ struct Brush {
 
 // A font by family and size in points of the device; `rotated` turns the text 90 degrees anticlockwise
 // (it reads upwards), `heavy` asks for the heaviest weight the family has.
-struct FontSpec {
+struct FontChoice {
     const char* family = "Arial";
     double points = 8;
     bool rotated = false;
     bool heavy = false;
-    friend bool operator==(const FontSpec& a, const FontSpec& b) {
+    friend bool operator==(const FontChoice& a, const FontChoice& b) {
         return std::string_view(a.family) == b.family && a.points == b.points && a.rotated == b.rotated &&
                a.heavy == b.heavy;
     }
@@ -74,7 +74,7 @@ public:
     virtual ~ICanvas() = default;
     virtual void SetPen(const Pen& pen) = 0;
     virtual void SetBrush(const Brush& brush) = 0;
-    virtual void SetFont(const FontSpec& font) = 0;
+    virtual void SetFont(const FontChoice& font) = 0;
     virtual void SetTextColor(Color color) = 0;
     // The extent of `text` in the current font.
     virtual Extent TextExtent(std::string_view text) = 0;

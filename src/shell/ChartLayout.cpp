@@ -23,14 +23,14 @@ constexpr int kMaxLegendRounds = 10000;
 // The samples that size the margins when values are shown in percent.
 constexpr const char* kPercentSample = "999.99%";
 
-const FontSpec kScreenLabel{"Arial", 7.5, false, false};
-const FontSpec kScreenDate{"Arial", 8, true, false};
-const FontSpec kScreenMark{"Arial", 8, false, false};
-const FontSpec kScreenTitle{"Arial Black", 8.5, false, true};
-const FontSpec kPrintLabel{"Arial", 12, false, false};
-const FontSpec kPrintDate{"Arial", 10, true, false};
-const FontSpec kPrintTitle{"Arial Black", 12, false, true};
-const FontSpec kPrintItemList{"Arial", 11, false, false};
+const FontChoice kScreenLabel{"Arial", 7.5, false, false};
+const FontChoice kScreenDate{"Arial", 8, true, false};
+const FontChoice kScreenMark{"Arial", 8, false, false};
+const FontChoice kScreenTitle{"Arial Black", 8.5, false, true};
+const FontChoice kPrintLabel{"Arial", 12, false, false};
+const FontChoice kPrintDate{"Arial", 10, true, false};
+const FontChoice kPrintTitle{"Arial Black", 12, false, true};
+const FontChoice kPrintItemList{"Arial", 11, false, false};
 
 // Whole minutes from `from` to `to`, the span moved half a second away from zero first.
 double WholeMinutes(const tw::DateTime& from, const tw::DateTime& to) {

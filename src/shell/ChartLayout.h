@@ -161,11 +161,11 @@ std::string CursorText(const ChartPoint& point);
 
 // The fonts of the chart on the screen and on paper.
 struct ChartFonts {
-    FontSpec label;
-    FontSpec date;
-    FontSpec mark;
-    FontSpec title;
-    FontSpec itemList;  // the printed item list
+    FontChoice label;
+    FontChoice date;
+    FontChoice mark;
+    FontChoice title;
+    FontChoice itemList;  // the printed item list
 };
 const ChartFonts& FontsFor(ChartTarget target);
 

@@ -22,15 +22,15 @@ public:
         int align = 0;
         chart::Pen pen;
         chart::Brush brush;
-        chart::FontSpec font;
+        chart::FontChoice font;
         chart::Color textColor = 0;
     };
 
-    static int HeightOf(const chart::FontSpec& f) { return static_cast<int>(std::lround(f.points * 4.0 / 3.0)); }
+    static int HeightOf(const chart::FontChoice& f) { return static_cast<int>(std::lround(f.points * 4.0 / 3.0)); }
 
     void SetPen(const chart::Pen& pen) override { m_pen = pen; }
     void SetBrush(const chart::Brush& brush) override { m_brush = brush; }
-    void SetFont(const chart::FontSpec& font) override { m_font = font; }
+    void SetFont(const chart::FontChoice& font) override { m_font = font; }
     void SetTextColor(chart::Color color) override { m_textColor = color; }
     chart::Extent TextExtent(std::string_view text) override {
         const int cy = HeightOf(m_font);
@@ -82,7 +82,7 @@ private:
 
     chart::Pen m_pen;
     chart::Brush m_brush;
-    chart::FontSpec m_font;
+    chart::FontChoice m_font;
     chart::Color m_textColor = 0;
 };
 

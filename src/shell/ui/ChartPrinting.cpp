@@ -18,7 +18,7 @@ public:
     explicit MeasuringCanvas(QPaintDevice& device) : m_device(device) {}
     void SetPen(const chart::Pen&) override {}
     void SetBrush(const chart::Brush&) override {}
-    void SetFont(const chart::FontSpec& font) override { m_metrics.emplace(ChartFont(font), &m_device); }
+    void SetFont(const chart::FontChoice& font) override { m_metrics.emplace(ChartFont(font), &m_device); }
     void SetTextColor(chart::Color) override {}
     chart::Extent TextExtent(std::string_view text) override {
         if (!m_metrics) return {};

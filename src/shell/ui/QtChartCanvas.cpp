@@ -62,18 +62,18 @@ void QtChartCanvas::SetBrush(const chart::Brush& brush) {
     }
 }
 
-void QtChartCanvas::SetFont(const chart::FontSpec& spec) {
+void QtChartCanvas::SetFont(const chart::FontChoice& choice) {
     for (const auto& f : m_fonts) {
-        if (f->spec == spec) {
+        if (f->choice == choice) {
             m_font = f.get();
             m_painter.setFont(f->font);
             return;
         }
     }
-    const QFont font = ChartFont(spec);
-    m_fonts.push_back(std::make_unique<CachedFont>(CachedFont{spec, font, QFontMetrics(font, m_painter.device()), {}, {}, {}}));
+    const QFont font = ChartFont(choice);
+    m_fonts.push_back(std::make_unique<CachedFont>(CachedFont{choice, font, QFontMetrics(font, m_painter.device()), {}, {}, {}}));
     m_font = m_fonts.back().get();
-    if (m_fastText && !spec.rotated) m_font->raw = QRawFont::fromFont(font);
+    if (m_fastText && !choice.rotated) m_font->raw = QRawFont::fromFont(font);
     m_painter.setFont(font);
 }
 
@@ -161,7 +161,7 @@ void QtChartCanvas::Text(double x, double y, std::string_view text, int align) {
     if (align & chart::kAlignRight) dx = -width;
     const double dy = (align & chart::kAlignBaseline) ? 0 : m.ascent();
     UseTextPen();
-    if (m_font && m_font->spec.rotated) {
+    if (m_font && m_font->choice.rotated) {
         m_painter.save();
         m_painter.translate(x, y);
         m_painter.rotate(-90);
@@ -172,10 +172,10 @@ void QtChartCanvas::Text(double x, double y, std::string_view text, int align) {
     }
 }
 
-QFont ChartFont(const chart::FontSpec& spec) {
-    QFont font(QString::fromUtf8(spec.family));
-    font.setPointSizeF(spec.points);
-    if (spec.heavy) font.setWeight(QFont::Black);
+QFont ChartFont(const chart::FontChoice& choice) {
+    QFont font(QString::fromUtf8(choice.family));
+    font.setPointSizeF(choice.points);
+    if (choice.heavy) font.setWeight(QFont::Black);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }

@@ -27,7 +27,7 @@ public:
 
     void SetPen(const chart::Pen& pen) override;
     void SetBrush(const chart::Brush& brush) override;
-    void SetFont(const chart::FontSpec& font) override;
+    void SetFont(const chart::FontChoice& font) override;
     void SetTextColor(chart::Color color) override;
     chart::Extent TextExtent(std::string_view text) override;
     void Line(double x1, double y1, double x2, double y2) override;
@@ -41,7 +41,7 @@ public:
 
 private:
     struct CachedFont {
-        chart::FontSpec spec;
+        chart::FontChoice choice;
         QFont font;
         QFontMetrics metrics;
         // The glyphs of plain ASCII texts (numbers, dates), looked up once: a chart writes thousands of
@@ -73,7 +73,7 @@ private:
 };
 
 // The font of a chart font: the family, or a plain sans-serif face where the family is missing.
-QFont ChartFont(const chart::FontSpec& spec);
+QFont ChartFont(const chart::FontChoice& choice);
 
 // The chart's colours for a palette: those of paper for a light one; for a dark one, axes, texts, grid
 // and shades that stand out from its background as they do on paper.
