@@ -166,6 +166,10 @@ public:
     // The name and symbol alone, as a page hands them over before a download uses them; modified, views.
     // Nothing when both are as the item has them.
     void SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol);
+    // The time frame of the item's chart (what zooming the chart changes): both limits with their dates.
+    // Modified and the views refreshed with the item as hint; false without item.
+    bool SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
+                               const tw::DateTime& endDate);
     // Recalculates the item's units, average price and break-even from its transactions and refreshes the
     // views (what closing its sheet without OK does).
     void RecalculateInvestmentFigures(ItemId id);

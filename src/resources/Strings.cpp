@@ -104,6 +104,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40046, "Error: Bad URL!"},
         {40047, "Error: Internal Server Error!"},
         {40049, "Total investment: %s"},
+        {40050, "Comparison"},
         {40051, "Total investment: %s (Last: %+2.2lf%%)"},
         {40052, "Software\\Tickwise\\Tickwise\\ImportServer\\"},
         {40054, "Download %i KB / %i KB"},
@@ -158,6 +159,7 @@ const std::unordered_map<int, std::string>& Table() {
         {61060, "Copy of %s"},
         {61061, "%s (%i)"},
         {61062, "An export cannot be written over the portfolio file itself. Please choose another file name."},
+        {61070, "The chart could not be printed: the printer could not be started."},
         {61260, "\"%s\" cannot be a template name: a name must not be empty, hold a backslash or a control "
                 "character, or be longer than 1023 characters."},
         {61261, "The template \"%s\" could not be deleted: the settings could not be written."},

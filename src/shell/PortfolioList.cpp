@@ -23,6 +23,7 @@ bool IsHandledCommand(int id) {
         case kRefresh: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
         case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kImportHistorical:
         case kImportAllHistorical:
+        case kCompareAll:
             return true;
         default:
             return ColumnOfCommand(id) >= 0 || IsTimeFrameCommand(id);
@@ -467,6 +468,14 @@ bool CPortfolioList::OnCommand(int id) {
             if (id == kImportAllHistorical) SelectAllItems();
             // Starting over takes the selection as it is then.
             m_import.Run([this] { return HistoricalImportCandidates(m_doc, m_selected); });
+            break;
+        case kCompareAll:
+            // Every item in the chart, or, when they all are already, none.
+            if (static_cast<int>(m_selected.size()) != RowCount()) {
+                SelectAllItems();
+            } else {
+                SelectItems({});
+            }
             break;
         default:
             break;

@@ -14,6 +14,7 @@
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "model/SekuroDoc.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "resources/Menus.h"
@@ -22,6 +23,8 @@
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ui/DlgImport.h"
 #include "retrieval/ui/DlgImportSource.h"
+#include "shell/ChartPrint.h"
+#include "shell/ui/ChartPrinting.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/ModalDialogs.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -232,9 +235,24 @@ bool CSekuroLView::IsItemTypeDarkBackground(ItemId id) const {
 
 void CSekuroLView::FillCommandContext(FrameCommandContext& context) const { m_list.FillCommandContext(context); }
 
-bool CSekuroLView::OnCommand(int id) { return m_list.OnCommand(id); }
+namespace {
+
+bool IsPrintCommand(int id) {
+    return id == cmd::kFilePrint || id == cmd::kFilePrintDirect || id == cmd::kFilePrintPreview;
+}
+
+}  // namespace
+
+bool CSekuroLView::OnCommand(int id) {
+    if (IsPrintCommand(id)) {
+        Print(id);
+        return true;
+    }
+    return m_list.OnCommand(id);
+}
 
 CommandState CSekuroLView::CommandStateOf(int id, CommandState frameRule) const {
+    if (IsPrintCommand(id)) return frameRule;
     return m_list.CommandStateOf(id, frameRule);
 }
 
@@ -249,6 +267,22 @@ bool CSekuroLView::RunImport(ImportForm& form) {
 }
 
 bool CSekuroLView::ImportStopped() const { return m_frame != nullptr && m_frame->CloseRequested(); }
+
+void CSekuroLView::Print(int command) {
+    if (m_frame == nullptr) return;
+    // The comparison's time frame and grid are the chart's; the items are the list's own chart selection.
+    const IFrameChartView* chart = m_frame->ChartView();
+    const GraphViewSettings settings = chart ? chart->ComparisonSettings() : GraphViewSettings{};
+    const chart::PrintJob job = chart::MakePrintJob(m_doc, m_list.ChartSelection(), settings.Frame(), tw::GetClock().Now());
+    PrintSettings& printing = m_frame->Printing();
+    if (command == cmd::kFilePrintPreview) {
+        printing.RunPreview(this, [&job](QPrinter& printer) { PrintChartPages(printer, job); });
+        return;
+    }
+    QPrinter& printer = printing.Printer();
+    if (command == cmd::kFilePrint && !printing.RunPrintDialog(this, ChartPageCount(printer, job))) return;
+    if (!PrintChartPages(printer, job)) m_dialogs->ShowMessage(tw::LoadString(61070), INotifier::kExclamation);
+}
 
 void CSekuroLView::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) {
     m_list.OnDownloadResult(std::move(record));

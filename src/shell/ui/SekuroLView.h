@@ -91,6 +91,10 @@ public:
     void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) override;
     void UpdateView(ItemId hint) override;
     void SaveViewOptions() override;
+    bool ShowQuotations(int quotationIndex) override {
+        m_list.ShowQuotations(quotationIndex);
+        return true;
+    }
 
     // ---- IListUserPort
     void ShowMessage(const std::string& text, INotifier::Icon icon) override { m_dialogs->ShowMessage(text, icon); }
@@ -147,6 +151,8 @@ private:
     bool RunImportSource(ImportSourceForm& form) override;
     bool RunImport(ImportForm& form) override;
     bool ImportStopped() const override;
+    // Prints the chart of the chart selection: with the print dialog, without it, or in the preview.
+    void Print(int command);
 
     // Puts the options' widths, order and sort arrow on the header.
     void ApplyColumns();
