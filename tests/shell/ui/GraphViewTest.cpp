@@ -15,11 +15,13 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 #include <QFile>
 #include <QPrinter>
 
 #include <cmath>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
@@ -329,20 +331,65 @@ TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
 TEST_F(GraphViewTest, DisplayQuotationsOpensTheSheetOnTheQuotationUnderTheCursorOrOnNone) {
     list->SelectItems({allianz});
     Paint();
-    const auto selectedRowOfSheet = [this] {
-        int row = -2;
-        QTimer::singleShot(0, frame.get(), [&row] {
+    struct Opened {
+        int selectRow = -2;
+        bool onQuotationsPage = false;
+        QString selectedDate;  // the date cell of the page's selected row
+    };
+    // Runs `open` and reads the sheet it opens on the item's Quotations page.
+    const auto sheetOpenedBy = [this](const std::function<void()>& open) {
+        Opened o;
+        QTimer::singleShot(0, frame.get(), [&o] {
             auto* sheet = qobject_cast<CSKPropertiesSheet*>(QApplication::activeModalWidget());
             ASSERT_TRUE(sheet);
-            row = sheet->Form().Context().selectRow;
+            o.selectRow = sheet->Form().Context().selectRow;
+            auto* quotations = sheet->findChild<QTreeView*>(QStringLiteral("quotations"));
+            o.onQuotationsPage = quotations != nullptr && quotations->isVisible();
+            if (quotations != nullptr && quotations->currentIndex().isValid())
+                o.selectedDate = quotations->currentIndex().siblingAtColumn(0).data().toString();
             sheet->reject();
         });
-        chart->OnDisplayQuotations();
-        return row;
+        open();
+        return o;
     };
-    EXPECT_EQ(selectedRowOfSheet(), -1) << "no cursor and no interval: no quotation";
+    const auto dateOf = [this](int point) {
+        return QString::fromStdString(chart->State().Points()[static_cast<size_t>(point)].date.Format("%c"));
+    };
+
+    const Opened none = sheetOpenedBy([this] { chart->OnDisplayQuotations(); });
+    EXPECT_EQ(none.selectRow, -1) << "no cursor and no interval: no quotation";
+    EXPECT_TRUE(none.onQuotationsPage);
+
+    // A double click opens the quotation under the mouse.
     Mouse(QEvent::MouseMove, X(42), Qt::NoButton);
-    EXPECT_EQ(selectedRowOfSheet(), chart->State().Points()[42].index);
+    const Opened clicked = sheetOpenedBy([this] {
+        const QPointF at(X(42), chart->height() / 2);
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    });
+    EXPECT_EQ(clicked.selectRow, chart->State().Points()[42].index);
+    EXPECT_TRUE(clicked.onQuotationsPage);
+    EXPECT_EQ(clicked.selectedDate, dateOf(42));
+
+    // The popup's entry does the same for the quotation under the cursor.
+    Mouse(QEvent::MouseMove, X(300), Qt::NoButton);
+    Opened popup;
+    QTimer::singleShot(0, frame.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* display = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(cmd::kDisplayQuotations));
+        ASSERT_TRUE(display);
+        // On its way to the menu the mouse leaves the chart.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chart, &leave);
+        menu->close();
+        popup = sheetOpenedBy([display] { display->trigger(); });
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(X(300), 50), chart->mapToGlobal(QPoint(X(300), 50)));
+    QApplication::sendEvent(chart, &event);
+    EXPECT_EQ(popup.selectRow, chart->State().Points()[300].index);
+    EXPECT_EQ(popup.selectedDate, dateOf(300));
 }
 
 }  // namespace
