@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QAbstractPrintDialog>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -148,6 +149,10 @@ TEST_F(GraphViewTest, TheChartFollowsTheListsSelection) {
     EXPECT_EQ(chart->State().Points().size(), 900u);
     EXPECT_TRUE(frame->IsItemInChart(allianz));
     tw::test::MaybeGrab(*frame, "chart_single");
+    // The read-out of the point under the mouse stands in the status bar.
+    Mouse(QEvent::MouseMove, X(500), Qt::NoButton);
+    EXPECT_EQ(Message().toStdString(), chart::CursorText(chart->State().Points()[500]));
+    tw::test::MaybeGrab(*frame, "chart_cursor");
 
     // The item's own settings: values at every point, nominal axis, a time frame of its own.
     CSekuro* item = doc.GetItem(allianz);
@@ -303,6 +308,39 @@ TEST_F(GraphViewTest, PrintPreviewRendersTheChartAndTheItemListPages) {
     });
     frame->ExecuteCommand(cmd::kFilePrintPreview);
     EXPECT_EQ(pages, 1);
+}
+
+TEST_F(GraphViewTest, PrintCommandsFromTheFramePrintTheListsChartSelectionWhileTheChartHasTheFocus) {
+    list->SelectItems(Ordinary());
+    chart->setFocus();
+    QPrinter& printer = frame->Printing().Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string path = registry.Folder().File("frame.pdf");
+    printer.setOutputFileName(QString::fromStdString(path));
+    const chart::PrintJob job = chart::MakePrintJob(doc, Ordinary(), {}, tw::test::FiguresNow());
+    const int pages = ChartPageCount(printer, job);
+    ASSERT_GE(pages, 2);
+    const auto printedPages = [&path] {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count("/Type /Page\n")) : -1;
+    };
+
+    // Print: the print dialog offers the job's pages; cancelling it prints nothing.
+    int offered = 0;
+    QTimer::singleShot(0, frame.get(), [&offered] {
+        auto* dialog = qobject_cast<QAbstractPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        offered = dialog->maxPage();
+        dialog->reject();
+    });
+    frame->ExecuteCommand(cmd::kFilePrint);
+    EXPECT_EQ(offered, pages);
+    EXPECT_EQ(printedPages(), -1);
+
+    // Printing without the dialog prints every page at once.
+    frame->ExecuteCommand(cmd::kFilePrintDirect);
+    EXPECT_EQ(printedPages(), pages);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
