@@ -337,10 +337,25 @@ TEST_F(GraphViewTest, PrintCommandsFromTheFramePrintTheListsChartSelectionWhileT
     EXPECT_EQ(offered, pages);
     EXPECT_EQ(printedPages(), -1);
 
-    // Printing without the dialog prints every page at once.
+    // Printing without the dialog, and the preview, show the whole job, whatever range the last print
+    // dialog chose.
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 2);
     frame->ExecuteCommand(cmd::kFilePrintDirect);
     EXPECT_EQ(printedPages(), pages);
     EXPECT_TRUE(dialogs.messages.empty());
+    printer.setPrintRange(QPrinter::PageRange);
+    int previewed = 0;
+    QTimer::singleShot(0, frame.get(), [&previewed] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        tw::test::PumpUntil([preview] { return preview->pageCount() > 0; });
+        previewed = preview->pageCount();
+        dialog->reject();
+    });
+    frame->ExecuteCommand(cmd::kFilePrintPreview);
+    EXPECT_EQ(previewed, pages);
 }
 
 TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
