@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 #include <QFile>
 #include <QPrinter>
@@ -329,20 +331,46 @@ TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
 TEST_F(GraphViewTest, DisplayQuotationsOpensTheSheetOnTheQuotationUnderTheCursorOrOnNone) {
     list->SelectItems({allianz});
     Paint();
-    const auto selectedRowOfSheet = [this] {
-        int row = -2;
-        QTimer::singleShot(0, frame.get(), [&row] {
+    // The sheet as Display quotations opened it: the quotation the page selected, and what its Import
+    // button opened (the list's own import, for this item).
+    struct Seen {
+        int selectRow = -2;
+        QString selectedDate;
+        QString importedSymbol;
+    };
+    const auto displayQuotations = [this] {
+        Seen seen;
+        QTimer::singleShot(0, frame.get(), [&seen] {
             auto* sheet = qobject_cast<CSKPropertiesSheet*>(QApplication::activeModalWidget());
             ASSERT_TRUE(sheet);
-            row = sheet->Form().Context().selectRow;
+            seen.selectRow = sheet->Form().Context().selectRow;
+            auto* quotations = sheet->findChild<QTreeView*>(QStringLiteral("quotations"));
+            ASSERT_TRUE(quotations && quotations->isVisible()) << "the sheet opens on the Quotations page";
+            seen.selectedDate = quotations->currentIndex().siblingAtColumn(0).data().toString();
+            QTimer::singleShot(0, sheet, [&seen] {
+                QWidget* source = QApplication::activeModalWidget();
+                ASSERT_TRUE(source && source->objectName() == QStringLiteral("importSourceDialog"));
+                seen.importedSymbol = source->findChild<QLineEdit*>(QStringLiteral("symbolEdit"))->text();
+                qobject_cast<QDialog*>(source)->reject();
+            });
+            sheet->findChild<QPushButton*>(QStringLiteral("importHistorical"))->click();
             sheet->reject();
         });
         chart->OnDisplayQuotations();
-        return row;
+        return seen;
     };
-    EXPECT_EQ(selectedRowOfSheet(), -1) << "no cursor and no interval: no quotation";
+    const std::vector<CKurs> quotes = doc.GetQuotationListCopy(allianz);
+    const Seen none = displayQuotations();
+    EXPECT_EQ(none.selectRow, -1) << "no cursor and no interval: no quotation";
+    EXPECT_EQ(none.selectedDate, QString::fromStdString(quotes.back().m_date.Format("%c"))) << "the newest";
+    EXPECT_EQ(none.importedSymbol, QStringLiteral("All"));
+
     Mouse(QEvent::MouseMove, X(42), Qt::NoButton);
-    EXPECT_EQ(selectedRowOfSheet(), chart->State().Points()[42].index);
+    const int index = chart->State().Points()[42].index;
+    const Seen under = displayQuotations();
+    EXPECT_EQ(under.selectRow, index);
+    EXPECT_EQ(under.selectedDate, QString::fromStdString(quotes.at(static_cast<size_t>(index)).m_date.Format("%c")))
+        << "the page shows the quotation under the cursor";
 }
 
 }  // namespace
