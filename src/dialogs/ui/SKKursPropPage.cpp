@@ -122,6 +122,8 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
     m_import = NewActionButton(kImport, "importHistorical", nullptr, this);
     m_formula = NewActionButton(kMathFormula, "mathFormula", kTipMathFormula, this);
     m_multiply = NewActionButton(kMultiply, "multiplyItems", kTipMultiply, this);
+    // The tips run to three lines: they stay long enough to be read.
+    for (QPushButton* b : {m_deleteInterval, m_deleteMultiple, m_formula, m_multiply}) b->setToolTipDuration(30000);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {m_new, m_edit, m_delete, m_deleteInterval, m_deleteMultiple, m_deleteAll})
