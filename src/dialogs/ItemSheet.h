@@ -62,8 +62,7 @@ enum class SheetChange {
     kQuotations,    // a page button changed the item's quotations
     // A formula was applied to the item's quotations: everything kQuotations says, and a split (x/N, x*N)
     // has also rescaled the item's transactions, units and limit warnings; pages that show those read them
-    // again from the item. The sheet's record takes the new limits first, and fills the pages not shown yet
-    // again.
+    // again from the item.
     kQuotationsRescaled,
     kTransactions,  // a page button changed transactions
     kEndRequested,  // a page asked the sheet to end (see ItemSheetForm::RequestEnd)
@@ -88,9 +87,8 @@ public:
     ItemPageForm& operator=(const ItemPageForm&) = delete;
 
     virtual PageId Id() const = 0;
-    // Takes the page's values from the record, before the page is first shown (also again, when the record
-    // changes before then). Keep it cheap: what the page lists from the document (quotations,
-    // transactions) it reads in OnFirstShow.
+    // Takes the page's values from the record, before the sheet opens. Keep it cheap: what the page lists
+    // from the document (quotations, transactions) it reads in OnFirstShow.
     virtual void Fill(const ItemSheetValues& values) = 0;
     // The page is shown for the first time.
     virtual void OnFirstShow() {}
@@ -173,6 +171,8 @@ public:
     SheetEnd EndRequest() const { return m_end; }
 
 private:
+    void TakeRescaledLimits();
+
     struct Entry {
         std::unique_ptr<ItemPageForm> form;
         bool shown = false;
