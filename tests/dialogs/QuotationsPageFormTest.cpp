@@ -50,10 +50,11 @@ class ListeningPage : public ItemPageForm {
 public:
     ListeningPage(ItemSheetForm& sheet, PageId id) : ItemPageForm(sheet), m_id(id) {}
     PageId Id() const override { return m_id; }
-    void Fill(const ItemSheetValues&) override {}
+    void Fill(const ItemSheetValues& values) override { filled = values; }
     void WriteBack(ItemSheetValues&) const override {}
     void OnSheetChange(SheetChange change) override { heard.push_back(change); }
     std::vector<SheetChange> heard;
+    ItemSheetValues filled;
 
 private:
     PageId m_id;
@@ -69,8 +70,9 @@ protected:
     void Quote(ItemId id, const DateTime& when, double close) { Item(id).AddOrUpdateQuotation(CKurs(when, close), false); }
     std::vector<double> Closes(ItemId id) const { return DocumentFixture::Closes(doc->GetQuotationListCopy(id)); }
 
-    // The sheet of `id` with the page shown, and beside it a page that hears the changes.
-    QuotationsPageForm& Open(int selectRow = -1, ItemId id = kNoItem) {
+    // The sheet of `id` with the page shown, and beside it a page that hears the changes (shown too, unless
+    // `showOthers` is false).
+    QuotationsPageForm& Open(int selectRow = -1, ItemId id = kNoItem, bool showOthers = true) {
         if (id == kNoItem) id = item;
         const ItemKind kind = KindOf(Item(id));
         sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&Doc(), id, kind, selectRow},
@@ -84,7 +86,9 @@ protected:
         listener = listening.get();
         sheet->AddPage(std::move(listening));
         form.SetDialogs(&scripted);
-        for (int i = 0; i < sheet->PageCount(); ++i) sheet->ShowPage(i);
+        for (int i = 0; i < sheet->PageCount(); ++i) {
+            if (showOthers || &sheet->Page(i) == &form) sheet->ShowPage(i);
+        }
         return form;
     }
 
@@ -361,6 +365,25 @@ TEST_F(QuotationsPageFormTest, FormulaFromTheOldestToTheSelectedQuotation) {
         EXPECT_EQ(listener->heard, std::vector<SheetChange>{SheetChange::kQuotationsRescaled});
         listener->heard.clear();
     }
+}
+
+TEST_F(QuotationsPageFormTest, ASplitsRescaledLimitsSurviveOkAndReachPagesNotShownYet) {
+    Quote(item, DateTime(2021, 3, 1, 20, 0, 0), 10);
+    Quote(item, DateTime(2021, 3, 2, 20, 0, 0), 20);
+    Item(item).m_bWarnAbove = 1;
+    Item(item).m_dWarnAbove = 30;
+    Item(item).m_bWarnBelow = 1;
+    Item(item).m_dWarnBelow = 8;
+    QuotationsPageForm& page = Open(-1, kNoItem, false);
+    scripted.formula = [](ApplyFormulaForm&) { return true; };  // "x/2"
+    page.ApplyFormula();
+    ASSERT_EQ(Closes(item), (std::vector<double>{5, 10}));
+    EXPECT_EQ(listener->filled.properties.limits.m_dWarnAbove, 15) << "a page shown later shows the new limit";
+
+    ApplyItemSheetValues(Doc(), item, sheet->CollectValues());  // OK
+    EXPECT_EQ(Item(item).m_dWarnAbove, 15);
+    EXPECT_EQ(Item(item).m_dWarnBelow, 4);
+    EXPECT_EQ(Item(item).m_bWarnAbove, 1);
 }
 
 TEST_F(QuotationsPageFormTest, AFormulaThatGivesNoNumbersIsRefusedWithAMessage) {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "dialogs/PageColumns.h"
 #include "dialogs/ui/DialogWidgets.h"
 #include "dialogs/ui/QuotationDialogs.h"
+#include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
@@ -120,6 +122,8 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
     m_import = NewActionButton(kImport, "importHistorical", nullptr, this);
     m_formula = NewActionButton(kMathFormula, "mathFormula", kTipMathFormula, this);
     m_multiply = NewActionButton(kMultiply, "multiplyItems", kTipMultiply, this);
+    // The tips run to three lines: they stay long enough to be read.
+    for (QPushButton* b : {m_deleteInterval, m_deleteMultiple, m_formula, m_multiply}) b->setToolTipDuration(30000);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {m_new, m_edit, m_delete, m_deleteInterval, m_deleteMultiple, m_deleteAll})
@@ -155,6 +159,8 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
     });
     UpdateButtons();
     FollowPalette();
+    // Widths before the list is read, for the sheet to size itself by.
+    FitColumns();
 }
 
 CSKKursPropPage::~CSKKursPropPage() { m_form.SetDialogs(nullptr); }
@@ -164,6 +170,14 @@ QString CSKKursPropPage::Caption() const { return QString::fromUtf8(kCaption); }
 void CSKKursPropPage::Load() {
     ShowList();
     FitColumns();
+}
+
+QSize CSKKursPropPage::sizeHint() const {
+    QSize hint = ItemPageWidget::sizeHint();
+    int columns = 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    for (int c = 0; c < QuotationsPageForm::kColumnCount; ++c) columns += m_list->columnWidth(c);
+    hint.rwidth() += std::max(0, columns - m_list->sizeHint().width());
+    return hint;
 }
 
 void CSKKursPropPage::OnSheetChange(SheetChange) {
@@ -216,10 +230,12 @@ void CSKKursPropPage::FitColumns() {
     const int padding = metrics.averageCharWidth() * 3;
     for (int c = 0; c < QuotationsPageForm::kColumnCount; ++c) {
         const QString heading = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        // A later quotation's date shows in brackets.
-        const QString sample = c == QuotationsPageForm::kDate
-                                   ? QStringLiteral("(%1)").arg(QString::fromStdString(m_form.CellText(0, c)))
-                                   : QString::fromStdString(m_form.CellText(0, c));
+        // A later quotation's date shows in brackets; before the list is read, today's date stands in.
+        const std::string text = m_form.RowCount() > 0 || c != QuotationsPageForm::kDate
+                                     ? m_form.CellText(0, c)
+                                     : tw::GetClock().Now().Format("%c");
+        const QString sample = c == QuotationsPageForm::kDate ? QStringLiteral("(%1)").arg(QString::fromStdString(text))
+                                                              : QString::fromStdString(text);
         const int needed = std::max(metrics.horizontalAdvance(heading), metrics.horizontalAdvance(sample)) + padding;
         m_list->setColumnWidth(c, std::max(c < static_cast<int>(widths.size()) ? widths[static_cast<size_t>(c)] : 0, needed));
     }

@@ -50,6 +50,9 @@ public:
     // The page holds no values of the item: its buttons act on the document at once.
     void Store() override {}
     void OnSheetChange(SheetChange change) override;
+    // Room for every column at its width beside the buttons, so that the sheet opens without hiding the
+    // right-hand columns behind a scroll bar.
+    QSize sizeHint() const override;
 
     QTreeView* List() const { return m_list; }
     QuotationListModel* Model() const { return m_model; }

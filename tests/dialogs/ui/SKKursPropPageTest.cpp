@@ -123,6 +123,12 @@ TEST_F(SKKursPropPageTest, ListsNewestFirstWithItsButtonsNamedAndEnabledBySelect
     EXPECT_GE(List().columnWidth(0), List().fontMetrics().horizontalAdvance(QStringLiteral("(") + Cell(0, 0) + ")"))
         << "the date is not cut";
     EXPECT_EQ(List().model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 100, 0));
+    // At the least size the sheet opens with, every column is in view.
+    sheet->resize(sheet->sizeHint());
+    sheet->show();
+    QApplication::processEvents();
+    EXPECT_LE(List().header()->length(), List().viewport()->width());
+    sheet->resize(760, 480);
 
     for (const char* name : {"newQuotation", "editQuotation", "deleteQuotation", "deleteInterval", "deleteMultiple",
                              "deleteAll", "updateQuotation", "importHistorical", "mathFormula", "multiplyItems"}) {

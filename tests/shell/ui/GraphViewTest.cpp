@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QAbstractPrintDialog>
@@ -443,6 +444,26 @@ TEST_F(GraphViewTest, DisplayQuotationsOpensTheSheetOnTheQuotationUnderTheCursor
     QApplication::sendEvent(chart, &event);
     EXPECT_EQ(popup.selectRow, chart->State().Points()[300].index);
     EXPECT_EQ(popup.selectedDate, dateOf(300));
+}
+
+TEST_F(GraphViewTest, TheSheetOpenedFromTheChartImportsForItsOwnItem) {
+    list->SelectItems({allianz});
+    Paint();
+    QString importedSymbol;
+    QTimer::singleShot(0, frame.get(), [&importedSymbol] {
+        auto* sheet = qobject_cast<CSKPropertiesSheet*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(sheet);
+        QTimer::singleShot(0, sheet, [&importedSymbol] {
+            QWidget* source = QApplication::activeModalWidget();
+            ASSERT_TRUE(source && source->objectName() == QStringLiteral("importSourceDialog"));
+            importedSymbol = source->findChild<QLineEdit*>(QStringLiteral("symbolEdit"))->text();
+            qobject_cast<QDialog*>(source)->reject();
+        });
+        sheet->findChild<QPushButton*>(QStringLiteral("importHistorical"))->click();
+        sheet->reject();
+    });
+    chart->OnDisplayQuotations();
+    EXPECT_EQ(importedSymbol, QStringLiteral("All")) << "the list's own import, for the charted item";
 }
 
 }  // namespace
