@@ -75,7 +75,7 @@ TEST_F(SKPropPageTest, ControlsShowTheItemAndEveryOneIsNamed) {
     EXPECT_EQ(Find<QComboBox>("template")->currentText(), QStringLiteral("Metals"));
     EXPECT_EQ(Find<QComboBox>("template")->itemText(0), QStringLiteral("-- Local definition / Non-template --"));
     EXPECT_TRUE(Find<QPushButton>("wizard")->isEnabled());
-    EXPECT_FALSE(Find<QPushButton>("edit")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("edit")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("delete")->isEnabled());
     for (QWidget* w : sheet->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || !w->isVisibleTo(sheet.get())) continue;
