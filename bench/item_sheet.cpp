@@ -43,6 +43,7 @@ public:
     bool RunUpdateDateDialog(UpdateQuotationOnForm&) override { return false; }
     void SetClipboardData(const std::string&, const std::string&, const std::string&) override {}
     std::optional<std::string> ClipboardData(const std::string&) override { return std::nullopt; }
+    bool HasClipboardData(const std::string&) override { return false; }
 };
 
 struct Portfolio {

@@ -25,6 +25,7 @@
 #include "model/ItemProperties.h"
 #include "model/Kurs.h"
 #include "model/Notifier.h"
+#include "model/PortfolioArchive.h"
 #include "model/SekuroItem.h"
 #include "model/Transaction.h"
 #include "platform/Archive.h"
@@ -121,6 +122,15 @@ public:
     // A formula link that is none or names an item not in the document becomes the item itself; an
     // exchange link that is none or names such an item becomes none, with conversion switched off.
     void RepairItemLinks();
+    // The item whose link identity is `identity`; kNoItem when none has it (0 names none).
+    ItemId FindItemByLinkIdentity(uint32_t identity) const;
+    // Appends items that came through the clipboard, with one refresh; returns their ids in list order.
+    // Each takes a name no item of the document has (ignoring case), becomes an ordinary item and reads
+    // its own figures for x. Links to another pasted item stay; the others are repaired: with
+    // `trustLinkIdentities` the back-up identity finds the linked item in the document, else, or when it
+    // has gone, a formula link reads the item itself and an exchange link becomes none with conversion
+    // switched off. The linked copies that came along are dropped.
+    std::vector<ItemId> PasteItems(LoadedItemList pasted, bool trustLinkIdentities);
     // The close of the cash account's latest quotation; 0 without cash account or quotation.
     double GetCashAccountBalance() const;
     // Removes and deletes every item.
@@ -156,6 +166,10 @@ public:
     // The name and symbol alone, as a page hands them over before a download uses them; modified, views.
     // Nothing when both are as the item has them.
     void SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol);
+    // The time frame of the item's chart (what zooming the chart changes): both limits with their dates.
+    // Modified and the views refreshed with the item as hint; false without item.
+    bool SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
+                               const tw::DateTime& endDate);
     // Recalculates the item's units, average price and break-even from its transactions and refreshes the
     // views (what closing its sheet without OK does).
     void RecalculateInvestmentFigures(ItemId id);

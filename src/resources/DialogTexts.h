@@ -56,6 +56,14 @@ namespace zoomnote {
 inline constexpr const char* kCaption = "Note";
 }  // namespace zoomnote
 
+namespace compgraph {
+inline constexpr const char* kCaption = "Comparison chart properties";
+inline constexpr const char* kGroupTimeFrame = "Chart time frame";
+inline constexpr const char* kBegin = "Begin";
+inline constexpr const char* kEnd = "End";
+inline constexpr const char* kGrid = "Display grid lines";
+}  // namespace compgraph
+
 namespace general {
 inline constexpr const char* kCaption = "General";
 inline constexpr const char* kName = "Name:";

@@ -9,6 +9,7 @@
 
 #include "model/ItemId.h"
 #include "shell/FrameCommands.h"
+#include "shell/GraphViewSettings.h"
 
 class DownloadStatusRecord;
 
@@ -25,6 +26,9 @@ public:
     virtual void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveViewOptions() = 0;
+    // Opens the focused item's sheet at its Quotations page with the quotation at `quotationIndex` of
+    // its list selected (-1: none), as "Display quotations" from the chart; false when the list cannot.
+    virtual bool ShowQuotations(int /*quotationIndex*/) { return false; }
 };
 
 class IFrameChartView {
@@ -37,6 +41,8 @@ public:
     virtual bool IsItemInChart(ItemId id) const = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveSettings() = 0;
+    // The comparison chart's time frame and grid, which the printed comparison uses too.
+    virtual GraphViewSettings ComparisonSettings() const { return {}; }
 };
 
 class IDownloadsWindow {

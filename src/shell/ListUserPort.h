@@ -28,4 +28,6 @@ public:
     virtual void SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) = 0;
     // What the clipboard holds under `mimeType`; none when it holds nothing of that type.
     virtual std::optional<std::string> ClipboardData(const std::string& mimeType) = 0;
+    // Whether it holds anything under `mimeType`, without fetching it (the menus ask at every update).
+    virtual bool HasClipboardData(const std::string& mimeType) = 0;
 };

@@ -23,6 +23,7 @@ bool IsHandledCommand(int id) {
         case kRefresh: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
         case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kImportHistorical:
         case kImportAllHistorical:
+        case kCompareAll:
             return true;
         default:
             return ColumnOfCommand(id) >= 0 || IsTimeFrameCommand(id);
@@ -381,6 +382,7 @@ void CPortfolioList::FillCommandContext(FrameCommandContext& c) const {
 CommandState CPortfolioList::CommandStateOf(int id, CommandState frameRule) const {
     using namespace cmd;
     if (IsItemCommand(id)) return ItemCommandState(id, frameRule);
+    if (IsEditCommand(id)) return EditCommandState(id, frameRule);
     if (!IsHandledCommand(id)) return CommandState{false, false};
     if (const int column = ColumnOfCommand(id); column >= 0) return CommandState{true, m_options.IsColumnShown(column)};
     if (IsTimeFrameCommand(id)) return CommandState{true, m_options.IsTimeFrameChecked(TimeFrameDaysOfCommand(id))};
@@ -402,6 +404,10 @@ bool CPortfolioList::OnCommand(int id) {
         // The state may have changed since the menus were last updated. The update for a date tells the
         // user itself when nothing is selected.
         if (id == kUpdateQuotationDate || ItemCommandState(id, CommandState{}).enabled) OnItemCommand(id);
+        return true;
+    }
+    if (IsEditCommand(id)) {
+        if (EditCommandState(id, CommandState{}).enabled) OnEditCommand(id);
         return true;
     }
     if (!IsHandledCommand(id)) return false;
@@ -462,6 +468,14 @@ bool CPortfolioList::OnCommand(int id) {
             if (id == kImportAllHistorical) SelectAllItems();
             // Starting over takes the selection as it is then.
             m_import.Run([this] { return HistoricalImportCandidates(m_doc, m_selected); });
+            break;
+        case kCompareAll:
+            // Every item in the chart, or, when they all are already, none.
+            if (static_cast<int>(m_selected.size()) != RowCount()) {
+                SelectAllItems();
+            } else {
+                SelectItems({});
+            }
             break;
         default:
             break;

@@ -220,9 +220,9 @@ TEST_F(PortfolioListTest, CommandStatesFollowTheSelection) {
     list->OnSelectionChanged(history, true, {history});
     EXPECT_TRUE(list->CommandStateOf(cmd::kRecalculateHistory, {}).enabled);
     EXPECT_TRUE(list->CommandStateOf(cmd::kUpdateQuotation, {}).enabled);
-    // Commands whose dialogs come later stay off.
-    for (int id : {cmd::kDeleteItem, cmd::kEditCopy, cmd::kExportPortfolio})
-        EXPECT_FALSE(list->CommandStateOf(id, {}).enabled) << id;
+    // A built-in item alone can be copied, not deleted.
+    EXPECT_FALSE(list->CommandStateOf(cmd::kDeleteItem, {}).enabled);
+    EXPECT_TRUE(list->CommandStateOf(cmd::kEditCopy, {}).enabled);
 
     FrameCommandContext context;
     list->FillCommandContext(context);

@@ -34,8 +34,9 @@ public:
         return a;
     }
     std::string AskOpenPath(const std::string&) override { return NextPath(); }
-    std::string AskSavePath(const std::string& suggested, const std::string&, const std::string&, bool) override {
-        suggestedNames.push_back(suggested);
+    std::string AskSavePath(const std::string& suggested, const std::string& filter, const std::string& suffix,
+                            bool confirmOverwrite) override {
+        savePathRequests.push_back({suggested, filter, suffix, confirmOverwrite});
         return NextPath();
     }
     bool OpenWebPage(const std::string& url) override {
@@ -49,9 +50,13 @@ public:
     std::vector<std::string> saveQuestions;
     std::deque<IDocumentPrompts::Answer> saveAnswers;
     std::deque<std::string> paths;
-    std::vector<std::string> suggestedNames;  // what the save dialogs proposed
     bool yesNoAnswer = false;
     std::vector<std::string> openedPages;
+    struct SavePathRequest {
+        std::string suggested, filter, suffix;
+        bool confirmOverwrite;
+    };
+    std::vector<SavePathRequest> savePathRequests;
     bool openAnswer = true;
 
 private:
@@ -90,6 +95,7 @@ public:
         if (it == clipboard.end()) return std::nullopt;
         return it->second;
     }
+    bool HasClipboardData(const std::string& mimeType) override { return clipboard.count(mimeType) != 0; }
 };
 
 }  // namespace tw::test

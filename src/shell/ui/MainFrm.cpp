@@ -772,6 +772,17 @@ void CMainFrame::SetChartView(IFrameChartView* chart, QWidget* widget) {
     RequestCommandUpdate();
 }
 
+bool CMainFrame::ShowQuotations(int quotationIndex) {
+    if (!StateOf(cmd::kDisplayQuotations, CommandContext()).enabled) {
+        RequestCommandUpdate();
+        return false;
+    }
+    if (m_list && m_list->ShowQuotations(quotationIndex)) return true;
+    // A list that cannot open a chosen quotation still shows the item's quotations.
+    ExecuteCommand(cmd::kDisplayQuotations);
+    return true;
+}
+
 void CMainFrame::SetDownloadsWindow(IDownloadsWindow* window) {
     m_downloadsWindow = window;
     RequestCommandUpdate();

@@ -98,6 +98,11 @@ public:
     // ---- parts plugged in by their own windows
     void SetListView(IFrameListView* list, QWidget* widget);
     void SetChartView(IFrameChartView* chart, QWidget* widget);
+    IFrameListView* ListView() const { return m_list; }
+    IFrameChartView* ChartView() const { return m_chart; }
+    // "Display quotations" for a chosen quotation of the focused item (-1: none), when the command's
+    // rules allow it; false when it was not carried out.
+    bool ShowQuotations(int quotationIndex);
     void SetDownloadsWindow(IDownloadsWindow* window);
     void SetTrayIcon(QSystemTrayIcon* tray);
 

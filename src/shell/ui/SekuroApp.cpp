@@ -17,6 +17,7 @@
 #include "shell/CommandLineModes.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/Options.h"
+#include "shell/ui/GraphView.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/QtUserDialogs.h"
 #include "shell/ui/SekuroLView.h"
@@ -102,7 +103,10 @@ int RunWindowedSession(const WindowedRun& run) {
         context.programFolder = ProgramFolder();
         context.calculator = FindCalculator();
         CMainFrame frame(context);
-        (new CSekuroLView(doc, tw::Registry()))->AttachToFrame(frame);  // the frame's splitter owns it
+        // The frame's splitter owns both views.
+        auto* list = new CSekuroLView(doc, tw::Registry());
+        list->AttachToFrame(frame);
+        (new CGraphView(doc, tw::Registry()))->AttachToFrame(frame, *list);
         CDlgConn downloads({run.options, context.registry, updateMode,
                             [&frame] { frame.ExecuteCommand(cmd::kAbortDownloads); }, {}},
                            &frame);

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 
 #include <algorithm>
@@ -11,13 +14,17 @@
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "model/SekuroDoc.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "resources/Menus.h"
 #include "resources/Strings.h"
 #include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ui/DlgImport.h"
 #include "retrieval/ui/DlgImportSource.h"
+#include "shell/ChartPrint.h"
+#include "shell/ui/ChartPrinting.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/ModalDialogs.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -147,6 +154,10 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int, int) {
         if (!m_applyingColumns) ReadColumns();
     });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        ShowContextMenu(true, header->viewport()->mapToGlobal(pos));
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SyncSelection(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SyncSelection(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { m_list.OnDoubleClick(); });
@@ -224,9 +235,24 @@ bool CSekuroLView::IsItemTypeDarkBackground(ItemId id) const {
 
 void CSekuroLView::FillCommandContext(FrameCommandContext& context) const { m_list.FillCommandContext(context); }
 
-bool CSekuroLView::OnCommand(int id) { return m_list.OnCommand(id); }
+namespace {
+
+bool IsPrintCommand(int id) {
+    return id == cmd::kFilePrint || id == cmd::kFilePrintDirect || id == cmd::kFilePrintPreview;
+}
+
+}  // namespace
+
+bool CSekuroLView::OnCommand(int id) {
+    if (IsPrintCommand(id)) {
+        Print(id);
+        return true;
+    }
+    return m_list.OnCommand(id);
+}
 
 CommandState CSekuroLView::CommandStateOf(int id, CommandState frameRule) const {
+    if (IsPrintCommand(id)) return frameRule;
     return m_list.CommandStateOf(id, frameRule);
 }
 
@@ -242,6 +268,22 @@ bool CSekuroLView::RunImport(ImportForm& form) {
 
 bool CSekuroLView::ImportStopped() const { return m_frame != nullptr && m_frame->CloseRequested(); }
 
+void CSekuroLView::Print(int command) {
+    if (m_frame == nullptr) return;
+    // The comparison's time frame and grid are the chart's; the items are the list's own chart selection.
+    const IFrameChartView* chart = m_frame->ChartView();
+    const GraphViewSettings settings = chart ? chart->ComparisonSettings() : GraphViewSettings{};
+    const chart::PrintJob job = chart::MakePrintJob(m_doc, m_list.ChartSelection(), settings.Frame(), tw::GetClock().Now());
+    PrintSettings& printing = m_frame->Printing();
+    if (command == cmd::kFilePrintPreview) {
+        printing.RunPreview(this, [&job](QPrinter& printer) { PrintChartPages(printer, job); });
+        return;
+    }
+    QPrinter& printer = printing.Printer();
+    if (command == cmd::kFilePrint && !printing.RunPrintDialog(this, ChartPageCount(printer, job))) return;
+    if (!PrintChartPages(printer, job)) m_dialogs->ShowMessage(tw::LoadString(61070), INotifier::kExclamation);
+}
+
 void CSekuroLView::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) {
     m_list.OnDownloadResult(std::move(record));
 }
@@ -251,6 +293,43 @@ void CSekuroLView::UpdateView(ItemId hint) { m_list.OnUpdate(hint); }
 void CSekuroLView::SaveViewOptions() {
     ReadColumns();
     listview::SaveListViewOptions(m_registry, m_list.Options());
+}
+
+// ---------------------------------------------------------------- context menus
+
+void CSekuroLView::contextMenuEvent(QContextMenuEvent* event) {
+    const QPoint global = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : KeyboardMenuPoint();
+    ShowContextMenu(false, global);
+    event->accept();
+}
+
+void CSekuroLView::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier);
+    if (shiftF10 || event->key() == Qt::Key_Menu) {
+        ShowContextMenu(false, KeyboardMenuPoint());
+        event->accept();
+        return;
+    }
+    CListViewEx::keyPressEvent(event);
+}
+
+QPoint CSekuroLView::KeyboardMenuPoint() const {
+    const QRect rows = viewport()->rect();
+    const QRect cell = visualRect(currentIndex());
+    // The menu must not cover the row it is about.
+    if (currentIndex().isValid() && rows.intersects(cell))
+        return viewport()->mapToGlobal(QPoint(cell.left() + 5, std::min(cell.bottom(), rows.bottom())));
+    return viewport()->mapToGlobal(QPoint(5, 5));
+}
+
+void CSekuroLView::ShowContextMenu(bool columns, const QPoint& global) {
+    if (m_frame == nullptr) return;
+    // The rules see the selection as it is after the click that opened the menu.
+    SyncSelection();
+    std::unique_ptr<QMenu> menu = m_frame->CreatePopupMenu(columns ? tw::ColumnMenu() : tw::ListItemMenu());
+    menu->setObjectName(columns ? QStringLiteral("columnMenu") : QStringLiteral("itemMenu"));
+    menu->setAccessibleName(columns ? QStringLiteral("Columns") : QStringLiteral("Item commands"));
+    menu->exec(global);
 }
 
 // ---------------------------------------------------------------- columns
@@ -430,4 +509,9 @@ std::optional<std::string> CSekuroLView::ClipboardData(const std::string& mimeTy
     if (mime == nullptr || !mime->hasFormat(type)) return std::nullopt;
     const QByteArray bytes = mime->data(type);
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool CSekuroLView::HasClipboardData(const std::string& mimeType) {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    return mime != nullptr && mime->hasFormat(QString::fromStdString(mimeType));
 }

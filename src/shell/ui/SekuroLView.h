@@ -91,6 +91,10 @@ public:
     void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) override;
     void UpdateView(ItemId hint) override;
     void SaveViewOptions() override;
+    bool ShowQuotations(int quotationIndex) override {
+        m_list.ShowQuotations(quotationIndex);
+        return true;
+    }
 
     // ---- IListUserPort
     void ShowMessage(const std::string& text, INotifier::Icon icon) override { m_dialogs->ShowMessage(text, icon); }
@@ -109,12 +113,25 @@ public:
     bool RunUpdateDateDialog(UpdateQuotationOnForm& form) override;
     void SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) override;
     std::optional<std::string> ClipboardData(const std::string& mimeType) override;
+    bool HasClipboardData(const std::string& mimeType) override;
 
 signals:
     // The selection changed: the chart and the command states follow it.
     void selectionChanged();
 
+protected:
+    // A right click on a row or below the rows, the context-menu key and Shift+F10 give the item menu
+    // (the keyboard's by the focused row); a right click on the header gives the column menu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Shows the frame's column menu or item menu at `global` (nothing without a frame).
+    void ShowContextMenu(bool columns, const QPoint& global);
+    // Where a menu opened from the keyboard appears: below the focused row's first cell when it is in
+    // view, else at the top-left corner of the rows.
+    QPoint KeyboardMenuPoint() const;
+
     // ---- IListWindow
     void BeginResetRows() override;
     void EndResetRows() override;
@@ -134,6 +151,8 @@ private:
     bool RunImportSource(ImportSourceForm& form) override;
     bool RunImport(ImportForm& form) override;
     bool ImportStopped() const override;
+    // Prints the chart of the chart selection: with the print dialog, without it, or in the preview.
+    void Print(int command);
 
     // Puts the options' widths, order and sort arrow on the header.
     void ApplyColumns();

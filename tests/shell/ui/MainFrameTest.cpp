@@ -208,7 +208,9 @@ TEST_F(MainFrameTest, SaveAsProposesTheFileNameOnceWithItsExtension) {
     Frame().ExecuteCommand(cmd::kFileSaveAs);
     ASSERT_TRUE(Frame().NewDocument());
     Frame().ExecuteCommand(cmd::kFileSaveAs);
-    EXPECT_EQ(dialogs.suggestedNames, (std::vector<std::string>{"depot.tkw", "Quotes.tkw"}));
+    std::vector<std::string> proposed;
+    for (const auto& request : dialogs.savePathRequests) proposed.push_back(request.suggested);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"depot.tkw", "Quotes.tkw"}));
 }
 
 TEST_F(MainFrameTest, APortfolioSavedThroughTheSaveQuestionJoinsTheRecentFiles) {

@@ -3,8 +3,18 @@
 // the painting of visible rows only, and the colour widgets.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -15,6 +25,7 @@
 #include "UiTestSupport.h"
 #include "model/SekuroDoc.h"
 #include "resources/CommandIds.h"
+#include "resources/Strings.h"
 #include "shell/Options.h"
 #include "shell/ui/ColorWidgets.h"
 #include "shell/ui/ElidingLabel.h"
@@ -160,7 +171,7 @@ TEST_F(SekuroLViewTest, StatusBarShowsTotalAndSelection) {
     Frame().UpdateCommandStates();
     EXPECT_TRUE(Frame().Action(cmd::kUpdateQuotation)->isEnabled());
     EXPECT_TRUE(Frame().Action(cmd::kProperties)->isEnabled());
-    EXPECT_FALSE(Frame().Action(cmd::kDeleteItem)->isEnabled());
+    EXPECT_TRUE(Frame().Action(cmd::kDeleteItem)->isEnabled());
 }
 
 TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
@@ -292,6 +303,182 @@ TEST_F(SekuroLViewTest, DarkColourSchemeKeepsRowsReadable) {
     tw::test::MaybeGrab(Frame(), "list-dark");
     frame.reset();
     QApplication::setPalette(light);
+}
+
+// What a popup menu showed while `open` ran: its object name, its entries' texts and where it appeared;
+// the menu is closed as soon as it is up.
+struct ShownMenu {
+    QString name;
+    QStringList entries;
+    QPoint at;
+};
+
+ShownMenu CaptureMenu(const std::function<void()>& open) {
+    ShownMenu shown;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        shown.name = menu->objectName();
+        shown.at = menu->pos();
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator()) shown.entries << a->text();
+        tw::test::MaybeGrab(*menu, shown.name.toStdString());
+        menu->close();
+    });
+    poll.start();
+    open();
+    return shown;
+}
+
+TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
+    Open();
+    Frame().show();
+    const ItemId basf = Find("BASF");
+    view->SelectItems({basf});
+    const int row = view->RowOf(basf);
+    const QRect cell = view->visualRect(view->Model().index(row, 0));
+
+    // A right click on a row: the item menu, where the mouse is.
+    const QPoint onRow = view->viewport()->mapToGlobal(cell.center());
+    ShownMenu menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), onRow);
+        QApplication::sendEvent(view->viewport(), &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+    ASSERT_FALSE(menu.entries.isEmpty());
+    EXPECT_EQ(menu.entries.front(), QStringLiteral("&Cut"));
+    EXPECT_EQ(menu.entries.back(), QStringLiteral("&Properties"));
+    EXPECT_EQ(menu.at, onRow);
+
+    // A right click on the header: the columns.
+    QHeaderView* header = view->horizontalHeader();
+    const QPoint onHeader(30, header->height() / 2);
+    menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onHeader, header->viewport()->mapToGlobal(onHeader));
+        QApplication::sendEvent(header->viewport(), &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("columnMenu"));
+    EXPECT_TRUE(menu.entries.contains(QStringLiteral("User-defined Value")));
+
+    // Shift+F10 and the context-menu key: the item menu by the focused row, never the header's.
+    const QRect rowGlobal(view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        SCOPED_TRACE(key);
+        menu = CaptureMenu([&, key = key, modifiers = modifiers] {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(view, &press);
+        });
+        EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+        EXPECT_GE(menu.at.y(), rowGlobal.top());
+        EXPECT_LE(menu.at.y(), rowGlobal.bottom() + 1);
+    }
+    // So does a context-menu event that the keyboard caused.
+    menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(view, &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+}
+
+TEST_F(SekuroLViewTest, CopyAndPasteThroughTheDesktopClipboard) {
+    Open();
+    const ItemId basf = Find("BASF");
+    view->SelectItems({basf});
+    Frame().ExecuteCommand(cmd::kEditCopy);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasFormat(QStringLiteral("application/x-tkwskcb")));
+    EXPECT_EQ(mime->text(), QStringLiteral("BASF\n"));
+    Frame().UpdateCommandStates();
+    EXPECT_TRUE(Frame().Action(cmd::kEditPaste)->isEnabled());
+
+    Frame().ExecuteCommand(cmd::kEditPaste);
+    const ItemId copy = Find("Copy of BASF");
+    ASSERT_NE(copy, kNoItem);
+    EXPECT_EQ(view->currentIndex().row(), view->RowOf(copy));
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(view->RowOf(copy), {}));
+    EXPECT_EQ(doc.GetQuotationListCopy(copy).size(), doc.GetQuotationListCopy(basf).size());
+
+    // Text from elsewhere is no portfolio item: Paste is off.
+    QApplication::clipboard()->setText(QStringLiteral("BASF"));
+    Frame().UpdateCommandStates();
+    EXPECT_FALSE(Frame().Action(cmd::kEditPaste)->isEnabled());
+}
+
+TEST_F(SekuroLViewTest, ExportAsksForAFileAndNeverWritesOverThePortfolio) {
+    Open();
+    // The list's own windows this time: the save dialog and the message boxes as the user sees them.
+    CSekuroLView own(doc, registry.Store());
+    const std::string portfolio = doc.GetPathName();
+    const std::string before = tw::test::ReadFileText(portfolio);
+    QStringList seen;
+    int dialogs = 0;
+    QPointer<QWidget> handled;  // answered, and not gone yet
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == handled) return;
+        handled = modal;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << box->text();
+            // Replacing the portfolio is confirmed in the dialog; the list refuses it all the same.
+            box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (++dialogs == 1) {
+                EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("CSV Files (*.csv)")});
+                EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("csv"));
+                EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+                ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+                EXPECT_EQ(dialog->selectedFiles().first().toStdString(),
+                          portfolio.substr(0, portfolio.size() - 4) + ".csv");
+                tw::test::MaybeGrab(*dialog, "export-quotations");
+                dialog->selectFile(QString::fromStdString(portfolio));
+                // As the Save button does; queued, since it asks the overwrite question in a loop of its own.
+                QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                                          Qt::QueuedConnection);
+            } else {
+                dialog->reject();
+            }
+        }
+    });
+    poll.start();
+    own.OnCommand(cmd::kExportQuotations);
+    poll.stop();
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("already exists")));
+    EXPECT_EQ(seen[1].toStdString(), tw::LoadString(61062));
+    EXPECT_EQ(tw::test::ReadFileText(portfolio), before);
+}
+
+TEST_F(SekuroLViewTest, PortfolioExportTakesTheExtensionOfTheChosenFileType) {
+    Open();
+    CSekuroLView own(doc, registry.Store());
+    const std::string folder = registry.Folder().Path();
+    QPointer<QWidget> handled;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog == handled) return;
+        handled = dialog;
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{QStringLiteral("Excel Files (*.xls)"), QStringLiteral("Text Files (*.txt)")}));
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xls"));
+        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), folder + "/figures.xls");
+        dialog->selectNameFilter(QStringLiteral("Text Files (*.txt)"));
+        emit dialog->filterSelected(QStringLiteral("Text Files (*.txt)"));
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("txt"));
+        dialog->selectFile(QString::fromStdString(folder + "/summary"));
+        QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+    });
+    poll.start();
+    own.OnCommand(cmd::kExportPortfolio);
+    const std::string text = tw::test::ReadFileText(folder + "/summary.txt");
+    EXPECT_NE(text.find("BASF"), std::string::npos);
 }
 
 TEST(ColorWidgets, SwatchButtonDrawsBorderGreyRingAndColour) {
