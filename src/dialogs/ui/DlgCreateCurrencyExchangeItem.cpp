@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "resources/ServerPropTexts.h"
+#include "retrieval/ui/ImportWidgets.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ DlgCreateCurrencyExchangeItem::DlgCreateCurrencyExchangeItem(CurrencyExchangeIte
     note->setObjectName(QStringLiteral("serverNote"));
     note->setWordWrap(true);
     note->setAccessibleDescription(note->text());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = importui::NewOkCancel(*this);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(Q(kPrompt)), 0, 0, 1, 3);
@@ -51,8 +50,6 @@ DlgCreateCurrencyExchangeItem::DlgCreateCurrencyExchangeItem(CurrencyExchangeIte
     grid->addWidget(buttons, 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DlgCreateCurrencyExchangeItem::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DlgCreateCurrencyExchangeItem::reject);
 }
 
 void DlgCreateCurrencyExchangeItem::accept() {

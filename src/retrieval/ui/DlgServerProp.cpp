@@ -25,6 +25,7 @@
 #include "retrieval/SeparatorFormat.h"
 #include "retrieval/ui/DlgDownloadContinue.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
+#include "retrieval/ui/ImportWidgets.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/UserDialogs.h"
 #include "shell/WebPageUrl.h"
@@ -174,9 +175,7 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     auto* test = NewActionButton(kTestConfiguration, "testButton", nullptr, this);
     auto* saveAs = NewActionButton(kSaveAs, "saveAsButton", nullptr, this);
     auto* help = NewActionButton(kHelp, "helpButton", nullptr, this);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = importui::NewOkCancel(*this);
 
     auto* urlRow = new QHBoxLayout;
     urlRow->addWidget(downloadUrl);
@@ -213,8 +212,6 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     connect(m_formats, &QButtonGroup::idClicked, this, &CDlgServerProp::OnFormatChosen);
     connect(test, &QPushButton::clicked, this, &CDlgServerProp::OnTestConfiguration);
     connect(saveAs, &QPushButton::clicked, this, &CDlgServerProp::OnSaveConfigurationAs);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgServerProp::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgServerProp::reject);
 
     LoadControls();
     setWindowTitle(Q(m_form.Title()));
@@ -375,9 +372,7 @@ CDlgSaveServerProp::CDlgSaveServerProp(SaveServerPropForm& form, IUserDialogs& d
     m_names->setEditText(Q(m_form.m_strName));
     CheckInGroup(choices, m_form.m_nChoice);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    QDialogButtonBox* buttons = importui::NewOkCancel(*this);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(Q(text::saveserverprop::kSaveAs)), 0, 0, 1, 2);
     grid->addWidget(m_itemSpecific, 1, 0, 1, 2);
@@ -385,8 +380,6 @@ CDlgSaveServerProp::CDlgSaveServerProp(SaveServerPropForm& form, IUserDialogs& d
     grid->addWidget(m_names, 2, 1);
     grid->addWidget(buttons, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgSaveServerProp::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgSaveServerProp::reject);
 }
 
 void CDlgSaveServerProp::accept() {
