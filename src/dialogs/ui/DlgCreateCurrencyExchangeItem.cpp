@@ -37,7 +37,6 @@ DlgCreateCurrencyExchangeItem::DlgCreateCurrencyExchangeItem(CurrencyExchangeIte
     m_into = CurrencyCombo("intoCurrency", kIntoName, m_form.m_strInto);
     auto* note = new QLabel(Q(std::string(kServerNote) + "\"" + templateName + "\")"));
     note->setObjectName(QStringLiteral("serverNote"));
-    note->setWordWrap(true);
     note->setAccessibleDescription(note->text());
     QDialogButtonBox* buttons = importui::NewOkCancel(*this);
 

@@ -60,7 +60,7 @@ QLabel* Note(const char* text, const char* name) {
     auto* label = new QLabel(Q(text));
     label->setObjectName(Q(name));
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    // The notes keep their own line breaks: wrapped once more they break in the middle of a list.
     label->setAccessibleDescription(label->text());
     return label;
 }
@@ -77,7 +77,8 @@ SpinEdit* NumberEdit(const char* name, ServerPropForm::Field field, const char* 
     auto* spin = new SpinEdit(name, std::string(), low, high);
     spin->edit->setAccessibleName(Q(accessible));
     Tip(spin->edit, tip);
-    spin->edit->setMaximumWidth(spin->edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    spin->edit->setFixedWidth(spin->edit->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return spin;
 }
 
