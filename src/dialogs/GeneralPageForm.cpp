@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dialogs/ComboOrder.h"
+#include "dialogs/ServerPropForm.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
@@ -25,14 +27,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // The combos are sorted without regard to case; "-- Local definition ..." comes first.
-void SortEntries(std::vector<std::string>& entries) {
-    const auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
-}
+void SortEntries(std::vector<std::string>& entries) { SortAsCombo(entries); }
 
 bool Contains(const std::vector<std::string>& entries, const std::string& text) {
     return std::find(entries.begin(), entries.end(), text) != entries.end();
@@ -131,6 +126,14 @@ void GeneralPageForm::FillTemplates() {
     SortEntries(m_templates);
 }
 
+void GeneralPageForm::RefillTemplates() {
+    FillTemplates();
+    if (!Contains(m_templates, m_templateName)) {
+        m_templates.push_back(m_templateName);
+        SortEntries(m_templates);
+    }
+}
+
 void GeneralPageForm::OnNameChanged(const std::string& name) { Sheet().SetTitleName(name); }
 
 void GeneralPageForm::OnTemplateChanged(const std::string& templateName) {
@@ -150,18 +153,41 @@ bool GeneralPageForm::RunWizard(IWizardPages& pages) {
     m_embedded = values.own;
     m_templateName = values.templateName;
     // A template the wizard saved may be new.
-    FillTemplates();
-    if (!Contains(m_templates, m_templateName)) {
-        m_templates.push_back(m_templateName);
-        SortEntries(m_templates);
-    }
+    RefillTemplates();
     return true;
 }
 
-std::optional<std::string> GeneralPageForm::AskWizardSaveTarget(const std::string& templateName) const {
-    if (!Sheet().Dialogs().AskYesNo(tw::FormatText(text::wizard::kSaveToTemplate, templateName.c_str())))
-        return std::nullopt;
-    return templateName;
+void GeneralPageForm::PrepareEditor(ServerPropForm& editor) const {
+    const ItemSheetValues values = Sheet().CollectValues();
+    editor.m_strName = m_name;
+    editor.m_strSymbol = m_symbol;
+    editor.m_strServerName = m_templateName;
+    editor.m_bConvertCurrency = values.properties.currency.m_bConvertCurrency;
+    editor.m_exchangeItem = values.properties.currency.exchangeItem;
+    const ServerSettings chosen = ChosenDefinition();
+    editor.SetDefinition(chosen);
+    editor.SymbolInfo = IsLocalSelected() ? std::string() : chosen.SymbolInfo;
+}
+
+void GeneralPageForm::TakeEditor(const ServerPropForm& editor, bool accepted) {
+    if (accepted) {
+        m_templateName = editor.m_strServerName;
+        if (IsLocalSelected()) {
+            editor.CopyDefinitionTo(m_embedded);
+        } else if (Sheet().Dialogs().AskYesNo(tw::FormatText(text::wizard::kSaveToTemplate, m_templateName.c_str()))) {
+            ServerSettings edited;
+            edited.name = m_templateName;
+            editor.CopyDefinitionTo(edited);
+            if (!SaveServerSettings(m_templateName, edited)) {
+                Sheet().Dialogs().ShowMessage(
+                    IsValidTemplateName(m_templateName) ? tw::FormatText(text::wizard::kSaveFailed, m_templateName.c_str())
+                                                         : tw::FormatString(61260, m_templateName.c_str()),
+                    INotifier::kExclamation);
+            }
+        }
+    }
+    RefillTemplates();
+    UpdateHint();
 }
 
 ServerSettings GeneralPageForm::ChosenDefinition() const {

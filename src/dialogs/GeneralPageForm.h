@@ -13,6 +13,8 @@
 
 class IWizardPages;
 
+class ServerPropForm;
+
 class GeneralPageForm : public ItemPageForm {
 public:
     // What the controls show, exchanged in both directions.
@@ -82,9 +84,15 @@ public:
     // kept, in the item's own definition or in a template the page then names: the widget reloads its
     // controls.
     bool RunWizard(IWizardPages& pages);
-    // Where a rule the wizard found for a template is kept: that template when the user agrees, else
-    // nowhere.
-    std::optional<std::string> AskWizardSaveTarget(const std::string& templateName) const;
+
+    // ---- the template editor (Edit)
+    // Fills the editor with the page's name, symbol, the currency page's conversion and the chosen
+    // definition: the item's own (without symbol information), or the template as the store holds it.
+    void PrepareEditor(ServerPropForm& editor) const;
+    // The editor ended (`accepted`: OK). On OK the page takes the editor's server name; the item's own
+    // definition takes the edited values, a template is written once the user agreed. The template list
+    // is refilled in every case (Save As may have added one).
+    void TakeEditor(const ServerPropForm& editor, bool accepted);
 
     // The definition the page's choice stands for: the chosen template as the registry holds it (its
     // defaults when it is missing), or the item's own named as the local entry.
@@ -92,6 +100,8 @@ public:
 
 private:
     void FillTemplates();
+    // FillTemplates, keeping the chosen name in the list even when the store has no such template.
+    void RefillTemplates();
     void UpdateHint();
 
     std::string m_name;

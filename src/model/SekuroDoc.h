@@ -224,6 +224,8 @@ public:
     void AddInvestmentHistoryItem();
     // An exchange-rate item for two currency texts such as "Euro (EUR)"; its id.
     ItemId CreateCurrencyItem(const std::string& from, const std::string& to);
+    // The quote-server template an exchange-rate item downloads by.
+    static const char* CurrencyTemplateName();
     // A new ordinary item with the given values and the quote-server template of the user's country.
     ItemId CreateItemForLocalCountry(const std::string& name, const std::string& symbol,
                                      const std::string& category, const std::string& note, bool download,

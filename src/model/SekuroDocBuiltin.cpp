@@ -188,6 +188,8 @@ std::string CSekuroDoc::CurrencyCode(const std::string& text) {
     return text.substr(static_cast<size_t>(first), static_cast<size_t>(length));
 }
 
+const char* CSekuroDoc::CurrencyTemplateName() { return kCurrencyTemplate; }
+
 ItemId CSekuroDoc::CreateCurrencyItem(const std::string& from, const std::string& to) {
     auto item = NewBuiltin(Builtin::kExchangeRate, FormatText("%s / %s", from.c_str(), to.c_str()),
                            CurrencyCode(from) + CurrencyCode(to));

@@ -92,6 +92,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40030, "File could not be saved (%i)"},
         {40032, "Update: %i/%i"},
         {40033, "Download %i KB"},
+        {40034, "Server properties - [%s]"},
         {40035, "-- Local definition / Non-template --"},
         {40036, "Software\\Tickwise\\Tickwise\\Server\\"},
         {40037, "The server properties for '%s'\n do not exist on this computer!"},

@@ -64,24 +64,22 @@ TEST_F(GeneralPageWizardTest, TheItemsOwnDefinitionComesBackWithTheRule) {
     EXPECT_TRUE(pages.FilesGone());
 }
 
-TEST_F(GeneralPageWizardTest, ATemplateTakesTheRuleOnlyWhenTheUserAgrees) {
+TEST_F(GeneralPageWizardTest, ATemplateTakesTheRuleOnlyWhenTheUserKeepsItThere) {
     ServerSettings metals;
     metals.URL = "http://127.0.0.1/metals/[&symbol]";
     metals.Timeout = 33;
     ASSERT_TRUE(SaveServerSettings("Metals", metals));
     GeneralPageForm& form = Open("Metals");
-    pages.chooser = [&](const std::string& name) { return form.AskWizardSaveTarget(name); };
+    std::optional<std::string> target;  // what the save-as dialog answers; nothing: Cancel
+    pages.chooser = [&](const std::string&) { return target; };
 
-    dialogs.yesNoAnswer = false;
     EXPECT_FALSE(form.RunWizard(pages));
     ServerSettings stored;
     LoadServerSettings("Metals", stored);
     EXPECT_EQ(stored.Text_before_Value, "");
 
-    dialogs.yesNoAnswer = true;
+    target = "Metals";
     ASSERT_TRUE(form.RunWizard(pages));
-    EXPECT_EQ(dialogs.questions.back(),
-              "Are you sure you want to save modifications to server settings template\n\"Metals\"?");
     LoadServerSettings("Metals", stored);
     EXPECT_EQ(stored.Text_before_Value, "[&name]:");
     EXPECT_EQ(stored.URL, "http://127.0.0.1/metals/[&symbol]");

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "resources/DialogTexts.h"
+#include "retrieval/ui/DlgServerProp.h"
 #include "retrieval/ui/WizardPages.h"
 #include "shell/ui/ColorWidgets.h"
 #include "shell/ui/ModalDialogs.h"
@@ -87,8 +88,6 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     m_delete = Button(kDelete, "delete", kTipDelete, server);
     m_test = Button(kTest, "test", nullptr, server);
     m_openWebPage = Button(kOpenWebPage, "openWebPage", kTipOpenWebPage, server);
-    // The template editor is not part of the program yet.
-    m_edit->setEnabled(false);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label(kName, m_name, this), 0, 0);
@@ -135,6 +134,7 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     connect(m_zoom, &QPushButton::clicked, this, &CSKPropPage::OnZoom);
     connect(m_delete, &QPushButton::clicked, this, &CSKPropPage::OnDelete);
     connect(m_wizard, &QPushButton::clicked, this, &CSKPropPage::OnWizard);
+    connect(m_edit, &QPushButton::clicked, this, &CSKPropPage::OnEditServer);
     connect(m_test, &QPushButton::clicked, this, [this] {
         Store();
         m_form.TestQuotationUpdate();
@@ -213,8 +213,23 @@ void CSKPropPage::OnDelete() {
 void CSKPropPage::OnWizard() {
     Store();
     ItemSheetForm& sheet = m_form.Sheet();
-    // Until the template editor's save-as dialog is there, a rule for a template goes into it on a yes.
     QtWizardPages pages(sheet.Document(), this, &sheet.Dialogs(), m_wizardOpener,
-                        [this](const std::string& templateName) { return m_form.AskWizardSaveTarget(templateName); });
-    if (m_form.RunWizard(pages)) Load();
+                        [this](const std::string& templateName) {
+                            return RunSaveServerProp(templateName, m_form.Sheet().Dialogs(), this);
+                        });
+    if (!m_form.RunWizard(pages)) return;
+    Load();
+    // The rule found is seldom the whole story: the user sees it in the editor at once.
+    OnEditServer();
+}
+
+void CSKPropPage::OnEditServer() {
+    Store();
+    ItemSheetForm& sheet = m_form.Sheet();
+    ServerPropForm editor(sheet.Document(), sheet.Item(), sheet.Dialogs());
+    m_form.PrepareEditor(editor);
+    CDlgServerProp dialog(editor, this);
+    const bool accepted = tw::ExecModal(dialog) == QDialog::Accepted;
+    m_form.TakeEditor(editor, accepted);
+    LoadTemplates();
 }

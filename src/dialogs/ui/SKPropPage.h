@@ -32,6 +32,7 @@ private:
     void OnZoom();
     void OnDelete();
     void OnWizard();
+    void OnEditServer();
 
     GeneralPageForm& m_form;
     QLineEdit* m_name = nullptr;

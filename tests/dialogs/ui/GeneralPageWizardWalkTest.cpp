@@ -80,11 +80,17 @@ TEST_F(GeneralPageWizardWalkTest, TheRuleFoundIsStoredInTheItemOnOk) {
                        QStringLiteral("find text \"Spot:\" and skip 1 html tag(s)"));
              Child<QPushButton>(d, "nextButton")->click();
          }},
+        // The editor follows with the rule found.
+        {"serverPropDialog",
+         [&](QDialog& d) {
+             EXPECT_EQ(Child<QLineEdit>(d, "textBeforeEdit")->text(), QStringLiteral("Spot:"));
+             Child<QPushButton>(d, "okButton")->click();
+         }},
     });
     QPushButton* wizard = Child<QPushButton>(*sheet, "wizard");
     ASSERT_TRUE(wizard->isEnabled());
     wizard->click();
-    EXPECT_EQ(script.seen, (std::vector<std::string>{"wizardUrlPage", "wizardRulePage"}));
+    EXPECT_EQ(script.seen, (std::vector<std::string>{"wizardUrlPage", "wizardRulePage", "serverPropDialog"}));
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(Child<QComboBox>(*sheet, "template")->currentText(), QString::fromStdString(tw::LoadString(40035)));
 

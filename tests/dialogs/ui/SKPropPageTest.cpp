@@ -75,7 +75,7 @@ TEST_F(SKPropPageTest, ControlsShowTheItemAndEveryOneIsNamed) {
     EXPECT_EQ(Find<QComboBox>("template")->currentText(), QStringLiteral("Metals"));
     EXPECT_EQ(Find<QComboBox>("template")->itemText(0), QStringLiteral("-- Local definition / Non-template --"));
     EXPECT_TRUE(Find<QPushButton>("wizard")->isEnabled());
-    EXPECT_FALSE(Find<QPushButton>("edit")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("edit")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("delete")->isEnabled());
     for (QWidget* w : sheet->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || !w->isVisibleTo(sheet.get())) continue;
@@ -149,6 +149,28 @@ TEST_F(SKPropPageTest, TheNoteDialogAndDelete) {
     sheet->accept();
     EXPECT_EQ(form->CollectValues().server.name, "");
     EXPECT_EQ(form->CollectValues().note, "zoomed");
+}
+
+TEST_F(SKPropPageTest, EditHandsTheDefinitionToTheEditorAndTakesItBackOnOk) {
+    doc.GetItem(item)->m_serverSettings.name = "";
+    doc.GetItem(item)->m_serverSettings.URL = "http://own.example/[&symbol]";
+    Open().show();
+    tw::test::ModalScript script({{"serverPropDialog", [&](QDialog& d) {
+                                       EXPECT_EQ(d.windowTitle(), QStringLiteral("Server properties - [Gold]"));
+                                       auto* url = tw::test::Child<QLineEdit>(d, "urlEdit");
+                                       EXPECT_EQ(url->text(), QStringLiteral("http://own.example/[&symbol]"));
+                                       url->setText(QStringLiteral("http://edited.example/[&symbol]"));
+                                       tw::test::Child<QLineEdit>(d, "numbersEdit")->setText(QStringLiteral("2"));
+                                       tw::test::Child<QPushButton>(d, "okButton")->click();
+                                   }}});
+    Find<QPushButton>("edit")->click();
+    EXPECT_EQ(script.seen, std::vector<std::string>{"serverPropDialog"});
+    Find<QPushButton>("ok")->click();
+    const ItemSheetValues v = form->CollectValues();
+    EXPECT_EQ(v.server.name, "");
+    EXPECT_EQ(v.server.URL, "http://edited.example/[&symbol]");
+    EXPECT_EQ(v.server.Numbers_before_Value, 2);
+    EXPECT_TRUE(dialogs.questions.empty());
 }
 
 }  // namespace

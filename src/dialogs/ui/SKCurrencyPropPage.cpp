@@ -1,0 +1,99 @@
+#include "dialogs/ui/SKCurrencyPropPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "dialogs/ui/DialogWidgets.h"
+#include "dialogs/ui/DlgCreateCurrencyExchangeItem.h"
+#include "model/SekuroDoc.h"
+#include "resources/ServerPropTexts.h"
+#include "shell/ui/ModalDialogs.h"
+
+namespace {
+
+using namespace text::currencypage;
+
+QString Q(const char* s) { return QString::fromUtf8(s); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* Note(const char* text) {
+    auto* label = new QLabel(Q(text));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAccessibleDescription(label->text());
+    return label;
+}
+
+}  // namespace
+
+CSKCurrencyPropPage::CSKCurrencyPropPage(CurrencyPageForm& form, QWidget* parent)
+    : ItemPageWidget(parent), m_form(form) {
+    setObjectName(QStringLiteral("currencyPage"));
+    setAccessibleName(Q(kCaption));
+    auto* group = new QGroupBox(Q(kGroup));
+    group->setObjectName(QStringLiteral("currencyGroup"));
+    // The text is long: it takes two lines rather than widening the sheet.
+    m_convert = new QCheckBox(Q(kConvert).replace(QStringLiteral(" by multiplying"), QStringLiteral("\nby multiplying")));
+    m_convert->setObjectName(QStringLiteral("convertCurrency"));
+    m_convert->setAccessibleName(Q(kConvert));
+    m_items = new QComboBox;
+    m_items->setObjectName(QStringLiteral("exchangeRateItem"));
+    m_items->setAccessibleName(Q(kRateItem));
+    m_items->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_items->setMinimumContentsLength(28);
+    m_create = NewActionButton(kCreate, "createExchangeRateItem", nullptr, this);
+
+    auto* itemRow = new QHBoxLayout;
+    itemRow->addWidget(m_items, 1);
+    itemRow->addWidget(m_create);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_convert);
+    groupLayout->addLayout(itemRow);
+    groupLayout->addSpacing(8);
+    groupLayout->addWidget(Note(kNote1));
+    groupLayout->addWidget(Note(kNote2));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addStretch();
+
+    connect(m_convert, &QCheckBox::toggled, this, &CSKCurrencyPropPage::OnAutoConvert);
+    connect(m_create, &QPushButton::clicked, this, &CSKCurrencyPropPage::OnCreateExchangeRateItem);
+}
+
+QString CSKCurrencyPropPage::Caption() const { return Q(kCaption); }
+
+void CSKCurrencyPropPage::Load() {
+    m_convert->setChecked(m_form.Convert());
+    FillList();
+    OnAutoConvert();
+}
+
+void CSKCurrencyPropPage::FillList() {
+    m_items->clear();
+    for (const CurrencyPageForm::Entry& entry : m_form.Entries()) m_items->addItem(Q(entry.name));
+    m_items->setCurrentIndex(m_form.Selected());
+}
+
+void CSKCurrencyPropPage::Store() {
+    m_form.SetConvert(m_convert->isChecked());
+    m_form.Select(m_items->currentIndex());
+}
+
+void CSKCurrencyPropPage::OnAutoConvert() {
+    m_form.SetConvert(m_convert->isChecked());
+    m_items->setEnabled(m_form.ListEnabled());
+    m_create->setEnabled(m_form.ListEnabled());
+}
+
+void CSKCurrencyPropPage::OnCreateExchangeRateItem() {
+    Store();
+    CurrencyExchangeItemForm choice;
+    DlgCreateCurrencyExchangeItem dialog(choice, CSekuroDoc::CurrencyTemplateName(), this);
+    if (tw::ExecModal(dialog) != QDialog::Accepted) return;
+    m_form.CreateExchangeRateItem(choice.m_strFrom, choice.m_strInto);
+    FillList();
+}
