@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTimeEdit>
 
 QDate ToQDate(const tw::DateTime& value) {
@@ -72,4 +73,13 @@ QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, 
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     field->setPalette(palette);
     return field;
+}
+
+QPushButton* NewActionButton(const char* text, const char* objectName, const char* tip, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::fromUtf8(objectName));
+    button->setAccessibleName(QString::fromUtf8(text).remove(QLatin1Char('&')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    if (tip != nullptr) button->setToolTip(QString::fromUtf8(tip));
+    button->setAutoDefault(false);
+    return button;
 }

@@ -9,6 +9,7 @@
 
 class QDateEdit;
 class QLineEdit;
+class QPushButton;
 class QTimeEdit;
 class QWidget;
 
@@ -30,3 +31,7 @@ QTimeEdit* NewTimeEdit(const char* objectName, const QString& accessibleName, QW
 // A field that shows a value the user cannot change: read-only and drawn on the window's background, so
 // that it does not look like a field to type in.
 QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, QWidget* parent = nullptr);
+
+// A button of a page or dialog that acts when clicked (never the dialog's default button); its accessible
+// name is its text without mnemonics and line breaks, `tip` (may be null) its tooltip.
+QPushButton* NewActionButton(const char* text, const char* objectName, const char* tip, QWidget* parent = nullptr);

@@ -1,7 +1,10 @@
 // The pages of the item sheet: one line each, in any order.
 #include "dialogs/ui/ItemPageWidget.h"
+#include "dialogs/ui/SKAccountPropPage.h"
 #include "dialogs/ui/SKAdvancedPropPage.h"
+#include "dialogs/ui/SKGlobalTransactionsPropPage.h"
 #include "dialogs/ui/SKGraphPropertyPage.h"
+#include "dialogs/ui/SKInvestPropPage.h"
 #include "dialogs/ui/SKPropPage.h"
 
 const std::vector<ItemPageRegistration>& ItemPages() {
@@ -9,6 +12,9 @@ const std::vector<ItemPageRegistration>& ItemPages() {
         RegisterItemPage<CSKPropPage>(),
         RegisterItemPage<CSKGraphPropertyPage>(),
         RegisterItemPage<CSKAdvancedPropPage>(),
+        RegisterItemPage<CSKInvestPropPage>(),
+        RegisterItemPage<CSKAccountPropPage>(),
+        RegisterItemPage<CSKGlobalTransactionsPropPage>(),
     };
     return pages;
 }

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QPixmap>
@@ -140,6 +141,14 @@ bool LogCapture::Contains(const std::string& part) const {
 std::vector<std::string> LogCapture::Lines() const {
     std::lock_guard<std::mutex> lock(m_store->mutex);
     return m_store->lines;
+}
+
+void OnNextModal(std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
 }
 
 void MaybeGrab(QWidget& widget, const std::string& name) {

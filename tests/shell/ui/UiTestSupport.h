@@ -25,6 +25,7 @@
 
 class CMainFrame;
 class CSekuroLView;
+class QDialog;
 
 namespace tw::test {
 
@@ -84,6 +85,9 @@ T* Child(QWidget& parent, const char* objectName) {
     EXPECT_NE(child, nullptr) << objectName;
     return child;
 }
+
+// Runs `act` on the modal dialog that the next call opens, once its event loop runs.
+void OnNextModal(std::function<void(QDialog&)> act);
 
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
 void MaybeGrab(QWidget& widget, const std::string& name);
