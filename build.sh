@@ -90,8 +90,11 @@ case "$mode" in
         # Only the suites that run threads: the platform primitives, the transport and the downloads.
         cmake -S . -B build-tsan -G Ninja -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF >/dev/null
         targets=()
+        # The list is read whole first: "grep -q" would stop reading early, and under pipefail the
+        # writer's broken pipe would drop a suite that exists.
+        help=$(cmake --build build-tsan --target help)
         for t in platform_tests model_tests retrieval_tests; do
-            cmake --build build-tsan --target help | grep -q "^$t:" && targets+=(--target "$t")
+            grep -q "^$t:" <<<"$help" && targets+=(--target "$t")
         done
         [ ${#targets[@]} -gt 0 ] && cmake --build build-tsan -j "$jobs" "${targets[@]}"
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

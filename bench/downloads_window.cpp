@@ -23,23 +23,13 @@
 #include "retrieval/ui/DlgConn.h"
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
+#include "OffscreenApp.h"
 
 namespace {
 
 constexpr int kRecords = 10000;
 constexpr int kWave = 300;
 constexpr int kStepsPerJob = 10;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_downloads_window";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // The time this thread has run, in milliseconds: a turn's own cost, without what other programs on a
 // busy machine take from it.

@@ -1,9 +1,10 @@
 // The portfolio list window on the offscreen platform with 1,000 items of 5,000 quotations each: a full
 // refresh, a refresh of one row (changed and unchanged), sorting by every column, and the painting of a
-// scroll step.
+// scroll step; and the painting of 100 rows whose names and categories are 10,000 characters long.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 
 #include <cstdlib>
@@ -16,23 +17,14 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "shell/ui/SekuroLView.h"
+#include "OffscreenApp.h"
 
 namespace {
 
 constexpr int kItems = 1000;
 constexpr int kQuotations = 5000;
+constexpr size_t kLongText = 10000;
 const tw::DateTime kNow(2024, 6, 15, 12, 0, 0);
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_portfolio_list";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // Daily quotations up to now, a few purchases, user-defined values linked to other items; the list
 // window over them, the size of a usual main window.
@@ -160,5 +152,47 @@ void BM_ScrollPaint(benchmark::State& state) {
     state.counters["rows"] = f.view->Model().rowCount();
 }
 BENCHMARK(BM_ScrollPaint)->Unit(benchmark::kMicrosecond);
+
+// Names and categories from someone else's file, 10,000 characters each: every row in view, painted whole
+// (a hover repaints the same way).
+void BM_PaintLongNames(benchmark::State& state) {
+    App();
+    tw::FixedClock clock{kNow};
+    tw::SetClockForTesting(&clock);
+    const std::string registryPath = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                                     "/bench_portfolio_list_long_" + std::to_string(getpid()) + ".reg";
+    {
+        tw::RegistryStore registry{registryPath};
+        // The category column shown beside the name.
+        registry.SetString(listview::ListViewSection(), "ColumnsXWidth", "245,160,130,87,75,82,127,0,120,80,80,80,80");
+        CSekuroDoc doc;
+        doc.OnNewDocument();
+        for (int i = 0; i < 100; ++i) {
+            auto s = std::make_unique<CSekuro>();
+            s->m_strName = std::string(kLongText, static_cast<char>('a' + i % 26));
+            s->m_strCategory = std::string(kLongText, 'W');
+            s->AddOrUpdateQuotation(CKurs(kNow.AddDays(-1), 10 + i), false);
+            doc.AppendItem(std::move(s));
+        }
+        CSekuroLView view(doc, registry);
+        view.resize(1100, 40 + 102 * view.verticalHeader()->defaultSectionSize());
+        view.show();
+        QApplication::processEvents();
+        auto* delegate = static_cast<ListViewExDelegate*>(view.itemDelegate());
+        long cells = 0;
+        long paints = 0;
+        for (auto _ : state) {
+            delegate->ResetPaintCount();
+            view.viewport()->repaint();
+            cells += delegate->PaintedCells();
+            ++paints;
+        }
+        state.counters["cellsPerPaint"] = paints ? static_cast<double>(cells) / static_cast<double>(paints) : 0;
+    }
+    tw::SetClockForTesting(nullptr);
+    std::remove(registryPath.c_str());
+    std::remove((registryPath + ".lock").c_str());
+}
+BENCHMARK(BM_PaintLongNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

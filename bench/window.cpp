@@ -17,6 +17,7 @@
 #include "shell/Options.h"
 #include "shell/UserDialogs.h"
 #include "shell/ui/MainFrm.h"
+#include "OffscreenApp.h"
 
 namespace {
 
@@ -61,17 +62,6 @@ struct Setup {
         std::filesystem::remove_all(dir);
     }
 };
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_window";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 Setup& Files() {
     static Setup setup;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/CrashHandler.h"
+#include "platform/Environment.h"
 #include "platform/KnownFolders.h"
 #include "platform/Locale.h"
 #include "platform/Log.h"
@@ -69,13 +70,17 @@ int main(int argc, char** argv) {
     run.err = &std::cerr;
     run.stop = &g_stopRequested;
 
-    int status = 0;
     if (!info.m_otherFlags.empty()) {
-        std::fputs(kUsage, stderr);
-        status = 2;
-    } else if (info.m_nMode == CMyCommandLineInfo::exportQuotations) {
+        // Left to the window toolkit, which ignores what it does not know.
+        std::string words;
+        for (const std::string& flag : info.m_otherFlags) words += " -" + flag;
+        std::fprintf(stderr, "tickwise: ignoring unknown option(s):%s\n", words.c_str());
+    }
+
+    int status = 0;
+    if (info.m_nMode == CMyCommandLineInfo::exportQuotations) {
         status = RunExportMode(info.m_strFileName, run);
-    } else if (!HasDisplay()) {
+    } else if (!HasDisplay(tw::SystemEnvironment(), info.m_platform)) {
         if (info.m_nMode == CMyCommandLineInfo::update) {
             status = RunUpdateMode(info.m_strFileName, run);
         } else {

@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
+#include "resources/WizardTexts.h"
+#include "retrieval/ConfigurationWizard.h"
 #include "retrieval/Placeholders.h"
 #include "shell/UserDialogs.h"
 #include "shell/WebPageUrl.h"
@@ -47,6 +49,16 @@ std::string QueryName(const std::string& name) {
     for (const char c : name) out += c == ' ' ? std::string("+") : PercentEncode(std::string_view(&c, 1));
     return out;
 }
+
+// The wizard's messages reach the user as the page's own do.
+class DialogsNotifier : public INotifier {
+public:
+    explicit DialogsNotifier(IUserDialogs& dialogs) : m_dialogs(dialogs) {}
+    void Notify(const std::string& text, Icon icon) override { m_dialogs.ShowMessage(text, icon); }
+
+private:
+    IUserDialogs& m_dialogs;
+};
 
 }  // namespace
 
@@ -125,6 +137,31 @@ void GeneralPageForm::OnTemplateChanged(const std::string& templateName) {
     if (templateName.empty()) return;
     m_templateName = templateName;
     UpdateHint();
+}
+
+bool GeneralPageForm::RunWizard(IWizardPages& pages) {
+    WizardPageValues values;
+    values.name = m_name;
+    values.symbol = m_symbol;
+    values.templateName = m_templateName;
+    values.own = m_embedded;
+    DialogsNotifier notifier(Sheet().Dialogs());
+    if (!RunConfigurationWizard(values, pages, notifier)) return false;
+    m_embedded = values.own;
+    m_templateName = values.templateName;
+    // A template the wizard saved may be new.
+    FillTemplates();
+    if (!Contains(m_templates, m_templateName)) {
+        m_templates.push_back(m_templateName);
+        SortEntries(m_templates);
+    }
+    return true;
+}
+
+std::optional<std::string> GeneralPageForm::AskWizardSaveTarget(const std::string& templateName) const {
+    if (!Sheet().Dialogs().AskYesNo(tw::FormatText(text::wizard::kSaveToTemplate, templateName.c_str())))
+        return std::nullopt;
+    return templateName;
 }
 
 ServerSettings GeneralPageForm::ChosenDefinition() const {

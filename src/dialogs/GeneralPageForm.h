@@ -4,11 +4,14 @@
 // downloads a quotation with the page's current values, and Open web page and Symbol Look-up open pages.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialogs/ItemSheet.h"
 #include "retrieval/ServerSettings.h"
+
+class IWizardPages;
 
 class GeneralPageForm : public ItemPageForm {
 public:
@@ -74,6 +77,14 @@ public:
     // A test download of the item with the page's values (and the currency page's conversion); the
     // result is shown by the list, nothing is stored.
     void TestQuotationUpdate();
+
+    // The configuration wizard over `pages` (the widget stores its controls first). True when a rule was
+    // kept, in the item's own definition or in a template the page then names: the widget reloads its
+    // controls.
+    bool RunWizard(IWizardPages& pages);
+    // Where a rule the wizard found for a template is kept: that template when the user agrees, else
+    // nowhere.
+    std::optional<std::string> AskWizardSaveTarget(const std::string& templateName) const;
 
     // The definition the page's choice stands for: the chosen template as the registry holds it (its
     // defaults when it is missing), or the item's own named as the local entry.

@@ -16,6 +16,7 @@
 #include "model/ItemProperties.h"
 #include "retrieval/ServerSettings.h"
 
+class CHistoricalImport;
 class CSekuro;
 class CSekuroDoc;
 class IUserDialogs;
@@ -59,6 +60,10 @@ void ApplyItemSheetValues(CSekuroDoc& doc, ItemId id, const ItemSheetValues& val
 enum class SheetChange {
     kTitle,         // the title's name changed
     kQuotations,    // a page button changed the item's quotations
+    // A formula was applied to the item's quotations: everything kQuotations says, and a split (x/N, x*N)
+    // has also rescaled the item's transactions, units and limit warnings; pages that show those read them
+    // again from the item.
+    kQuotationsRescaled,
     kTransactions,  // a page button changed transactions
     kEndRequested,  // a page asked the sheet to end (see ItemSheetForm::RequestEnd)
 };
@@ -106,6 +111,8 @@ struct ItemSheetContext {
     ItemId item = kNoItem;
     ItemKind kind = ItemKind::kOrdinary;
     int selectRow = -1;  // the quotation or transaction row the opener wants selected, -1 for none
+    // The list's import of historical quotations (shell/HistoricalImport.h); null: the sheet offers none.
+    CHistoricalImport* historicalImport = nullptr;
 };
 
 class ItemSheetForm {

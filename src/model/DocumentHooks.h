@@ -39,6 +39,8 @@ public:
     virtual void ResetDownloadsWindow(const std::string& title) = 0;
     // Where the records of quotation downloads go (the main window); null drops them.
     virtual std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() = 0;
+    // The document was saved to its file as Save does (also from the save question when closing).
+    virtual void DocumentSaved(const std::string& /*path*/) {}
 };
 
 // Questions the document asks the user when it is closed.
@@ -50,6 +52,9 @@ public:
     virtual Answer AskSaveChanges(const std::string& title) = 0;
     // The file to save an untitled document to; false when the user cancelled.
     virtual bool AskSavePath(const std::string& title, std::string& path) = 0;
+    // The document's file was changed by another program since it was opened or last saved: replace it
+    // all the same? Only Yes writes.
+    virtual Answer AskOverwriteChangedFile(const std::string& title) = 0;
 };
 
 // Shows that a long operation runs (the wait cursor).

@@ -38,7 +38,10 @@ void ReserveArchiveBuffer(std::vector<uint8_t>& out, std::span<CSekuro* const> i
     tw::AdviseHugePages(out.data(), out.capacity());
 }
 
-std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar) {
+namespace {
+
+// The listed items in list order; what only links reached stays with the archive.
+std::vector<std::unique_ptr<CSekuro>> ClaimListedItems(tw::Archive& ar) {
     // The quotation lists are most of a portfolio: a stored quotation takes at least its class reference
     // and record, so the region holds every list of a file in the current schema.
     tw::BulkRegionScope lists(ar.BytesLeft() / (2 + CKurs::kRecordBytes) * sizeof(CKurs));
@@ -51,6 +54,13 @@ std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar) {
         // Claiming an item a second time fails: the list holds every item once.
         items.push_back(ar.ClaimAs(item));
     }
+    return items;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar) {
+    std::vector<std::unique_ptr<CSekuro>> items = ClaimListedItems(ar);
     // What nobody claimed was reached only through links; those items go, and so do the links to them.
     for (tw::ArchiveObject* orphan : ar.Unclaimed()) {
         const auto* gone = dynamic_cast<const CSekuro*>(orphan);
@@ -72,4 +82,15 @@ std::vector<std::unique_ptr<CSekuro>> LoadItemListFrom(std::span<const uint8_t> 
     tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
     std::vector<std::unique_ptr<CSekuro>> items = LoadItemList(ar);
     return items;
+}
+
+LoadedItemList LoadItemListWithLinkedCopies(std::span<const uint8_t> bytes) {
+    tw::Archive ar = tw::Archive::ForLoading(bytes, PortfolioClassRegistry());
+    LoadedItemList loaded;
+    loaded.items = ClaimListedItems(ar);
+    for (tw::ArchiveObject* orphan : ar.Unclaimed()) {
+        auto* copy = dynamic_cast<CSekuro*>(orphan);
+        if (copy != nullptr) loaded.linkedCopies.push_back(ar.ClaimAs(copy));
+    }
+    return loaded;
 }

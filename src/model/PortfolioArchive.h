@@ -36,3 +36,14 @@ std::vector<std::unique_ptr<CSekuro>> LoadItemList(tw::Archive& ar);
 // The whole archive of `items` as bytes, and back; LoadItemListFrom fails as LoadItemList does.
 std::vector<uint8_t> StoreItemListToBytes(std::span<CSekuro* const> items);
 std::vector<std::unique_ptr<CSekuro>> LoadItemListFrom(std::span<const uint8_t> bytes);
+
+// An item list together with the copies of the items that only links reached. The links to those copies
+// are left as they were written, conversion flags and back-up link identities included, so that a
+// receiver can point them at items of its own; the copies live as long as this record.
+struct LoadedItemList {
+    std::vector<std::unique_ptr<CSekuro>> items;
+    std::vector<std::unique_ptr<CSekuro>> linkedCopies;
+};
+
+// Reads as LoadItemListFrom does, and fails alike, but keeps the linked copies and the links to them.
+LoadedItemList LoadItemListWithLinkedCopies(std::span<const uint8_t> bytes);

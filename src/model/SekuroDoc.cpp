@@ -322,6 +322,8 @@ void CSekuroDoc::OnCloseDocument() {
     SetModifiedFlag(false);
     m_strPathName.clear();
     m_strTitle.clear();
+    m_diskPath.clear();
+    m_diskStamp = {};
 }
 
 bool CSekuroDoc::CanCloseFrame() {
@@ -353,5 +355,6 @@ bool CSekuroDoc::DoFileSave() {
     if (!OnSaveDocument(path)) return false;
     SetPathName(path);
     SetModifiedFlag(false);
+    if (m_hooks.frame) m_hooks.frame->DocumentSaved(path);
     return true;
 }

@@ -25,9 +25,11 @@
 #include "model/ItemProperties.h"
 #include "model/Kurs.h"
 #include "model/Notifier.h"
+#include "model/PortfolioArchive.h"
 #include "model/SekuroItem.h"
 #include "model/Transaction.h"
 #include "platform/Archive.h"
+#include "platform/SafeFile.h"
 #include "platform/DateTime.h"
 #include "platform/Sync.h"
 #include "platform/ThreadRegistry.h"
@@ -120,6 +122,15 @@ public:
     // A formula link that is none or names an item not in the document becomes the item itself; an
     // exchange link that is none or names such an item becomes none, with conversion switched off.
     void RepairItemLinks();
+    // The item whose link identity is `identity`; kNoItem when none has it (0 names none).
+    ItemId FindItemByLinkIdentity(uint32_t identity) const;
+    // Appends items that came through the clipboard, with one refresh; returns their ids in list order.
+    // Each takes a name no item of the document has (ignoring case), becomes an ordinary item and reads
+    // its own figures for x. Links to another pasted item stay; the others are repaired: with
+    // `trustLinkIdentities` the back-up identity finds the linked item in the document, else, or when it
+    // has gone, a formula link reads the item itself and an exchange link becomes none with conversion
+    // switched off. The linked copies that came along are dropped.
+    std::vector<ItemId> PasteItems(LoadedItemList pasted, bool trustLinkIdentities);
     // The close of the cash account's latest quotation; 0 without cash account or quotation.
     double GetCashAccountBalance() const;
     // Removes and deletes every item.
@@ -152,6 +163,13 @@ public:
                            const std::string& category, const std::string& note, bool download,
                            const ServerSettings& settings, const ItemProperties& properties);
     void SetItemServerSettings(ItemId id, const ServerSettings& settings);
+    // The name and symbol alone, as a page hands them over before a download uses them; modified, views.
+    // Nothing when both are as the item has them.
+    void SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol);
+    // The time frame of the item's chart (what zooming the chart changes): both limits with their dates.
+    // Modified and the views refreshed with the item as hint; false without item.
+    bool SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
+                               const tw::DateTime& endDate);
     // Recalculates the item's units, average price and break-even from its transactions and refreshes the
     // views (what closing its sheet without OK does).
     void RecalculateInvestmentFigures(ItemId id);
@@ -248,8 +266,12 @@ public:
     virtual bool OnOpenDocument(const std::string& path);
     // Writes the portfolio to `path`, zipped as the single entry "portfolio.tkw" when the option ZipFile is
     // set; false after a failure, which is reported, leaves the old file as it was and the document
-    // modified.
+    // modified. Over the file the document was read from or last written to, when another program has
+    // changed it since, it first asks; any answer but Yes (and no one to ask) writes nothing.
     virtual bool OnSaveDocument(const std::string& path);
+    // Whether the file the document was last read from or written to has been changed by someone else
+    // since then (false when it is gone or the document has no file).
+    bool IsFileChangedOnDisk() const;
     // Hands the portfolio file to the user's mail program as an attachment. A modified or untitled
     // document is first saved under its title in the private temporary folder; the modified flag stays
     // as it was. False (reported) when that save or the start of the mail program failed.
@@ -350,10 +372,18 @@ private:
     // What follows a change of an item's transactions.
     void AfterTransactionChange(ItemId id, CSekuro& item, bool checkRecurrence);
 
+    // Writes the archive to `path` (the body of OnSaveDocument, without the check of a changed file).
+    bool WritePortfolioFile(const std::string& path);
+    // Remembers how the file at `path` looks now: the document was read from or written to it.
+    void RememberFile(const std::string& path);
+
     DocumentHooks m_hooks;
     bool m_bModified = false;
     std::string m_strPathName;
     std::string m_strTitle;
+    // The file the document was last read from or written to (absolute), and how it was then.
+    std::string m_diskPath;
+    tw::FileStamp m_diskStamp;
 
     int m_nMessageDepth = 0;
     std::vector<std::pair<std::string, INotifier::Icon>> m_messages;

@@ -167,6 +167,8 @@ bool CSekuroDoc::OnNewDocument() {
     SetModifiedFlag(false);
     m_strPathName.clear();
     m_strTitle.clear();
+    m_diskPath.clear();
+    m_diskStamp = {};
     EnsureCashAccountItem();
     AddInvestmentHistoryItem();
     UpdateAllViews(kNoItem);

@@ -47,6 +47,9 @@ constexpr const char* kFileNotFound =
     "%1\nCannot find this file.\nPlease verify that the correct path and file name are given.";
 constexpr const char* kDiskFull = "Destination disk drive is full.";
 constexpr const char* kReadDenied = "Unable to read from %1, it is opened by someone else.";
+constexpr const char* kReadRefused = "Unable to read from %1: %2.";
+constexpr const char* kChangedOnDisk =
+    "%1 was changed by another program since it was opened or last saved; it was not replaced.";
 constexpr const char* kWriteDenied = "Unable to write to %1, it is read-only or opened by someone else.";
 constexpr const char* kFailedToOpen = "Failed to open document.";
 constexpr const char* kFailedToSave = "Failed to save document.";
@@ -63,11 +66,26 @@ std::string FileTitle(const std::string& path) {
     return name.empty() ? path : name;
 }
 
-std::string WithTitle(const char* text, const std::string& path) {
+std::string WithTitle(const char* text, const std::string& path, const std::string& detail = "") {
     std::string out = text;
     const size_t at = out.find("%1");
     if (at != std::string::npos) out.replace(at, 2, FileTitle(path));
+    const size_t detailAt = out.find("%2");
+    if (detailAt != std::string::npos) out.replace(detailAt, 2, detail);
     return out;
+}
+
+std::string SystemErrorText(int code) {
+    char buffer[256] = {};
+    // The GNU form returns the text, which need not be in the buffer.
+    return strerror_r(code, buffer, sizeof buffer);
+}
+
+// The file as one absolute name, so that "p.tkw" and "/home/ann/p.tkw" are seen as one.
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
 }
 
 // The message for a failed file operation, from the errno it failed with.
@@ -83,6 +101,9 @@ std::string FileErrorText(int code, FileOperation operation, const std::string& 
             return operation == FileOperation::save ? kDiskFull : fallback;
         case EACCES:
         case EPERM:
+            // Refused by the file's rights, not held by anyone: say so.
+            if (operation == FileOperation::open) return WithTitle(kReadRefused, path, SystemErrorText(code));
+            return WithTitle(kWriteDenied, path);
         case EROFS:
         case ETXTBSY:
         case EWOULDBLOCK:
@@ -149,6 +170,8 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
 
     // The file arrives on a thread of its own while the items are read from what has come.
     std::unique_ptr<tw::ArrivingBytes> input;
+    // Taken before the read: a change while reading counts as a change.
+    const tw::FileStamp stampBeforeRead = tw::StampOf(path);
     const tw::FileResult read = tw::StartReadingWholeFile(path, input);
     if (!read) {
         Log::Write(kError, kModule, "%s", read.text.c_str());
@@ -237,6 +260,8 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
     }
     SetModifiedFlag(false);
     SetPathName(path);
+    m_diskPath = AbsolutePath(path);
+    m_diskStamp = stampBeforeRead;
 
     if (m_hooks.frame != nullptr) {
         const GeneralOptions& options = Options();
@@ -250,7 +275,36 @@ bool CSekuroDoc::OnOpenDocument(const std::string& path) {
 
 // ---------------------------------------------------------------- save
 
+bool CSekuroDoc::IsFileChangedOnDisk() const {
+    if (m_diskPath.empty() || !m_diskStamp.exists) return false;
+    const tw::FileStamp now = tw::StampOf(m_diskPath);
+    return now.exists && now != m_diskStamp;
+}
+
+void CSekuroDoc::RememberFile(const std::string& path) {
+    m_diskPath = AbsolutePath(path);
+    m_diskStamp = tw::StampOf(path);
+}
+
 bool CSekuroDoc::OnSaveDocument(const std::string& path) {
+    MessageScope messages(*this);
+    if (!path.empty() && AbsolutePath(path) == m_diskPath && IsFileChangedOnDisk()) {
+        // Another program (another window, an update run) wrote the file: replacing it loses its work.
+        Log::Write(kInfo, kModule, "'%s' was changed on disk since it was opened or last saved", path.c_str());
+        const IDocumentPrompts::Answer answer =
+            m_hooks.prompts ? m_hooks.prompts->AskOverwriteChangedFile(GetTitle()) : IDocumentPrompts::kCancel;
+        if (answer != IDocumentPrompts::kYes) {
+            Log::Write(kError, kModule, "Not saving over the changed file '%s'", path.c_str());
+            if (m_hooks.prompts == nullptr) QueueMessage(WithTitle(kChangedOnDisk, path), INotifier::kExclamation);
+            return false;
+        }
+    }
+    if (!WritePortfolioFile(path)) return false;
+    RememberFile(path);
+    return true;
+}
+
+bool CSekuroDoc::WritePortfolioFile(const std::string& path) {
     MessageScope messages(*this);
     const bool zipped = Options().ZipFile != 0;
     if (zipped) {
@@ -347,7 +401,8 @@ bool CSekuroDoc::OnFileSendMail() {
         }
         file = folder + "/" + name;
         const bool wasModified = IsModified();
-        const bool saved = OnSaveDocument(file);
+        // A copy for the mail: the document's own file stays the one it watches.
+        const bool saved = WritePortfolioFile(file);
         SetModifiedFlag(wasModified);
         if (!saved) return false;
     }

@@ -165,6 +165,31 @@ void CSekuroDoc::SetItemServerSettings(ItemId id, const ServerSettings& settings
     SetModifiedAndRefresh();
 }
 
+void CSekuroDoc::SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol) {
+    std::lock_guard lock(m_mutexItems);
+    CSekuro* item = FindItemLocked(id);
+    if (item == nullptr || (item->m_strName == name && item->m_strSymbol == symbol)) return;
+    item->m_strName = name;
+    item->m_strSymbol = symbol;
+    SetModifiedAndRefresh();
+}
+
+bool CSekuroDoc::SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
+                                       const tw::DateTime& endDate) {
+    {
+        std::lock_guard lock(m_mutexItems);
+        CSekuro* item = FindItemLocked(id);
+        if (item == nullptr) return false;
+        item->m_bChartBegin = begin ? 1 : 0;
+        item->m_dateChartBegin = beginDate;
+        item->m_bChartEnd = end ? 1 : 0;
+        item->m_dateChartEnd = endDate;
+        SetModifiedFlag(true);
+    }
+    UpdateAllViews(id);
+    return true;
+}
+
 void CSekuroDoc::RecalculateInvestmentFigures(ItemId id) {
     {
         std::lock_guard lock(m_mutexItems);

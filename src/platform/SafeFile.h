@@ -95,6 +95,19 @@ FileResult StartReadingWholeFile(const std::filesystem::path& path, std::unique_
                                  uint64_t maxSize = kDefaultMaxFileSize,
                                  std::chrono::milliseconds lockWait = kDefaultLockWait);
 
+// What a file on disk is at a moment: which file (device and inode), its size and its modification time.
+// Two stamps that differ mean another program wrote or replaced the file between them.
+struct FileStamp {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of `path` now; one that does not exist when the file cannot be looked at.
+FileStamp StampOf(const std::filesystem::path& path);
+
 // ---- fault injection for tests ----
 // The steps of WriteFileAtomically that a test can make fail.
 enum class FileStep { create, write, fsync, rename };

@@ -27,7 +27,7 @@ inline constexpr const char* kDisableIntraday =
 inline constexpr const char* kGroupProxy = "Proxy settings";
 // The system's own proxy settings stand where the original named one particular browser's.
 inline constexpr const char* kStandardProxy = "Use the system's proxy settings";
-inline constexpr const char* kOwnProxy = "Use the following proxy setttings:";
+inline constexpr const char* kOwnProxy = "Use the following proxy settings:";
 inline constexpr const char* kAddress = "Address:";
 inline constexpr const char* kPort = "Port:";
 
@@ -55,6 +55,14 @@ inline constexpr const char* kHelp = "&Help";
 namespace zoomnote {
 inline constexpr const char* kCaption = "Note";
 }  // namespace zoomnote
+
+namespace compgraph {
+inline constexpr const char* kCaption = "Comparison chart properties";
+inline constexpr const char* kGroupTimeFrame = "Chart time frame";
+inline constexpr const char* kBegin = "Begin";
+inline constexpr const char* kEnd = "End";
+inline constexpr const char* kGrid = "Display grid lines";
+}  // namespace compgraph
 
 namespace general {
 inline constexpr const char* kCaption = "General";
@@ -119,5 +127,67 @@ inline constexpr const char* kNote2 =
     "Otherwise latest quotations will be simply downloaded and the date/time defined above will be assigned "
     "to them.";
 }  // namespace updateon
+
+namespace quotations {
+inline constexpr const char* kCaption = "Quotations";
+inline constexpr const char* kNew = "&New";
+inline constexpr const char* kEdit = "&Edit";
+inline constexpr const char* kDelete = "&Delete";
+inline constexpr const char* kDeleteInterval = "Delete &Interval...";
+inline constexpr const char* kDeleteMultiple = "Delete &Multiple...";
+inline constexpr const char* kDeleteAll = "Delete &All";
+inline constexpr const char* kUpdate = "&Update Quotation";
+inline constexpr const char* kImport = "&Import Historical...";
+inline constexpr const char* kMathFormula = "&Math Formula...\n(split, invert, etc.)";
+inline constexpr const char* kMultiply = "M&ultiply Items...";
+inline constexpr const char* kTipDeleteMultiple = "Delete multiple quotation updates on same day or month";
+inline constexpr const char* kTipMathFormula =
+    "Apply mathematical formula to quotations.\nUseful e.g. for adjusting quotations after stock splits,\nor for "
+    "inverting currency exchange rates.";
+inline constexpr const char* kTipMultiply =
+    "Multiply quotations by quotations of another item.\nThis can be used e.g. for currency conversion.";
+inline constexpr const char* kTipDeleteInterval = "Delete all quotations within a specified time frame.";
+inline constexpr const char* kWrongParameter = "Wrong parameter";
+inline constexpr const char* kListChanged =
+    "The quotations of this item have changed since the list was shown.\n\nThe list now shows them as they "
+    "are; please choose again.";
+inline constexpr const char* kUnreadableFormula =
+    "\"%s\" cannot be applied: it is no formula of x that gives a number for every chosen quotation.\n\n"
+    "Write x for the quotation, e.g. x/2 for a stock split or 1/x to invert an exchange rate.";
+// Where the list's column widths are read from, and what they are without it.
+inline constexpr const char* kColumnsSection = "QuotationDialog";
+inline constexpr const char* kColumnsDefault = "110,60,60,60,60,70";
+}  // namespace quotations
+
+namespace interval {
+inline constexpr const char* kCaption = "Delete Quotations";
+inline constexpr const char* kItem = "Item:";
+inline constexpr const char* kFrom = "From";
+inline constexpr const char* kTo = "to";
+}  // namespace interval
+
+namespace thinout {
+inline constexpr const char* kCaption = "Delete multiple quotations";
+inline constexpr const char* kPrompt = "Filter out multiple quotations on a:";
+inline constexpr const char* kDaily = "Daily basis";
+inline constexpr const char* kMonthly = "Monthly basis";
+}  // namespace thinout
+
+namespace formula {
+inline constexpr const char* kCaption = "Apply formula";
+inline constexpr const char* kTitleFormat = "Apply formula to '%s'";
+inline constexpr const char* kStart = "Apply formula starting at:";
+inline constexpr const char* kUntil = "until:";
+inline constexpr const char* kFx = "f(x) =";
+inline constexpr const char* kNote =
+    "Note: use e.g. f(x) = x/2 for a stock split, or\nf(x) = 1/x for inverting currency exchange rates.";
+}  // namespace formula
+
+namespace multiply {
+inline constexpr const char* kCaption = "Multiply Item's Quotations";
+inline constexpr const char* kOf = "Multiply quotations of:";
+inline constexpr const char* kBy = "by quotations of item:";
+inline constexpr const char* kNote = "Note: This feature can be used e.g. for converting the item's quotation currency.";
+}  // namespace multiply
 
 }  // namespace text

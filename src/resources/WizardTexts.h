@@ -92,6 +92,9 @@ inline constexpr const char* kValueNotOnPage = "Quotation doesn't exist in the s
 inline constexpr const char* kRuleTagsAndNumbers = "find text \"%s\", skip %i html tag(s) and then skip %i number(s)";
 inline constexpr const char* kRuleTags = "find text \"%s\" and skip %i html tag(s)";
 inline constexpr const char* kRuleNumbers = "find text \"%s\" and skip %i number(s)";
+// Asked before a rule found for a template is written into it.
+inline constexpr const char* kSaveToTemplate =
+    "Are you sure you want to save modifications to server settings template\n\"%s\"?";
 // The rule found could not be kept in the template the user chose.
 inline constexpr const char* kSaveFailed = "The server settings template \"%s\" could not be saved.";
 }  // namespace wizard

@@ -11,7 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/TempFiles.h"
 #include "retrieval/DownloadRecords.h"
-#include "shell/Options.h"
+#include "model/GeneralOptions.h"
 
 namespace {
 

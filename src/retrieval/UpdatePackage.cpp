@@ -148,10 +148,11 @@ PackageRun::Fetched PackageRun::FetchPackage() {
                   tw::RedactUrl(m_p.m_szURL).c_str(), m_object.c_str());
         return true;
     };
-    std::int64_t reported = 0;
+    // One record at every whole step passed, whatever sizes the data arrives in.
+    std::int64_t nextReport = kUpdatePackageProgressStep;
     request.onProgress = [&](std::int64_t bytes, std::int64_t length) {
-        if (failed || bytes - reported < kUpdatePackageProgressStep) return;
-        reported = bytes;
+        if (failed || bytes < nextReport) return;
+        nextReport = (bytes / kUpdatePackageProgressStep + 1) * kUpdatePackageProgressStep;
         try {
             m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, KB(bytes), KB(length));
         } catch (...) {

@@ -1,4 +1,6 @@
 // The program's command line: "-u FILE" updates a portfolio and exits, "-e FILE" exports its quotations.
+// Every other switch is left to the window toolkit, which takes its own ("-platform offscreen", "-style
+// Fusion") and ignores the rest.
 #pragma once
 
 #include <string>
@@ -16,7 +18,8 @@ public:
 
     Mode m_nMode = none;
     std::string m_strFileName;               // the first plain word: the portfolio to open
-    std::vector<std::string> m_otherFlags;   // switches other than "u" and "e", left to the caller
+    std::string m_platform;                  // the toolkit's "-platform NAME", "" when not given
+    std::vector<std::string> m_otherFlags;   // switches neither ours nor the toolkit's (ignored)
 };
 
 // The quotation export's file beside a portfolio: the file name's extension replaced by ".csv", or

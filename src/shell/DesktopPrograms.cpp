@@ -53,10 +53,24 @@ std::string HelpPagePath(const std::string& programFolder, const std::string& pa
 }
 
 
-bool HasDisplay(const tw::EnvLookup& env) {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+bool HasDisplay(const tw::EnvLookup& env, const std::string& platformOption) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const std::optional<std::string> value = env(name);
         if (value && !value->empty()) return true;
+    }
+    // Qt takes the platform from the command line before the environment. A platform such as "xcb"
+    // still needs its display server; only the ones that draw into memory do without.
+    std::optional<std::string> platforms = platformOption;
+    if (platformOption.empty()) platforms = env("QT_QPA_PLATFORM");
+    if (!platforms) return false;
+    size_t start = 0;
+    while (start <= platforms->size()) {
+        size_t end = platforms->find(';', start);  // a list of platforms to try in turn
+        if (end == std::string::npos) end = platforms->size();
+        const std::string entry = platforms->substr(start, end - start);
+        const std::string name = entry.substr(0, entry.find(':'));  // "offscreen:fontengine=..."
+        if (name == "offscreen" || name == "minimal") return true;
+        start = end + 1;
     }
     return false;
 }

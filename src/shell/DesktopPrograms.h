@@ -16,6 +16,6 @@ const std::vector<std::string>& CalculatorCandidates();
 std::string HelpPagePath(const std::string& programFolder, const std::string& page);
 
 
-// Whether a window can be shown: a display server is named (X11 or Wayland), or Qt is told which
-// platform to use (the offscreen one in tests).
-bool HasDisplay(const tw::EnvLookup& env = tw::SystemEnvironment());
+// Whether the windows can run: a display server is named (X11 or Wayland), or the platform Qt is told to
+// use (`platformOption` from the command line, else QT_QPA_PLATFORM) needs none (offscreen, minimal).
+bool HasDisplay(const tw::EnvLookup& env = tw::SystemEnvironment(), const std::string& platformOption = "");

@@ -137,7 +137,7 @@ const std::vector<int>& AllFrameCommands() {
 
 int StepDecimalCases(int current, int delta) {
     const int next = current + delta;
-    // A stored value outside the range is left as it is rather than jumping.
+    // Stored values are brought into the range when they are read, so a step never leaves it.
     if (next < 0 || next > 6) return current;
     return next;
 }

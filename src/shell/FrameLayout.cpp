@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 #include "resources/Strings.h"
 
@@ -51,6 +52,12 @@ std::string FrameTitle(const std::string& documentTitle, const std::string& modi
 }
 
 std::string NewDocumentTitle() { return tw::LoadString(kNewFileNameId); }
+
+std::string PortfolioFileName(const std::string& title) {
+    static constexpr const char* kExtension = ".tkw";
+    if (title.size() >= 4 && strcasecmp(title.c_str() + title.size() - 4, kExtension) == 0) return title;
+    return title + kExtension;
+}
 
 std::string StatusMessageText(const std::string& text, const std::string& selectionSum) {
     if (!text.empty()) return text;

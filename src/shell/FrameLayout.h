@@ -33,6 +33,9 @@ inline constexpr int kDefaultListPaneHeight = 282;
 std::string FrameTitle(const std::string& documentTitle, const std::string& modifiedMarker = "");
 // The title a new portfolio gets.
 std::string NewDocumentTitle();
+// The file name the save dialog proposes for a portfolio titled `title`: the title with ".tkw", unless it
+// ends in ".tkw" already (in any case).
+std::string PortfolioFileName(const std::string& title);
 
 // What the message pane shows for `text`: the text itself, else the selection sum when there is one,
 // else the idle message.

@@ -9,6 +9,7 @@
 
 #include "model/ItemId.h"
 #include "shell/FrameCommands.h"
+#include "shell/GraphViewSettings.h"
 
 class DownloadStatusRecord;
 
@@ -25,6 +26,9 @@ public:
     virtual void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveViewOptions() = 0;
+    // Opens the focused item's sheet at its Quotations page with the quotation at `quotationIndex` of
+    // its list selected (-1: none), as "Display quotations" from the chart; false when the list cannot.
+    virtual bool ShowQuotations(int /*quotationIndex*/) { return false; }
 };
 
 class IFrameChartView {
@@ -37,13 +41,17 @@ public:
     virtual bool IsItemInChart(ItemId id) const = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveSettings() = 0;
+    // The comparison chart's time frame and grid, which the printed comparison uses too.
+    virtual GraphViewSettings ComparisonSettings() const { return {}; }
 };
 
 class IDownloadsWindow {
 public:
     virtual ~IDownloadsWindow() = default;
     virtual void SetCaption(const std::string& caption) = 0;
-    virtual void ShowWindow(bool show) = 0;
+    // Shows or hides the window. Shown by the user it comes to the front with the focus; shown by a
+    // download (`takeFocus` false) it never takes the focus from where the user types.
+    virtual void ShowWindow(bool show, bool takeFocus = true) = 0;
     virtual bool IsWindowVisible() const = 0;
     virtual void EnableAbort(bool enable) = 0;
     // Takes every record of a download (the window owns it from then on).

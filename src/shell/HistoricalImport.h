@@ -12,14 +12,15 @@
 
 class CSekuroDoc;
 
-// The windows of the import: each runs its page modally, bound to the form it is given.
+// The windows of the import (part of the list's user port): each runs its page modally, bound to the form
+// it is given. Where there are none, every page counts as cancelled.
 class IHistoricalImportDialogs {
 public:
     virtual ~IHistoricalImportDialogs() = default;
     // True when the source page ended with OK ("Next >" or "Finish").
-    virtual bool RunImportSource(ImportSourceForm& form) = 0;
+    virtual bool RunImportSource(ImportSourceForm&) { return false; }
     // True when the import page ended with OK.
-    virtual bool RunImport(ImportForm& form) = 0;
+    virtual bool RunImport(ImportForm&) { return false; }
     // The windows are going (the main window closes): no further page is shown.
     virtual bool ImportStopped() const { return false; }
 };
@@ -37,6 +38,7 @@ public:
     CHistoricalImport(const CHistoricalImport&) = delete;
     CHistoricalImport& operator=(const CHistoricalImport&) = delete;
 
+    // The list gives its user port (CPortfolioList::SetUserPort).
     void SetDialogs(IHistoricalImportDialogs* dialogs) { m_dialogs = dialogs; }
     // The first choices: the template "Yahoo Finance" and the time frame from 30 days before today's
     // midnight to `now`.

@@ -1,5 +1,7 @@
 #include "shell/ListColumns.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -138,7 +140,9 @@ ListViewOptions LoadListViewOptions(const tw::RegistryStore& store) {
     o.sortColumn = store.GetInt(key, "SortColumn", 0);
     o.sortReverse = store.GetInt(key, "SortReverse", 1) != 0;
     o.procentualValue = store.GetInt(key, "ProcentualValue", 1) != 0;
-    o.decimalCases = store.GetInt(key, "DecimalCases", 2);
+    // "One decimal less" and "more" work within 0 to 6; a value from outside would leave one of them
+    // enabled and doing nothing.
+    o.decimalCases = std::clamp(store.GetInt(key, "DecimalCases", 2), 0, 6);
     o.timeFrameDays = store.GetInt(key, "TimeFrameDays", 365);
     return o;
 }

@@ -187,23 +187,53 @@ std::string SelectionText(double value, double total) {
     return Printf(tw::LoadString(118).c_str(), share.c_str());
 }
 
+std::string_view CutCellText(std::string_view text) {
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters == kMaxDrawnCellCharacters) return text.substr(0, i);
+        ++characters;
+    }
+    return text;
+}
+
 std::string MakeShortString(std::string_view text, int columnWidth, int offset,
                             const std::function<int(std::string_view)>& width) {
-    if (text.empty() || width(text) + offset <= columnWidth) return std::string(text);
-    static constexpr std::string_view kDots = "...";
-    const int dots = width(kDots);
-    // Cut only between characters; the first character always stays.
+    if (text.empty()) return {};
+    // Where each character ends; a cut never falls inside one.
     std::vector<size_t> ends;
     for (size_t i = 1; i < text.size(); ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
-    size_t keep = ends.empty() ? text.size() : ends.front();
-    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
-        if (width(text.substr(0, *it)) + dots + offset <= columnWidth) {
-            keep = *it;
+    ends.push_back(text.size());
+    const auto beginning = [&](size_t characters) { return text.substr(0, ends[characters - 1]); };
+
+    // Measuring a long text is what costs, so beginnings twice as long each time are measured until one
+    // is too wide even without "...": then the text does not fit, and what fits is shorter than that.
+    size_t tooWide = 0;  // characters of a beginning known not to fit without "..."
+    for (size_t characters = 1;; characters *= 2) {
+        const size_t probe = std::min(characters, ends.size());
+        if (width(beginning(probe)) + offset > columnWidth) {
+            tooWide = probe;
             break;
         }
+        if (probe == ends.size()) return std::string(text);
     }
-    return std::string(text.substr(0, keep)) + std::string(kDots);
+    static constexpr std::string_view kDots = "...";
+    const int dots = width(kDots);
+    // A longer beginning is never narrower: the longest that fits with "..." is found by halving.
+    size_t keep = 1;
+    size_t low = 2;
+    size_t high = tooWide;  // beginnings of low .. high-1 characters are undecided
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (width(beginning(mid)) + dots + offset <= columnWidth) {
+            keep = mid;
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return std::string(beginning(keep)) + std::string(kDots);
 }
 
 }  // namespace listview

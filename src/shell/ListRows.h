@@ -78,6 +78,11 @@ std::string TotalInvestmentText(const TotalInvestment& t, bool percent);
 // The selection's status text: its value and share of the total, or "Ready" for a value of 0 or less.
 std::string SelectionText(double value, double total);
 
+// The most characters of a cell that are ever drawn: a longer text (a name from someone else's file) is
+// cut to them before it is shortened to its column.
+inline constexpr size_t kMaxDrawnCellCharacters = 259;
+std::string_view CutCellText(std::string_view text);
+
 // `text` itself when it fits `columnWidth` with `offset`, else its longest beginning (one character at
 // least) followed by "..." that does. `width` measures a text in the units of the column width.
 std::string MakeShortString(std::string_view text, int columnWidth, int offset,

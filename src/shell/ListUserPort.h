@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "shell/HistoricalImport.h"
 #include "shell/UserDialogs.h"
 
 class ItemSheetForm;
 class KursForm;
 class UpdateQuotationOnForm;
 
-class IListUserPort : public IUserDialogs {
+// The pages of the historical import come with it (IHistoricalImportDialogs).
+class IListUserPort : public IUserDialogs, public IHistoricalImportDialogs {
 public:
     // Runs the item sheet over `sheet` (which holds no pages yet: the window adds those it has); true
     // for OK. The sheet's values are read from the form afterwards.
@@ -26,4 +28,6 @@ public:
     virtual void SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) = 0;
     // What the clipboard holds under `mimeType`; none when it holds nothing of that type.
     virtual std::optional<std::string> ClipboardData(const std::string& mimeType) = 0;
+    // Whether it holds anything under `mimeType`, without fetching it (the menus ask at every update).
+    virtual bool HasClipboardData(const std::string& mimeType) = 0;
 };

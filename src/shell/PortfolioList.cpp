@@ -22,6 +22,8 @@ bool IsHandledCommand(int id) {
     switch (id) {
         case kRefresh: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
         case kUpdateQuotation: case kTestQuotationUpdate: case kRecalculateHistory: case kImportHistorical:
+        case kImportAllHistorical:
+        case kCompareAll:
             return true;
         default:
             return ColumnOfCommand(id) >= 0 || IsTimeFrameCommand(id);
@@ -263,6 +265,11 @@ double CPortfolioList::SelectionValue() const {
     return value;
 }
 
+void CPortfolioList::SetUserPort(IListUserPort* port) {
+    m_port = port;
+    m_import.SetDialogs(port);
+}
+
 void CPortfolioList::SelectItems(const std::vector<ItemId>& ids, ItemId focused) {
     std::vector<ItemId> selected;
     selected.reserve(ids.size());
@@ -375,6 +382,7 @@ void CPortfolioList::FillCommandContext(FrameCommandContext& c) const {
 CommandState CPortfolioList::CommandStateOf(int id, CommandState frameRule) const {
     using namespace cmd;
     if (IsItemCommand(id)) return ItemCommandState(id, frameRule);
+    if (IsEditCommand(id)) return EditCommandState(id, frameRule);
     if (!IsHandledCommand(id)) return CommandState{false, false};
     if (const int column = ColumnOfCommand(id); column >= 0) return CommandState{true, m_options.IsColumnShown(column)};
     if (IsTimeFrameCommand(id)) return CommandState{true, m_options.IsTimeFrameChecked(TimeFrameDaysOfCommand(id))};
@@ -396,6 +404,10 @@ bool CPortfolioList::OnCommand(int id) {
         // The state may have changed since the menus were last updated. The update for a date tells the
         // user itself when nothing is selected.
         if (id == kUpdateQuotationDate || ItemCommandState(id, CommandState{}).enabled) OnItemCommand(id);
+        return true;
+    }
+    if (IsEditCommand(id)) {
+        if (EditCommandState(id, CommandState{}).enabled) OnEditCommand(id);
         return true;
     }
     if (!IsHandledCommand(id)) return false;
@@ -450,9 +462,20 @@ bool CPortfolioList::OnCommand(int id) {
         case kRecalculateHistory:
             if (ItemOf(m_focused) != nullptr) m_doc.RecomputeSumInvestValueHistory();
             break;
+        case kImportAllHistorical:
         case kImportHistorical:
+            // Every row is selected first, so that an import that starts over offers every item again.
+            if (id == kImportAllHistorical) SelectAllItems();
             // Starting over takes the selection as it is then.
             m_import.Run([this] { return HistoricalImportCandidates(m_doc, m_selected); });
+            break;
+        case kCompareAll:
+            // Every item in the chart, or, when they all are already, none.
+            if (static_cast<int>(m_selected.size()) != RowCount()) {
+                SelectAllItems();
+            } else {
+                SelectItems({});
+            }
             break;
         default:
             break;

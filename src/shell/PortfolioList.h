@@ -72,7 +72,8 @@ public:
     void SetWindow(IListWindow* window) { m_window = window; }
     // How the commands reach the user; without one they show nothing and ask nothing (a question counts
     // as No, a dialog as cancelled).
-    void SetUserPort(IListUserPort* port) { m_port = port; }
+    // Also the historical import's windows.
+    void SetUserPort(IListUserPort* port);
 
     // ---- IListSettings
     bool PercentMode() const override { return m_options.procentualValue; }
@@ -168,6 +169,20 @@ private:
     void InsertNewItem();
     void AddQuotationByHand();
     void UpdateForChosenDate();
+    // The commands on the selection as a whole, the exports and the web page (PortfolioListEdit.cpp).
+    bool IsEditCommand(int id) const;
+    CommandState EditCommandState(int id, CommandState frameRule) const;
+    void OnEditCommand(int id);
+    void DeleteSelectedItems();
+    // Puts the selected items on the clipboard; false when there was nothing to put there.
+    bool CopySelectedItems();
+    void PasteClipboardItems();
+    void OpenFocusedWebPage();
+    // A file for an export, asked with `proposed`; the portfolio's own file is refused and asked again.
+    // "" when the user cancelled.
+    std::string AskExportPath(const std::string& proposed, const char* filter, const char* suffix);
+    void ExportPortfolio();
+    void ExportQuotations();
     enum class SheetOutcome { kOk, kCancel, kGone };
     // Runs the sheet of `id` on `start` and, on OK, hands its values to the document.
     SheetOutcome RunItemSheet(ItemId id, PageId start, int param);

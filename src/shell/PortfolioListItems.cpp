@@ -112,7 +112,7 @@ void CPortfolioList::OnItemCommand(int id) {
 CPortfolioList::SheetOutcome CPortfolioList::RunItemSheet(ItemId id, PageId start, int param) {
     const CSekuro* item = ItemOf(id);
     if (item == nullptr || m_port == nullptr) return SheetOutcome::kGone;
-    const ItemSheetContext context{&m_doc, id, KindOf(*item), param};
+    const ItemSheetContext context{&m_doc, id, KindOf(*item), param, &m_import};
     ItemSheetForm sheet(context, ReadItemSheetValues(*item), start);
     sheet.SetDialogs(m_port);
     const bool ok = m_port->RunItemSheet(sheet);

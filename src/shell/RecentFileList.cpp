@@ -1,6 +1,7 @@
 #include "shell/RecentFileList.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -39,8 +40,12 @@ bool RecentFileList::Save(tw::RegistryStore& store) const {
     return store.Apply(batch);
 }
 
-void RecentFileList::Add(const std::string& path) {
-    if (path.empty()) return;
+void RecentFileList::Add(const std::string& given) {
+    if (given.empty()) return;
+    // A name as typed on the command line means nothing once the program runs in another folder.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    const std::string path = ec ? given : absolute.lexically_normal().string();
     m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), path), m_entries.end());
     m_entries.insert(m_entries.begin(), path);
     if (m_entries.size() > kMaxEntries) m_entries.resize(kMaxEntries);

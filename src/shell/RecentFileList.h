@@ -18,7 +18,8 @@ public:
     // Writes every entry (and removes the values of entries that are gone); false when the write failed.
     bool Save(tw::RegistryStore& store) const;
 
-    // Puts `path` first; an entry for the same file moves up, the oldest falls out past eight.
+    // Puts `path` first, as an absolute name; an entry for the same file moves up, the oldest falls out
+    // past eight.
     void Add(const std::string& path);
     void Remove(int index);
     const std::vector<std::string>& Entries() const { return m_entries; }

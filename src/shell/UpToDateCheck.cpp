@@ -146,8 +146,23 @@ UpToDateAnswer QueryServerRelease(const UpdateSettings& settings, const Download
     return a;
 }
 
+UpToDateQuery::UpToDateQuery(Query query, std::shared_ptr<tw::StatusSink<UpToDateAnswer>> sink)
+    : m_thread([this, query = std::move(query), sink = std::move(sink)] {
+          auto answer = std::make_unique<UpToDateAnswer>(query(&m_abort));
+          if (!m_abort.load()) sink->Post(std::move(answer));
+      }) {}
+
+UpToDateQuery::~UpToDateQuery() {
+    m_abort.store(true);
+    if (m_thread.joinable()) m_thread.join();
+}
+
 void RunUpToDateCheck(const UpToDateCheckContext& context, UpToDateHost& host) {
-    const UpToDateAnswer answer = QueryServerRelease(context.settings, context.download, context.installedSeconds);
+    ShowUpToDateAnswer(context, QueryServerRelease(context.settings, context.download, context.installedSeconds),
+                       host);
+}
+
+void ShowUpToDateAnswer(const UpToDateCheckContext& context, const UpToDateAnswer& answer, UpToDateHost& host) {
     switch (answer.kind) {
     case UpToDateAnswer::NotFound:
     case UpToDateAnswer::NoReleaseDate:

@@ -9,9 +9,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/Registry.h"
+#include "platform/StatusSink.h"
 #include "retrieval/DownloadRecords.h"
 #include "shell/Options.h"
 
@@ -87,6 +91,23 @@ struct UpToDateAnswer {
 UpToDateAnswer QueryServerRelease(const UpdateSettings& settings, const DownloadOptions& options,
                                   std::int64_t installedSeconds, const std::atomic<bool>* abort = nullptr);
 
+// Asks the update server on a thread of its own, so that the windows go on painting for the up to 60
+// seconds a server may take, and posts the answer to `sink` (the windows deliver it on their thread).
+// Destroying it ends the request and waits for the thread; its answer then reaches nobody.
+class UpToDateQuery {
+public:
+    // The question itself, given the flag that ends it early (QueryServerRelease in the program).
+    using Query = std::function<UpToDateAnswer(const std::atomic<bool>* abort)>;
+    UpToDateQuery(Query query, std::shared_ptr<tw::StatusSink<UpToDateAnswer>> sink);
+    ~UpToDateQuery();
+    UpToDateQuery(const UpToDateQuery&) = delete;
+    UpToDateQuery& operator=(const UpToDateQuery&) = delete;
+
+private:
+    std::atomic<bool> m_abort{false};
+    std::thread m_thread;
+};
+
 // "\r\n" and lone "\r" become "\n", and NUL bytes are dropped, so a text widget shows the lines as sent.
 std::string NormalizeReleaseText(std::string text);
 
@@ -127,6 +148,8 @@ struct UpToDateCheckContext {
 // save question is cancelled or the save fails: then nothing is closed and nothing started. A check that
 // reached the server's release date is recorded.
 void RunUpToDateCheck(const UpToDateCheckContext& context, UpToDateHost& host);
+// Its second half, once the server's answer is there (the windows ask on a worker, UpToDateQuery).
+void ShowUpToDateAnswer(const UpToDateCheckContext& context, const UpToDateAnswer& answer, UpToDateHost& host);
 
 // Makes the installer executable for this user only and starts it on its own, without a shell.
 bool StartUpdateInstaller(const std::string& installer, std::string& error);

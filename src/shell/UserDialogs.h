@@ -15,8 +15,9 @@ public:
     virtual bool AskYesNo(const std::string& text) = 0;
     // "Save changes to <title>?" with Yes, No and Cancel.
     virtual IDocumentPrompts::Answer AskSaveChanges(const std::string& title) = 0;
-    // A file to open or to save to; "" when the user cancelled. `filter` is "Name (*.ext)", `defaultSuffix`
-    // is added to a name typed without one.
+    // A file to open or to save to; "" when the user cancelled. `filter` is "Name (*.ext)", several of them
+    // joined by ";;"; `defaultSuffix` is added to a name typed without one (when the user picks another
+    // file type, that type's extension is).
     virtual std::string AskOpenPath(const std::string& filter) = 0;
     virtual std::string AskSavePath(const std::string& suggestedName, const std::string& filter,
                                     const std::string& defaultSuffix, bool confirmOverwrite) = 0;

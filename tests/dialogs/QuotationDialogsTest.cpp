@@ -2,6 +2,9 @@
 // from a date and a time field, and the value fields' texts.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "dialogs/PageColumns.h"
 #include "dialogs/QuotationDialogs.h"
 
 namespace {
@@ -50,6 +53,44 @@ TEST(QuotationDialogForms, ValueFieldTexts) {
         {"abc", std::nullopt}, {"1e999", std::nullopt},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(ParseQuotationValue(text), value) << text;
+}
+
+TEST(QuotationDialogForms, IntervalPresetIsTheLastYearWithTheLeapDayClamped) {
+    const std::tuple<DateTime, DateTime, DateTime> cases[] = {
+        {DateTime(2021, 3, 10, 12, 0, 0), DateTime(2020, 3, 10, 0, 0, 0), DateTime(2021, 3, 10, 23, 59, 59)},
+        {DateTime(2024, 2, 29, 8, 0, 0), DateTime(2023, 2, 28, 0, 0, 0), DateTime(2024, 2, 29, 23, 59, 59)},
+        {DateTime(2025, 2, 28, 8, 0, 0), DateTime(2024, 2, 28, 0, 0, 0), DateTime(2025, 2, 28, 23, 59, 59)},
+    };
+    for (const auto& [now, start, end] : cases) {
+        DeleteQuotationsIntervalForm form;
+        form.SetDefaultFrame(now);
+        EXPECT_EQ(form.start, start) << now.Format("%c");
+        EXPECT_EQ(form.end, end) << now.Format("%c");
+        EXPECT_TRUE(form.start.IsValid() && form.end.IsValid());
+    }
+}
+
+TEST(QuotationDialogForms, FormulaRangeEntriesAndPresets) {
+    const std::vector<CKurs> one = {CKurs(DateTime(2021, 3, 9, 20, 0, 0), 1234.5)};
+    ApplyFormulaForm form("Gold", &one);
+    EXPECT_EQ(form.formula, "x/2") << "OK at once applies the first preset";
+    EXPECT_EQ(ApplyFormulaForm::Presets(), (std::vector<std::string>{"x/2", "x/3", "x/4", "x*2", "x*3", "x*4", "1/x"}));
+    ASSERT_EQ(form.EntryCount(), 1) << "one quotation is offered as start and end";
+    EXPECT_EQ(form.EntryText(0), "Tue Mar  9 20:00:00 2021   1234.5000");
+    EXPECT_EQ(form.EntryText(1), "");
+    EXPECT_EQ(ApplyFormulaForm("Gold", nullptr).EntryCount(), 0);
+}
+
+TEST(PageColumns, StoredWidthsWithTheDefaultsInTheGaps) {
+    const std::string defaults = "110,60,60,60,60,70";
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"110,60,60,60,60,70", {110, 60, 60, 60, 60, 70}},
+        {"200,80", {200, 80, 60, 60, 60, 70}},
+        {"1,2,3,4,5,6,7,8", {1, 2, 3, 4, 5, 6}},
+        {"abc,,-5, 90 ,9999999999", {110, 60, 60, 90, 4000, 70}},
+        {"", {110, 60, 60, 60, 60, 70}},
+    };
+    for (const auto& [stored, widths] : cases) EXPECT_EQ(ParsePageColumnWidths(stored, defaults), widths) << stored;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // schemas completed after loading, hostile files, failed saves that keep the previous file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -491,6 +494,144 @@ TEST_F(PortfolioFileTest, AFolderWithoutWritePermissionKeepsThePreviousFile) {
     }
     EXPECT_EQ(ScratchFolder::Read(file), old);
     EXPECT_EQ(dir.List(folder), std::set<std::string>{"portfolio.tkw"});
+}
+
+// ---------------------------------------------------------------- another program's changes
+
+TEST_F(PortfolioFileTest, SavingOverAFileAnotherProgramChangedAsksFirst) {
+    BuildPortfolio();
+    const std::string file = dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(file));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"saved by another window", [&] {
+             auto other = Fresh();
+             ASSERT_TRUE(other->OnOpenDocument(file));
+             other->SetModifiedFlag(true);
+             ASSERT_TRUE(other->OnSaveDocument(file));
+         }},
+        {"written in place", [&] {
+             Bytes bytes = ScratchFolder::Read(file);
+             bytes.push_back(0);
+             const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+             ::close(fd);
+         }},
+        {"touched", [&] {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Doc().OnOpenDocument(file));
+        c.change();
+        const Bytes theirs = ScratchFolder::Read(file);
+        Doc().SetModifiedFlag(true);
+        prompts.overwriteQuestions = 0;
+        for (auto answer : {IDocumentPrompts::kNo, IDocumentPrompts::kCancel}) {
+            prompts.overwriteAnswer = answer;
+            EXPECT_FALSE(Doc().OnSaveDocument(file));
+            EXPECT_EQ(ScratchFolder::Read(file), theirs) << "nothing written";
+            EXPECT_TRUE(Doc().IsModified());
+        }
+        EXPECT_EQ(prompts.overwriteQuestions, 2);
+        prompts.overwriteAnswer = IDocumentPrompts::kYes;
+        EXPECT_TRUE(Doc().DoFileSave()) << "Save and the auto-save go the same way";
+        EXPECT_NE(ScratchFolder::Read(file), theirs);
+        Doc().SetModifiedFlag(true);
+        EXPECT_TRUE(Doc().OnSaveDocument(file));
+        EXPECT_EQ(prompts.overwriteQuestions, 3) << "its own save is no change by another";
+    }
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(PortfolioFileTest, WithNoOneToAskAChangedFileIsKeptAndTheSaveReported) {
+    BuildPortfolio();
+    const std::string file = dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(file));
+    hooks.prompts = nullptr;  // an update run from the command line
+    auto unattended = Fresh();
+    ASSERT_TRUE(unattended->OnOpenDocument(file));
+    auto other = Fresh();
+    ASSERT_TRUE(other->OnOpenDocument(file));
+    other->SetModifiedFlag(true);
+    ASSERT_TRUE(other->OnSaveDocument(file));
+    const Bytes theirs = ScratchFolder::Read(file);
+    unattended->SetModifiedFlag(true);
+    notifier.messages.clear();
+    EXPECT_FALSE(unattended->OnSaveDocument(file));
+    EXPECT_EQ(ScratchFolder::Read(file), theirs);
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "depot.tkw was changed by another program since it was opened or last saved; it was "
+                           "not replaced."});
+}
+
+TEST_F(PortfolioFileTest, SaveAsElsewhereAndAFileThatIsGoneAskNothing) {
+    BuildPortfolio();
+    const std::string file = dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(file));
+    Doc().SetPathName(file);
+    ASSERT_TRUE(std::filesystem::remove(file));
+    Doc().SetModifiedFlag(true);
+    EXPECT_TRUE(Doc().OnSaveDocument(file));
+    const std::string copy = dir.File("copy.tkw");
+    ScratchFolder::Write(copy, tw::test::Text("an older copy"));
+    EXPECT_TRUE(Doc().OnSaveDocument(copy)) << "the save dialog asked already";
+    EXPECT_EQ(prompts.overwriteQuestions, 0);
+}
+
+TEST_F(PortfolioFileTest, SavingThroughTheSaveQuestionIsAnnouncedAsSaveIs) {
+    BuildPortfolio();
+    prompts.answer = IDocumentPrompts::kYes;
+    prompts.path = dir.File("new.tkw");
+    EXPECT_TRUE(Doc().SaveModified());
+    EXPECT_EQ(frame.savedPaths, std::vector<std::string>{prompts.path});
+}
+
+// The file's rights refuse the read: the message says so, rather than blaming another user.
+TEST_F(PortfolioFileTest, AFileWithoutReadPermissionSaysWhy) {
+    BuildPortfolio();
+    const std::string file = dir.File("secret.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(file));
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    const std::vector<std::string> expected = {"Unable to read from secret.tkw: Permission denied."};
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(Fresh()->OnOpenDocument(file));
+        EXPECT_EQ(Texts(), expected);
+        return;
+    }
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        notifier.messages.clear();
+        const bool opened = Fresh()->OnOpenDocument(file);
+        ::_exit(!opened && Texts() == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop root's rights here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PortfolioFileTest, AFileLockedByAWriterSaysItIsOpenedBySomeoneElse) {
+    BuildPortfolio();
+    const std::string file = dir.File("busy.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(file));
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    notifier.messages.clear();
+    EXPECT_FALSE(Fresh()->OnOpenDocument(file));
+    ::close(fd);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to read from busy.tkw, it is opened by someone else."});
 }
 
 // ---------------------------------------------------------------- sending

@@ -2,7 +2,6 @@
 // the page files of every round are gone when it ends, whichever way it ends.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/Registry.h"
 #include "retrieval/ConfigurationWizard.h"
 #include "support/ScratchFolder.h"
+#include "support/ScriptedWizardPages.h"
 
 namespace {
 
@@ -24,62 +24,10 @@ struct RecordingNotifier : INotifier {
     std::vector<std::string> messages;
 };
 
-// Plays the user: each URL page "downloads" three files, each rule page ends as the script says.
-class ScriptedPages : public IWizardPages {
-public:
-    explicit ScriptedPages(const ScratchFolder& dir) : m_dir(dir) {}
-
-    WizardUrlResult RunUrlPage(const WizardUrlRequest& request) override {
-        urlRequests.push_back(request);
-        WizardUrlResult result;
-        result.ok = urlOk.empty() || urlOk.front();
-        if (!urlOk.empty()) urlOk.pop_front();
-        result.url = typedUrl.empty() ? request.url : typedUrl;
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = m_dir.File("round" + std::to_string(urlRequests.size()) + "-" + std::to_string(i));
-            tw::test::WriteFileText(path, "page");
-            result.files.paths[i] = path;
-            files.push_back(path);
-        }
-        return result;
-    }
-    WizardRuleResult RunRulePage(const WizardRuleRequest& request) override {
-        ruleRequests.push_back(request);
-        for (const std::string& f : request.files.paths) EXPECT_TRUE(std::filesystem::exists(f)) << f;
-        WizardRuleResult result = rule;
-        if (!ends.empty()) {
-            result.end = ends.front();
-            ends.pop_front();
-        }
-        return result;
-    }
-    std::optional<std::string> ChooseSaveTarget(const std::string& templateName) override {
-        saveAsAskedFor.push_back(templateName);
-        return saveTarget;
-    }
-
-    std::deque<bool> urlOk;
-    std::string typedUrl;
-    std::deque<WizardRuleResult::End> ends;
-    WizardRuleResult rule;
-    std::optional<std::string> saveTarget;
-    std::vector<WizardUrlRequest> urlRequests;
-    std::vector<WizardRuleRequest> ruleRequests;
-    std::vector<std::string> saveAsAskedFor;
-    std::vector<std::string> files;
-
-private:
-    const ScratchFolder& m_dir;
-};
-
 class ConfigurationWizardTest : public ::testing::Test {
 protected:
     ConfigurationWizardTest() {
         tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(registryDir.File("registry.reg")));
-        pages.rule.end = WizardRuleResult::kOk;
-        pages.rule.format = 1;
-        pages.rule.thousands = ".";
-        pages.rule.decimal = ",";
         pages.rule.textBefore = "BASF SE (BAS):";
         pages.rule.tags = 2;
         pages.rule.numbers = 1;
@@ -93,13 +41,11 @@ protected:
     }
     ~ConfigurationWizardTest() override { tw::SetRegistryForTesting(nullptr); }
 
-    void ExpectFilesGone() {
-        for (const std::string& f : pages.files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
-    }
+    void ExpectFilesGone() { EXPECT_TRUE(pages.FilesGone()); }
 
     ScratchFolder registryDir;
     ScratchFolder pageDir;
-    ScriptedPages pages{pageDir};
+    tw::test::ScriptedWizardPages pages{pageDir};
     RecordingNotifier notifier;
     WizardPageValues values;
 };

@@ -195,6 +195,9 @@ TEST_F(TempFolderTest, ViewerCopiesAreMadeOnceAndRemovedWithTheirPagesAtTheEnd) 
     const std::string page = Page("Price: n/a");
     const std::string outside = m_base.File("own.html");
     tw::test::WriteFileText(outside, "<p>mine</p>");
+    const std::string inner = tw::CreateTempFolder();
+    const std::string innerPage = inner + "/page.html";
+    tw::test::WriteFileText(innerPage, "<p>unpacked</p>");
     std::string copy;
     {
         PageViewerCopies copies;
@@ -210,6 +213,10 @@ TEST_F(TempFolderTest, ViewerCopiesAreMadeOnceAndRemovedWithTheirPagesAtTheEnd) 
         // A file outside the private folder is copied, never removed.
         const std::string ownCopy = copies.CopyForViewing(outside);
         EXPECT_NE(ownCopy.find(tw::PrivateTempDir()), std::string::npos);
+        // Nor is one in a folder of its own inside it (an unpacked package's): the clean-up stays at
+        // the top of the private folder.
+        ASSERT_FALSE(inner.empty());
+        EXPECT_FALSE(copies.CopyForViewing(innerPage).empty());
 
         std::string error;
         EXPECT_EQ(copies.CopyForViewing(m_base.File("missing.tmp"), &error), "");
@@ -218,6 +225,8 @@ TEST_F(TempFolderTest, ViewerCopiesAreMadeOnceAndRemovedWithTheirPagesAtTheEnd) 
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_FALSE(std::filesystem::exists(page));
     EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_TRUE(std::filesystem::exists(innerPage));
+    tw::RemoveTempFolder(inner);
     EXPECT_EQ(TempEntries(), std::vector<std::string>());
 }
 

@@ -2,8 +2,6 @@
 // on it, the result read back.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,11 +44,11 @@ protected:
         return id;
     }
 
-    tw::test::ToolResult Run(const std::vector<std::string>& args) {
-        return tw::test::RunTool(kProgram, args,
-                                 {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path(),
-                                  "http_proxy=", "HTTP_PROXY=", "all_proxy=", "ALL_PROXY="},
-                                 m_dir.Path());
+    tw::test::ToolResult Run(const std::vector<std::string>& args, const std::vector<std::string>& moreEnv = {}) {
+        std::vector<std::string> env = {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path(),
+                                        "http_proxy=", "HTTP_PROXY=", "all_proxy=", "ALL_PROXY="};
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        return tw::test::RunTool(kProgram, args, env, m_dir.Path());
     }
 
     // The closes stored in the portfolio file, item by item in list order.
@@ -113,6 +111,31 @@ TEST_F(CommandLineModes, UpdateStoresTheNewQuotationsAndSaves) {
     EXPECT_NE(std::find(all.begin(), all.end(), 1234.75), all.end());
 }
 
+TEST_F(CommandLineModes, APlatformSetWithoutADisplayStillUpdates) {
+    TestHttpServer server;
+    server.SetResponse("/a", TestResponse::Ok("<p>Price: 12,50</p>"));
+    AddItem("A", "", server.Url("/a"));
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    // Set system-wide, as cron passes it on; there is no X server to reach.
+    const auto r = Run({"-u", portfolio}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto closes = ClosesInFile(portfolio);
+    EXPECT_NE(std::find(closes.begin(), closes.end(), std::vector<double>{12.5}), closes.end());
+}
+
+TEST_F(CommandLineModes, UnknownSwitchesAreIgnoredWithAWarning) {
+    const ItemId id = AddItem("Basf", "BAS.DE", "");
+    Doc().AddQuotation(id, CKurs(tw::DateTime(2016, 3, 1, 17, 35, 0), 12.5, 12.0, 13.0, 11.5, 1500.4), false, false);
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    const auto r = Run({"-U", "-e", "-style", "Fusion", portfolio});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("ignoring unknown option(s): -U\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Usage"), std::string::npos) << r.output;
+    EXPECT_NE(tw::test::ReadFileText(m_dir.File("depot.csv")).find("BAS.DE; 2016-03-01"), std::string::npos);
+}
+
 TEST_F(CommandLineModes, APortfolioWithoutEligibleItemsEndsAtOnce) {
     AddItem("No page", "", "");
     const std::string portfolio = m_dir.File("depot.tkw");
@@ -146,21 +169,17 @@ TEST_F(CommandLineModes, SigtermDuringAHeldDownloadEndsWithASavedLoadableFile) {
     const std::string portfolio = m_dir.File("depot.tkw");
     ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
 
-    const std::string registry = "TICKWISE_REGISTRY=" + m_dir.File("registry.reg");
-    const std::string tmp = "TMPDIR=" + m_dir.Path();
-    std::vector<char*> envp = {const_cast<char*>(registry.c_str()), const_cast<char*>(tmp.c_str()), nullptr};
-    std::vector<char*> argv = {const_cast<char*>(kProgram.c_str()), const_cast<char*>("-u"),
-                               const_cast<char*>(portfolio.c_str()), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, kProgram.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    // Killed with the test should the test end first.
+    tw::test::ToolProcess program(kProgram, {"-u", portfolio},
+                                  {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path()},
+                                  m_dir.Path(), false);
+    ASSERT_TRUE(program.Started());
     const bool held_ = server.WaitForGate("hold", std::chrono::seconds(30));
     EXPECT_TRUE(held_);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    const tw::test::ToolResult r = program.Wait();
     server.OpenGate("hold");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 
     const auto closes = ClosesInFile(portfolio);
     std::vector<double> all;

@@ -26,6 +26,30 @@ TEST(CommandLine, SwitchesMatchWholeAndCaseSensitive) {
     EXPECT_EQ(CMyCommandLineInfo::Parse({"-U"}).m_otherFlags, std::vector<std::string>{"U"});
 }
 
+TEST(CommandLine, TheToolkitsOwnSwitchesAndTheirValuesAreNoPortfolio) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        std::string platform;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {{"-platform", "offscreen", "-u", "p.tkw"}, "p.tkw", "offscreen", {}},
+        {{"--platform", "xcb", "p.tkw"}, "p.tkw", "xcb", {}},
+        {{"-style", "Fusion", "p.tkw", "-reverse"}, "p.tkw", "", {}},
+        {{"-style=Fusion", "p.tkw"}, "p.tkw", "", {}},
+        {{"-platform=minimal", "p.tkw"}, "p.tkw", "minimal", {}},
+        {{"-U", "p.tkw", "-x"}, "p.tkw", "", {"U", "x"}},
+        {{"p.tkw", "-platform"}, "p.tkw", "", {}},
+    };
+    for (const Case& c : cases) {
+        const CMyCommandLineInfo info = CMyCommandLineInfo::Parse(c.args);
+        EXPECT_EQ(info.m_strFileName, c.file) << testing::PrintToString(c.args);
+        EXPECT_EQ(info.m_platform, c.platform) << testing::PrintToString(c.args);
+        EXPECT_EQ(info.m_otherFlags, c.unknown) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(CommandLine, ExportPathNeverNamesThePortfolio) {
     const std::pair<std::string, std::string> cases[] = {
         {"depot.tkw", "depot.csv"},

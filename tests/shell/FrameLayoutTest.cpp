@@ -2,6 +2,9 @@
 // start-up question, all without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <memory>
 
 #include "platform/Registry.h"
@@ -63,12 +66,25 @@ TEST(FrameLayoutTest, RecentFilesKeepEightNewestFirstAndSurviveARestart) {
     RecentFileList third;
     third.Load(store);
     EXPECT_EQ(third.Entries().size(), 7u) << "the last value is removed, not left behind";
+    EXPECT_EQ(std::count(third.Entries().begin(), third.Entries().end(), "/data/p5.tkw"), 0)
+        << "a removed entry does not come back";
+}
+
+TEST(FrameLayoutTest, RecentFilesAreStoredAsAbsoluteNames) {
+    RecentFileList list;
+    list.Add("p.tkw");  // as typed on the command line
+    list.Add("/data/../data/q.tkw");
+    list.Add(std::filesystem::current_path().string() + "/p.tkw");
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{std::filesystem::current_path().string() + "/p.tkw",
+                                                         "/data/q.tkw"}));
 }
 
 TEST(FrameLayoutTest, RecentFileMenuTexts) {
     RecentFileList list;
     list.Add("/home/ann/Shares & Funds/depot.tkw");
     EXPECT_EQ(list.MenuText(0, "/home/ann"), "&1 ~/Shares && Funds/depot.tkw");
+    list.Add("/home/ann2/x");
+    EXPECT_EQ(list.MenuText(0, "/home/ann"), "&1 /home/ann2/x") << "another user's folder is no home";
     list.Add("/srv/" + std::string(100, 'x') + "/very-long-name.tkw");
     const std::string text = list.MenuText(0, "/home/ann", 60);
     EXPECT_LE(text.size(), 63u);
@@ -127,6 +143,19 @@ TEST(FrameLayoutTest, DisplayIsKnownFromTheEnvironment) {
     EXPECT_FALSE(HasDisplay(tw::FixedEnvironment({{"DISPLAY", ""}})));
     EXPECT_TRUE(HasDisplay(tw::FixedEnvironment({{"DISPLAY", ":0"}})));
     EXPECT_TRUE(HasDisplay(tw::FixedEnvironment({{"WAYLAND_DISPLAY", "wayland-0"}})));
+    // A platform set system-wide is no display: cron reads it too.
+    struct Case {
+        const char* platform;
+        bool display;
+    };
+    for (const Case& c : {Case{"xcb", false}, Case{"wayland;xcb", false}, Case{"offscreen", true},
+                          Case{"minimal", true}, Case{"offscreen:fontengine=freetype", true},
+                          Case{"wayland;offscreen", true}, Case{"", false}}) {
+        EXPECT_EQ(HasDisplay(tw::FixedEnvironment({{"QT_QPA_PLATFORM", c.platform}})), c.display) << c.platform;
+    }
+    EXPECT_TRUE(HasDisplay(tw::FixedEnvironment({{"QT_QPA_PLATFORM", "xcb"}}), "offscreen"))
+        << "the command line's -platform comes first";
+    EXPECT_FALSE(HasDisplay(tw::FixedEnvironment({{"QT_QPA_PLATFORM", "offscreen"}}), "xcb"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shell/HistoricalImport.h"
 #include "support/DocumentFakes.h"
 #include "support/ScratchFolder.h"
+#include "support/ScriptedImport.h"
 
 namespace {
 
@@ -33,39 +34,7 @@ public:
     int shown = 0;
 };
 
-// Plays the user: each page call takes the next step of its script; a page without one is cancelled.
-class ScriptedDialogs : public IHistoricalImportDialogs {
-public:
-    using SourceStep = std::function<bool(ImportSourceForm&)>;
-    using ImportStep = std::function<bool(ImportForm&)>;
-
-    bool RunImportSource(ImportSourceForm& form) override {
-        form.Open();
-        titles.push_back(form.m_strTitle);
-        if (sources.empty()) return false;
-        SourceStep step = std::move(sources.front());
-        sources.pop_front();
-        return step(form);
-    }
-    bool RunImport(ImportForm& form) override {
-        form.Open(sink, nullptr);
-        bool ok = false;
-        if (!imports.empty()) {
-            ImportStep step = std::move(imports.front());
-            imports.pop_front();
-            ok = step(form);
-        }
-        form.OnEnd();
-        return ok;
-    }
-    bool ImportStopped() const override { return stopped; }
-
-    std::deque<SourceStep> sources;
-    std::deque<ImportStep> imports;
-    std::vector<std::string> titles;
-    bool stopped = false;  // the main window closes
-    std::shared_ptr<tw::QueueSink<ImportDownloadRecord>> sink = std::make_shared<tw::QueueSink<ImportDownloadRecord>>();
-};
+using ScriptedDialogs = tw::test::ScriptedImportDialogs;
 
 class HistoricalImportTest : public tw::test::DocumentFixture {
 protected:
@@ -103,30 +72,10 @@ protected:
         return path;
     }
 
-    // Source page steps.
     static ScriptedDialogs::SourceStep LocalFile(const std::string& path, bool finish = false) {
-        return [path, finish](ImportSourceForm& f) {
-            f.SetSource(ImportSourceForm::kLocalFile);
-            f.m_strFilePath = path;
-            finish ? f.OnFinish() : f.OnNext();
-            return true;
-        };
+        return ScriptedDialogs::LocalFile(path, finish);
     }
-    // Import page steps.
-    ScriptedDialogs::ImportStep LoadAndGoOn() {
-        return [this](ImportForm& f) {
-            if (!f.Downloading()) f.OnStart();
-            while (f.Downloading()) {
-                std::unique_ptr<ImportDownloadRecord> record = dialogs.sink->WaitPop(30s);
-                if (!record) {
-                    ADD_FAILURE() << "the page never loaded";
-                    return false;
-                }
-                if (f.OnRecord(std::move(record)) == ImportForm::Outcome::kEndOk) return true;
-            }
-            return f.OnNextOk() == ImportForm::Outcome::kEndOk;
-        };
-    }
+    ScriptedDialogs::ImportStep LoadAndGoOn() { return dialogs.LoadAndGoOn(); }
     static ScriptedDialogs::ImportStep GoBack() {
         return [](ImportForm& f) { return f.OnBack() != ImportForm::Outcome::kEndCancel; };
     }

@@ -110,4 +110,13 @@ TEST(ListColumns, OptionsSurviveARestartThroughTheRegistry) {
     EXPECT_EQ(o.timeFrameDays, -1);
 }
 
+TEST(ListColumnsTest, StoredDecimalPlacesAreBroughtIntoTheRangeOfTheCommands) {
+    tw::test::ScratchFolder dir;
+    tw::RegistryStore store(dir.File("registry.reg"));
+    for (const auto& [stored, used] : {std::pair{9u, 6}, std::pair{0xFFFFFFFDu, 0}, std::pair{4u, 4}, std::pair{0u, 0}}) {
+        store.SetDword(ListViewSection(), "DecimalCases", stored);
+        EXPECT_EQ(LoadListViewOptions(store).decimalCases, used) << stored;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The texts of the portfolio list's rows at a fixed now (Saturday 2024-06-15 12:00), the C locale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/SekuroItem.h"
 #include "shell/ListRows.h"
 #include "support/FigureItems.h"
@@ -194,6 +196,48 @@ TEST(ListShortString, CutsToTheLongestFittingBeginning) {
     EXPECT_EQ(MakeShortString("", 0, 12, oneEach), "");
     // Never inside a character: "ä" is two bytes.
     EXPECT_EQ(MakeShortString("\xC3\xA4\xC3\xA4\xC3\xA4", 5, 0, oneEach), "\xC3\xA4...");
+}
+
+TEST(ListShortString, ALongNameIsCutFirstAndMeasuredAFewTimes) {
+    // 10,000 characters of mixed widths, as a portfolio from someone else may hold.
+    std::string name;
+    for (int i = 0; i < 10000; ++i) name += i % 7 == 0 ? "W" : i % 5 == 0 ? "\xC3\xA4" : "i";
+    const std::string_view cut = CutCellText(name);
+    size_t characters = 0;
+    for (unsigned char c : cut) characters += (c & 0xC0) != 0x80;
+    EXPECT_EQ(characters, 259u);
+    EXPECT_EQ(CutCellText("short"), "short");
+
+    int measured = 0;
+    size_t measuredBytes = 0;
+    const auto width = [&](std::string_view s) {
+        ++measured;
+        measuredBytes += s.size();
+        int w = 0;
+        for (unsigned char c : s) w += c == 'W' ? 3 : (c & 0xC0) == 0x80 ? 0 : 1;
+        return w;
+    };
+    // The longest fitting beginning, as trying every length from the longest down finds it.
+    for (int column : {1, 5, 40, 200, 300, 2000}) {
+        const std::string shortened = MakeShortString(cut, column, 12, width);
+        std::string expected = std::string(cut.substr(0, 1)) + "...";
+        for (size_t end = cut.size() - 1; end > 0; --end) {
+            if ((static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) continue;
+            if (width(cut.substr(0, end)) + 3 + 12 <= column) {
+                expected = std::string(cut.substr(0, end)) + "...";
+                break;
+            }
+        }
+        EXPECT_EQ(shortened, width(cut) + 12 <= column ? std::string(cut) : expected) << column;
+    }
+    // A narrow column measures short beginnings only, however long the name.
+    measured = 0;
+    measuredBytes = 0;
+    const std::string narrow = MakeShortString(name, 40, 12, width);
+    EXPECT_LE(measured, 12);
+    EXPECT_LE(measuredBytes, 200u) << "not a measurement per length, nor of the whole text";
+    EXPECT_EQ(narrow, MakeShortString(cut, 40, 12, width)) << "the same beginning as from the cut text";
+    EXPECT_LE(width(narrow.substr(0, narrow.size() - 3)) + 3 + 12, 40);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ TEST(OptionsFormTest, RangesStopOkWithTheMessage) {
         {"", "60", "80", "numberDownloads", "Please enter an integer."},
         {"5", "60", "eighty", "proxyPort", "Please enter an integer."},
         {"5", "60", "99999999999", "proxyPort", "Please enter an integer."},
+        {"12abc", "60", "80", "numberDownloads", "Please enter an integer."},
+        {" 12 ", "60", "80", nullptr, ""},
     };
     for (const Case& c : cases) {
         OptionsForm form{GeneralOptions{}};
@@ -90,6 +92,25 @@ TEST(OptionsFormTest, OkWritesEveryValueBack) {
     back.ApplyTo(o);
     EXPECT_EQ(o.StandardProxy, 1);
     EXPECT_EQ(o.ProxyAddress, "cache.local") << "the stored address is kept";
+}
+
+TEST(OptionsFormTest, StoredTimesOfTheDailyWindowAreCheckedAndAnInvalidOneIsKeptAsMinusOne) {
+    struct Case {
+        int hour;
+        int minute;
+        bool valid;
+    };
+    for (const Case& c : {Case{23, 59, true}, Case{0, 0, true}, Case{24, 0, false}, Case{9, 60, false},
+                          Case{-1, -1, false}, Case{12, -1, false}}) {
+        GeneralOptions o;
+        o.Hour1 = c.hour;
+        o.Minute1 = c.minute;
+        OptionsForm form(o);
+        EXPECT_EQ(form.startTime.valid, c.valid) << c.hour << ":" << c.minute;
+        form.ApplyTo(o);
+        EXPECT_EQ(o.Hour1, c.valid ? c.hour : -1) << c.hour << ":" << c.minute;
+        EXPECT_EQ(o.Minute1, c.valid ? c.minute : -1) << "an invalid time is never stored as 0:00";
+    }
 }
 
 TEST(OptionsFormTest, SpinButtonsWrapAroundTheRange) {

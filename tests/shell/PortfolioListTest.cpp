@@ -2,9 +2,14 @@
 // commands and download results, with the window replaced by a recorder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <tuple>
 
 #include "model/SekuroDoc.h"
+#include "platform/Registry.h"
+#include "retrieval/ServerSettings.h"
+#include "support/ScratchFolder.h"
 #include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
 #include "shell/PortfolioList.h"
@@ -176,6 +181,17 @@ TEST_F(PortfolioListTest, ViewCommandsChangeOptionsAndRows) {
     EXPECT_EQ(RowOf(allianz).cells[6], "+10.00 (3 Days)");
     list->OnCommand(cmd::kIncreaseDecimals);
     EXPECT_EQ(RowOf(allianz).cells[3], "110.000");
+    list->OnCommand(cmd::kDecreaseDecimals);
+    list->OnCommand(cmd::kDecreaseDecimals);
+    EXPECT_EQ(RowOf(allianz).cells[3], "110.0") << "one decimal less, twice";
+
+    // Every show/hide command is offered, the name's too.
+    const int name = 32888;
+    EXPECT_TRUE(list->CommandStateOf(name, {}).enabled);
+    EXPECT_TRUE(list->CommandStateOf(name, {}).checked);
+    list->OnCommand(name);
+    EXPECT_FALSE(list->Options().IsColumnShown(0));
+    list->OnCommand(name);
 
     const int hideLast = 32895;
     EXPECT_FALSE(list->CommandStateOf(hideLast, {}).checked);
@@ -204,9 +220,9 @@ TEST_F(PortfolioListTest, CommandStatesFollowTheSelection) {
     list->OnSelectionChanged(history, true, {history});
     EXPECT_TRUE(list->CommandStateOf(cmd::kRecalculateHistory, {}).enabled);
     EXPECT_TRUE(list->CommandStateOf(cmd::kUpdateQuotation, {}).enabled);
-    // Commands whose dialogs come later stay off.
-    for (int id : {cmd::kDeleteItem, cmd::kEditCopy, cmd::kExportPortfolio})
-        EXPECT_FALSE(list->CommandStateOf(id, {}).enabled) << id;
+    // A built-in item alone can be copied, not deleted.
+    EXPECT_FALSE(list->CommandStateOf(cmd::kDeleteItem, {}).enabled);
+    EXPECT_TRUE(list->CommandStateOf(cmd::kEditCopy, {}).enabled);
 
     FrameCommandContext context;
     list->FillCommandContext(context);
@@ -271,6 +287,100 @@ TEST_F(PortfolioListTest, TestOfAConvertedItemShowsTheRate) {
     // No rate before the quotation: a rate of 0.
     record.m_pKurs->m_date = tw::DateTime(2020, 1, 1, 9, 0, 0);
     EXPECT_NE(list->DownloadResultMessage(record, icon).find("x (Currency: 0.0000) = 0.0000"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- behaviours a user would miss
+
+TEST_F(PortfolioListTest, ARenamedItemIsSortedAgain) {
+    ASSERT_LT(Position("Siemens"), Position("BASF")) << "by name, descending";
+    doc.GetItem(basf)->m_strName = "Zalando";
+    list->OnUpdate(basf);
+    EXPECT_LT(Position("Zalando"), Position("Siemens"));
+}
+
+TEST_F(PortfolioListTest, ARefreshArrivingDuringAnotherIsServedAfterIt) {
+    // The totals of one refresh store a new history value, whose refresh comes while the first runs.
+    class NestingWindow : public RecordingWindow {
+    public:
+        void SetInvestmentSumText(const std::string& text) override {
+            RecordingWindow::SetInvestmentSumText(text);
+            if (!nest) return;
+            auto run = std::move(nest);
+            run();
+        }
+        std::function<void()> nest;
+    } nesting;
+    list->SetWindow(&nesting);
+    nesting.nest = [this] {
+        AddQuotation(*doc.GetItem(siemens), 0.1, 160);
+        list->OnUpdate(siemens);
+    };
+    list->OnUpdate(basf);
+    EXPECT_EQ(RowOf(siemens).cells[3], "160.00") << "not lost";
+    list->SetWindow(&window);
+}
+
+TEST_F(PortfolioListTest, ItemsOfThePreviousPortfolioLeaveTheChartSelection) {
+    list->OnSelectionChanged(basf, true, {basf, allianz});
+    ASSERT_EQ(list->ChartSelection().size(), 2u);
+    doc.OnNewDocument();  // another portfolio: every row is rebuilt
+    EXPECT_TRUE(list->ChartSelection().empty());
+    EXPECT_TRUE(list->SelectedItems().empty());
+    EXPECT_EQ(list->FocusedItem(), kNoItem);
+}
+
+TEST_F(PortfolioListTest, TheTotalInvestmentTellsTheChangeSinceTheLastValueInPercent) {
+    doc.AddQuotation(allianz, CKurs(DaysAgo(0.01), 121), false, true);
+    const CSekuro* history = doc.GetItem(doc.FindInvestmentHistoryItem());
+    CKurs last;
+    CKurs previous;
+    ASSERT_TRUE(history->GetLastQuotation(last));
+    ASSERT_TRUE(history->GetPreviousToLastQuotation(previous));
+    ASSERT_NE(previous.m_dClose, last.m_dClose);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Total investment: %.2f (Last: %+.2f%%)", last.m_dClose,
+                  (last.m_dClose - previous.m_dClose) * 100 / previous.m_dClose);
+    EXPECT_EQ(window.investment, expected);
+    EXPECT_EQ(window.investment, "Total investment: 1210.00 (Last: +10.00%)");
+}
+
+TEST(PortfolioListTestUpdate, ATestUpdateUsesTheTemplateTheItemNames) {
+    tw::test::ScratchFolder dir;
+    tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(dir.File("registry.reg")));
+    ServerSettings named;
+    named.URL = "file://" + dir.File("named-[&symbol].html");
+    named.Text_before_Value = "Price:";
+    ASSERT_TRUE(SaveServerSettings("Loopback", named));
+
+    class SinkFrame : public IFrameHooks {
+    public:
+        void StartUpdateTimer(int) override {}
+        void ResetDownloadsWindow(const std::string&) override {}
+        std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
+        std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
+    } frame;
+    DocumentHooks hooks;
+    hooks.frame = &frame;
+    CSekuroDoc doc(hooks);
+    doc.OnNewDocument();
+    auto item = std::make_unique<CSekuro>();
+    item->m_strName = "BASF";
+    item->m_strSymbol = "BAS";
+    item->m_serverSettings.name = "Loopback";
+    item->m_serverSettings.URL = "file://" + dir.File("embedded.html");  // the copy the item carries
+    const ItemId id = doc.AddItem(std::move(item));
+    CPortfolioList list(doc, ListViewOptions::Defaults());
+    list.OnUpdate(kNoItem);
+    list.OnSelectionChanged(id, true, {id});
+    ASSERT_TRUE(list.OnCommand(cmd::kTestQuotationUpdate));
+    std::string url;
+    while (auto record = frame.sink->WaitPop(std::chrono::seconds(30))) {
+        url = record->m_szURL;
+        if (IsFinalDownloadState(record->m_nState)) break;
+    }
+    doc.StopDownloadThreads();
+    EXPECT_EQ(url, "file://" + dir.File("named-BAS.html"));
+    tw::SetRegistryForTesting(nullptr);
 }
 
 }  // namespace

@@ -106,6 +106,28 @@ TEST_F(UpToDateTest, ServerReleaseIsNewerFromTwoWholeDays) {
     EXPECT_EQ(tw::test::ScratchFolder::Entries(tw::PrivateTempDir()), std::vector<std::string>{});
 }
 
+TEST_F(UpToDateTest, AQueryOnAWorkerPostsItsAnswerOrNothingOnceStopped) {
+    m_server.SetResponse("/updates/release.txt", Release(kInstalled + 5 * kDay));
+    auto sink = std::make_shared<tw::QueueSink<UpToDateAnswer>>();
+    const auto ask = [this](const std::atomic<bool>* abort) {
+        return QueryServerRelease(m_settings, DownloadOptions(), kInstalled, abort);
+    };
+    {
+        UpToDateQuery query(ask, sink);
+        const std::unique_ptr<UpToDateAnswer> answer = sink->WaitPop(std::chrono::seconds(30));
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->kind, UpToDateAnswer::Newer);
+    }
+    TestResponse held = Release(kInstalled + 5 * kDay);
+    held.gate = "release";
+    m_server.SetResponse("/updates/release.txt", held);
+    {
+        UpToDateQuery query(ask, sink);
+        ASSERT_TRUE(m_server.WaitForGate("release", std::chrono::seconds(30)));
+    }  // stopped while the server holds its answer
+    EXPECT_EQ(sink->size(), 0u) << "a stopped query answers nobody";
+}
+
 TEST_F(UpToDateTest, ReleaseTextKeepsItsLines) {
     m_server.SetResponse("/updates/release.txt", Release(kInstalled + 3 * kDay, "One\r\nTwo\rThree\nFour"));
     EXPECT_EQ(Ask().releaseText, "One\nTwo\nThree\nFour");

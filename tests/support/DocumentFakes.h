@@ -40,8 +40,10 @@ public:
     void StartUpdateTimer(int minutes) override { timerStarts.push_back(minutes); }
     void ResetDownloadsWindow(const std::string& title) override { downloadsTitles.push_back(title); }
     std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return nullptr; }
+    void DocumentSaved(const std::string& path) override { savedPaths.push_back(path); }
 
     std::vector<int> timerStarts;
+    std::vector<std::string> savedPaths;
     std::vector<std::string> downloadsTitles;
 };
 
@@ -73,10 +75,16 @@ public:
         out = path;
         return !path.empty();
     }
+    Answer AskOverwriteChangedFile(const std::string&) override {
+        ++overwriteQuestions;
+        return overwriteAnswer;
+    }
     Answer answer = kCancel;
+    Answer overwriteAnswer = kCancel;
     std::string path;
     int saveQuestions = 0;
     int pathQuestions = 0;
+    int overwriteQuestions = 0;
 };
 
 class FakeBusy : public IBusyIndicator {

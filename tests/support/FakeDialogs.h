@@ -35,7 +35,9 @@ public:
         return a;
     }
     std::string AskOpenPath(const std::string&) override { return NextPath(); }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override {
+    std::string AskSavePath(const std::string& suggested, const std::string& filter, const std::string& suffix,
+                            bool confirmOverwrite) override {
+        savePathRequests.push_back({suggested, filter, suffix, confirmOverwrite});
         return NextPath();
     }
     bool OpenWebPage(const std::string& url) override {
@@ -51,6 +53,11 @@ public:
     std::deque<std::string> paths;
     bool yesNoAnswer = false;
     std::vector<std::string> openedPages;
+    struct SavePathRequest {
+        std::string suggested, filter, suffix;
+        bool confirmOverwrite;
+    };
+    std::vector<SavePathRequest> savePathRequests;
     bool openAnswer = true;
 
 private:
@@ -89,6 +96,7 @@ public:
         if (it == clipboard.end()) return std::nullopt;
         return it->second;
     }
+    bool HasClipboardData(const std::string& mimeType) override { return clipboard.count(mimeType) != 0; }
 };
 
 // Plays the user of the two transaction dialogs: each answers OK (true) or Cancel; without one, Cancel.

@@ -9,11 +9,13 @@ namespace tw::test {
 class ForwardingViews : public IDocumentViews {
 public:
     void UpdateAllViews(ItemId hint, bool) override {
+        ++refreshes;
         if (list) list->OnUpdate(hint);
     }
     bool IsItemInChart(ItemId) const override { return false; }
     bool HasViews() const override { return true; }
     listview::CPortfolioList* list = nullptr;
+    int refreshes = 0;  // every refresh the document asked for
 };
 
 }  // namespace tw::test

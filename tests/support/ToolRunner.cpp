@@ -1,7 +1,10 @@
 #include "support/ToolRunner.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +17,10 @@ extern char** environ;
 
 namespace tw::test {
 
-ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env, const std::string& scratchFolder) {
+ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env, const std::string& scratchFolder,
+                         bool inheritEnvironment)
+    : m_outPath(scratchFolder + "/tool-output.txt") {
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -23,7 +28,7 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore(env);
-    for (char** e = environ; *e; ++e) {
+    for (char** e = environ; inheritEnvironment && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         const size_t nameLen = eq ? static_cast<size_t>(eq - *e) + 1 : std::strlen(*e);
         bool replaced = false;
@@ -34,26 +39,71 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     for (std::string& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string outPath = scratchFolder + "/tool-output.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int out = ::open(m_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        m_error = "cannot create " + m_outPath + ": " + std::strerror(errno);
+        return;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec: the test process has threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the test died before the line above
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    if (pid < 0) {
+        m_error = std::string("cannot start ") + program + ": " + std::strerror(errno);
+        return;
+    }
+    m_pid = pid;
+    m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
+ToolProcess::~ToolProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (m_pidfd >= 0) ::close(m_pidfd);
+}
+
+ToolResult ToolProcess::Wait(std::chrono::milliseconds bound, int* rawStatus) {
     ToolResult result;
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        result.output = "cannot start " + program + ": " + std::strerror(rc);
+    if (m_pid <= 0) {
+        result.output = m_error;
         return result;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // The process's descriptor becomes readable when it ends.
+    bool ended = true;
+    if (m_pidfd >= 0) {
+        pollfd p{m_pidfd, POLLIN, 0};
+        int rc = 0;
+        while ((rc = ::poll(&p, 1, static_cast<int>(bound.count()))) < 0 && errno == EINTR) {
+        }
+        ended = rc > 0;
     }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.output = ReadFileText(outPath);
+    if (!ended) ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    if (rawStatus) *rawStatus = status;
+    if (ended && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.output = ReadFileText(m_outPath);
+    if (!ended) result.output += "\n[killed: still running after " + std::to_string(bound.count()) + " ms]";
     return result;
+}
+
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, const std::string& scratchFolder) {
+    return ToolProcess(program, args, env, scratchFolder).Wait();
 }
 
 }  // namespace tw::test

@@ -1,7 +1,11 @@
 // Runs a built program of the project with an argument vector (never through a shell) and collects what it
-// writes to standard output and standard error.
+// writes to standard output and standard error. A test ends what it starts: the program is killed when the
+// test process dies (a test that timed out), when its ToolProcess goes, and when it outlives its bound.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +17,29 @@ struct ToolResult {
     std::string output;  // standard output and standard error together
 };
 
-// `env` entries ("NAME=value") replace those of the same name in the test's environment.
+// One started program. `env` entries ("NAME=value") replace those of the same name in the test's
+// environment; with `inheritEnvironment` false they are the whole environment.
+class ToolProcess {
+public:
+    ToolProcess(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const std::string& scratchFolder, bool inheritEnvironment = true);
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+    // Waits until the program ends, at most `bound` (then it is killed and the result says so). The raw
+    // wait status is kept in `rawStatus` when asked for.
+    ToolResult Wait(std::chrono::milliseconds bound = std::chrono::minutes(2), int* rawStatus = nullptr);
+
+private:
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+    std::string m_outPath;
+    std::string m_error;
+};
+
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, const std::string& scratchFolder);
 

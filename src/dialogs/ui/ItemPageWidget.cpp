@@ -5,12 +5,14 @@
 #include "dialogs/ui/SKGlobalTransactionsPropPage.h"
 #include "dialogs/ui/SKGraphPropertyPage.h"
 #include "dialogs/ui/SKInvestPropPage.h"
+#include "dialogs/ui/SKKursPropPage.h"
 #include "dialogs/ui/SKPropPage.h"
 
 const std::vector<ItemPageRegistration>& ItemPages() {
     static const std::vector<ItemPageRegistration> pages = {
         RegisterItemPage<CSKPropPage>(),
         RegisterItemPage<CSKGraphPropertyPage>(),
+        RegisterItemPage<CSKKursPropPage>(),
         RegisterItemPage<CSKAdvancedPropPage>(),
         RegisterItemPage<CSKInvestPropPage>(),
         RegisterItemPage<CSKAccountPropPage>(),

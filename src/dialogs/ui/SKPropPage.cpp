@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "resources/DialogTexts.h"
+#include "retrieval/ui/WizardPages.h"
 #include "shell/ui/ColorWidgets.h"
 #include "shell/ui/ModalDialogs.h"
 
@@ -86,14 +87,15 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     m_delete = Button(kDelete, "delete", kTipDelete, server);
     m_test = Button(kTest, "test", nullptr, server);
     m_openWebPage = Button(kOpenWebPage, "openWebPage", kTipOpenWebPage, server);
-    // The template editor and the configuration wizard are not part of the program yet.
-    m_wizard->setEnabled(false);
+    // The template editor is not part of the program yet.
     m_edit->setEnabled(false);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label(kName, m_name, this), 0, 0);
-    grid->addWidget(m_name, 0, 1);
-    grid->addWidget(m_lookup, 0, 2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_name);
+    nameRow->addWidget(m_lookup);
+    grid->addLayout(nameRow, 0, 1, 1, 2);
     grid->addWidget(Label(kSymbol, m_symbol, this), 1, 0);
     grid->addWidget(m_symbol, 1, 1, 1, 2);
     grid->addWidget(m_hint, 2, 1, 1, 2);
@@ -132,6 +134,7 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     });
     connect(m_zoom, &QPushButton::clicked, this, &CSKPropPage::OnZoom);
     connect(m_delete, &QPushButton::clicked, this, &CSKPropPage::OnDelete);
+    connect(m_wizard, &QPushButton::clicked, this, &CSKPropPage::OnWizard);
     connect(m_test, &QPushButton::clicked, this, [this] {
         Store();
         m_form.TestQuotationUpdate();
@@ -205,4 +208,13 @@ void CSKPropPage::OnDelete() {
     Store();
     m_form.DeleteTemplate();
     LoadTemplates();
+}
+
+void CSKPropPage::OnWizard() {
+    Store();
+    ItemSheetForm& sheet = m_form.Sheet();
+    // Until the template editor's save-as dialog is there, a rule for a template goes into it on a yes.
+    QtWizardPages pages(sheet.Document(), this, &sheet.Dialogs(), m_wizardOpener,
+                        [this](const std::string& templateName) { return m_form.AskWizardSaveTarget(templateName); });
+    if (m_form.RunWizard(pages)) Load();
 }

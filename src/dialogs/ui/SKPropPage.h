@@ -3,6 +3,7 @@
 
 #include "dialogs/GeneralPageForm.h"
 #include "dialogs/ui/ItemPageWidget.h"
+#include "retrieval/ui/DlgWizardUrl.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,11 +23,15 @@ public:
     void Load() override;
     void Store() override;
 
+    // How the wizard shows a downloaded page (null: the desktop's web browser); tests look instead.
+    void SetWizardPageOpener(CDlgWizardUrl::PageOpener opener) { m_wizardOpener = std::move(opener); }
+
 private:
     void LoadTemplates();
     void ShowHint();
     void OnZoom();
     void OnDelete();
+    void OnWizard();
 
     GeneralPageForm& m_form;
     QLineEdit* m_name = nullptr;
@@ -46,5 +51,6 @@ private:
     // The note as the field showed it when filled: a note nobody edited goes back as it came, whatever
     // line ends it had.
     QString m_shownNote;
+    CDlgWizardUrl::PageOpener m_wizardOpener;
     bool m_loading = false;
 };

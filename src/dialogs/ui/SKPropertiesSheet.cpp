@@ -71,6 +71,18 @@ CSKPropertiesSheet::~CSKPropertiesSheet() {
     if (m_ownDialogs) m_form.SetDialogs(nullptr);
 }
 
+void CSKPropertiesSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_focused || m_current < 0) return;
+    m_focused = true;
+    for (QWidget* child : m_widgets[static_cast<size_t>(m_current)]->findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(this)) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void CSKPropertiesSheet::Activate(int index) {
     m_current = index;
     if (m_form.WasShown(index)) return;

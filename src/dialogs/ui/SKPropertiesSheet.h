@@ -32,6 +32,11 @@ public:
     // OK takes the shown page's values first; a page that vetoes keeps the sheet open.
     void accept() override;
 
+protected:
+    // The keyboard starts in the first field of the start page, as a user who opens the sheet to type
+    // expects.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OnCurrentChanged(int index);
     void Activate(int index);
@@ -46,4 +51,5 @@ private:
     std::vector<ItemPageWidget*> m_widgets;  // owned by the tabs
     int m_current = -1;
     bool m_reverting = false;
+    bool m_focused = false;
 };

@@ -211,13 +211,15 @@ CDlgConn::CDlgConn(Context context, QWidget* parent) : QDialog(parent), m_ctx(st
     m_hide = new QPushButton(QString::fromUtf8(text::downloads::kHide));
     m_hide->setObjectName(QStringLiteral("hideButton"));
     m_hide->setAccessibleName(QString(QString::fromUtf8(text::downloads::kHide)).remove(QLatin1Char('&')));
-    m_hide->setDefault(true);
-    connect(m_hide, &QPushButton::clicked, this, &QWidget::hide);
+    // Enter is meant for the main window: it never hides this one.
+    m_hide->setAutoDefault(false);
+    connect(m_hide, &QPushButton::clicked, this, &CDlgConn::HideWindow);
 
     m_abort = new QPushButton(QString::fromUtf8(text::downloads::kAbort));
     m_abort->setObjectName(QStringLiteral("abortButton"));
     m_abort->setAccessibleName(QString(QString::fromUtf8(text::downloads::kAbort)).remove(QLatin1Char('&')));
     m_abort->setEnabled(false);  // the main window enables it while downloads run
+    m_abort->setAutoDefault(false);
     connect(m_abort, &QPushButton::clicked, this, [this] {
         if (m_ctx.onAbort) m_ctx.onAbort();
     });
@@ -246,15 +248,26 @@ void CDlgConn::SetCaption(const std::string& caption) {
     if (windowTitle() != title) setWindowTitle(title);
 }
 
-void CDlgConn::ShowWindow(bool show) {
+void CDlgConn::ShowWindow(bool show, bool takeFocus) {
     if (!show) {
-        hide();
+        HideWindow();
         return;
     }
-    if (isVisible()) return;
+    if (isVisible()) {
+        if (takeFocus) activateWindow();
+        return;
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, !takeFocus);
     QDialog::show();
     raise();
-    activateWindow();
+    if (takeFocus) activateWindow();
+}
+
+void CDlgConn::HideWindow() {
+    if (!isVisible()) return;
+    const bool hadFocus = isActiveWindow();
+    hide();
+    if (hadFocus && parentWidget() && parentWidget()->window()->isVisible()) parentWidget()->window()->activateWindow();
 }
 
 void CDlgConn::EnableAbort(bool enable) {
@@ -265,7 +278,7 @@ void CDlgConn::TakeRecord(std::unique_ptr<DownloadStatusRecord> record) {
     if (!record) return;
     const DownloadsList::Change change = m_rows.Apply(*record);
     m_model->Changed(change);
-    if (change.nowEmpty && m_ctx.options->DownloadStatus) hide();
+    if (change.nowEmpty && m_ctx.options->DownloadStatus) HideWindow();
     if (change.failedExtraction && ShouldShowFileOnError(*record, *m_ctx.options, m_ctx.updateMode))
         ShowFileOfFailedExtraction(*record);
 }
@@ -291,7 +304,7 @@ void CDlgConn::SaveColumnWidths() {
     SaveDownloadsColumnWidths(widths, *m_ctx.registry);
 }
 
-void CDlgConn::reject() { hide(); }
+void CDlgConn::reject() { HideWindow(); }
 
 void CDlgConn::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -39,7 +39,7 @@ public:
 
     // ---- IDownloadsWindow
     void SetCaption(const std::string& caption) override;
-    void ShowWindow(bool show) override;
+    void ShowWindow(bool show, bool takeFocus = true) override;
     bool IsWindowVisible() const override { return isVisible(); }
     void EnableAbort(bool enable) override;
     void TakeRecord(std::unique_ptr<DownloadStatusRecord> record) override;
@@ -58,6 +58,9 @@ protected:
 
 private:
     void ShowFileOfFailedExtraction(const DownloadStatusRecord& record);
+    // Hides the window; when it had the focus, the main window gets it back (Qt would keep the hidden
+    // window as the active one, and the keyboard would reach nothing).
+    void HideWindow();
 
     Context m_ctx;
     DownloadsList m_rows;

@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 #include "resources/ImportTexts.h"
@@ -25,30 +24,6 @@ QLabel* NewValueLabel(const char* objectName, const QString& accessibleName) {
 void SetValueLabel(QLabel& label, const QString& text) {
     label.setText(text);
     label.setAccessibleDescription(text);
-}
-
-QDateEdit* NewDateEdit(const char* objectName, const QString& accessibleName) {
-    auto* edit = Named(new QDateEdit, objectName, accessibleName);
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    edit->setDisplayFormat(format);
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(QDate(100, 1, 1));
-    edit->setMaximumDate(QDate(9999, 12, 31));
-    return edit;
-}
-
-QDate ToQDate(const tw::DateTime& value) {
-    if (!value.IsValid()) return QDate::currentDate();
-    return QDate(value.GetYear(), value.GetMonth(), value.GetDay());
-}
-
-tw::DateTime WithDate(const tw::DateTime& value, const QDate& date) {
-    const bool timed = value.IsValid();
-    tw::DateTime result;
-    result.SetDateTime(date.year(), date.month(), date.day(), timed ? value.GetHour() : 0,
-                       timed ? value.GetMinute() : 0, timed ? value.GetSecond() : 0);
-    return result;
 }
 
 DateRange NewDateRange() {

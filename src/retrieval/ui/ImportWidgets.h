@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dialogs/ui/DialogWidgets.h"  // the date pickers and their bridge to the portfolio's dates
 #include "platform/DateTime.h"
 
 class QAbstractButton;
@@ -36,13 +37,7 @@ QPushButton* NewButton(const char* text, const char* objectName);
 QLabel* NewValueLabel(const char* objectName, const QString& accessibleName);
 void SetValueLabel(QLabel& label, const QString& text);
 
-// A date picker with the locale's short date, four-digit years and a calendar.
-QDateEdit* NewDateEdit(const char* objectName, const QString& accessibleName);
-QDate ToQDate(const tw::DateTime& value);
-// `value` on another day, its time of day kept (midnight when it has none).
-tw::DateTime WithDate(const tw::DateTime& value, const QDate& date);
-
-// "From: [begin]  To: [end]" with the two pickers of a time frame (named "beginDate" and "endDate").
+// "From: [begin]  To: [end]" with the two date pickers of a time frame (named "beginDate" and "endDate").
 struct DateRange {
     QDateEdit* begin = nullptr;
     QDateEdit* end = nullptr;

@@ -5,8 +5,21 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "resources/DialogTexts.h"
 #include "shell/ui/ListViewEx.h"
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 // ---------------------------------------------------------------- colour button
 
@@ -36,9 +49,19 @@ CColoredListCtrl::CColoredListCtrl(QWidget* parent)
 }
 
 QColor CColoredListCtrl::RowTextColor(int row) const {
-    if (!m_useItemColors) return palette().color(QPalette::Text);
+    const QColor text = palette().color(QPalette::Text);
+    if (!m_useItemColors) return text;
     const QModelIndex index = model()->index(row, 0);
-    return ToQColor(index.isValid() ? index.data(Qt::UserRole).toUInt() : 0u);
+    const QColor item = ToQColor(index.isValid() ? index.data(Qt::UserRole).toUInt() : 0u);
+    // The colours of the items are chosen for light rows; on dark ones a colour too dark to read is made
+    // lighter in its own hue, and black (no colour of its own) becomes the scheme's text colour.
+    const QColor background = RowBackground(row);
+    if (background.lightness() >= 128 || ContrastRatio(item, background) >= 4.5) return item;
+    if (item.hslSaturation() < 40) return text;
+    QColor lighter = item;
+    for (int l = item.lightness(); l <= 240 && ContrastRatio(lighter, background) < 4.5; l += 10)
+        lighter = QColor::fromHsl(item.hslHue(), item.hslSaturation(), l);
+    return lighter;
 }
 
 void CColoredListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -67,6 +90,24 @@ CDlgZoomNote::CDlgZoomNote(QWidget* parent) : QDialog(parent), m_edit(new QPlain
     resize(480, 320);
 }
 
-void CDlgZoomNote::SetNote(const std::string& note) { m_edit->setPlainText(QString::fromStdString(note)); }
+void CDlgZoomNote::SetNote(const std::string& note) {
+    m_given = note;
+    m_edit->setPlainText(QString::fromStdString(note));
+    m_shown = m_edit->toPlainText();
+}
 
-std::string CDlgZoomNote::Note() const { return m_edit->toPlainText().toStdString(); }
+std::string CDlgZoomNote::Note() const {
+    const QString now = m_edit->toPlainText();
+    // The field keeps "\n" for every line end: an untouched note goes back byte for byte, so OK alone
+    // never changes the item.
+    if (now == m_shown) return m_given;
+    std::string note = now.toStdString();
+    if (m_given.find("\r\n") == std::string::npos) return note;
+    std::string withCrLf;
+    withCrLf.reserve(note.size() + note.size() / 16);
+    for (char c : note) {
+        if (c == '\n') withCrLf += '\r';
+        withCrLf += c;
+    }
+    return withCrLf;
+}

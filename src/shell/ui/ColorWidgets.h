@@ -11,6 +11,9 @@
 
 class QPlainTextEdit;
 
+// How far apart two colours are in brightness, from 1 (the same) to 21 (black on white); text wants 4.5.
+double ContrastRatio(const QColor& a, const QColor& b);
+
 // A push button that shows a colour swatch, the same pressed, focused or not.
 class CButtonColor : public QPushButton {
     Q_OBJECT
@@ -56,8 +59,11 @@ class CDlgZoomNote : public QDialog {
 public:
     explicit CDlgZoomNote(QWidget* parent = nullptr);
     void SetNote(const std::string& note);
+    // The note as it was given unless the user changed it; an edited note keeps the given line ends.
     std::string Note() const;
 
 private:
     QPlainTextEdit* m_edit;
+    std::string m_given;
+    QString m_shown;  // what the field showed for it (line ends as the field keeps them)
 };

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionHeader>
 
 #include <array>
 #include <string>
@@ -77,9 +78,32 @@ const QPixmap& RowIconPixmap(int icon) {
     return icons[static_cast<size_t>(icon < 0 || icon > 6 ? 0 : icon)];
 }
 
+// ---------------------------------------------------------------- the header
+
+namespace {
+
+// A header whose titles end in an ellipsis when their column is too narrow for them; the style alone
+// cuts them off.
+class ElidingHeaderView : public QHeaderView {
+public:
+    explicit ElidingHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        QStyleOptionHeader measured = *option;
+        measured.rect = QRect(0, 0, sectionSize(logicalIndex), height());
+        const int room = style()->subElementRect(QStyle::SE_HeaderLabel, &measured, this).width();
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, room);
+    }
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- the view
 
 CListViewEx::CListViewEx(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new ElidingHeaderView(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
@@ -114,12 +138,13 @@ QColor CListViewEx::RowBackground(bool dark) const {
 
 void CListViewEx::UpdateSortArrows() {
     QHeaderView* header = horizontalHeader();
-    if (m_nSortColumn < 0 || m_nSortColumn >= listview::kColumnCount) {
+    const int section = m_nSortColumn < 0 || m_nSortColumn >= listview::kColumnCount ? -1 : SectionOfColumn(m_nSortColumn);
+    if (section < 0) {
         header->setSortIndicator(-1, Qt::AscendingOrder);
         return;
     }
     // The header draws its downward arrow for Qt's ascending order.
-    header->setSortIndicator(m_nSortColumn, m_bSortReverse ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header->setSortIndicator(section, m_bSortReverse ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CListViewEx::paintEvent(QPaintEvent* event) {
@@ -170,7 +195,8 @@ ListViewExDelegate::ListViewExDelegate(CListViewEx* view) : QStyledItemDelegate(
 void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     ++m_paintedCells;
     const ItemId id = index.data(kItemIdRole).toULongLong();
-    const int column = index.column();
+    const QVariant listColumn = index.data(kListColumnRole);
+    const int column = listColumn.isValid() ? listColumn.toInt() : index.column();
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette& palette = m_view->palette();
     const bool bold = m_view->IsItemTypeBold(id);
@@ -181,7 +207,8 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QFont font = option.font;
     if (bold) font.setBold(true);
     painter->setFont(font);
-    const QFontMetrics metrics(font);
+    // The view's metrics serve every row but the bold one, which measures in its own font.
+    const QFontMetrics metrics = bold ? QFontMetrics(font) : option.fontMetrics;
     const auto measure = [&metrics](std::string_view s) {
         return metrics.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
     };
@@ -189,7 +216,10 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (!selected && column >= 0 && column < listview::kColumnCount && listview::Column(column).statusColored)
         textColor = m_view->GetItemStatusColor(id);
     painter->setPen(textColor);
-    const std::string text = index.data(Qt::DisplayRole).toString().toStdString();
+    // At most twice the characters drawn are converted: a character takes one or two UTF-16 units.
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    const std::string utf8 = QStringView(whole).left(2 * static_cast<qsizetype>(listview::kMaxDrawnCellCharacters)).toString().toStdString();
+    const std::string text(listview::CutCellText(utf8));
     const QRect cell = option.rect;
 
     if (column == 0) {
@@ -212,7 +242,11 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QRect dot(left, label.top() + (label.height() - dotHeight) / 2, right - left, dotHeight);
         if (dot.width() > 0 && dot.height() > 0) {
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(QPen(Qt::black, 1));
+            // The outline takes the text's colour, so a black dot stays visible on a dark row too.
+            const QColor outline = IsDark(m_view->RowBackground(m_view->IsItemTypeDarkBackground(id))) && !selected
+                                       ? palette.color(QPalette::Text)
+                                       : QColor(Qt::black);
+            painter->setPen(QPen(outline, 1));
             painter->setBrush(ToQColor(m_view->GetItemColor(id)));
             painter->drawEllipse(dot);
         }

@@ -14,6 +14,9 @@
 inline constexpr int kItemIdRole = Qt::UserRole + 1;
 // The role under which a row's icon number is kept (column 0).
 inline constexpr int kRowIconRole = Qt::UserRole + 2;
+// The role under which a cell tells its column of the thirteen, when the model leaves hidden columns
+// out (alignment and status colour follow the column, not its place in the model).
+inline constexpr int kListColumnRole = Qt::UserRole + 3;
 
 // A colour as the items keep it (0x00BBGGRR).
 inline QColor ToQColor(listview::Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -30,8 +33,11 @@ public:
     virtual bool IsItemTypeBold(ItemId id) const;
     virtual bool IsItemTypeDarkBackground(ItemId id) const;
 
-    // The header arrow on m_nSortColumn (none outside 0 to 12), pointing down while m_bSortReverse.
+    // The header arrow on m_nSortColumn (none outside 0 to 12, or hidden), pointing down while
+    // m_bSortReverse.
     void UpdateSortArrows();
+    // The header section of a column of the thirteen; -1 when it is not shown. The base shows all.
+    virtual int SectionOfColumn(int column) const { return column; }
     // The background of an unselected row.
     QColor RowBackground(bool dark) const;
 

@@ -43,6 +43,7 @@
 #include "shell/UpdateSchedule.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/DlgNewVersionInfo.h"
+#include "shell/ui/ElidingLabel.h"
 #include "shell/ui/ModalDialogs.h"
 #include "shell/ui/OptionsSheet.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -133,6 +134,8 @@ CMainFrame::CMainFrame(Context context) : m_ctx(std::move(context)) {
     m_ctx.sink->Attach(this, [this](std::unique_ptr<DownloadStatusRecord> record) {
         OnDownloadStatus(std::move(record));
     });
+    m_upToDateSink = std::make_shared<tw::QtStatusSink<UpToDateAnswer>>();
+    m_upToDateSink->Attach(this, [this](std::unique_ptr<UpToDateAnswer> answer) { OnUpToDateAnswer(std::move(answer)); });
     UpdateTitle();
     UpdateCommandStates();
 }
@@ -141,6 +144,7 @@ CMainFrame::~CMainFrame() {
     m_closing = true;
     // Records still on their way are freed by the sink from now on.
     m_ctx.sink->Detach();
+    StopUpToDateCheck();
     DocumentHooks hooks = m_ctx.doc->GetHooks();
     hooks.views = nullptr;
     hooks.frame = nullptr;
@@ -168,8 +172,9 @@ void CMainFrame::CreateActions() {
             if (e.kind == tw::MenuEntry::kPopup) collect(e.children);
         }
     };
+    // Only the menu bar's texts: the tray's entries are actions of their own, and its "&Close" would
+    // name the toolbar's Abort button wrongly.
     collect(tw::MainMenu());
-    collect(tw::TrayMenu());
 
     for (int id : AllFrameCommands()) {
         const auto [prompt, tip] = PromptAndTip(id);
@@ -224,7 +229,7 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->setObjectName(QStringLiteral("toolbar"));
     m_toolBar->setIconSize(QSize(24, 24));
     m_toolBar->setMovable(true);
-    const QList<QIcon> icons = LoadToolbarIcons();
+    const QList<QIcon> icons = LoadToolbarIcons(m_toolBar->palette().color(QPalette::Window).lightness() < 128);
     int image = 0;
     for (int id : tw::MainToolbarButtons()) {
         if (id == 0) {
@@ -242,11 +247,12 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
-    m_messagePane = new QLabel;
+    // In a small window both texts are shortened with an ellipsis rather than cut or run together.
+    m_messagePane = new ElidingLabel;
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
     bar->addWidget(m_messagePane, 1);
 
-    m_investmentPane = new QLabel;
+    m_investmentPane = new ElidingLabel;
     m_investmentPane->setObjectName(QStringLiteral("investmentPane"));
     m_investmentPane->setAccessibleName(QStringLiteral("Total investment"));
     bar->addPermanentWidget(m_investmentPane);
@@ -278,10 +284,9 @@ void CMainFrame::CreateStatusBar() {
 void CMainFrame::RestorePlacement() {
     resize(900, 640);
     const std::string dims = m_ctx.registry->GetStringOr(MainWindowKey(), kDimensionsValue, "");
-    if (const std::optional<WindowRect> r = ParseWindowDimensions(dims)) {
-        move(r->left, r->top);
-        resize(r->Width(), r->Height());
-    }
+    // The stored rectangle is the window's inside, as geometry() gave it; move() would place the frame
+    // there, and the window would creep by the frame's width at every start.
+    if (const std::optional<WindowRect> r = ParseWindowDimensions(dims)) setGeometry(r->left, r->top, r->Width(), r->Height());
     // The splitter takes the list pane's height once it has a size of its own (when first shown).
     m_pendingListHeight = m_ctx.registry->GetInt(ListViewKey(), kDimensionsValue, kDefaultListPaneHeight);
 }
@@ -367,7 +372,7 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnFileSave() {
-    if (m_ctx.doc->DoFileSave()) AddToRecentFiles(m_ctx.doc->GetPathName());
+    m_ctx.doc->DoFileSave();  // a saved portfolio joins the recent files through DocumentSaved
     UpdateTitle();
 }
 
@@ -690,6 +695,10 @@ private:
 }  // namespace
 
 void CMainFrame::OnCheckForUpdates() {
+    if (m_upToDateQuery) {
+        LOG_WRITE(LogLevel::Debug, "The up-to-date check is running already");
+        return;
+    }
     UpToDateCheckContext context;
     context.options = m_ctx.options;
     context.store = m_ctx.registry;
@@ -701,11 +710,36 @@ void CMainFrame::OnCheckForUpdates() {
     }
     context.download = DownloadOptions::From(*m_ctx.options, m_ctx.updateMode);
     context.installedSeconds = InstalledReleaseDate(ExecutablePath());
+    m_upToDateContext = context;
+    auto query = m_ctx.queryRelease;
+    if (!query) {
+        query = [](const UpToDateCheckContext& c, const std::atomic<bool>* abort) {
+            return QueryServerRelease(c.settings, c.download, c.installedSeconds, abort);
+        };
+    }
+    // The server may take up to a minute: the window goes on painting, the pointer says that it waits.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_upToDateQuery = std::make_unique<UpToDateQuery>(
+        [query, context](const std::atomic<bool>* abort) { return query(context, abort); }, m_upToDateSink);
+}
+
+void CMainFrame::OnUpToDateAnswer(std::unique_ptr<UpToDateAnswer> answer) {
+    if (!m_upToDateQuery) return;
+    m_upToDateQuery.reset();  // the thread has posted its answer: it ends at once
+    QApplication::restoreOverrideCursor();
     FrameUpToDateHost host(*this, *m_ctx.doc, *m_dialogs);
-    RunUpToDateCheck(context, host);
+    ShowUpToDateAnswer(m_upToDateContext, *answer, host);
+}
+
+void CMainFrame::StopUpToDateCheck() {
+    m_upToDateSink->Detach();
+    if (!m_upToDateQuery) return;
+    m_upToDateQuery.reset();
+    QApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::OfferUpToDateCheck() {
+    if (m_closeRequested || m_closing) return;
     const tw::DateTime now = tw::GetClock().Now();
     if (!ShouldOfferUpToDateCheck(*m_ctx.options, LoadUpdateSettings(*m_ctx.registry), now)) return;
     if (m_dialogs->AskYesNo(kUpToDateQuestion)) {
@@ -738,6 +772,17 @@ void CMainFrame::SetChartView(IFrameChartView* chart, QWidget* widget) {
     RequestCommandUpdate();
 }
 
+bool CMainFrame::ShowQuotations(int quotationIndex) {
+    if (!StateOf(cmd::kDisplayQuotations, CommandContext()).enabled) {
+        RequestCommandUpdate();
+        return false;
+    }
+    if (m_list && m_list->ShowQuotations(quotationIndex)) return true;
+    // A list that cannot open a chosen quotation still shows the item's quotations.
+    ExecuteCommand(cmd::kDisplayQuotations);
+    return true;
+}
+
 void CMainFrame::SetDownloadsWindow(IDownloadsWindow* window) {
     m_downloadsWindow = window;
     RequestCommandUpdate();
@@ -750,8 +795,7 @@ void CMainFrame::SetTrayIcon(QSystemTrayIcon* tray) { m_tray = tray; }
 void CMainFrame::SetInvestmentSumText(const std::string& text) {
     LOG_WRITE(LogLevel::Debug, "Setting investment sum status text to: %s", text.c_str());
     m_strInvestmentSum = text;
-    m_investmentPane->setText(Q(text));
-    m_investmentPane->setAccessibleDescription(Q(text));
+    m_investmentPane->SetFullText(Q(text));
 }
 
 void CMainFrame::SetSelectionSumText(const std::string& text) {
@@ -761,7 +805,7 @@ void CMainFrame::SetSelectionSumText(const std::string& text) {
 }
 
 void CMainFrame::SetMessageText(const std::string& text) {
-    m_messagePane->setText(Q(StatusMessageText(text, m_strSelectionSum)));
+    m_messagePane->SetFullText(Q(StatusMessageText(text, m_strSelectionSum)));
 }
 
 void CMainFrame::UpdateClockPane() {
@@ -800,7 +844,8 @@ void CMainFrame::OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record) 
         if (m_downloadsWindow) {
             if (!m_ctx.updateMode && m_ctx.options->DownloadStatus) {
                 m_downloadsWindow->SetCaption(DownloadsCaption(false));
-                m_downloadsWindow->ShowWindow(true);
+                // The user may be typing in the main window: the download does not take the keyboard.
+                m_downloadsWindow->ShowWindow(true, false);
             }
             m_downloadsWindow->EnableAbort(true);
         }
@@ -911,8 +956,19 @@ IDocumentPrompts::Answer CMainFrame::AskSaveChanges(const std::string& title) {
 }
 
 bool CMainFrame::AskSavePath(const std::string& title, std::string& path) {
-    path = m_dialogs->AskSavePath(title + ".tkw", tw::LoadString(61002), "tkw", true);
+    path = m_dialogs->AskSavePath(PortfolioFileName(title), tw::LoadString(61002), "tkw", true);
     return !path.empty();
+}
+
+IDocumentPrompts::Answer CMainFrame::AskOverwriteChangedFile(const std::string& title) {
+    // An update run that was told to stop asks nobody and keeps the other program's file.
+    if (m_ctx.updateMode && m_closeRequested) return kNo;
+    return m_dialogs->AskYesNo(tw::FormatString(61033, title.c_str())) ? kYes : kNo;
+}
+
+void CMainFrame::DocumentSaved(const std::string& path) {
+    AddToRecentFiles(path);
+    UpdateTitle();
 }
 
 // ---------------------------------------------------------------- layout and closing
@@ -998,6 +1054,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closing = true;
+    StopUpToDateCheck();
     StopDownloadsForClose();
     m_ctx.sink->Detach();
     m_clockTimer.stop();

@@ -22,11 +22,13 @@
 #include "shell/FrameParts.h"
 #include "resources/Menus.h"
 #include "shell/RecentFileList.h"
+#include "shell/UpToDateCheck.h"
 #include "shell/ui/PrintSettings.h"
 #include "shell/ui/QtStatusSink.h"
 
 class CSekuroDoc;
 class CTextProgressCtrl;
+class ElidingLabel;
 class IUserDialogs;
 class QAction;
 class QLabel;
@@ -58,6 +60,8 @@ public:
         std::string programFolder;   // where the help pages are looked for
         std::string calculator;      // the calculator program; "" disables the command
         IUserDialogs* dialogs = nullptr;  // null: message boxes and file dialogs of our own
+        // How the up-to-date check asks the update server, on a worker thread; null: QueryServerRelease.
+        std::function<UpToDateAnswer(const UpToDateCheckContext&, const std::atomic<bool>* abort)> queryRelease;
     };
 
     explicit CMainFrame(Context context);
@@ -94,6 +98,11 @@ public:
     // ---- parts plugged in by their own windows
     void SetListView(IFrameListView* list, QWidget* widget);
     void SetChartView(IFrameChartView* chart, QWidget* widget);
+    IFrameListView* ListView() const { return m_list; }
+    IFrameChartView* ChartView() const { return m_chart; }
+    // "Display quotations" for a chosen quotation of the focused item (-1: none), when the command's
+    // rules allow it; false when it was not carried out.
+    bool ShowQuotations(int quotationIndex);
     void SetDownloadsWindow(IDownloadsWindow* window);
     void SetTrayIcon(QSystemTrayIcon* tray);
 
@@ -131,6 +140,8 @@ public:
     // At start: when the last up-to-date check lies more than 50 days back (and an update address is
     // set), asks whether to look for a new version.
     void OfferUpToDateCheck();
+    // Whether the up-to-date check waits for the update server.
+    bool UpToDateCheckRunning() const { return m_upToDateQuery != nullptr; }
 
     // Shows the messages the document queued (normally on the next turn of the event loop).
     void FlushMessages();
@@ -143,6 +154,7 @@ public:
     void StartUpdateTimer(int minutes) override;
     void ResetDownloadsWindow(const std::string& title) override;
     std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return m_ctx.sink; }
+    void DocumentSaved(const std::string& path) override;
     // ---- IBusyIndicator
     void BeginBusy() override;
     void EndBusy() override;
@@ -151,6 +163,7 @@ public:
     // ---- IDocumentPrompts
     Answer AskSaveChanges(const std::string& title) override;
     bool AskSavePath(const std::string& title, std::string& path) override;
+    Answer AskOverwriteChangedFile(const std::string& title) override;
 
 signals:
     // The last job of an update has ended (after the auto-save).
@@ -190,6 +203,9 @@ private:
     void OpenUrl(const std::string& url);
     void OnCalculator();
     void OnCheckForUpdates();
+    void OnUpToDateAnswer(std::unique_ptr<UpToDateAnswer> answer);
+    // Ends a running up-to-date check without its answer (the window closes).
+    void StopUpToDateCheck();
     void OnPrintSetup();
     void SwitchPane(bool forward);
     void OnLastJobEnded();
@@ -217,8 +233,8 @@ private:
     IDownloadsWindow* m_downloadsWindow = nullptr;
     QPointer<QSystemTrayIcon> m_tray;
 
-    QLabel* m_messagePane = nullptr;
-    QLabel* m_investmentPane = nullptr;
+    ElidingLabel* m_messagePane = nullptr;
+    ElidingLabel* m_investmentPane = nullptr;
     QWidget* m_progressPane = nullptr;
     QLabel* m_clockPane = nullptr;
     CTextProgressCtrl* m_progress = nullptr;
@@ -237,6 +253,9 @@ private:
     bool m_flushPending = false;
     int m_busyDepth = 0;
     PrintSettings m_printing;
+    std::shared_ptr<tw::QtStatusSink<UpToDateAnswer>> m_upToDateSink;
+    std::unique_ptr<UpToDateQuery> m_upToDateQuery;
+    UpToDateCheckContext m_upToDateContext;
     bool m_closing = false;
     // A close was asked for and waits for the modal dialogs, or is under way.
     bool m_closeRequested = false;

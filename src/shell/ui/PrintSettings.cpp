@@ -33,9 +33,13 @@ bool PrintSettings::RunPageSetup(QWidget* parent) {
     return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 
-bool PrintSettings::RunPrintDialog(QWidget* parent) {
+bool PrintSettings::RunPrintDialog(QWidget* parent, int pages) {
     QPrintDialog dialog(&Printer(), parent);
     dialog.setObjectName(QStringLiteral("printDialog"));
+    if (pages > 0) {
+        dialog.setMinMax(1, pages);
+        dialog.setFromTo(1, pages);
+    }
     return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 

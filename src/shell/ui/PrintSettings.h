@@ -22,8 +22,9 @@ public:
 
     // "Print Setup...": the page set-up dialog over these settings; true when the user confirmed it.
     bool RunPageSetup(QWidget* parent);
-    // The print dialog before printing; true when the user chose to print.
-    bool RunPrintDialog(QWidget* parent);
+    // The print dialog before printing, offering pages 1 to `pages` (all when 0); true when the user
+    // chose to print.
+    bool RunPrintDialog(QWidget* parent, int pages = 0);
     // The print preview; `paint` draws every page on the printer it is given (the preview's).
     void RunPreview(QWidget* parent, const std::function<void(QPrinter&)>& paint);
 

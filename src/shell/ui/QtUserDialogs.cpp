@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "resources/Strings.h"
@@ -68,6 +69,11 @@ std::string QtUserDialogs::AskSavePath(const std::string& suggestedName, const s
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(Q(defaultSuffix));
+    // A name typed without extension takes that of the file type chosen ("Text Files (*.txt)": ".txt").
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(chosen);
+        if (m.hasMatch()) dialog.setDefaultSuffix(m.captured(1));
+    });
     dialog.selectFile(Q(suggestedName));
     if (!confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (tw::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

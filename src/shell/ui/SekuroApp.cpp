@@ -17,6 +17,7 @@
 #include "shell/CommandLineModes.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/Options.h"
+#include "shell/ui/GraphView.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/QtUserDialogs.h"
 #include "shell/ui/SekuroLView.h"
@@ -56,18 +57,19 @@ std::string ProgramFolder() {
 }  // namespace
 
 int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
-    const CMyCommandLineInfo& info = *run.commandLine;
-    const bool updateMode = info.m_nMode == CMyCommandLineInfo::update;
-
     TickwiseApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tickwise"));
     QApplication::setDesktopFileName(QStringLiteral("tickwise"));
     QApplication::setWindowIcon(ProgramIcon());
-    // The program ends when the main window closes, not when the last visible window does (the update
-    // mode shows none, only message boxes).
-    QApplication::setQuitOnLastWindowClosed(false);
+    return RunWindowedSession(run);
+}
 
-    if (updateMode && !QSystemTrayIcon::isSystemTrayAvailable()) {
+int RunWindowedSession(const WindowedRun& run) {
+    const CMyCommandLineInfo& info = *run.commandLine;
+    const bool updateMode = info.m_nMode == CMyCommandLineInfo::update;
+    const bool hasTray = run.hasTray ? run.hasTray() : QSystemTrayIcon::isSystemTrayAvailable();
+
+    if (updateMode && !hasTray) {
         LOG_WRITE(LogLevel::Info, "No system tray: updating without a window");
         CommandLineRun cli;
         cli.options = run.options;
@@ -75,6 +77,15 @@ int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
         cli.stop = run.stop;
         return RunUpdateMode(info.m_strFileName, cli);
     }
+
+    // The program ends when the main window closes, not when the last visible window does (the update
+    // mode shows none, only message boxes).
+    const bool quitOnLastWindow = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    struct RestoreQuit {
+        bool value;
+        ~RestoreQuit() { QApplication::setQuitOnLastWindowClosed(value); }
+    } restoreQuit{quitOnLastWindow};
 
     LOG_WRITE(LogLevel::Info, "Registering document templates...");
     auto sink = std::make_shared<UiDownloadSink>();
@@ -92,7 +103,10 @@ int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
         context.programFolder = ProgramFolder();
         context.calculator = FindCalculator();
         CMainFrame frame(context);
-        (new CSekuroLView(doc, tw::Registry()))->AttachToFrame(frame);  // the frame's splitter owns it
+        // The frame's splitter owns both views.
+        auto* list = new CSekuroLView(doc, tw::Registry());
+        list->AttachToFrame(frame);
+        (new CGraphView(doc, tw::Registry()))->AttachToFrame(frame, *list);
         CDlgConn downloads({run.options, context.registry, updateMode,
                             [&frame] { frame.ExecuteCommand(cmd::kAbortDownloads); }, {}},
                            &frame);
@@ -106,42 +120,40 @@ int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run) {
             }
             tray = CreateTrayIcon(frame, info.m_strFileName);
             tray->show();
-            frame.ExecuteCommand(cmd::kUpdateAll);
-            if (!doc.IsAnyItemUpdating()) {
-                // Nothing to download: no record will ever end the run, so end it here.
-                LOG_WRITE(LogLevel::Info, "No item to update; closing application...");
-                QTimer::singleShot(0, &frame, &QWidget::close);
-            }
         } else {
-            bool opened = false;
             if (!info.m_strFileName.empty()) {
-                opened = frame.OpenDocumentFile(info.m_strFileName);
-                if (!opened) return 1;
+                if (!frame.OpenDocumentFile(info.m_strFileName)) return 1;
             } else {
                 frame.NewDocument();
             }
             frame.show();
         }
-        frame.OfferUpToDateCheck();
-        QObject::connect(&frame, &CMainFrame::frameClosed, &app, &QApplication::quit, Qt::QueuedConnection);
-        // A signal to stop (a session ending, Ctrl+C) closes the window as the user would; the update
-        // mode first stops its downloads and saves what came in.
+        QObject::connect(&frame, &CMainFrame::frameClosed, qApp, &QApplication::quit, Qt::QueuedConnection);
+        // A signal to stop (a session ending, Ctrl+C) closes the window as the user would, once; the
+        // update mode first stops its downloads and saves what came in.
         QTimer stopWatch;
         if (run.stop) {
-            QObject::connect(&stopWatch, &QTimer::timeout, &frame, [&frame, &run, updateMode] {
+            QObject::connect(&stopWatch, &QTimer::timeout, &frame, [&frame, &stopWatch, &run] {
                 if (!run.stop->load()) return;
-                if (updateMode && frame.Bookkeeping().Active() > 0) {
-                    frame.ExecuteCommand(cmd::kAbortDownloads);
-                } else {
-                    frame.close();
-                }
+                stopWatch.stop();
+                frame.StopRequested();
             });
             stopWatch.start(250);
         }
-        status = app.exec();
+        QTimer::singleShot(0, &frame, [&frame, &doc, updateMode] {
+            if (updateMode) {
+                frame.ExecuteCommand(cmd::kUpdateAll);
+                if (!doc.IsAnyItemUpdating()) {
+                    // Nothing to download: no record will ever end the run, so end it here.
+                    LOG_WRITE(LogLevel::Info, "No item to update; closing application...");
+                    frame.close();
+                }
+            }
+            frame.OfferUpToDateCheck();
+        });
+        status = QApplication::exec();
         if (tray) tray->hide();
     }
     doc.StopDownloadThreads();
-    LOG_WRITE(LogLevel::Info, "Shutting down application and logging...");
     return status;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 class CMyCommandLineInfo;
 struct GeneralOptions;
@@ -10,9 +11,17 @@ struct GeneralOptions;
 struct WindowedRun {
     const CMyCommandLineInfo* commandLine = nullptr;
     GeneralOptions* options = nullptr;
-    const std::atomic<bool>* stop = nullptr;  // SIGINT/SIGTERM of an update run without a tray
+    const std::atomic<bool>* stop = nullptr;  // set by SIGINT/SIGTERM
+    // Whether the desktop has a system tray for the update mode's icon; empty: ask the desktop.
+    std::function<bool()> hasTray;
 };
 
-// Runs the normal mode, or the update mode with a tray icon when the desktop has a system tray (without
-// one, the update runs as on the command line). Returns the exit status.
+// Creates the application object and runs the program's windows on it (RunWindowedSession). Returns the
+// exit status.
 int RunWindowedProgram(int& argc, char** argv, const WindowedRun& run);
+
+// The normal mode, or the update mode with a tray icon when the desktop has a system tray (without one,
+// the update runs as on the command line), on the application object that exists. Everything after
+// opening the portfolio (Update all, the up-to-date question) runs inside the application's event loop,
+// so that however a question is answered, the end of the last job ends the update mode.
+int RunWindowedSession(const WindowedRun& run);

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 
 #include <algorithm>
@@ -11,13 +14,17 @@
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "model/SekuroDoc.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "resources/Menus.h"
 #include "resources/Strings.h"
 #include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ui/DlgImport.h"
 #include "retrieval/ui/DlgImportSource.h"
+#include "shell/ChartPrint.h"
+#include "shell/ui/ChartPrinting.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/ModalDialogs.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -31,26 +38,55 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // ---------------------------------------------------------------- model
 
 PortfolioListModel::PortfolioListModel(const listview::CPortfolioList& list, QObject* parent)
-    : QAbstractTableModel(parent), m_list(list) {}
+    : QAbstractTableModel(parent), m_list(list) {
+    for (int c = 0; c < listview::kColumnCount; ++c) m_columns.push_back(c);
+}
+
+void PortfolioListModel::SetShownColumns(const std::vector<int>& shown) {
+    const auto isShown = [&shown](int c) { return std::find(shown.begin(), shown.end(), c) != shown.end(); };
+    for (int m = static_cast<int>(m_columns.size()) - 1; m >= 0; --m) {
+        if (isShown(m_columns[static_cast<size_t>(m)])) continue;
+        beginRemoveColumns({}, m, m);
+        m_columns.erase(m_columns.begin() + m);
+        endRemoveColumns();
+    }
+    for (int c = 0; c < listview::kColumnCount; ++c) {
+        if (!isShown(c) || ModelColumn(c) >= 0) continue;
+        const int at = static_cast<int>(std::lower_bound(m_columns.begin(), m_columns.end(), c) - m_columns.begin());
+        beginInsertColumns({}, at, at);
+        m_columns.insert(m_columns.begin() + at, c);
+        endInsertColumns();
+    }
+}
+
+int PortfolioListModel::ModelColumn(int listColumn) const {
+    const auto it = std::lower_bound(m_columns.begin(), m_columns.end(), listColumn);
+    return it != m_columns.end() && *it == listColumn ? static_cast<int>(it - m_columns.begin()) : -1;
+}
 
 int PortfolioListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_list.RowCount(); }
 
 int PortfolioListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : listview::kColumnCount;
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
 QVariant PortfolioListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_list.RowCount()) return {};
+    if (!index.isValid() || index.row() >= m_list.RowCount() || index.column() >= columnCount()) return {};
     const listview::ListRow& row = m_list.Row(index.row());
-    const int column = index.column();
+    const int column = ListColumn(index.column());
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            return Q(row.cells[static_cast<size_t>(column)]);
+        case Qt::ToolTipRole: {
+            // No more is ever drawn; a name of 10,000 characters is not converted whole at every paint.
+            const std::string_view cell = listview::CutCellText(row.cells[static_cast<size_t>(column)]);
+            return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
+        }
         case kItemIdRole:
             return QVariant::fromValue<qulonglong>(row.id);
         case kRowIconRole:
             return row.icon;
+        case kListColumnRole:
+            return column;
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 (listview::Column(column).rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
@@ -60,13 +96,18 @@ QVariant PortfolioListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant PortfolioListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= listview::kColumnCount) return {};
-    if (role == Qt::DisplayRole) return Q(tw::LoadString(listview::Column(section).titleId));
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    if (role == Qt::DisplayRole) return Q(tw::LoadString(listview::Column(ListColumn(section)).titleId));
     return {};
 }
 
 void PortfolioListModel::CellsChanged(int row, int first, int last) {
-    emit dataChanged(index(row, first), index(row, last));
+    // The shown columns among first to last.
+    const auto begin = std::lower_bound(m_columns.begin(), m_columns.end(), first);
+    const auto end = std::upper_bound(m_columns.begin(), m_columns.end(), last);
+    if (begin == end) return;
+    emit dataChanged(index(row, static_cast<int>(begin - m_columns.begin())),
+                     index(row, static_cast<int>(end - m_columns.begin()) - 1));
 }
 
 void PortfolioListModel::BeginReorder() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
@@ -100,12 +141,11 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     setModel(m_model);
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
-    m_list.HistoricalImport().SetDialogs(this);
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
-    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-        m_list.OnHeaderClick(column);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        m_list.OnHeaderClick(m_model->ListColumn(section));
         SyncSelection();
     });
     connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
@@ -114,6 +154,10 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int, int) {
         if (!m_applyingColumns) ReadColumns();
     });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        ShowContextMenu(true, header->viewport()->mapToGlobal(pos));
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SyncSelection(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SyncSelection(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { m_list.OnDoubleClick(); });
@@ -121,7 +165,6 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
 }
 
 CSekuroLView::~CSekuroLView() {
-    m_list.HistoricalImport().SetDialogs(nullptr);
     m_list.SetWindow(nullptr);
     m_list.SetUserPort(nullptr);
 }
@@ -131,6 +174,13 @@ void CSekuroLView::AttachToFrame(CMainFrame& frame) {
     frame.SetListView(this, this);
     connect(this, &CSekuroLView::selectionChanged, &frame, &CMainFrame::RequestCommandUpdate);
     m_list.OnUpdate(kNoItem);
+}
+
+QItemSelection CSekuroLView::RowSelection(int row) const {
+    QItemSelection selection;
+    if (row >= 0 && m_model->columnCount() > 0)
+        selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    return selection;
 }
 
 void CSekuroLView::SelectAll(bool select) {
@@ -185,17 +235,24 @@ bool CSekuroLView::IsItemTypeDarkBackground(ItemId id) const {
 
 void CSekuroLView::FillCommandContext(FrameCommandContext& context) const { m_list.FillCommandContext(context); }
 
+namespace {
+
+bool IsPrintCommand(int id) {
+    return id == cmd::kFilePrint || id == cmd::kFilePrintDirect || id == cmd::kFilePrintPreview;
+}
+
+}  // namespace
+
 bool CSekuroLView::OnCommand(int id) {
-    if (id == cmd::kImportAllHistorical) {
-        // Every row is selected first, so that an import that starts over offers every item again.
-        SelectAll(true);
-        id = cmd::kImportHistorical;
+    if (IsPrintCommand(id)) {
+        Print(id);
+        return true;
     }
     return m_list.OnCommand(id);
 }
 
 CommandState CSekuroLView::CommandStateOf(int id, CommandState frameRule) const {
-    if (id == cmd::kImportAllHistorical) return frameRule;
+    if (IsPrintCommand(id)) return frameRule;
     return m_list.CommandStateOf(id, frameRule);
 }
 
@@ -211,6 +268,22 @@ bool CSekuroLView::RunImport(ImportForm& form) {
 
 bool CSekuroLView::ImportStopped() const { return m_frame != nullptr && m_frame->CloseRequested(); }
 
+void CSekuroLView::Print(int command) {
+    if (m_frame == nullptr) return;
+    // The comparison's time frame and grid are the chart's; the items are the list's own chart selection.
+    const IFrameChartView* chart = m_frame->ChartView();
+    const GraphViewSettings settings = chart ? chart->ComparisonSettings() : GraphViewSettings{};
+    const chart::PrintJob job = chart::MakePrintJob(m_doc, m_list.ChartSelection(), settings.Frame(), tw::GetClock().Now());
+    PrintSettings& printing = m_frame->Printing();
+    if (command == cmd::kFilePrintPreview) {
+        printing.RunPreview(this, [&job](QPrinter& printer) { PrintChartPages(printer, job); });
+        return;
+    }
+    QPrinter& printer = printing.Printer();
+    if (command == cmd::kFilePrint && !printing.RunPrintDialog(this, ChartPageCount(printer, job))) return;
+    if (!PrintChartPages(printer, job)) m_dialogs->ShowMessage(tw::LoadString(61070), INotifier::kExclamation);
+}
+
 void CSekuroLView::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) {
     m_list.OnDownloadResult(std::move(record));
 }
@@ -222,36 +295,99 @@ void CSekuroLView::SaveViewOptions() {
     listview::SaveListViewOptions(m_registry, m_list.Options());
 }
 
+// ---------------------------------------------------------------- context menus
+
+void CSekuroLView::contextMenuEvent(QContextMenuEvent* event) {
+    const QPoint global = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : KeyboardMenuPoint();
+    ShowContextMenu(false, global);
+    event->accept();
+}
+
+void CSekuroLView::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier);
+    if (shiftF10 || event->key() == Qt::Key_Menu) {
+        ShowContextMenu(false, KeyboardMenuPoint());
+        event->accept();
+        return;
+    }
+    CListViewEx::keyPressEvent(event);
+}
+
+QPoint CSekuroLView::KeyboardMenuPoint() const {
+    const QRect rows = viewport()->rect();
+    const QRect cell = visualRect(currentIndex());
+    // The menu must not cover the row it is about.
+    if (currentIndex().isValid() && rows.intersects(cell))
+        return viewport()->mapToGlobal(QPoint(cell.left() + 5, std::min(cell.bottom(), rows.bottom())));
+    return viewport()->mapToGlobal(QPoint(5, 5));
+}
+
+void CSekuroLView::ShowContextMenu(bool columns, const QPoint& global) {
+    if (m_frame == nullptr) return;
+    // The rules see the selection as it is after the click that opened the menu.
+    SyncSelection();
+    std::unique_ptr<QMenu> menu = m_frame->CreatePopupMenu(columns ? tw::ColumnMenu() : tw::ListItemMenu());
+    menu->setObjectName(columns ? QStringLiteral("columnMenu") : QStringLiteral("itemMenu"));
+    menu->setAccessibleName(columns ? QStringLiteral("Columns") : QStringLiteral("Item commands"));
+    menu->exec(global);
+}
+
 // ---------------------------------------------------------------- columns
 
 void CSekuroLView::ApplyColumns() {
     m_applyingColumns = true;
     const listview::ListViewOptions& o = m_list.Options();
+    std::vector<int> shown;
+    for (int c = 0; c < listview::kColumnCount; ++c)
+        if (o.widths[c] > 0) shown.push_back(c);
+    const int before = m_model->columnCount();
+    // While columns come and go the selection is partial: it is not the user's.
+    m_restoring = true;
+    m_model->SetShownColumns(shown);
+    m_restoring = false;
     QHeaderView* header = horizontalHeader();
-    for (int c = 0; c < listview::kColumnCount; ++c) {
-        const bool shown = o.widths[c] > 0;
-        if (header->isSectionHidden(c) == shown) header->setSectionHidden(c, !shown);
-        if (shown && header->sectionSize(c) != o.widths[c]) header->resizeSection(c, o.widths[c]);
+    for (int c : shown) {
+        const int section = m_model->ModelColumn(c);
+        if (header->sectionSize(section) != o.widths[c]) header->resizeSection(section, o.widths[c]);
     }
-    // An order that does not name each column once leaves the columns in their own order.
+    // The shown columns in the stored order; an order that does not name each column once leaves the
+    // columns in their own order.
     const std::array<int, listview::kColumnCount> order =
         listview::IsCompleteOrder(o.order) ? o.order : listview::ListViewOptions::Defaults().order;
-    for (int position = 0; position < listview::kColumnCount; ++position) {
-        const int from = header->visualIndex(order[position]);
+    int position = 0;
+    for (int c : order) {
+        const int section = m_model->ModelColumn(c);
+        if (section < 0) continue;
+        const int from = header->visualIndex(section);
         if (from != position) header->moveSection(from, position);
+        ++position;
     }
     m_nSortColumn = o.sortColumn;
     m_bSortReverse = o.sortReverse;
     UpdateSortArrows();
+    // A column that came or went leaves the selected rows partly selected.
+    if (m_model->columnCount() != before) RestoreSelection();
     m_applyingColumns = false;
 }
 
 void CSekuroLView::ReadColumns() {
     listview::ListViewOptions& o = m_list.MutableOptions();
     const QHeaderView* header = horizontalHeader();
-    for (int c = 0; c < listview::kColumnCount; ++c) o.widths[c] = header->isSectionHidden(c) ? 0 : header->sectionSize(c);
-    // What the header shows; a damaged stored order was shown, and is now stored, as the columns' own.
-    for (int position = 0; position < listview::kColumnCount; ++position) o.order[position] = header->logicalIndex(position);
+    for (int c = 0; c < listview::kColumnCount; ++c) {
+        const int section = m_model->ModelColumn(c);
+        o.widths[c] = section < 0 ? 0 : header->sectionSize(section);
+    }
+    // The shown columns take the places of shown columns in the order the header shows them; a hidden
+    // column keeps its place for when it is shown again. A damaged stored order was shown, and is now
+    // stored, as the columns' own.
+    std::array<int, listview::kColumnCount> order =
+        listview::IsCompleteOrder(o.order) ? o.order : listview::ListViewOptions::Defaults().order;
+    int visual = 0;
+    for (int& slot : order) {
+        if (m_model->ModelColumn(slot) < 0) continue;
+        slot = m_model->ListColumn(header->logicalIndex(visual++));
+    }
+    o.order = order;
 }
 
 // ---------------------------------------------------------------- selection
@@ -276,10 +412,7 @@ void CSekuroLView::SyncSelection() {
 void CSekuroLView::RestoreSelection(bool clear) {
     m_restoring = true;
     QItemSelection selection;
-    for (ItemId id : m_list.SelectedItems()) {
-        const int row = m_list.RowOf(id);
-        if (row >= 0) selection.select(m_model->index(row, 0), m_model->index(row, listview::kColumnCount - 1));
-    }
+    for (ItemId id : m_list.SelectedItems()) selection.merge(RowSelection(m_list.RowOf(id)), QItemSelectionModel::Select);
     if (!selection.isEmpty() || clear) selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     const int focused = m_list.RowOf(m_list.FocusedItem());
     if (focused >= 0) selectionModel()->setCurrentIndex(m_model->index(focused, 0), QItemSelectionModel::NoUpdate);
@@ -317,6 +450,7 @@ void CSekuroLView::EndReorderRows(const std::vector<int>& newRowOf) {
 
 void CSekuroLView::EnsureVisible(int row, bool select) {
     const QModelIndex index = m_model->index(row, 0);
+    if (!index.isValid()) return;
     if (select) {
         m_restoring = true;
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -375,4 +509,9 @@ std::optional<std::string> CSekuroLView::ClipboardData(const std::string& mimeTy
     if (mime == nullptr || !mime->hasFormat(type)) return std::nullopt;
     const QByteArray bytes = mime->data(type);
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool CSekuroLView::HasClipboardData(const std::string& mimeType) {
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    return mime != nullptr && mime->hasFormat(QString::fromStdString(mimeType));
 }

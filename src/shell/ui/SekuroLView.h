@@ -10,7 +10,6 @@
 
 #include "shell/FrameParts.h"
 #include "shell/ListUserPort.h"
-#include "shell/HistoricalImport.h"
 #include "shell/PortfolioList.h"
 #include "shell/ui/ListViewEx.h"
 
@@ -21,11 +20,19 @@ namespace tw {
 class RegistryStore;
 }
 
-// The rows of a CPortfolioList as a table model; it reports exactly the cells that changed.
+// The rows of a CPortfolioList as a table model; it reports exactly the cells that changed. Only the
+// shown columns are columns of the model, in the order of their numbers, so that a hidden column is no
+// column for a screen reader either; kListColumnRole tells a cell's column of the thirteen.
 class PortfolioListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit PortfolioListModel(const listview::CPortfolioList& list, QObject* parent = nullptr);
+    // Makes exactly `shown` (columns of the thirteen) the model's columns, removing and inserting them
+    // one by one so that the header and the selection follow.
+    void SetShownColumns(const std::vector<int>& shown);
+    // The model column of a list column, -1 when it is hidden; the list column of a model column.
+    int ModelColumn(int listColumn) const;
+    int ListColumn(int modelColumn) const { return m_columns[static_cast<size_t>(modelColumn)]; }
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -42,13 +49,13 @@ public:
 
 private:
     const listview::CPortfolioList& m_list;
+    std::vector<int> m_columns;  // model column -> list column, ascending
 };
 
 class CSekuroLView : public CListViewEx,
                      public IFrameListView,
                      public IListUserPort,
-                     private listview::IListWindow,
-                     private IHistoricalImportDialogs {
+                     private listview::IListWindow {
     Q_OBJECT
 public:
     // Reads the view options from the "ListView" section of `registry` and shows the document's items.
@@ -69,6 +76,8 @@ public:
     // true selects every row; false leaves only a row that is both focused and selected.
     void SelectAll(bool select);
 
+    int SectionOfColumn(int column) const override { return m_model->ModelColumn(column); }
+
     // ---- row hooks
     listview::Color GetItemColor(ItemId id) const override;
     QColor GetItemStatusColor(ItemId id) const override;
@@ -82,6 +91,10 @@ public:
     void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) override;
     void UpdateView(ItemId hint) override;
     void SaveViewOptions() override;
+    bool ShowQuotations(int quotationIndex) override {
+        m_list.ShowQuotations(quotationIndex);
+        return true;
+    }
 
     // ---- IListUserPort
     void ShowMessage(const std::string& text, INotifier::Icon icon) override { m_dialogs->ShowMessage(text, icon); }
@@ -100,12 +113,25 @@ public:
     bool RunUpdateDateDialog(UpdateQuotationOnForm& form) override;
     void SetClipboardData(const std::string& mimeType, const std::string& data, const std::string& text) override;
     std::optional<std::string> ClipboardData(const std::string& mimeType) override;
+    bool HasClipboardData(const std::string& mimeType) override;
 
 signals:
     // The selection changed: the chart and the command states follow it.
     void selectionChanged();
 
+protected:
+    // A right click on a row or below the rows, the context-menu key and Shift+F10 give the item menu
+    // (the keyboard's by the focused row); a right click on the header gives the column menu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Shows the frame's column menu or item menu at `global` (nothing without a frame).
+    void ShowContextMenu(bool columns, const QPoint& global);
+    // Where a menu opened from the keyboard appears: below the focused row's first cell when it is in
+    // view, else at the top-left corner of the rows.
+    QPoint KeyboardMenuPoint() const;
+
     // ---- IListWindow
     void BeginResetRows() override;
     void EndResetRows() override;
@@ -121,10 +147,12 @@ private:
     void SelectionChanged() override;
     void ShowSelection() override;
 
-    // ---- IHistoricalImportDialogs
+    // ---- the historical import's pages (IListUserPort)
     bool RunImportSource(ImportSourceForm& form) override;
     bool RunImport(ImportForm& form) override;
     bool ImportStopped() const override;
+    // Prints the chart of the chart selection: with the print dialog, without it, or in the preview.
+    void Print(int command);
 
     // Puts the options' widths, order and sort arrow on the header.
     void ApplyColumns();
@@ -135,6 +163,8 @@ private:
     // Selects the rows of the list's selection again (after the rows were rebuilt); `clear` also when it
     // is empty.
     void RestoreSelection(bool clear = false);
+    // The whole row `row` as a selection (every model column).
+    QItemSelection RowSelection(int row) const;
 
     CSekuroDoc& m_doc;
     tw::RegistryStore& m_registry;

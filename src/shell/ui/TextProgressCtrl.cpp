@@ -67,6 +67,11 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*) {
 }
 
 void CTextProgressCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_nCommand != 0) emit commandClicked(m_nCommand);
+    if (event->button() == Qt::LeftButton && m_nCommand != 0) {
+        emit commandClicked(m_nCommand);
+        // Handled: the pane under the bar would carry out the same command a second time.
+        event->accept();
+        return;
+    }
     QWidget::mousePressEvent(event);
 }

@@ -19,7 +19,20 @@ QImage ProcessToolbarImage(const QImage& source, void (*operation)(uint8_t*, siz
     return image;
 }
 
-QList<QIcon> LoadToolbarIcons() {
+namespace {
+
+QImage FadedImage(QImage image, double opacity) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), static_cast<int>(qAlpha(line[x]) * opacity));
+    }
+    return image;
+}
+
+}  // namespace
+
+QList<QIcon> LoadToolbarIcons(bool darkBackground) {
     struct Strip {
         int size;
         QImage hot, normal, disabled;
@@ -28,8 +41,10 @@ QList<QIcon> LoadToolbarIcons() {
     for (int size : {16, 24, 48}) {
         QImage image(QStringLiteral(":/icons/toolbar%1.png").arg(size));
         if (image.isNull() || image.height() != size) continue;
-        strips.append({size, image, ProcessToolbarImage(image, LightenImage),
-                       ProcessToolbarImage(image, MakeDisabledImage)});
+        QImage disabled = ProcessToolbarImage(image, MakeDisabledImage);
+        if (darkBackground)
+            disabled = FadedImage(ProcessToolbarImage(image, [](uint8_t* p, size_t n) { GrayPixels(p, n); }), 0.4);
+        strips.append({size, image, ProcessToolbarImage(image, LightenImage), disabled});
     }
     QList<QIcon> icons;
     int count = 0;

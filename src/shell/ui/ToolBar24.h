@@ -10,8 +10,10 @@
 QImage ProcessToolbarImage(const QImage& source, void (*operation)(uint8_t*, size_t));
 
 // The icons of the strips ":/icons/toolbar16.png", "toolbar24.png" and "toolbar48.png" (images `size`
-// pixels square, side by side); as many icons as the 24-pixel strip holds, none when it is missing.
-QList<QIcon> LoadToolbarIcons();
+// pixels square, side by side); as many icons as the 24-pixel strip holds, none when it is missing. On a
+// dark toolbar (`darkBackground`) the disabled look is also faded toward the background, where a lightened
+// gray would look brighter than the enabled images.
+QList<QIcon> LoadToolbarIcons(bool darkBackground = false);
 
 // The program's icon and the tray icons (normal and after an abort).
 QIcon ProgramIcon();

@@ -42,6 +42,7 @@ protected:
     }
 
     CSKPropertiesSheet& Open() {
+        sheet.reset();  // it works on its form to its end
         form = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, item, ItemKind::kOrdinary, -1},
                                                ReadItemSheetValues(*doc.GetItem(item)), PageId::kGeneral);
         sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
@@ -73,7 +74,7 @@ TEST_F(SKPropPageTest, ControlsShowTheItemAndEveryOneIsNamed) {
     EXPECT_TRUE(Find<QCheckBox>("download")->isChecked());
     EXPECT_EQ(Find<QComboBox>("template")->currentText(), QStringLiteral("Metals"));
     EXPECT_EQ(Find<QComboBox>("template")->itemText(0), QStringLiteral("-- Local definition / Non-template --"));
-    EXPECT_FALSE(Find<QPushButton>("wizard")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("wizard")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("edit")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("delete")->isEnabled());
     for (QWidget* w : sheet->findChildren<QWidget*>()) {
@@ -85,7 +86,10 @@ TEST_F(SKPropPageTest, ControlsShowTheItemAndEveryOneIsNamed) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
         }
     }
-    tw::test::MaybeGrab(*sheet, "general-page");
+    for (int i = 0; i < sheet->Tabs()->count(); ++i) {
+        sheet->Tabs()->setCurrentIndex(i);
+        tw::test::MaybeGrab(*sheet, "sheet-" + sheet->Tabs()->tabText(i).toStdString());
+    }
 }
 
 TEST_F(SKPropPageTest, TheTitleFollowsTheNameAndTheHintTheTemplate) {

@@ -69,7 +69,9 @@ protected:
     std::unique_ptr<CSKPropertiesSheet> Open(ItemKind kind, PageId start) {
         ItemSheetValues values;
         values.name = "Gold";
-        form = std::make_unique<ItemSheetForm>(ItemSheetContext{nullptr, kNoItem, kind, -1}, values, start);
+        // Every form outlives the sheets of the test, which work on it to their end.
+        forms.push_back(std::make_unique<ItemSheetForm>(ItemSheetContext{nullptr, kNoItem, kind, -1}, values, start));
+        form = forms.back().get();
         return std::make_unique<CSKPropertiesSheet>(*form, &dialogs, nullptr, StandIns());
     }
     StandInForm& Page(PageId id) { return static_cast<StandInForm&>(*form->FindPage(id)); }
@@ -79,7 +81,8 @@ protected:
 
     QApplication& app = tw::test::TestApp();
     tw::test::FakeDialogs dialogs;
-    std::unique_ptr<ItemSheetForm> form;
+    std::vector<std::unique_ptr<ItemSheetForm>> forms;
+    ItemSheetForm* form = nullptr;
 };
 
 TEST_F(SKPropertiesSheetTest, TabsFollowTheKindAndTheSheetStartsOnTheOpenersPage) {

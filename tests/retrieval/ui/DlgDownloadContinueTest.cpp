@@ -103,19 +103,17 @@ TEST_F(DlgDownloadContinueTest, CancelWhileLoadingStopsTheDownloadAndWithdrawsIt
     EXPECT_FALSE(g_bAbortDownloads.load()) << "the next Update all starts unaborted";
 }
 
+// Waited for from the test's own level: a loop run inside a queued call would not see the records that
+// were queued behind that call.
 TEST_F(DlgDownloadContinueTest, AnErrorStaysUntilCancelClosesAtOnce) {
     auto dialog = Dialog("/nothing");
-    QTimer::singleShot(0, dialog.get(), [&] {
-        if (!PumpUntil([&] { return dialog->Form().EndedWithError(); })) {
-            ADD_FAILURE() << "no error arrived";
-            dialog->done(QDialog::Accepted);
-            return;
-        }
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(Status(*dialog), "Error: File not found: /nothing");
-        Button(*dialog, "cancelButton")->click();
-    });
-    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    dialog->show();
+    ASSERT_TRUE(PumpUntil([&] { return dialog->Form().EndedWithError(); })) << "no error arrived";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Status(*dialog), "Error: File not found: /nothing");
+    Button(*dialog, "cancelButton")->click();
+    EXPECT_FALSE(dialog->isVisible()) << "nothing runs any more: Cancel closes at once";
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(g_bAbortDownloads.load());
 }
 

@@ -34,6 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tw::test::Child;
+using tw::test::ModalScript;
 using tw::test::PumpUntil;
 using tw::test::ScratchFolder;
 
@@ -43,33 +44,6 @@ public:
     void ResetDownloadsWindow(const std::string&) override {}
     std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
     std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
-};
-
-// Runs a step for each modal window as it comes up, by its object name.
-class ModalScript {
-public:
-    explicit ModalScript(std::map<QString, std::function<void(QDialog&)>> steps) : m_steps(std::move(steps)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_current) return;
-            m_current = dialog;
-            const auto step = m_steps.find(dialog->objectName());
-            seen.push_back(dialog->objectName().toStdString());
-            if (step == m_steps.end()) {
-                ADD_FAILURE() << "unexpected window " << seen.back();
-                dialog->reject();
-                return;
-            }
-            step->second(*dialog);
-        });
-        m_timer.start(10);
-    }
-    std::vector<std::string> seen;
-
-private:
-    std::map<QString, std::function<void(QDialog&)>> m_steps;
-    QPointer<QDialog> m_current;
-    QTimer m_timer;
 };
 
 class WizardWalkTest : public ::testing::Test {

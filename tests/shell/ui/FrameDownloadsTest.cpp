@@ -205,6 +205,31 @@ TEST_F(FrameDownloadsTest, RowsOfARealUpdateFromStartToEnd) {
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(FrameDownloadsTest, AQuickUpdateLeavesTheKeyboardWithTheMainWindow) {
+    Frame().show();
+    Frame().activateWindow();
+    ASSERT_TRUE(PumpUntil([this] { return QApplication::activeWindow() == frame.get(); }));
+    Frame().OnDownloadStatus(Record(DOWNLOAD_INITIALIZED));
+    EXPECT_TRUE(window->isVisible());
+    // A window system asked to show without activating leaves the focus where it is (the offscreen
+    // platform activates every window it shows, so here the request itself is checked).
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating)) << "a download does not take the focus";
+    Frame().OnDownloadStatus(Record(DOWNLOAD_FINISHED));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(PumpUntil([this] { return QApplication::activeWindow() == frame.get(); }));
+
+    // Shown by the user it has the focus; hiding itself gives it back to the main window.
+    Frame().ExecuteCommand(cmd::kConnectionStatus);
+    ASSERT_TRUE(PumpUntil([this] { return QApplication::activeWindow() == window.get(); }));
+    auto* hide = window->findChild<QPushButton*>(QStringLiteral("hideButton"));
+    EXPECT_FALSE(hide->isDefault() || hide->autoDefault()) << "Enter does not hide it";
+    Frame().OnDownloadStatus(Record(DOWNLOAD_INITIALIZED));
+    Frame().OnDownloadStatus(Record(DOWNLOAD_FINISHED));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(PumpUntil([this] { return QApplication::activeWindow() == frame.get(); }))
+        << "the hidden window is not left the active one";
+}
+
 TEST_F(FrameDownloadsTest, AnEmptiedWindowStaysWhenItWasNotShownAutomatically) {
     options.DownloadStatus = 0;
     Frame().OnDownloadStatus(Record(DOWNLOAD_INITIALIZED));

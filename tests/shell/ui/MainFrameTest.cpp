@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -55,6 +57,25 @@ public:
     std::vector<int> received;
     int disabled = 0;
     int unhandled = 0;
+};
+
+class FakeDownloadsWindow : public IDownloadsWindow {
+public:
+    void SetCaption(const std::string&) override {}
+    void ShowWindow(bool show, bool takeFocus) override {
+        visible = show;
+        ++changes;
+        focusTaken = show && takeFocus;
+    }
+    bool IsWindowVisible() const override { return visible; }
+    void EnableAbort(bool) override {}
+    void TakeRecord(std::unique_ptr<DownloadStatusRecord>) override {}
+    void Reset() override {}
+    void SaveColumnWidths() override {}
+
+    bool visible = false;
+    bool focusTaken = false;
+    int changes = 0;
 };
 
 class FakeChartView : public IFrameChartView {
@@ -182,6 +203,57 @@ TEST_F(MainFrameTest, SaveQuestionAnswers) {
     (void)before;
 }
 
+TEST_F(MainFrameTest, SaveAsProposesTheFileNameOnceWithItsExtension) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    Frame().ExecuteCommand(cmd::kFileSaveAs);
+    ASSERT_TRUE(Frame().NewDocument());
+    Frame().ExecuteCommand(cmd::kFileSaveAs);
+    std::vector<std::string> proposed;
+    for (const auto& request : dialogs.savePathRequests) proposed.push_back(request.suggested);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"depot.tkw", "Quotes.tkw"}));
+}
+
+TEST_F(MainFrameTest, APortfolioSavedThroughTheSaveQuestionJoinsTheRecentFiles) {
+    ASSERT_TRUE(Frame().NewDocument());
+    doc.AddItem(std::make_unique<CSekuro>());
+    const std::string saved = registry.Folder().File("new.tkw");
+    dialogs.saveAnswers = {IDocumentPrompts::kYes};
+    dialogs.paths = {saved};
+    EXPECT_TRUE(Close());
+    RecentFileList stored;
+    stored.Load(registry.Store());
+    ASSERT_FALSE(stored.Entries().empty());
+    EXPECT_EQ(stored.Entries()[0], saved);
+}
+
+TEST_F(MainFrameTest, SavingOverAFileChangedByAnotherProgramAsksAndNoKeepsIt) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    CSekuroDoc other;
+    ASSERT_TRUE(other.OnOpenDocument(portfolio));
+    other.AddItem(std::make_unique<CSekuro>());
+    ASSERT_TRUE(other.OnSaveDocument(portfolio));
+    const auto theirs = tw::test::ScratchFolder::Read(portfolio);
+    doc.SetModifiedFlag(true);
+    dialogs.yesNoAnswer = false;
+    Frame().ExecuteCommand(cmd::kFileSave);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].rfind("depot.tkw was changed by another program", 0), 0u) << dialogs.questions[0];
+    EXPECT_EQ(tw::test::ScratchFolder::Read(portfolio), theirs);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(MainFrameTest, ARecentFileThatIsGoneLeavesTheMenuForGood) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    const std::string other = tw::test::WriteFixturePortfolio(registry.Folder(), "other.tkw", {"Bayer"});
+    ASSERT_TRUE(Frame().OpenDocumentFile(other));
+    ASSERT_EQ(Frame().RecentFiles().Entries().size(), 2u);
+    std::filesystem::remove(portfolio);
+    Frame().ExecuteCommand(cmd::kFileMruFirst + 1);  // the first portfolio, second in the list
+    EXPECT_EQ(Frame().RecentFiles().Entries(), std::vector<std::string>{other});
+    frame.reset();  // the next start
+    EXPECT_EQ(Frame().RecentFiles().Entries(), std::vector<std::string>{other});
+}
+
 TEST_F(MainFrameTest, SaveQuestionNoClosesWithoutWriting) {
     ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
     const auto bytes = tw::test::ScratchFolder::Read(portfolio);
@@ -244,6 +316,30 @@ TEST_F(MainFrameTest, ProgressPaneCountsTheJobsOfAnUpdate) {
     EXPECT_EQ(Frame().Bookkeeping().Started(), 0);
 }
 
+TEST_F(MainFrameTest, AClickOnTheProgressBarTogglesTheDownloadsWindowOnce) {
+    FakeDownloadsWindow downloads;
+    Frame().SetDownloadsWindow(&downloads);
+    ASSERT_TRUE(Frame().NewDocument());
+    Announce(1);
+    EXPECT_TRUE(downloads.visible);
+    EXPECT_FALSE(downloads.focusTaken) << "shown by a download, not by the user";
+    Frame().show();
+    QCoreApplication::processEvents();
+    CTextProgressCtrl* bar = Frame().ProgressControl();
+    ASSERT_NE(bar, nullptr);
+    for (bool visibleAfter : {false, true}) {
+        const int before = downloads.changes;
+        const QPointF at(3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        EXPECT_EQ(downloads.changes, before + 1);
+        EXPECT_EQ(downloads.visible, visibleAfter);
+    }
+    EXPECT_TRUE(downloads.focusTaken) << "shown by the user, it comes to the front";
+    Frame().SetDownloadsWindow(nullptr);
+}
+
 TEST_F(MainFrameTest, TestDownloadsTouchNeitherCountsNorProgress) {
     ASSERT_TRUE(Frame().NewDocument());
     auto test = Record(DOWNLOAD_INITIALIZED);
@@ -294,13 +390,19 @@ TEST_F(MainFrameTest, UpdateModeLeavesTheStoredLayoutAlone) {
     EXPECT_EQ(registry.Store().GetStringOr(MainWindowKey(), "Dimensions", "none"), "none");
 }
 
-TEST_F(MainFrameTest, StoredPlacementIsRestored) {
+TEST_F(MainFrameTest, StoredPlacementHoldsOverThreeStarts) {
     registry.Store().SetString(MainWindowKey(), "Dimensions", "30,40,730,540");
     registry.Store().SetDword(ListViewKey(), "Dimensions", 200);
-    EXPECT_EQ(Frame().width(), 700);
-    EXPECT_EQ(Frame().height(), 500);
-    Frame().show();
-    EXPECT_EQ(Frame().Splitter()->sizes().value(0), 200);
+    for (int start = 1; start <= 3; ++start) {
+        frame.reset();
+        ASSERT_TRUE(Frame().NewDocument());
+        Frame().show();
+        QApplication::processEvents();
+        EXPECT_EQ(Frame().geometry(), QRect(30, 40, 700, 500)) << "start " << start;
+        EXPECT_EQ(Frame().Splitter()->sizes().value(0), 200) << "start " << start;
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(registry.Store().GetStringOr(MainWindowKey(), "Dimensions", ""), "30,40,730,540") << "start " << start;
+    }
 }
 
 TEST_F(MainFrameTest, PeriodicUpdateFollowsTheOption) {
@@ -348,6 +450,51 @@ TEST_F(MainFrameTest, UpToDateQuestionOnlyWithAnUpdateAddress) {
     EXPECT_EQ(dialogs.questions.size(), 1u) << "not again for 50 days";
 }
 
+TEST_F(MainFrameTest, CheckForUpdatesWaitsForTheServerOnAWorkerWithTheBusyPointer) {
+    registry.Store().SetString(UpdateSettingsKey(), "Address", "https://updates.example.org/tickwise/");
+    std::atomic<bool> release{false};
+    std::atomic<int> asked{0};
+    CMainFrame::Context c;
+    c.doc = &doc;
+    c.options = &options;
+    c.registry = &registry.Store();
+    c.sink = sink;
+    c.dialogs = &dialogs;
+    c.queryRelease = [&](const UpToDateCheckContext&, const std::atomic<bool>* abort) {
+        ++asked;
+        while (!release.load() && !abort->load()) std::this_thread::yield();
+        UpToDateAnswer answer;
+        answer.kind = UpToDateAnswer::UpToDate;
+        answer.message = kUpToDateText;
+        return answer;
+    };
+    frame = std::make_unique<CMainFrame>(c);
+    ASSERT_TRUE(Frame().NewDocument());
+
+    Frame().ExecuteCommand(cmd::kCheckForUpdates);
+    EXPECT_TRUE(Frame().UpToDateCheckRunning()) << "the command returned while the server is asked";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    Frame().ExecuteCommand(cmd::kCheckForUpdates);
+    bool ticked = false;
+    QTimer::singleShot(0, &Frame(), [&ticked] { ticked = true; });
+    ASSERT_TRUE(PumpUntil([&ticked] { return ticked; })) << "the window's events go on";
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    release = true;
+    ASSERT_TRUE(PumpUntil([this] { return !Frame().UpToDateCheckRunning(); }));
+    EXPECT_EQ(asked.load(), 1) << "one check at a time";
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{kUpToDateText});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Closing while the server is asked stops the check.
+    release = false;
+    Frame().ExecuteCommand(cmd::kCheckForUpdates);
+    EXPECT_TRUE(Close());
+    EXPECT_FALSE(Frame().UpToDateCheckRunning());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(MainFrameTest, NewVersionDialogShowsTheReleaseTextAsPlainText) {
     UpdateSettings settings;
     settings.Address = "https://updates.example.org/tickwise/";
@@ -377,6 +524,17 @@ TEST_F(MainFrameTest, ToolbarHasItsButtonsWithIcons) {
         EXPECT_FALSE(disabled.isNull());
     }
     EXPECT_EQ(Frame().Action(cmd::kUpdateAll)->shortcut().toString().toStdString(), "Ctrl+U");
+    // A screen reader names each button after its own command, not after a menu elsewhere.
+    const std::pair<int, const char*> names[] = {{cmd::kAbortDownloads, "Abort downloads"},
+                                                 {cmd::kComparisonLimits, "Comparison Limits"},
+                                                 {cmd::kCompareAll, "Compare all"}};
+    for (const auto& [id, name] : names) {
+        QWidget* button = toolbar->widgetForAction(Frame().Action(id));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->accessibleName().isEmpty() ? Frame().Action(id)->text().toStdString()
+                                                     : button->accessibleName().toStdString(),
+                  name);
+    }
 }
 
 // ---------------------------------------------------------------- close requests and modal dialogs

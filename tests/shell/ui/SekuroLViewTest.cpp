@@ -3,16 +3,32 @@
 // the painting of visible rows only, and the colour widgets.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStatusBar>
+
+#include <cmath>
 
 #include "UiTestSupport.h"
 #include "model/SekuroDoc.h"
 #include "resources/CommandIds.h"
+#include "resources/Strings.h"
 #include "shell/Options.h"
 #include "shell/ui/ColorWidgets.h"
+#include "shell/ui/ElidingLabel.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/SekuroLView.h"
 #include "support/FigureItems.h"
@@ -95,7 +111,18 @@ protected:
             if (doc.GetItemName(id) == name) return id;
         return kNoItem;
     }
-    QString Pane(const char* name) { return Frame().findChild<QLabel*>(QString::fromUtf8(name))->text(); }
+    // A click on the header of a column of the thirteen; a hidden one (no header) sorts as a click would.
+    void ClickHeader(int column) {
+        const int section = view->SectionOfColumn(column);
+        if (section >= 0) {
+            emit view->horizontalHeader()->sectionClicked(section);
+        } else {
+            view->List().OnHeaderClick(column);
+        }
+    }
+
+    // The whole text of a status pane (it may be drawn shortened).
+    QString Pane(const char* name) { return Frame().findChild<ElidingLabel*>(QString::fromUtf8(name))->FullText(); }
 
     tw::test::FiguresClock clock;
     tw::test::ScratchRegistry registry;
@@ -110,23 +137,23 @@ TEST_F(SekuroLViewTest, RowsFollowTheOrderOfEveryColumn) {
     Open();
     EXPECT_EQ(view->Model().rowCount(), doc.GetItemCount());
     for (int column = 0; column < listview::kColumnCount; ++column) {
-        emit view->horizontalHeader()->sectionClicked(column);
+        ClickHeader(column);
         ASSERT_EQ(view->List().Options().sortColumn, column);
         for (bool reverse : {false, true}) {
             EXPECT_EQ(view->m_bSortReverse, reverse);
             std::vector<ItemId> expected = doc.GetItemIds();
             doc.SortItemIds(expected, column, reverse);
             EXPECT_EQ(RowIds(), expected) << "column " << column << (reverse ? " reversed" : "");
-            if (!reverse) emit view->horizontalHeader()->sectionClicked(column);
+            if (!reverse) ClickHeader(column);
         }
     }
-    emit view->horizontalHeader()->sectionClicked(3);  // by close, ascending
+    ClickHeader(3);  // by close, ascending
     const std::vector<std::string> names = RowNames();
     const auto at = [&names](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
     EXPECT_LT(at("Deutsche Bank"), at("Zalando"));
     EXPECT_LT(at("Zalando"), at("BASF"));
     EXPECT_LT(at("Siemens"), at("Allianz"));
-    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), 3);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), view->SectionOfColumn(3));
     tw::test::MaybeGrab(Frame(), "list-by-close");
 }
 
@@ -144,7 +171,23 @@ TEST_F(SekuroLViewTest, StatusBarShowsTotalAndSelection) {
     Frame().UpdateCommandStates();
     EXPECT_TRUE(Frame().Action(cmd::kUpdateQuotation)->isEnabled());
     EXPECT_TRUE(Frame().Action(cmd::kProperties)->isEnabled());
-    EXPECT_FALSE(Frame().Action(cmd::kDeleteItem)->isEnabled());
+    EXPECT_TRUE(Frame().Action(cmd::kDeleteItem)->isEnabled());
+}
+
+TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
+    Open();
+    view->selectRow(view->RowOf(Find("BASF")));
+    Frame().resize(360, 300);
+    Frame().show();
+    QCoreApplication::processEvents();
+    auto* message = Frame().findChild<ElidingLabel*>(QStringLiteral("messagePane"));
+    auto* investment = Frame().findChild<ElidingLabel*>(QStringLiteral("investmentPane"));
+    EXPECT_TRUE(message->text().endsWith(QChar(0x2026))) << message->text().toStdString();
+    EXPECT_TRUE(message->FullText().startsWith(QStringLiteral("Current selection's investment volume")));
+    EXPECT_EQ(message->accessibleDescription(), message->FullText()) << "a screen reader hears it whole";
+    EXPECT_LE(message->geometry().right(), investment->geometry().left()) << "no pane runs into the next";
+    EXPECT_LE(investment->geometry().right(), Frame().statusBar()->width());
+    tw::test::MaybeGrab(Frame(), "small-window");
 }
 
 TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
@@ -156,7 +199,7 @@ TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
     EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
     EXPECT_EQ(view->currentIndex().row(), view->RowOf(basf));
     // A new quotation that moves the row keeps it selected.
-    emit view->horizontalHeader()->sectionClicked(3);
+    ClickHeader(3);
     doc.AddQuotation(basf, CKurs(tw::test::DaysAgo(0.1), 5000), false, true);
     std::vector<ItemId> expected = doc.GetItemIds();
     doc.SortItemIds(expected, 3, false);
@@ -185,22 +228,40 @@ TEST_F(SekuroLViewTest, ColumnLayoutSurvivesARestart) {
     Frame().ExecuteCommand(32895);   // show "+- Last"
     Frame().ExecuteCommand(32933);   // hide "User-defined Value"
     Frame().ExecuteCommand(32921);   // time frame 3 years
-    view->horizontalHeader()->moveSection(view->horizontalHeader()->visualIndex(5), 1);
-    view->horizontalHeader()->resizeSection(0, 300);
+    QHeaderView* header = view->horizontalHeader();
+    const auto section = [](const CSekuroLView& v, int column) { return v.SectionOfColumn(column); };
+    header->moveSection(header->visualIndex(section(*view, 5)), 1);
+    header->resizeSection(section(*view, 0), 300);
     Frame().OnSaveViewOptions();
+    // The hidden "Category" keeps its place; "High" comes right after "Item".
     EXPECT_EQ(registry.Store().GetStringOr(tw::RegPath::Root().Child("ListView"), "ColumnsXOrder", ""),
-              "0,5,1,2,3,4,6,7,8,9,10,11,12");
+              "0,1,5,2,3,4,6,7,8,9,10,11,12");
     frame.reset();
 
     CSekuroLView again(doc, registry.Store(), &dialogs);
-    const QHeaderView* header = again.horizontalHeader();
-    EXPECT_FALSE(header->isSectionHidden(7));
-    EXPECT_EQ(header->sectionSize(7), 129);
-    EXPECT_TRUE(header->isSectionHidden(12));
-    EXPECT_TRUE(header->isSectionHidden(1));
-    EXPECT_EQ(header->sectionSize(0), 300);
-    EXPECT_EQ(header->visualIndex(5), 1);
+    const QHeaderView* restored = again.horizontalHeader();
+    ASSERT_GE(section(again, 7), 0);
+    EXPECT_EQ(restored->sectionSize(section(again, 7)), 129);
+    EXPECT_EQ(section(again, 12), -1);
+    EXPECT_EQ(section(again, 1), -1);
+    EXPECT_EQ(again.model()->columnCount(), 11) << "hidden columns are no columns at all";
+    EXPECT_EQ(restored->sectionSize(section(again, 0)), 300);
+    EXPECT_EQ(restored->visualIndex(section(again, 5)), 1);
     EXPECT_EQ(again.List().TimeFrameDays(), 1095);
+}
+
+TEST_F(SekuroLViewTest, AColumnShownAgainKeepsTheSelectionAndItsCellsTheirLook) {
+    Open();
+    view->SelectItems({Find("BASF"), Find("Allianz")});
+    Frame().ExecuteCommand(32889);  // show "Category"
+    Frame().ExecuteCommand(32891);  // hide "Last/Close"
+    EXPECT_EQ(view->List().SelectedItems().size(), 2u);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+    // A cell's alignment follows its column of the thirteen, not its place.
+    const QModelIndex low = view->model()->index(0, view->SectionOfColumn(4));
+    EXPECT_EQ(low.data(kListColumnRole).toInt(), 4);
+    EXPECT_EQ(view->model()->headerData(view->SectionOfColumn(4), Qt::Horizontal).toString(), QStringLiteral("Low"));
+    EXPECT_EQ(view->SectionOfColumn(3), -1);
 }
 
 TEST_F(SekuroLViewTest, PaintsOnlyTheVisibleRows) {
@@ -242,6 +303,182 @@ TEST_F(SekuroLViewTest, DarkColourSchemeKeepsRowsReadable) {
     tw::test::MaybeGrab(Frame(), "list-dark");
     frame.reset();
     QApplication::setPalette(light);
+}
+
+// What a popup menu showed while `open` ran: its object name, its entries' texts and where it appeared;
+// the menu is closed as soon as it is up.
+struct ShownMenu {
+    QString name;
+    QStringList entries;
+    QPoint at;
+};
+
+ShownMenu CaptureMenu(const std::function<void()>& open) {
+    ShownMenu shown;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        shown.name = menu->objectName();
+        shown.at = menu->pos();
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator()) shown.entries << a->text();
+        tw::test::MaybeGrab(*menu, shown.name.toStdString());
+        menu->close();
+    });
+    poll.start();
+    open();
+    return shown;
+}
+
+TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
+    Open();
+    Frame().show();
+    const ItemId basf = Find("BASF");
+    view->SelectItems({basf});
+    const int row = view->RowOf(basf);
+    const QRect cell = view->visualRect(view->Model().index(row, 0));
+
+    // A right click on a row: the item menu, where the mouse is.
+    const QPoint onRow = view->viewport()->mapToGlobal(cell.center());
+    ShownMenu menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), onRow);
+        QApplication::sendEvent(view->viewport(), &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+    ASSERT_FALSE(menu.entries.isEmpty());
+    EXPECT_EQ(menu.entries.front(), QStringLiteral("&Cut"));
+    EXPECT_EQ(menu.entries.back(), QStringLiteral("&Properties"));
+    EXPECT_EQ(menu.at, onRow);
+
+    // A right click on the header: the columns.
+    QHeaderView* header = view->horizontalHeader();
+    const QPoint onHeader(30, header->height() / 2);
+    menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onHeader, header->viewport()->mapToGlobal(onHeader));
+        QApplication::sendEvent(header->viewport(), &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("columnMenu"));
+    EXPECT_TRUE(menu.entries.contains(QStringLiteral("User-defined Value")));
+
+    // Shift+F10 and the context-menu key: the item menu by the focused row, never the header's.
+    const QRect rowGlobal(view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        SCOPED_TRACE(key);
+        menu = CaptureMenu([&, key = key, modifiers = modifiers] {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(view, &press);
+        });
+        EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+        EXPECT_GE(menu.at.y(), rowGlobal.top());
+        EXPECT_LE(menu.at.y(), rowGlobal.bottom() + 1);
+    }
+    // So does a context-menu event that the keyboard caused.
+    menu = CaptureMenu([&] {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(view, &event);
+    });
+    EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+}
+
+TEST_F(SekuroLViewTest, CopyAndPasteThroughTheDesktopClipboard) {
+    Open();
+    const ItemId basf = Find("BASF");
+    view->SelectItems({basf});
+    Frame().ExecuteCommand(cmd::kEditCopy);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasFormat(QStringLiteral("application/x-tkwskcb")));
+    EXPECT_EQ(mime->text(), QStringLiteral("BASF\n"));
+    Frame().UpdateCommandStates();
+    EXPECT_TRUE(Frame().Action(cmd::kEditPaste)->isEnabled());
+
+    Frame().ExecuteCommand(cmd::kEditPaste);
+    const ItemId copy = Find("Copy of BASF");
+    ASSERT_NE(copy, kNoItem);
+    EXPECT_EQ(view->currentIndex().row(), view->RowOf(copy));
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(view->RowOf(copy), {}));
+    EXPECT_EQ(doc.GetQuotationListCopy(copy).size(), doc.GetQuotationListCopy(basf).size());
+
+    // Text from elsewhere is no portfolio item: Paste is off.
+    QApplication::clipboard()->setText(QStringLiteral("BASF"));
+    Frame().UpdateCommandStates();
+    EXPECT_FALSE(Frame().Action(cmd::kEditPaste)->isEnabled());
+}
+
+TEST_F(SekuroLViewTest, ExportAsksForAFileAndNeverWritesOverThePortfolio) {
+    Open();
+    // The list's own windows this time: the save dialog and the message boxes as the user sees them.
+    CSekuroLView own(doc, registry.Store());
+    const std::string portfolio = doc.GetPathName();
+    const std::string before = tw::test::ReadFileText(portfolio);
+    QStringList seen;
+    int dialogs = 0;
+    QPointer<QWidget> handled;  // answered, and not gone yet
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == handled) return;
+        handled = modal;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << box->text();
+            // Replacing the portfolio is confirmed in the dialog; the list refuses it all the same.
+            box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (++dialogs == 1) {
+                EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("CSV Files (*.csv)")});
+                EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("csv"));
+                EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+                ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+                EXPECT_EQ(dialog->selectedFiles().first().toStdString(),
+                          portfolio.substr(0, portfolio.size() - 4) + ".csv");
+                tw::test::MaybeGrab(*dialog, "export-quotations");
+                dialog->selectFile(QString::fromStdString(portfolio));
+                // As the Save button does; queued, since it asks the overwrite question in a loop of its own.
+                QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                                          Qt::QueuedConnection);
+            } else {
+                dialog->reject();
+            }
+        }
+    });
+    poll.start();
+    own.OnCommand(cmd::kExportQuotations);
+    poll.stop();
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("already exists")));
+    EXPECT_EQ(seen[1].toStdString(), tw::LoadString(61062));
+    EXPECT_EQ(tw::test::ReadFileText(portfolio), before);
+}
+
+TEST_F(SekuroLViewTest, PortfolioExportTakesTheExtensionOfTheChosenFileType) {
+    Open();
+    CSekuroLView own(doc, registry.Store());
+    const std::string folder = registry.Folder().Path();
+    QPointer<QWidget> handled;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog == handled) return;
+        handled = dialog;
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{QStringLiteral("Excel Files (*.xls)"), QStringLiteral("Text Files (*.txt)")}));
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xls"));
+        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), folder + "/figures.xls");
+        dialog->selectNameFilter(QStringLiteral("Text Files (*.txt)"));
+        emit dialog->filterSelected(QStringLiteral("Text Files (*.txt)"));
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("txt"));
+        dialog->selectFile(QString::fromStdString(folder + "/summary"));
+        QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+    });
+    poll.start();
+    own.OnCommand(cmd::kExportPortfolio);
+    const std::string text = tw::test::ReadFileText(folder + "/summary.txt");
+    EXPECT_NE(text.find("BASF"), std::string::npos);
 }
 
 TEST(ColorWidgets, SwatchButtonDrawsBorderGreyRingAndColour) {
@@ -287,6 +524,47 @@ TEST(ColorWidgets, NoteDialogHandsTheNoteBackAndForth) {
     EXPECT_EQ(dialog.Note(), "first line\nsecond line");
     dialog.SetNote("");
     EXPECT_EQ(dialog.Note(), "");
+
+    // A note from the file keeps its line ends when OK is pressed without an edit.
+    dialog.SetNote("line one\r\nline two\r\n");
+    EXPECT_EQ(dialog.Note(), "line one\r\nline two\r\n");
+    auto* edit = dialog.findChild<QPlainTextEdit*>(QStringLiteral("note"));
+    ASSERT_NE(edit, nullptr);
+    edit->appendPlainText(QStringLiteral("three"));
+    EXPECT_EQ(dialog.Note(), "line one\r\nline two\r\n\r\nthree") << "an edited note keeps its kind of line end";
+}
+
+// Luminance contrast as the accessibility guidelines count it.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST(ColorWidgets, ItemColoursStayReadableOnDarkRows) {
+    tw::test::TestApp();
+    // Made under the dark palette, as the program's lists are.
+    QPalette old = QApplication::palette();
+    QApplication::setPalette(tw::test::DarkPalette());
+    CColoredListCtrl underDark;
+    QApplication::setPalette(old);
+    underDark.setColumnCount(1);
+    const unsigned colours[] = {0x000000u, 0x0000B4u, 0x007800u, 0x800000u, 0x00FFFFu};
+    for (unsigned c : colours) {
+        auto* item = new QTreeWidgetItem(&underDark, QStringList{QStringLiteral("x")});
+        item->setData(0, Qt::UserRole, c);
+    }
+    underDark.SetUseItemColors(true);
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_GE(Contrast(underDark.RowTextColor(row), underDark.RowBackground(row)), 4.0)
+            << std::hex << colours[row];
+    }
+    EXPECT_EQ(underDark.RowTextColor(4), ToQColor(0x00FFFFu)) << "a light colour stays as it is";
+    underDark.resize(200, 120);
+    tw::test::MaybeGrab(underDark, "striped-list-dark");
 }
 
 }  // namespace

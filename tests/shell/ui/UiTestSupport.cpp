@@ -151,6 +151,23 @@ void OnNextModal(std::function<void(QDialog&)> act) {
     });
 }
 
+ModalScript::ModalScript(std::map<QString, std::function<void(QDialog&)>> steps) : m_steps(std::move(steps)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == m_current) return;
+        m_current = dialog;
+        seen.push_back(dialog->objectName().toStdString());
+        const auto step = m_steps.find(dialog->objectName());
+        if (step == m_steps.end()) {
+            ADD_FAILURE() << "unexpected window " << seen.back();
+            dialog->reject();
+            return;
+        }
+        step->second(*dialog);
+    });
+    m_timer.start(10);
+}
+
 void MaybeGrab(QWidget& widget, const std::string& name) {
     const QByteArray dir = qgetenv("TW_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;

@@ -6,12 +6,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QDialog>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +92,19 @@ T* Child(QWidget& parent, const char* objectName) {
 
 // Runs `act` on the modal dialog that the next call opens, once its event loop runs.
 void OnNextModal(std::function<void(QDialog&)> act);
+
+// Plays the user in modal windows: runs the step of each modal dialog, by its object name, once it comes up
+// (a window without a step is a test failure and is cancelled). `seen` lists the windows in order.
+class ModalScript {
+public:
+    explicit ModalScript(std::map<QString, std::function<void(QDialog&)>> steps);
+    std::vector<std::string> seen;
+
+private:
+    std::map<QString, std::function<void(QDialog&)>> m_steps;
+    QPointer<QDialog> m_current;
+    QTimer m_timer;
+};
 
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
 void MaybeGrab(QWidget& widget, const std::string& name);

@@ -1,0 +1,268 @@
+#include "dialogs/QuotationsPageForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/GeneralOptions.h"
+#include "model/ItemFormulaParser.h"
+#include "model/NumberFormat.h"
+#include "model/SekuroDoc.h"
+#include "platform/Clock.h"
+#include "resources/DialogTexts.h"
+#include "resources/Strings.h"
+#include "shell/HistoricalImport.h"
+#include "shell/UserDialogs.h"
+
+namespace {
+
+// The longest cell text; longer numbers are cut (at a character's start, never inside one).
+constexpr size_t kMaxCellText = 255;
+
+std::string Cut(std::string text) {
+    if (text.size() <= kMaxCellText) return text;
+    size_t end = kMaxCellText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Whether `formula` reads as a formula of x that gives a number for every listed close from `first` to
+// `last`. The formula engine rejects no text: what it does not understand reads as 0, which would wipe the
+// quotations; and a value with no result (x/0, a root of a negative) must not be stored either. A close
+// of 0 is left as it is by an inversion, so it is not asked.
+bool GivesNumbers(const std::string& formula, const std::vector<CKurs>& quotations, int first, int last) {
+    std::string text = formula;
+    const FunctionPtr<long double> f = ParseItemFormulaLongDouble(text);
+    if (!f || f->IsConst()) return false;
+    for (int i = std::max(first, 0); i <= last && i < static_cast<int>(quotations.size()); ++i) {
+        const double x = quotations[static_cast<size_t>(i)].m_dClose;
+        if (x != 0 && !std::isfinite(static_cast<double>(f->Evaluate(static_cast<long double>(x))))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the list
+
+void QuotationsPageForm::Refill() {
+    m_readAt = tw::GetClock().Now();
+    m_quotations.clear();
+    m_itemName.clear();
+    if (CSekuroDoc* doc = Doc()) {
+        m_itemName = doc->GetItemName(Sheet().Item());
+        m_quotations = doc->GetQuotationListCopy(Sheet().Item());
+    }
+    ++m_version;
+    const int wanted = Sheet().Context().selectRow;
+    m_selected = wanted >= 0 && wanted < RowCount() ? RowOfIndex(wanted) : (RowCount() > 0 ? 0 : -1);
+}
+
+void QuotationsPageForm::OnSheetChange(SheetChange change) {
+    if (change == SheetChange::kTransactions && Sheet().Kind() == ItemKind::kInvestmentHistory) Refill();
+}
+
+std::string QuotationsPageForm::CellText(int row, int column) const {
+    if (row < 0 || row >= RowCount()) return {};
+    const CKurs& k = m_quotations[static_cast<size_t>(IndexOfRow(row))];
+    switch (column) {
+        case kDate: {
+            // Within half a second counts as the same moment, not as a later one.
+            const bool later = !k.m_date.IsValid() || (k.m_date > m_readAt && !(k.m_date == m_readAt));
+            const std::string text = k.m_date.Format("%c");
+            return later ? "(" + text + ")" : text;
+        }
+        case kClose: return Cut(FormatNumberGrouped("%3.4lf", k.m_dClose));
+        case kOpen: return Cut(FormatNumberGrouped("%3.4lf", k.m_dOpen));
+        case kLow: return Cut(FormatNumberGrouped("%3.4lf", k.m_dLow));
+        case kHigh: return Cut(FormatNumberGrouped("%3.4lf", k.m_dHigh));
+        case kVolume: return Cut(FormatNumberGrouped("%3.0lf", k.m_dVolume));
+        default: return {};
+    }
+}
+
+QuotationsPageForm::Trend QuotationsPageForm::RowTrend(int row) const {
+    if (row < 0 || row >= RowCount() - 1) return Trend::kNone;
+    const size_t index = static_cast<size_t>(IndexOfRow(row));
+    const double newer = m_quotations[index].m_dClose;
+    const double older = m_quotations[index - 1].m_dClose;
+    if (newer > older) return Trend::kRise;
+    if (newer == older) return Trend::kFlat;
+    return Trend::kFall;
+}
+
+bool QuotationsPageForm::StillAsListed(std::initializer_list<int> indices) {
+    const CSekuro* item = Doc() != nullptr ? Doc()->GetItem(Sheet().Item()) : nullptr;
+    bool same = item != nullptr;
+    for (int index : indices) {
+        if (!same) break;
+        const CKurs* now = index >= 0 && index < RowCount() ? item->GetQuotationAt(index) : nullptr;
+        same = now != nullptr && now->m_date == m_quotations[static_cast<size_t>(index)].m_date;
+    }
+    if (same) return true;
+    Refill();
+    Tell(text::quotations::kListChanged, INotifier::kInformation);
+    return false;
+}
+
+void QuotationsPageForm::Tell(const std::string& text, INotifier::Icon icon) const {
+    if (Sheet().HasDialogs()) Sheet().Dialogs().ShowMessage(text, icon);
+}
+
+// ---------------------------------------------------------------- commands
+
+void QuotationsPageForm::New() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || m_dialogs == nullptr || doc->GetItem(Sheet().Item()) == nullptr) return;
+    const tw::DateTime now = tw::GetClock().Now();
+    KursForm form;
+    form.itemName = doc->GetItemName(Sheet().Item());
+    form.SetDateTime(tw::DateTime(now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour()));
+    if (!m_dialogs->RunQuotationDialog(form)) return;
+    const CKurs quotation = form.Quotation();
+    if (!quotation.m_date.IsValid()) return;
+    const int index = doc->AddQuotation(Sheet().Item(), quotation, doc->Options().DisableIntraday != 0, true);
+    Refill();
+    if (index < 0) return;
+    SelectRow(RowOfIndex(index));
+    Changed(SheetChange::kQuotations);
+}
+
+void QuotationsPageForm::Edit() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || m_dialogs == nullptr || m_selected < 0) return;
+    const int index = IndexOfRow(m_selected);
+    if (!StillAsListed({index})) return;
+    // The document's quotation, which a download may have given other values since the list was read.
+    const CKurs current = *doc->GetItem(Sheet().Item())->GetQuotationAt(index);
+    KursForm form;
+    form.itemName = m_itemName;
+    form.SetDateTime(current.m_date);
+    form.close = current.m_dClose;
+    form.open = current.m_dOpen;
+    form.high = current.m_dHigh;
+    form.low = current.m_dLow;
+    form.volume = current.m_dVolume;
+    if (!m_dialogs->RunQuotationDialog(form)) return;
+    const CKurs quotation = form.Quotation();
+    // The dialog was open while downloads went on.
+    if (!quotation.m_date.IsValid() || !StillAsListed({index})) return;
+    const int moved = doc->ReplaceQuotationAt(Sheet().Item(), index, quotation);
+    Refill();
+    if (moved < 0) return;
+    SelectRow(RowOfIndex(moved));
+    Changed(SheetChange::kQuotations);
+}
+
+void QuotationsPageForm::Delete() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || m_selected < 0) return;
+    const int row = m_selected;
+    if (!StillAsListed({IndexOfRow(row)})) return;
+    if (!doc->DeleteQuotationAt(Sheet().Item(), IndexOfRow(row))) return;
+    Refill();
+    // The next older quotation now stands in the row.
+    m_selected = row < RowCount() ? row : -1;
+    Changed(SheetChange::kQuotations);
+}
+
+void QuotationsPageForm::DeleteAll() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || !Sheet().HasDialogs() || RowCount() == 0) return;
+    if (!Sheet().Dialogs().AskYesNo(tw::LoadString(40058))) return;
+    const bool deleted = doc->DeleteAllQuotations(Sheet().Item());
+    Refill();
+    if (deleted) Changed(SheetChange::kQuotations);
+}
+
+void QuotationsPageForm::DeleteInterval() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || m_dialogs == nullptr) return;
+    DeleteQuotationsIntervalForm form;
+    form.itemName = m_itemName;
+    form.SetDefaultFrame(tw::GetClock().Now());
+    if (!m_dialogs->RunDeleteIntervalDialog(form)) return;
+    if (!doc->DeleteQuotationsInRange(Sheet().Item(), form.start, form.end)) return;
+    Refill();
+    Changed(SheetChange::kQuotations);
+}
+
+void QuotationsPageForm::DeleteMultiple() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || m_dialogs == nullptr) return;
+    DeleteMultipleQuotationsForm form;
+    if (!m_dialogs->RunDeleteMultipleDialog(form)) return;
+    if (!doc->ThinOutQuotations(Sheet().Item(), form.mode)) return;
+    Refill();
+    Changed(SheetChange::kQuotations);
+}
+
+void QuotationsPageForm::ApplyFormula() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || m_dialogs == nullptr || RowCount() == 0) return;
+    const int row = m_selected;
+    ApplyFormulaForm form(m_itemName, &m_quotations);
+    form.startIndex = 0;
+    form.endIndex = row >= 0 ? IndexOfRow(row) : RowCount() - 1;
+    if (!m_dialogs->RunFormulaDialog(form)) return;
+    const std::string formula = Trimmed(form.formula);
+    if (formula.empty()) {
+        Tell(text::quotations::kWrongParameter, INotifier::kInformation);
+        return;
+    }
+    // An end before the start reaches the document, which does nothing with it.
+    if (form.startIndex <= form.endIndex) {
+        if (!StillAsListed({form.startIndex, form.endIndex})) return;
+        if (!GivesNumbers(formula, m_quotations, form.startIndex, form.endIndex)) {
+            Tell(tw::FormatText(text::quotations::kUnreadableFormula, formula.c_str()), INotifier::kExclamation);
+            return;
+        }
+    }
+    const bool applied = doc->ApplyFunction(Sheet().Item(), form.startIndex, form.endIndex, formula);
+    Refill();
+    SelectRow(row >= 0 ? row : 0);
+    if (applied) Changed(SheetChange::kQuotationsRescaled);
+}
+
+void QuotationsPageForm::Multiply() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || m_dialogs == nullptr) return;
+    const int row = m_selected;
+    MultiplyQuotationsForm form;
+    form.itemName = m_itemName;
+    form.ownItem = Sheet().Item();
+    form.Fill(*doc);
+    if (!m_dialogs->RunMultiplyDialog(form)) return;
+    // No other item was there to choose.
+    if (form.Chosen() == kNoItem) return;
+    const bool converted = doc->ConvertByExchangeRate(Sheet().Item(), form.Chosen());
+    Refill();
+    if (row >= 0 && row < RowCount()) m_selected = row;
+    if (converted) Changed(SheetChange::kQuotations);
+}
+
+void QuotationsPageForm::UpdateQuotation() {
+    CSekuroDoc* doc = Doc();
+    if (doc == nullptr || doc->GetItem(Sheet().Item()) == nullptr) return;
+    Sheet().RequestEnd(SheetEnd::kOkThenUpdate);
+}
+
+void QuotationsPageForm::ImportHistorical() {
+    CSekuroDoc* doc = Doc();
+    CHistoricalImport* import = Sheet().Context().historicalImport;
+    if (doc == nullptr || import == nullptr || doc->GetItem(Sheet().Item()) == nullptr) return;
+    // The import's pages and addresses use the name and symbol as the user left them on the sheet.
+    const ItemSheetValues values = Sheet().CollectValues();
+    doc->SetItemNameAndSymbol(Sheet().Item(), values.name, values.symbol);
+    const ItemId id = Sheet().Item();
+    import->Run([id] { return std::vector<ItemId>{id}; });
+    Refill();
+    Changed(SheetChange::kQuotations);
+}

@@ -1,0 +1,256 @@
+#include "dialogs/ui/SKKursPropPage.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "dialogs/PageColumns.h"
+#include "dialogs/ui/DialogWidgets.h"
+#include "dialogs/ui/QuotationDialogs.h"
+#include "platform/Registry.h"
+#include "resources/DialogTexts.h"
+#include "resources/Strings.h"
+#include "shell/ui/QtUserDialogs.h"
+
+namespace {
+
+using namespace text::quotations;
+
+constexpr int kHeadings[QuotationsPageForm::kColumnCount] = {135, 136, 199, 200, 201, 202};
+
+QColor TrendColor(QuotationsPageForm::Trend trend, bool dark) {
+    switch (trend) {
+        case QuotationsPageForm::Trend::kRise: return dark ? QColor(110, 210, 110) : QColor(0, 100, 0);
+        case QuotationsPageForm::Trend::kFall: return dark ? QColor(255, 125, 125) : QColor(180, 0, 0);
+        // Equal closes and the oldest row take the list's own text colour.
+        case QuotationsPageForm::Trend::kFlat:
+        case QuotationsPageForm::Trend::kNone: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the model
+
+QuotationListModel::QuotationListModel(const QuotationsPageForm& form, QObject* parent)
+    : QAbstractTableModel(parent), m_form(form) {}
+
+QuotationListModel::~QuotationListModel() = default;
+
+int QuotationListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_form.RowCount(); }
+
+int QuotationListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : QuotationsPageForm::kColumnCount;
+}
+
+QVariant QuotationListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return QString::fromStdString(m_form.CellText(index.row(), index.column()));
+        case Qt::TextAlignmentRole:
+            return index.column() == QuotationsPageForm::kDate ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                               : int(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::ForegroundRole: {
+            const QColor color = TrendColor(m_form.RowTrend(index.row()), m_dark);
+            return color.isValid() ? QVariant(color) : QVariant();
+        }
+        default: return {};
+    }
+}
+
+QVariant QuotationListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= QuotationsPageForm::kColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromStdString(tw::LoadString(kHeadings[section]));
+    if (role == Qt::TextAlignmentRole) return section == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+void QuotationListModel::Reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+// ---------------------------------------------------------------- the page
+
+CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : ItemPageWidget(parent), m_form(form) {
+    setObjectName(QStringLiteral("quotationsPage"));
+    IUserDialogs* dialogs = form.Sheet().HasDialogs() ? &form.Sheet().Dialogs() : nullptr;
+    if (dialogs == nullptr) {
+        m_ownDialogs = std::make_unique<QtUserDialogs>(this);
+        dialogs = m_ownDialogs.get();
+    }
+    m_dialogs = std::make_unique<QtQuotationDialogs>(this, *dialogs);
+    m_form.SetDialogs(m_dialogs.get());
+
+    m_model = new QuotationListModel(form, this);
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("quotations"));
+    m_list->setAccessibleName(QString::fromUtf8(kCaption));
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    // One height for every row: the view then never asks the rows it does not show.
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setAlternatingRowColors(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setModel(m_model);
+    m_list->header()->setSectionsMovable(true);
+    m_list->header()->setStretchLastSection(false);
+    m_list->installEventFilter(this);
+
+    m_new = NewActionButton(kNew, "newQuotation", nullptr, this);
+    m_edit = NewActionButton(kEdit, "editQuotation", nullptr, this);
+    m_delete = NewActionButton(kDelete, "deleteQuotation", nullptr, this);
+    m_deleteInterval = NewActionButton(kDeleteInterval, "deleteInterval", kTipDeleteInterval, this);
+    m_deleteMultiple = NewActionButton(kDeleteMultiple, "deleteMultiple", kTipDeleteMultiple, this);
+    m_deleteAll = NewActionButton(kDeleteAll, "deleteAll", nullptr, this);
+    m_update = NewActionButton(kUpdate, "updateQuotation", nullptr, this);
+    m_import = NewActionButton(kImport, "importHistorical", nullptr, this);
+    m_formula = NewActionButton(kMathFormula, "mathFormula", kTipMathFormula, this);
+    m_multiply = NewActionButton(kMultiply, "multiplyItems", kTipMultiply, this);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {m_new, m_edit, m_delete, m_deleteInterval, m_deleteMultiple, m_deleteAll})
+        buttons->addWidget(b);
+    buttons->addSpacing(fontMetrics().lineSpacing());
+    buttons->addWidget(m_update);
+    buttons->addWidget(m_import);
+    buttons->addSpacing(fontMetrics().lineSpacing());
+    buttons->addWidget(m_formula);
+    buttons->addWidget(m_multiply);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    connect(m_new, &QPushButton::clicked, this, [this] { Act([this] { m_form.New(); }); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { Act([this] { m_form.Edit(); }); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { Act([this] { m_form.Delete(); }); });
+    connect(m_deleteInterval, &QPushButton::clicked, this, [this] { Act([this] { m_form.DeleteInterval(); }); });
+    connect(m_deleteMultiple, &QPushButton::clicked, this, [this] { Act([this] { m_form.DeleteMultiple(); }); });
+    connect(m_deleteAll, &QPushButton::clicked, this, [this] { Act([this] { m_form.DeleteAll(); }); });
+    connect(m_formula, &QPushButton::clicked, this, [this] { Act([this] { m_form.ApplyFormula(); }); });
+    connect(m_multiply, &QPushButton::clicked, this, [this] { Act([this] { m_form.Multiply(); }); });
+    connect(m_import, &QPushButton::clicked, this, [this] { Act([this] { m_form.ImportHistorical(); }); });
+    // The sheet ends over this; nothing of the page is shown afterwards.
+    connect(m_update, &QPushButton::clicked, this, [this] { m_form.UpdateQuotation(); });
+    connect(m_list, &QTreeView::doubleClicked, this, [this] { Act([this] { m_form.Edit(); }); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_showing) return;
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        m_form.SelectRow(rows.isEmpty() ? -1 : rows.front().row());
+        UpdateButtons();
+    });
+    UpdateButtons();
+    FollowPalette();
+}
+
+CSKKursPropPage::~CSKKursPropPage() { m_form.SetDialogs(nullptr); }
+
+QString CSKKursPropPage::Caption() const { return QString::fromUtf8(kCaption); }
+
+void CSKKursPropPage::Load() {
+    ShowList();
+    FitColumns();
+}
+
+void CSKKursPropPage::OnSheetChange(SheetChange) {
+    if (m_form.ListVersion() != m_shownVersion) ShowList();
+}
+
+template <class Command>
+void CSKKursPropPage::Act(Command command) {
+    command();
+    ShowList();
+}
+
+void CSKKursPropPage::ShowList() {
+    m_showing = true;
+    if (m_form.ListVersion() != m_shownVersion) {
+        m_shownVersion = m_form.ListVersion();
+        m_model->Reset();
+    }
+    ShowSelection();
+    m_showing = false;
+    UpdateButtons();
+    m_list->setFocus();
+}
+
+void CSKKursPropPage::ShowSelection() {
+    const int row = m_form.SelectedRow();
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (row < 0) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(index);
+}
+
+void CSKKursPropPage::UpdateButtons() {
+    m_edit->setEnabled(m_form.CanEdit());
+    m_delete->setEnabled(m_form.CanDelete());
+    m_deleteAll->setEnabled(m_form.CanDeleteAll());
+    m_formula->setEnabled(m_form.CanApplyFormula());
+    m_import->setEnabled(m_form.CanImport());
+}
+
+void CSKKursPropPage::FitColumns() {
+    // The stored widths stand, unless a heading or the newest row would not fit in them.
+    const std::vector<int> widths =
+        ReadPageColumnWidths(tw::Registry(), kColumnsSection, kColumnsDefault);
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const int padding = metrics.averageCharWidth() * 3;
+    for (int c = 0; c < QuotationsPageForm::kColumnCount; ++c) {
+        const QString heading = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        // A later quotation's date shows in brackets.
+        const QString sample = c == QuotationsPageForm::kDate
+                                   ? QStringLiteral("(%1)").arg(QString::fromStdString(m_form.CellText(0, c)))
+                                   : QString::fromStdString(m_form.CellText(0, c));
+        const int needed = std::max(metrics.horizontalAdvance(heading), metrics.horizontalAdvance(sample)) + padding;
+        m_list->setColumnWidth(c, std::max(c < static_cast<int>(widths.size()) ? widths[static_cast<size_t>(c)] : 0, needed));
+    }
+}
+
+void CSKKursPropPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) FollowPalette();
+    ItemPageWidget::changeEvent(event);
+}
+
+void CSKKursPropPage::FollowPalette() {
+    // The list takes the page's palette after the page has heard of it.
+    m_model->SetDarkBackground(palette().color(QPalette::Base).lightness() < 128);
+    m_list->viewport()->update();
+}
+
+bool CSKKursPropPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Delete:
+                if (m_delete->isEnabled()) Act([this] { m_form.Delete(); });
+                return true;
+            case Qt::Key_Insert:
+                Act([this] { m_form.New(); });
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (m_edit->isEnabled()) Act([this] { m_form.Edit(); });
+                return true;
+            default: break;
+        }
+    }
+    return ItemPageWidget::eventFilter(watched, event);
+}

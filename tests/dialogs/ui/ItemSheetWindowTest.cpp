@@ -1,0 +1,161 @@
+// The item sheet from the portfolio window, as a user reaches it: Enter on a row, Insert, a quotation
+// added by hand, and a close of the main window while the sheet is open.
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include "UiTestSupport.h"
+#include "dialogs/ui/QuotationDialogs.h"
+#include "dialogs/ui/SKPropertiesSheet.h"
+#include "platform/Clock.h"
+#include "shell/Options.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/SekuroLView.h"
+
+namespace {
+
+class ItemSheetWindowTest : public ::testing::Test {
+protected:
+    ItemSheetWindowTest() {
+        tw::test::FrameWithList made = tw::test::MakeFrameWithList(doc, options, registry.Store(), dialogs);
+        frame = std::move(made.frame);
+        view = made.view;
+        frame->resize(900, 500);
+        EXPECT_TRUE(frame->OpenDocumentFile(
+            tw::test::WriteFixturePortfolio(registry.Folder(), "p.tkw", {"Gold", "Silver"})));
+        frame->show();
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        view->setFocus();
+    }
+    ~ItemSheetWindowTest() override {
+        doc.SetModifiedFlag(false);
+        frame.reset();
+    }
+
+    ItemId Find(const std::string& name) const {
+        for (ItemId id : doc.GetItemIds())
+            if (doc.GetItemName(id) == name) return id;
+        return kNoItem;
+    }
+    // Runs `user` on the modal dialog of type T once it is open.
+    template <class T>
+    void WhenOpen(std::function<void(T&)> user) {
+        QTimer::singleShot(0, frame.get(), [user] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            user(*dialog);
+        });
+    }
+
+    QApplication& app = tw::test::TestApp();
+    tw::test::ScratchRegistry registry;
+    GeneralOptions options;
+    tw::test::FakeDialogs dialogs;
+    CSekuroDoc doc;
+    std::unique_ptr<CMainFrame> frame;
+    CSekuroLView* view = nullptr;  // owned by the frame
+};
+
+TEST_F(ItemSheetWindowTest, EnterOrADoubleClickOnARowOpensItsSheet) {
+    view->SelectItems({Find("Silver")});
+    QString title;
+    WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+        title = sheet.windowTitle();
+        sheet.findChild<QLineEdit*>(QStringLiteral("symbol"))->setText(QStringLiteral("XAG"));
+        sheet.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(title, QStringLiteral("Properties of Silver"));
+    EXPECT_EQ(doc.GetItem(Find("Silver"))->m_strSymbol, "XAG");
+
+    WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+        title = sheet.windowTitle();
+        sheet.reject();
+    });
+    const QRect row = view->visualRect(view->Model().index(view->RowOf(Find("Gold")), 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(title, QStringLiteral("Properties of Gold"));
+}
+
+TEST_F(ItemSheetWindowTest, InsertOpensTheNewItemsSheetAndSelectsIt) {
+    const int count = doc.GetItemCount();
+    QString title;
+    WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+        title = sheet.windowTitle();
+        // Typing starts in the name field.
+        EXPECT_EQ(sheet.focusWidget(), sheet.findChild<QLineEdit*>(QStringLiteral("name")));
+        sheet.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Platinum"));
+        tw::test::MaybeGrab(sheet, "new-item-sheet");
+        sheet.accept();
+    });
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(title, QStringLiteral("Properties of New Item"));
+    EXPECT_EQ(doc.GetItemCount(), count + 1);
+    const ItemId platinum = Find("Platinum");
+    ASSERT_NE(platinum, kNoItem);
+    EXPECT_EQ(view->List().FocusedItem(), platinum);
+    EXPECT_EQ(view->currentIndex().row(), view->RowOf(platinum));
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(view->RowOf(platinum), {}));
+
+    // Cancel takes the new item away again.
+    WhenOpen<CSKPropertiesSheet>([](CSKPropertiesSheet& sheet) { sheet.reject(); });
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(doc.GetItemCount(), count + 1);
+}
+
+TEST_F(ItemSheetWindowTest, AClosingMainWindowCancelsTheSheetAndLeavesTheItem) {
+    view->SelectItems({Find("Gold")});
+    doc.SetModifiedFlag(true);  // the close then asks, and the test says Cancel: the portfolio stays
+    WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+        sheet.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Changed"));
+        frame->close();
+    });
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(tw::test::PumpUntil([&] { return !dialogs.saveQuestions.empty(); }));
+    EXPECT_NE(Find("Gold"), kNoItem);
+    EXPECT_EQ(Find("Changed"), kNoItem);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(ItemSheetWindowTest, AQuotationTypedByHandReachesTheList) {
+    const ItemId gold = Find("Gold");
+    view->SelectItems({gold});
+    WhenOpen<CDlgKurs>([](CDlgKurs& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("close"))->setText(QStringLiteral("abc"));
+        dialog.accept();  // not a number: the dialog stays
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.findChild<QLineEdit*>(QStringLiteral("close"))->setText(QStringLiteral("1234.5"));
+        tw::test::MaybeGrab(dialog, "quotation-dialog");
+        dialog.accept();
+    });
+    frame->ExecuteCommand(32803);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Please enter a number."});
+    EXPECT_EQ(view->Model().index(view->RowOf(gold), 3).data().toString(), QStringLiteral("1234.50"));
+}
+
+TEST_F(ItemSheetWindowTest, CtrlDProposesThePreviousWeekday) {
+    tw::FixedClock monday(tw::DateTime(2024, 6, 10, 10, 30, 0));
+    tw::SetClockForTesting(&monday);
+    view->SelectItems({Find("Gold")});
+    QDate date;
+    QTime time;
+    WhenOpen<CDlgUpdateQuotationOn>([&](CDlgUpdateQuotationOn& dialog) {
+        date = dialog.findChild<QDateEdit*>(QStringLiteral("date"))->date();
+        time = dialog.findChild<QTimeEdit*>(QStringLiteral("time"))->time();
+        tw::test::MaybeGrab(dialog, "update-date-dialog");
+        dialog.reject();
+    });
+    QTest::keyClick(view, Qt::Key_D, Qt::ControlModifier);
+    tw::SetClockForTesting(nullptr);
+    EXPECT_EQ(date, QDate(2024, 6, 7));
+    EXPECT_EQ(time, QTime(20, 0, 0));
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The Quotations page in the real sheet on the offscreen platform, and the quotation dialogs: the list and
+// its buttons, keys, a button through its real dialog, the historical import from the page, and each
+// dialog's controls handing their values to its form.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+
+#include "UiTestSupport.h"
+#include "dialogs/ui/QuotationDialogs.h"
+#include "dialogs/ui/SKKursPropPage.h"
+#include "dialogs/ui/SKPropertiesSheet.h"
+#include "platform/TempFiles.h"
+#include "support/DocumentFakes.h"
+#include "support/ScriptedImport.h"
+
+namespace {
+
+using tw::DateTime;
+
+// Acts on the modal dialog that the next step opens, once its loop runs.
+void OnNextDialog(std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+// Saves the dialog as it shows, and once more in a dark palette.
+void GrabLightAndDark(QWidget& w, const std::string& name) {
+    w.show();
+    QApplication::processEvents();
+    tw::test::MaybeGrab(w, name);
+    const QPalette light = w.palette();
+    w.setPalette(tw::test::DarkPalette());
+    QApplication::processEvents();
+    tw::test::MaybeGrab(w, name + "-dark");
+    w.setPalette(light);
+}
+
+template <class T>
+T* Child(QWidget& parent, const char* name) {
+    T* w = parent.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class SKKursPropPageTest : public tw::test::DocumentFixture {
+protected:
+    SKKursPropPageTest() {
+        tw::SetTempBaseForTesting(temp.Path());
+        Doc().OnNewDocument();
+        auto share = std::make_unique<CSekuro>();
+        share->m_strName = "Share";
+        share->m_strSymbol = "SHR";
+        item = Doc().AppendItem(std::move(share));
+        const double closes[] = {10, 30, 20, 40};
+        for (int day = 1; day <= 4; ++day) Quote(DateTime(2021, 3, day, 20, 0, 0), closes[day - 1]);
+    }
+    ~SKKursPropPageTest() override {
+        sheet.reset();
+        form.reset();
+        import.reset();
+        Doc().StopDownloadThreads();
+        tw::SetTempBaseForTesting("");
+    }
+
+    void Quote(const DateTime& when, double close) { Item(item).AddOrUpdateQuotation(CKurs(when, close), false); }
+
+    CSKPropertiesSheet& Open(PageId start = PageId::kQuotations, int selectRow = -1) {
+        sheet.reset();  // the sheet lets go of its form when it goes
+        form = std::make_unique<ItemSheetForm>(ItemSheetContext{&Doc(), item, ItemKind::kOrdinary, selectRow, import.get()},
+                                               ReadItemSheetValues(Item(item)), start);
+        sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
+        sheet->resize(760, 480);
+        return *sheet;
+    }
+    CSKKursPropPage& Page() {
+        auto* page = sheet->findChild<CSKKursPropPage*>(QStringLiteral("quotationsPage"));
+        EXPECT_NE(page, nullptr);
+        return *page;
+    }
+    QTreeView& List() { return *Child<QTreeView>(*sheet, "quotations"); }
+    QPushButton& Button(const char* name) { return *Child<QPushButton>(*sheet, name); }
+    QString Cell(int row, int column) { return List().model()->index(row, column).data().toString(); }
+    int SelectedRow() {
+        const QModelIndexList rows = List().selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.front().row();
+    }
+
+    QApplication& app = tw::test::TestApp();
+    tw::test::ScratchRegistry registry;
+    tw::test::ScratchFolder temp;
+    tw::test::FakeDialogs dialogs;
+    ItemId item = kNoItem;
+    std::unique_ptr<CHistoricalImport> import;
+    std::unique_ptr<ItemSheetForm> form;
+    std::unique_ptr<CSKPropertiesSheet> sheet;
+};
+
+TEST_F(SKKursPropPageTest, ListsNewestFirstWithItsButtonsNamedAndEnabledBySelection) {
+    Open(PageId::kQuotations, 1);
+    EXPECT_EQ(sheet->Tabs()->tabText(sheet->Tabs()->currentIndex()), QStringLiteral("Quotations"));
+    ASSERT_EQ(List().model()->rowCount(), 4);
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("40.0000"));
+    EXPECT_EQ(Cell(3, 0), QStringLiteral("Mon Mar  1 20:00:00 2021"));
+    const QStringList headings = {"Date", "Last/Close", "Open", "Low", "High", "Volume"};
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(List().model()->headerData(c, Qt::Horizontal).toString(), headings[c]);
+    EXPECT_EQ(SelectedRow(), 2) << "the quotation the opener named (index 1)";
+    EXPECT_GE(List().columnWidth(0), List().fontMetrics().horizontalAdvance(QStringLiteral("(") + Cell(0, 0) + ")"))
+        << "the date is not cut";
+    EXPECT_EQ(List().model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 100, 0));
+
+    for (const char* name : {"newQuotation", "editQuotation", "deleteQuotation", "deleteInterval", "deleteMultiple",
+                             "deleteAll", "updateQuotation", "importHistorical", "mathFormula", "multiplyItems"}) {
+        EXPECT_FALSE(Button(name).accessibleName().isEmpty()) << name;
+        EXPECT_FALSE(Button(name).accessibleName().contains(QLatin1Char('&'))) << name;
+    }
+    EXPECT_TRUE(Button("editQuotation").isEnabled());
+    EXPECT_FALSE(Button("importHistorical").isEnabled()) << "no import was given to the sheet";
+    GrabLightAndDark(*sheet, "quotations-page");
+    List().selectionModel()->clear();
+    EXPECT_FALSE(Button("editQuotation").isEnabled());
+    EXPECT_FALSE(Button("deleteQuotation").isEnabled());
+    EXPECT_TRUE(Button("mathFormula").isEnabled());
+
+    EXPECT_EQ(List().model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(180, 0, 0));
+    sheet->setPalette(tw::test::DarkPalette());
+    EXPECT_NE(List().model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 100, 0))
+        << "a lighter green on a dark list";
+}
+
+TEST_F(SKKursPropPageTest, KeysDeleteAndEditTheSelectedRow) {
+    Open();
+    List().selectionModel()->setCurrentIndex(List().model()->index(1, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&List(), &del);
+    EXPECT_EQ(DocumentFixture::Closes(Doc().GetQuotationListCopy(item)), (std::vector<double>{10, 30, 40}));
+    EXPECT_EQ(SelectedRow(), 1) << "the next older quotation";
+
+    OnNextDialog([](QDialog& d) {
+        Child<QLineEdit>(d, "close")->setText(QStringLiteral("25"));
+        d.accept();
+    });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&List(), &enter);
+    EXPECT_EQ(DocumentFixture::Closes(Doc().GetQuotationListCopy(item)), (std::vector<double>{10, 25, 40}));
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("25.0000"));
+    EXPECT_TRUE(sheet->isVisible() || !sheet->result()) << "Enter on the list does not end the sheet";
+}
+
+TEST_F(SKKursPropPageTest, MathFormulaThroughItsDialog) {
+    Open();
+    OnNextDialog([](QDialog& d) {
+        auto* formula = Child<QComboBox>(d, "formula");
+        EXPECT_EQ(formula->currentText(), QStringLiteral("x/2"));
+        EXPECT_EQ(formula->count(), 7);
+        EXPECT_EQ(Child<QComboBox>(d, "start")->currentIndex(), 0);
+        EXPECT_EQ(Child<QComboBox>(d, "end")->currentIndex(), 3) << "the selected (newest) quotation";
+        EXPECT_EQ(Child<QComboBox>(d, "end")->currentText(), QStringLiteral("Thu Mar  4 20:00:00 2021   40.0000"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Apply formula to 'Share'"));
+        GrabLightAndDark(d, "formula-dialog");
+        Child<QComboBox>(d, "end")->setCurrentIndex(2);
+        formula->setEditText(QStringLiteral("x*2"));
+        d.accept();
+    });
+    Button("mathFormula").click();
+    EXPECT_EQ(DocumentFixture::Closes(Doc().GetQuotationListCopy(item)), (std::vector<double>{20, 60, 40, 40}));
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("40.0000"));
+}
+
+TEST_F(SKKursPropPageTest, ImportHistoricalFromThePageFillsItsList) {
+    import = std::make_unique<CHistoricalImport>(Doc());
+    tw::test::ScriptedImportDialogs importDialogs;
+    import->SetDialogs(&importDialogs);
+    import->SetInitialChoices(DateTime(2021, 3, 10, 12, 0, 0));
+    import->ImportPage().m_strDataFormat = "[&year]-[&month]-[&day];[&quotation_close]";
+    const std::string file = temp.File("history.csv");
+    tw::test::WriteFileText(file, "2021-02-20;7.5\n2021-02-21;8.5\n");
+    std::string symbolSeen;
+    importDialogs.sources = {[&](ImportSourceForm& f) {
+        symbolSeen = f.m_strSymbol;
+        return tw::test::ScriptedImportDialogs::LocalFile(file, true)(f);
+    }};
+    importDialogs.imports = {importDialogs.LoadAndGoOn()};
+
+    // The symbol as the user typed it on the General page goes with the import.
+    Open(PageId::kGeneral);
+    Child<QLineEdit>(*sheet, "symbol")->setText(QStringLiteral("SHR.X"));
+    sheet->Tabs()->setCurrentIndex(sheet->Form().IndexOf(PageId::kQuotations));
+    ASSERT_TRUE(Button("importHistorical").isEnabled());
+    Button("importHistorical").click();
+
+    EXPECT_EQ(symbolSeen, "SHR.X");
+    EXPECT_EQ(List().model()->rowCount(), 6);
+    EXPECT_EQ(Cell(5, 1), QStringLiteral("7.5000"));
+    EXPECT_EQ(Cell(4, 1), QStringLiteral("8.5000"));
+    EXPECT_TRUE(importDialogs.sources.empty() && importDialogs.imports.empty());
+}
+
+// ---------------------------------------------------------------- the dialogs alone
+
+TEST_F(SKKursPropPageTest, EachDialogHandsItsControlsToItsForm) {
+    {
+        DeleteQuotationsIntervalForm f;
+        f.itemName = "Share";
+        f.SetDefaultFrame(DateTime(2021, 3, 10, 12, 0, 0));
+        CDlgDeleteQuotationsInterval d(f);
+        EXPECT_EQ(Child<QLabel>(d, "itemName")->text(), QStringLiteral("Share"));
+        EXPECT_EQ(Child<QDateEdit>(d, "from")->date(), QDate(2020, 3, 10));
+        Child<QDateEdit>(d, "from")->setDate(QDate(2021, 3, 2));
+        Child<QDateEdit>(d, "to")->setDate(QDate(2021, 3, 3));
+        GrabLightAndDark(d, "delete-interval-dialog");
+        d.accept();
+        EXPECT_EQ(f.start, DateTime(2021, 3, 2, 0, 0, 0));
+        EXPECT_EQ(f.end, DateTime(2021, 3, 3, 23, 59, 59)) << "the end keeps its time of day";
+    }
+    {
+        DeleteMultipleQuotationsForm f;
+        CDlgDeleteMultipleQuotations d(f);
+        EXPECT_TRUE(Child<QRadioButton>(d, "daily")->isChecked());
+        Child<QRadioButton>(d, "monthly")->click();
+        GrabLightAndDark(d, "delete-multiple-dialog");
+        d.accept();
+        EXPECT_EQ(f.mode, DeleteMultipleQuotationsForm::kMonthly);
+    }
+    {
+        MultiplyQuotationsForm f;
+        f.itemName = "Share";
+        f.ownItem = item;
+        f.Fill(Doc());
+        CDlgMultiplyQuotations d(f);
+        auto* items = Child<QComboBox>(d, "items");
+        ASSERT_EQ(items->count(), 1) << "only the cash account besides the item and the investment history";
+        GrabLightAndDark(d, "multiply-dialog");
+        d.accept();
+        EXPECT_EQ(f.Chosen(), Doc().FindCashAccountItem());
+    }
+    {
+        // A long list costs nothing until it is opened: the range lists format only what they show.
+        std::vector<CKurs> many;
+        for (int i = 0; i < 100000; ++i) many.emplace_back(DateTime(2000, 1, 1).AddDays(i * 0.1), i);
+        ApplyFormulaForm f("Share", &many);
+        f.endIndex = 99999;
+        CDlgFormula d(f);
+        d.show();
+        auto* until = Child<QComboBox>(d, "end");
+        EXPECT_EQ(until->count(), 100000);
+        until->showPopup();
+        EXPECT_TRUE(until->view()->isVisible());
+        EXPECT_EQ(until->view()->currentIndex().row(), 99999);
+        tw::test::MaybeGrab(*until->view()->window(), "formula-range-list");
+        until->hidePopup();
+        d.accept();
+        EXPECT_EQ(f.formula, "x/2");
+        EXPECT_EQ(f.endIndex, 99999);
+    }
+}
+
+}  // namespace

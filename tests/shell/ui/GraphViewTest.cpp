@@ -1,0 +1,348 @@
+// The chart pane on the offscreen platform, plugged into the real main window and list: it follows the
+// list's selection, Compare all, the mouse's interval and zoom, the popup menus, the comparison limits
+// dialog and the print preview.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <QFile>
+#include <QPrinter>
+
+#include <cmath>
+
+#include "UiTestSupport.h"
+#include "dialogs/ui/SKPropertiesSheet.h"
+#include "model/SekuroDoc.h"
+#include "platform/Registry.h"
+#include "resources/CommandIds.h"
+#include "shell/Options.h"
+#include "shell/ChartPrint.h"
+#include "shell/ui/ChartPrinting.h"
+#include "shell/ui/GraphView.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/ModalDialogs.h"
+#include "shell/ui/PrintSettings.h"
+#include "shell/ui/SekuroLView.h"
+#include "support/FigureItems.h"
+
+namespace {
+
+using tw::test::DaysAgo;
+
+// An item quoted every day for `days` days up to yesterday, moving in waves around a rising line.
+std::unique_ptr<CSekuro> QuotedItem(const std::string& name, int days, double base, int colour, int phase) {
+    auto item = std::make_unique<CSekuro>();
+    item->m_strName = name;
+    item->m_strSymbol = name.substr(0, 3);
+    item->m_colorChart = colour;
+    item->m_bChartGrid = 1;
+    item->m_bChartBreakEven = 1;
+    item->m_bChartTransactions = 1;
+    std::vector<CKurs> quotes;
+    for (int i = days; i >= 1; --i) {
+        const double t = days - i;
+        const double close = base * (1 + 0.25 * std::sin(t / 45.0 + phase)) * (1 + t * 0.0006);
+        quotes.emplace_back(DaysAgo(i), close, close, close * 1.01, close * 0.99);
+    }
+    item->UpdateReplaceQuotationList(std::move(quotes));
+    return item;
+}
+
+class GraphViewTest : public ::testing::Test {
+protected:
+    GraphViewTest() {
+        tw::test::TestApp();
+        doc.OnNewDocument();
+        auto share = QuotedItem("Allianz", 900, 180, 0x0000C0, 0);
+        tw::test::AddPurchase(*share, 700, 10, 170);
+        tw::test::AddPurchase(*share, 300, 4, 260, CTransaction::kSell);
+        tw::test::AddPurchase(*share, 200, 10, 2.5, CTransaction::kDividend);
+        share->RecalculateAverageInvestPrice();
+        allianz = doc.AppendItem(std::move(share));
+        basf = doc.AppendItem(QuotedItem("BASF", 500, 45, 0x00A000, 2));
+        for (int i = 0; i < 8; ++i)
+            others.push_back(doc.AppendItem(QuotedItem("Item " + std::to_string(i), 200 + 50 * i, 10 + i, 0x101010 * (i + 3), i)));
+
+        CMainFrame::Context c;
+        c.doc = &doc;
+        c.options = &options;
+        c.registry = &registry.Store();
+        c.sink = std::make_shared<UiDownloadSink>();
+        c.dialogs = &dialogs;
+        frame = std::make_unique<CMainFrame>(c);
+        list = new CSekuroLView(doc, registry.Store(), &dialogs);
+        list->AttachToFrame(*frame);
+        chart = new CGraphView(doc, registry.Store());
+        chart->AttachToFrame(*frame, *list);
+        frame->resize(1000, 720);
+        frame->show();
+        doc.UpdateAllViews();
+    }
+    ~GraphViewTest() override { frame.reset(); }
+
+    // Lays the chart out and paints it, as a paint event would.
+    void Paint() {
+        QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        chart->PaintChart(painter);
+    }
+    std::vector<ItemId> Ordinary() const {
+        std::vector<ItemId> ids = {allianz, basf};
+        ids.insert(ids.end(), others.begin(), others.end());
+        return ids;
+    }
+    void Mouse(QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, chart->height() / 2);
+        QMouseEvent event(type, at, chart->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    }
+    int X(int point) const { return chart->State().Points()[static_cast<size_t>(point)].x; }
+    QString Message() const { return frame->findChild<QLabel*>(QStringLiteral("messagePane"))->text(); }
+    // Opens the chart's popup menu and returns its entries (" (off)" marks a disabled one).
+    QStringList PopupEntries() {
+        QStringList texts;
+        QTimer::singleShot(0, frame.get(), [&texts] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) texts << a->text() + (a->isEnabled() ? "" : " (off)");
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), chart->mapToGlobal(QPoint(50, 50)));
+        QApplication::sendEvent(chart, &event);
+        return texts;
+    }
+
+    tw::test::FiguresClock clock;
+    tw::test::ScratchRegistry registry;
+    GeneralOptions options;
+    tw::test::FakeDialogs dialogs;
+    CSekuroDoc doc;
+    ItemId allianz = kNoItem;
+    ItemId basf = kNoItem;
+    std::vector<ItemId> others;
+    std::unique_ptr<CMainFrame> frame;
+    CSekuroLView* list = nullptr;  // owned by the frame
+    CGraphView* chart = nullptr;
+};
+
+TEST_F(GraphViewTest, TheChartFollowsTheListsSelection) {
+    list->SelectItems({allianz});
+    Paint();
+    EXPECT_EQ(chart->State().Items(), std::vector<ItemId>{allianz});
+    EXPECT_EQ(chart->State().Layout().outcome, chart::ChartLayout::Outcome::kChart);
+    EXPECT_EQ(chart->State().Points().size(), 900u);
+    EXPECT_TRUE(frame->IsItemInChart(allianz));
+    tw::test::MaybeGrab(*frame, "chart_single");
+
+    // The item's own settings: values at every point, nominal axis, a time frame of its own.
+    CSekuro* item = doc.GetItem(allianz);
+    item->m_nChartValues = CSekuro::kChartValuesPercentual;
+    item->m_nChartAxes = CSekuro::kChartAxesNominal;
+    ASSERT_TRUE(doc.SetItemChartTimeFrame(allianz, true, DaysAgo(60), true, DaysAgo(20)));
+    Paint();
+    EXPECT_EQ(chart->State().Points().size(), 41u);
+    tw::test::MaybeGrab(*frame, "chart_values");
+
+    list->SelectItems({allianz, basf, others[3]});
+    Paint();
+    EXPECT_EQ(chart->State().Items().size(), 3u);
+    EXPECT_TRUE(chart->State().Points().empty()) << "a comparison has no points to mark";
+    tw::test::MaybeGrab(*frame, "chart_comparison");
+
+    // A new quotation of a compared item reaches the chart.
+    EXPECT_TRUE(frame->IsItemInChart(basf));
+    EXPECT_FALSE(frame->IsItemInChart(others[5]));
+}
+
+TEST_F(GraphViewTest, CompareAllSelectsEveryRowAndThenNone) {
+    list->SelectItems({basf});
+    frame->ExecuteCommand(cmd::kCompareAll);
+    EXPECT_EQ(static_cast<int>(list->List().SelectedItems().size()), doc.GetItemCount());
+    // The cash account is left out of a comparison.
+    EXPECT_EQ(chart->State().Items().size(), static_cast<size_t>(doc.GetItemCount() - 1));
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(cmd::kCompareAll)->isChecked());
+    Paint();
+    tw::test::MaybeGrab(*frame, "chart_compare_all");
+
+    frame->ExecuteCommand(cmd::kCompareAll);
+    EXPECT_TRUE(list->List().SelectedItems().empty());
+    EXPECT_TRUE(chart->State().Items().empty());
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(cmd::kCompareAll)->isChecked());
+}
+
+TEST_F(GraphViewTest, DraggingMarksAnIntervalThatTheZoomCommandShowsAlone) {
+    list->SelectItems({allianz});
+    Paint();
+    Mouse(QEvent::MouseButtonPress, X(100), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, X(200), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, X(400), Qt::NoButton);
+    EXPECT_TRUE(Message().startsWith(QLatin1Char('['))) << Message().toStdString();
+    EXPECT_TRUE(Message().contains(QStringLiteral("Months:"))) << Message().toStdString();
+    Mouse(QEvent::MouseMove, X(300), Qt::NoButton);
+    tw::test::MaybeGrab(*frame, "chart_interval");
+
+    QStringList texts = PopupEntries();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.front(), QStringLiteral("Zoom &Into Interval"));
+    EXPECT_EQ(texts[1], QStringLiteral("Zoom &Out (off)"));
+
+    frame->ExecuteCommand(cmd::kZoomIntoInterval);
+    const CSekuro* item = doc.GetItem(allianz);
+    EXPECT_TRUE(item->m_bChartBegin && item->m_bChartEnd);
+    EXPECT_TRUE(doc.IsModified());
+    Paint();
+    EXPECT_EQ(chart->State().Points().size(), 301u);
+    frame->ExecuteCommand(cmd::kZoomOut);
+    Paint();
+    EXPECT_EQ(chart->State().Points().size(), 900u);
+
+    // Leaving the chart takes the cursor's read-out with it.
+    QEvent leave(QEvent::Leave);
+    Mouse(QEvent::MouseMove, X(10), Qt::NoButton);
+    QApplication::sendEvent(chart, &leave);
+    EXPECT_FALSE(chart->State().HasCursorMark());
+
+    list->SelectItems({allianz, basf});
+    EXPECT_EQ(PopupEntries(), QStringList{QStringLiteral("&Properties")});
+}
+
+TEST_F(GraphViewTest, ComparisonLimitsDialogEditsTheTimeFrameAndCancelLeavesItAlone) {
+    list->SelectItems({allianz, basf});
+    const GraphViewSettings before = chart->State().Settings();
+    bool beginDisabledAtFirst = false;
+    bool enabledByTheBox = false;
+    QTimer::singleShot(0, frame.get(), [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        tw::test::MaybeGrab(*dialog, "comparison_limits");
+        auto* beginDate = dialog->findChild<QDateEdit*>(QStringLiteral("beginDate"));
+        beginDisabledAtFirst = !beginDate->isEnabled();
+        dialog->findChild<QCheckBox*>(QStringLiteral("beginCheck"))->click();
+        enabledByTheBox = beginDate->isEnabled();
+        beginDate->setDate(QDate(2023, 3, 1));
+        dialog->findChild<QCheckBox*>(QStringLiteral("gridCheck"))->setChecked(false);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    frame->ExecuteCommand(cmd::kComparisonLimits);
+    EXPECT_TRUE(beginDisabledAtFirst);
+    EXPECT_TRUE(enabledByTheBox);
+    const GraphViewSettings& s = chart->State().Settings();
+    EXPECT_EQ(s.m_bBegin, 1);
+    EXPECT_EQ(s.m_nBeginYear, 2023);
+    EXPECT_EQ(s.m_nBeginMonth, 3);
+    EXPECT_EQ(s.m_bGrid, 0);
+    EXPECT_EQ(s.m_nEndYear, before.m_nEndYear);
+    Paint();
+    EXPECT_EQ(chart->State().Layout().firstDate, tw::DateTime(2023, 3, 1));
+    // Only saving the view options stores them.
+    EXPECT_FALSE(registry.Store().KeyExists(tw::RegPath::Root().Child("GraphView")));
+
+    const GraphViewSettings confirmed = chart->State().Settings();
+    QTimer::singleShot(0, frame.get(), [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QCheckBox*>(QStringLiteral("endCheck"))->click();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    frame->ExecuteCommand(cmd::kComparisonLimits);
+    EXPECT_EQ(chart->State().Settings(), confirmed);
+    frame->OnSaveViewOptions();
+    EXPECT_EQ(LoadGraphViewSettings(registry.Store()), confirmed);
+}
+
+TEST_F(GraphViewTest, PrintPreviewRendersTheChartAndTheItemListPages) {
+    list->SelectItems(Ordinary());
+    int pages = 0;
+    QTimer::singleShot(0, frame.get(), [&pages] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        ASSERT_TRUE(preview);
+        tw::test::PumpUntil([preview] { return preview->pageCount() > 0; });
+        pages = preview->pageCount();
+        dialog->resize(1100, 800);
+        preview->fitInView();
+        tw::test::MaybeGrab(*dialog, "print_preview_chart");
+        preview->setCurrentPage(2);
+        tw::test::MaybeGrab(*dialog, "print_preview_list");
+        dialog->reject();
+    });
+    frame->ExecuteCommand(cmd::kFilePrintPreview);
+    // Ten items: the comparison and the list, whose length depends on the paper's height.
+    EXPECT_GE(pages, 2);
+    EXPECT_LE(pages, 11);
+
+    list->SelectItems({allianz});
+    QTimer::singleShot(0, frame.get(), [&pages] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        tw::test::PumpUntil([preview] { return preview->pageCount() > 0; });
+        pages = preview->pageCount();
+        dialog->resize(1100, 800);
+        preview->fitInView();
+        tw::test::MaybeGrab(*dialog, "print_preview_single");
+        dialog->reject();
+    });
+    frame->ExecuteCommand(cmd::kFilePrintPreview);
+    EXPECT_EQ(pages, 1);
+}
+
+TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
+    const chart::PrintJob job = chart::MakePrintJob(doc, Ordinary(), {}, tw::test::FiguresNow());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    SetLandscapePrinting(printer);
+    const int pages = ChartPageCount(printer, job);
+    ASSERT_GE(pages, 3) << "ten items do not fit on one small page";
+    const auto printed = [&](int from, int to) {
+        const std::string path = registry.Folder().File("chart.pdf");
+        printer.setOutputFileName(QString::fromStdString(path));
+        printer.setPrintRange(from > 0 ? QPrinter::PageRange : QPrinter::AllPages);
+        printer.setFromTo(from, to);
+        EXPECT_TRUE(PrintChartPages(printer, job));
+        QFile file(QString::fromStdString(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return static_cast<int>(file.readAll().count("/Type /Page\n"));
+    };
+    EXPECT_EQ(printed(0, 0), pages);
+    EXPECT_EQ(printed(2, 3), 2);
+    EXPECT_EQ(printed(pages, pages + 5), 1) << "a range beyond the last page ends there";
+}
+
+TEST_F(GraphViewTest, DisplayQuotationsOpensTheSheetOnTheQuotationUnderTheCursorOrOnNone) {
+    list->SelectItems({allianz});
+    Paint();
+    const auto selectedRowOfSheet = [this] {
+        int row = -2;
+        QTimer::singleShot(0, frame.get(), [&row] {
+            auto* sheet = qobject_cast<CSKPropertiesSheet*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(sheet);
+            row = sheet->Form().Context().selectRow;
+            sheet->reject();
+        });
+        chart->OnDisplayQuotations();
+        return row;
+    };
+    EXPECT_EQ(selectedRowOfSheet(), -1) << "no cursor and no interval: no quotation";
+    Mouse(QEvent::MouseMove, X(42), Qt::NoButton);
+    EXPECT_EQ(selectedRowOfSheet(), chart->State().Points()[42].index);
+}
+
+}  // namespace
