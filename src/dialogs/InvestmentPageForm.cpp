@@ -68,10 +68,32 @@ void InvestmentPageForm::OnFirstShow() {
 }
 
 void InvestmentPageForm::OnSheetChange(SheetChange change) {
+    if (change == SheetChange::kQuotationsRescaled) {
+        // A split moved the units, prices and limits in the document: the page follows, except for a limit
+        // the user has typed over, which stays as typed.
+        TakeRescaledLimits();
+        ReadLatestQuotation();
+        Reload(SelectedRow());
+        return;
+    }
     if (change != SheetChange::kQuotations) return;
     // The hypothetical sale and the total are figured at the latest close.
     ReadLatestQuotation();
     Rebuild();
+}
+
+void InvestmentPageForm::TakeRescaledLimits() {
+    const CSekuro* item = Doc().GetItem(Sheet().Item());
+    if (item == nullptr) return;
+    const auto follow = [](Limit& limit, double was, double now) {
+        if (limit.text == FormatQuotationValue(was)) limit.text = FormatQuotationValue(now);
+    };
+    follow(above, m_filled.m_dWarnAbove, item->m_dWarnAbove);
+    follow(below, m_filled.m_dWarnBelow, item->m_dWarnBelow);
+    follow(deviation, m_filled.m_dWarnDeviation, item->m_dWarnDeviation);
+    m_filled.m_dWarnAbove = item->m_dWarnAbove;
+    m_filled.m_dWarnBelow = item->m_dWarnBelow;
+    m_filled.m_dWarnDeviation = item->m_dWarnDeviation;
 }
 
 void InvestmentPageForm::ReadLatestQuotation() {

@@ -72,6 +72,7 @@ protected:
 
 private:
     void ReadLatestQuotation();
+    void TakeRescaledLimits();
     std::string ItemName() const;
 
     // The limits as they were filled: what a field that does not hold a number gives back.

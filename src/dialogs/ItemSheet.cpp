@@ -132,11 +132,23 @@ void ItemSheetForm::SetTitleName(const std::string& name) {
 }
 
 void ItemSheetForm::NotifyChange(SheetChange change, const ItemPageForm* source) {
+    if (change == SheetChange::kQuotationsRescaled) TakeRescaledLimits();
     // A page that was never shown has read nothing yet: it reads afresh when it is.
     for (const Entry& entry : m_pages) {
         if (entry.shown && entry.form.get() != source) entry.form->OnSheetChange(change);
     }
     if (m_listener) m_listener(change);
+}
+
+// OK hands the record back: it holds the limits as the split left them, and so do the pages that have not
+// read it yet.
+void ItemSheetForm::TakeRescaledLimits() {
+    const CSekuro* item = m_context.doc != nullptr ? m_context.doc->GetItem(m_context.item) : nullptr;
+    if (item == nullptr || !item->IsOrdinary()) return;
+    m_values.properties.limits = ReadItemSheetValues(*item).properties.limits;
+    for (const Entry& entry : m_pages) {
+        if (!entry.shown) entry.form->Fill(m_values);
+    }
 }
 
 void ItemSheetForm::RequestEnd(SheetEnd end) {

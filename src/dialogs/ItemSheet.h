@@ -171,6 +171,8 @@ public:
     SheetEnd EndRequest() const { return m_end; }
 
 private:
+    void TakeRescaledLimits();
+
     struct Entry {
         std::unique_ptr<ItemPageForm> form;
         bool shown = false;

@@ -427,6 +427,42 @@ TEST_F(TransactionPagesTest, NewQuotationsMoveTheHypotheticalSale) {
     EXPECT_EQ(page.CellText(3, 6), "+95.00");
 }
 
+// A split on the Quotations page halves the prices and the limits and doubles the units in the document.
+TEST_F(TransactionPagesTest, ASplitRescalesTheListAndTheLimitsNotTypedOver) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 1, 1), 18), false);
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 8), 40), false);
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 0));
+    Item(acme).m_bWarnAbove = Item(acme).m_bWarnBelow = 1;
+    Item(acme).m_dWarnAbove = 50;
+    Item(acme).m_dWarnBelow = 30;
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    page.below.text = "33";  // typed by the user before the split
+
+    ASSERT_TRUE(Doc().ApplyFunction(acme, 0, 1, "x/2"));
+    sheet->NotifyChange(SheetChange::kQuotationsRescaled);
+    EXPECT_EQ(Rows(page)[0], (std::vector<std::string>{"Buy", "01/04/21", "", "20.00", "10.00", "0.00", "-200.00", "", ""}));
+    EXPECT_EQ(Rows(page)[2], (std::vector<std::string>{"Hypothetical Sell", "03/08/21", "", "20.00", "20.00", "",
+                                                       "+400.00", "+100.00%", "+100.00%"}));
+    EXPECT_EQ(page.above.text, "25");
+    EXPECT_EQ(page.below.text, "33");
+    const ItemLimitBlock shown = sheet->CollectValues().properties.limits;
+    EXPECT_EQ(shown.m_dWarnAbove, 25);
+    EXPECT_EQ(shown.m_dWarnBelow, 33);
+
+    // A sheet whose investment page was never shown hands back the rescaled limits too, and shows them.
+    sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&Doc(), acme, ItemKind::kOrdinary, -1},
+                                            ReadItemSheetValues(Item(acme)), PageId::kGeneral);
+    auto owned = std::make_unique<InvestmentPageForm>(*sheet);
+    InvestmentPageForm& hidden = *owned;
+    ASSERT_TRUE(sheet->AddPage(std::move(owned)));
+    ASSERT_TRUE(Doc().ApplyFunction(acme, 0, 1, "x/5"));
+    sheet->NotifyChange(SheetChange::kQuotationsRescaled);
+    EXPECT_EQ(sheet->CollectValues().properties.limits.m_dWarnAbove, 5);
+    sheet->ShowPage(sheet->IndexOf(PageId::kInvestment));
+    EXPECT_EQ(hidden.above.text, "5");
+    EXPECT_EQ(hidden.below.text, "3");
+}
+
 TEST_F(TransactionPagesTest, LimitWarningsGoBackAsTypedAndOnlyNumbersLeaveThePage) {
     Item(acme).m_bWarnAbove = 1;
     Item(acme).m_dWarnAbove = 110.5;

@@ -78,6 +78,12 @@ void CSKInvestPropPage::Store() {
     }
 }
 
+void CSKInvestPropPage::OnSheetChange(SheetChange change) {
+    // The change came from the current page, so this one stored what was typed in it when it was left.
+    if (change == SheetChange::kQuotationsRescaled) ShowLimits();
+    TransactionPageWidget::OnSheetChange(change);
+}
+
 void CSKInvestPropPage::ShowLimits() {
     for (const LimitControls& c : m_limits) {
         const InvestmentPageForm::Limit& limit = m_form.*c.limit;

@@ -20,6 +20,8 @@ public:
     void Load() override;
     // The limits as typed.
     void Store() override;
+    // A split elsewhere in the sheet rescaled the limits the user has not typed over.
+    void OnSheetChange(SheetChange change) override;
 
 private:
     struct LimitControls {
