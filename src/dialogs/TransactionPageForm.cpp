@@ -1,7 +1,11 @@
 #include "dialogs/TransactionPageForm.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <string_view>
 
+#include "dialogs/PageColumns.h"
 #include "model/GeneralOptions.h"
 #include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
@@ -10,21 +14,6 @@
 #include "resources/TransactionPageTexts.h"
 #include "resources/TransactionTexts.h"
 #include "shell/UserDialogs.h"
-
-namespace {
-
-// A list cell shows at most this much of a note.
-constexpr size_t kMaxCellText = 255;
-
-std::string Cut(std::string text) {
-    if (text.size() <= kMaxCellText) return text;
-    size_t end = kMaxCellText;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
-
-}  // namespace
 
 const char* InvestmentKindText(int kind) {
     using namespace text::transaction;
@@ -53,14 +42,54 @@ std::string TransactionPageForm::CellText(int row, int column) const {
             return r.later ? "(" + text + ")" : text;
         }
         case TransactionPageColumn::Source::kNote:
-            return r.transaction >= 0 ? Cut(m_transactions[static_cast<size_t>(r.transaction)].m_strNote) : std::string();
-        case TransactionPageColumn::Source::kItem: return Cut(ItemText(r.item));
+            return r.transaction >= 0 ? CutCellText(m_transactions[static_cast<size_t>(r.transaction)].m_strNote) : std::string();
+        case TransactionPageColumn::Source::kItem: return CutCellText(ItemText(r.item));
         case TransactionPageColumn::Source::kNumber: {
             const std::optional<double>& value = r.numbers[static_cast<size_t>(c.number)];
-            return value ? Cut(FormatNumberGrouped(c.format, *value)) : std::string();
+            return value ? CutCellText(FormatNumberGrouped(c.format, *value)) : std::string();
         }
     }
     return {};
+}
+
+std::vector<std::string> TransactionPageForm::WidthSamples(int column) const {
+    std::vector<std::string> samples;
+    if (column < 0 || column >= ColumnCount() || m_rows.empty()) return samples;
+    const TransactionPageColumn& c = Columns()[static_cast<size_t>(column)];
+    switch (c.source) {
+        case TransactionPageColumn::Source::kLabel: {
+            std::set<std::string_view> labels;
+            for (const Row& r : m_rows) labels.insert(r.label);
+            samples.assign(labels.begin(), labels.end());
+            break;
+        }
+        case TransactionPageColumn::Source::kItem: {
+            std::set<ItemId> items;
+            for (const Row& r : m_rows) items.insert(r.item);
+            for (ItemId id : items) samples.push_back(CutCellText(ItemText(id)));
+            break;
+        }
+        case TransactionPageColumn::Source::kDate: {
+            const int last = RowCount() - 1;
+            for (int r : {0, last - 2, last - 1, last}) {
+                if (r >= 0) samples.push_back(CellText(r, column));
+            }
+            // A date in the future is bracketed.
+            samples.push_back("(" + RowAt(0).date.Format(DatePattern()) + ")");
+            break;
+        }
+        case TransactionPageColumn::Source::kNote: break;
+        case TransactionPageColumn::Source::kNumber: {
+            double widest = 0;
+            for (const Row& r : m_rows) {
+                if (const std::optional<double>& v = r.numbers[static_cast<size_t>(c.number)]; v && std::isfinite(*v))
+                    widest = std::max(widest, std::fabs(*v));
+            }
+            samples.push_back(CutCellText(FormatNumberGrouped(c.format, -widest)));
+            break;
+        }
+    }
+    return samples;
 }
 
 int TransactionPageForm::TransactionOfRow(int row) const { return row >= 0 && row < RowCount() ? RowAt(row).transaction : -1; }

@@ -72,6 +72,10 @@ public:
     const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
     // The cell's text; empty outside the list.
     std::string CellText(int row, int column) const;
+    // Texts as wide as the column's widest cell, found without formatting every row: each label and item
+    // name once, the largest figure of a number column, the dates of the first and last rows. Notes are
+    // left out: one long note would push the other columns out of sight.
+    std::vector<std::string> WidthSamples(int column) const;
     // The transaction on a row, -1 for a summary row and outside the list.
     int TransactionOfRow(int row) const;
     const std::vector<CTransaction>& Transactions() const { return m_transactions; }

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -81,6 +83,21 @@ void TransactionListModel::Reset() {
     endResetModel();
 }
 
+// ---------------------------------------------------------------- the list
+
+QSize TransactionListView::sizeHint() const {
+    const QSize hint = QTreeView::sizeHint();
+    if (m_contentWidth <= 0) return hint;
+    const int chrome = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    return {std::max(hint.width(), m_contentWidth + chrome), hint.height()};
+}
+
+void TransactionListView::SetContentWidth(int width) {
+    if (width == m_contentWidth) return;
+    m_contentWidth = width;
+    updateGeometry();
+}
+
 // ---------------------------------------------------------------- the page
 
 TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Texts& texts, const char* objectName,
@@ -92,7 +109,7 @@ TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Te
     m_form.SetTransactionDialogs(&m_dialogs);
 
     m_model = new TransactionListModel(form, this);
-    m_list = new QTreeView(this);
+    m_list = new TransactionListView(this);
     m_list->setObjectName(QStringLiteral("transactions"));
     m_list->setAccessibleName(QString::fromUtf8(texts.caption));
     m_list->setRootIsDecorated(false);
@@ -109,6 +126,7 @@ TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Te
     m_list->header()->setSectionsClickable(false);
     m_list->header()->setStretchLastSection(false);
     m_list->installEventFilter(this);
+    FitColumns();
 
     auto* buttons = new QVBoxLayout;
     if (texts.newTip != nullptr) {
@@ -149,6 +167,19 @@ QBoxLayout* TransactionPageWidget::TakeListRow() { return std::exchange(m_listRo
 void TransactionPageWidget::Load() {
     ShowList();
     FitColumns();
+    // The list learns its width when the page is laid out for showing.
+    m_widenPending = true;
+}
+
+void TransactionPageWidget::WidenWindowToColumns() {
+    QWidget* top = window();
+    const int missing = m_list->sizeHint().width() - m_list->width();
+    if (top == this || missing <= 0) return;
+    int wanted = top->width() + missing;
+    // Never wider than the screen: a horizontal scroll bar is better than a window one cannot grasp.
+    if (const QScreen* screen = top->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() - (top->frameGeometry().width() - top->width()));
+    if (top->width() < wanted) top->resize(wanted, top->height());
 }
 
 void TransactionPageWidget::OnSheetChange(SheetChange) {
@@ -194,27 +225,33 @@ void TransactionPageWidget::UpdateButtons() {
 }
 
 void TransactionPageWidget::FitColumns() {
-    // The stored widths stand, unless a heading or the figures of the first and the closing rows would not
-    // fit in them.
+    // The stored widths stand, unless a heading or the widest figures would not fit in them.
     const std::vector<int> widths = ReadPageColumnWidths(tw::Registry(), m_form.ColumnsSection(), m_form.ColumnsDefault());
     const QFontMetrics metrics = m_list->fontMetrics();
-    const int padding = metrics.averageCharWidth() * 3;
+    const int padding = metrics.averageCharWidth() * 2;
     const int icon = m_list->iconSize().isValid() ? m_list->iconSize().width() : metrics.height();
-    const int rows = m_form.RowCount();
+    int total = 0;
     for (int c = 0; c < m_form.ColumnCount(); ++c) {
         int needed = metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        for (int r : {0, rows - 3, rows - 2, rows - 1}) {
-            if (r < 0 || r >= rows) continue;
-            int text = metrics.horizontalAdvance(QString::fromStdString(m_form.CellText(r, c)));
+        for (const std::string& sample : m_form.WidthSamples(c)) {
+            int text = metrics.horizontalAdvance(QString::fromStdString(sample));
             if (c == 0) text += icon + metrics.averageCharWidth();
             needed = std::max(needed, text);
         }
         const int stored = c < static_cast<int>(widths.size()) ? widths[static_cast<size_t>(c)] : 0;
-        m_list->setColumnWidth(c, std::max(stored, needed + padding));
+        const int width = std::max(stored, needed + padding);
+        m_list->setColumnWidth(c, width);
+        total += width;
     }
+    // The sheet opens wide enough to show every column.
+    m_list->SetContentWidth(total);
 }
 
 bool TransactionPageWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::Resize && m_widenPending && m_list->isVisible()) {
+        m_widenPending = false;
+        WidenWindowToColumns();
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Delete:

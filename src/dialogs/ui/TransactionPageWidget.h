@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
+#include <QTreeView>
 
 #include "dialogs/TransactionPageForm.h"
 #include "dialogs/ui/ItemPageWidget.h"
@@ -13,7 +14,6 @@
 
 class QBoxLayout;
 class QPushButton;
-class QTreeView;
 
 // The rows of a transaction page's form.
 class TransactionListModel : public QAbstractTableModel {
@@ -32,6 +32,19 @@ public:
 private:
     const TransactionPageForm& m_form;
     QList<QIcon> m_icons;
+};
+
+// The list of a transaction page: as wide as its columns when the sheet asks how large to open.
+class TransactionListView : public QTreeView {
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+    QSize sizeHint() const override;
+    // The columns' widths together.
+    void SetContentWidth(int width);
+
+private:
+    int m_contentWidth = 0;
 };
 
 class TransactionPageWidget : public ItemPageWidget {
@@ -72,12 +85,15 @@ private:
     void ShowSelection();
     void UpdateButtons();
     void FitColumns();
+    // The page's list wants more room than the window gives it on first show: the window grows (up to the
+    // screen's width).
+    void WidenWindowToColumns();
 
     TransactionPageForm& m_form;
     const char* m_caption;
     QtTransactionDialogs m_dialogs{this};
     TransactionListModel* m_model = nullptr;
-    QTreeView* m_list = nullptr;
+    TransactionListView* m_list = nullptr;
     QPushButton* m_new = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_delete = nullptr;
@@ -85,4 +101,5 @@ private:
     QBoxLayout* m_listRow = nullptr;
     unsigned m_shownVersion = 0;
     bool m_showing = false;
+    bool m_widenPending = false;
 };

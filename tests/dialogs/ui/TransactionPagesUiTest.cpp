@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -56,7 +57,6 @@ protected:
         form = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, id, KindOf(*doc.GetItem(id)), -1},
                                                ReadItemSheetValues(*doc.GetItem(id)), start);
         sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
-        sheet->resize(900, 560);
         sheet->show();
         return *sheet;
     }
@@ -185,14 +185,20 @@ TEST_F(TransactionPagesUiTest, EveryPageShowsItsListReadably) {
         EXPECT_EQ(sheet->Tabs()->tabText(sheet->Tabs()->currentIndex()).toStdString(), c.caption);
         QTreeView& list = List();
         EXPECT_EQ(list.model()->rowCount(), c.rows);
-        // Every column at least as wide as its heading and its figures.
+        // Every column as wide as its heading and its cells, and the sheet as wide as the columns.
         const QFontMetrics metrics = list.fontMetrics();
         for (int column = 0; column < list.model()->columnCount(); ++column) {
             const QString heading = list.model()->headerData(column, Qt::Horizontal).toString();
             EXPECT_GE(list.columnWidth(column), metrics.horizontalAdvance(heading)) << heading.toStdString();
-            const QString last = list.model()->index(c.rows - 1, column).data().toString();
-            EXPECT_GE(list.columnWidth(column), metrics.horizontalAdvance(last)) << heading.toStdString();
+            const int icon = column == 0 ? list.iconSize().width() : 0;
+            for (int row = 0; row < c.rows; ++row) {
+                const QString cell = list.model()->index(row, column).data().toString();
+                if (heading == QStringLiteral("Note")) continue;
+                EXPECT_GE(list.columnWidth(column), metrics.horizontalAdvance(cell) + icon) << cell.toStdString();
+            }
         }
+        const int screen = sheet->screen()->availableGeometry().width();
+        if (sheet->frameGeometry().width() < screen) EXPECT_LE(list.header()->length(), list.viewport()->width());
         EXPECT_FALSE(list.model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         for (QPushButton* button : sheet->Tabs()->currentWidget()->findChildren<QPushButton*>())
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();

@@ -37,7 +37,8 @@ QApplication& TestApp() {
     static char name[] = "shell_ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // An offscreen platform given with options (a larger screen to look at wide windows) stays.
+        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* a = new QApplication(argc, argv);
         // TW_TEST_DARK=1 shows the windows in a dark palette, to look at them that way.
         if (!qgetenv("TW_TEST_DARK").isEmpty()) {
