@@ -200,22 +200,10 @@ void TransactionPageWidget::ShowList() {
         // The newest rows and the totals are what a user looks for first.
         m_list->scrollToBottom();
     }
-    ShowSelection();
+    SelectViewRow(*m_list, m_form.SelectedRow());
     m_showing = false;
     UpdateButtons();
     m_list->setFocus();
-}
-
-void TransactionPageWidget::ShowSelection() {
-    const int row = m_form.SelectedRow();
-    QItemSelectionModel* selection = m_list->selectionModel();
-    if (row < 0) {
-        selection->clear();
-        return;
-    }
-    const QModelIndex index = m_model->index(row, 0);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_list->scrollTo(index);
 }
 
 void TransactionPageWidget::UpdateButtons() {

@@ -82,7 +82,6 @@ private:
     template <class Command>
     void Act(Command command);
     void ShowList();
-    void ShowSelection();
     void UpdateButtons();
     void FitColumns();
     // The page's list wants more room than the window gives it on first show: the window grows (up to the

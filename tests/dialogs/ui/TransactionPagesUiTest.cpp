@@ -197,8 +197,10 @@ TEST_F(TransactionPagesUiTest, EveryPageShowsItsListReadably) {
                 EXPECT_GE(list.columnWidth(column), metrics.horizontalAdvance(cell) + icon) << cell.toStdString();
             }
         }
-        const int screen = sheet->screen()->availableGeometry().width();
-        if (sheet->frameGeometry().width() < screen) EXPECT_LE(list.header()->length(), list.viewport()->width());
+        // No column hides behind a scroll bar, unless the window already takes the screen's width.
+        if (sheet->frameGeometry().width() < sheet->screen()->availableGeometry().width()) {
+            EXPECT_LE(list.header()->length(), list.viewport()->width());
+        }
         EXPECT_FALSE(list.model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         for (QPushButton* button : sheet->Tabs()->currentWidget()->findChildren<QPushButton*>())
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
