@@ -16,6 +16,7 @@
 #include "shell/ListUserPort.h"
 #include "shell/PortfolioList.h"
 #include "OffscreenApp.h"
+#include "SilentDialogs.h"
 
 namespace {
 
@@ -24,14 +25,8 @@ constexpr int kTransactions = 10000;
 constexpr int kTemplates = 60;
 
 // Opens the real sheet, paints it and closes it with Cancel; nobody answers anything else.
-class PaintingPort : public IListUserPort {
+class PaintingPort : public SilentDialogs<IListUserPort> {
 public:
-    void ShowMessage(const std::string&, INotifier::Icon) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    IDocumentPrompts::Answer AskSaveChanges(const std::string&) override { return IDocumentPrompts::kNo; }
-    std::string AskOpenPath(const std::string&) override { return {}; }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override { return {}; }
-    bool OpenWebPage(const std::string&) override { return false; }
     bool RunItemSheet(ItemSheetForm& form) override {
         CSKPropertiesSheet sheet(form, this);
         sheet.show();
@@ -43,6 +38,7 @@ public:
     bool RunUpdateDateDialog(UpdateQuotationOnForm&) override { return false; }
     void SetClipboardData(const std::string&, const std::string&, const std::string&) override {}
     std::optional<std::string> ClipboardData(const std::string&) override { return std::nullopt; }
+    bool HasClipboardData(const std::string&) override { return false; }
 };
 
 struct Portfolio {

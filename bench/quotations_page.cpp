@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "shell/UserDialogs.h"
+#include "SilentDialogs.h"
 
 namespace {
 
@@ -46,15 +47,6 @@ std::vector<CKurs> Quotations() {
     return list;
 }
 
-class SilentDialogs : public IUserDialogs {
-public:
-    void ShowMessage(const std::string&, INotifier::Icon) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    IDocumentPrompts::Answer AskSaveChanges(const std::string&) override { return IDocumentPrompts::kCancel; }
-    std::string AskOpenPath(const std::string&) override { return {}; }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override { return {}; }
-    bool OpenWebPage(const std::string&) override { return false; }
-};
 
 // Answers the interval dialog with the older half of the list.
 class FrameDialogs : public IQuotationDialogs {
@@ -84,7 +76,7 @@ struct Fixture {
                                "/bench_quotations_page_" + std::to_string(getpid()) + ".reg";
     CountingViews views;
     std::unique_ptr<CSekuroDoc> doc;
-    SilentDialogs dialogs;
+    SilentDialogs<> dialogs;
     ItemId item = kNoItem;
 
     Fixture() {

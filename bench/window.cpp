@@ -18,22 +18,13 @@
 #include "shell/UserDialogs.h"
 #include "shell/ui/MainFrm.h"
 #include "OffscreenApp.h"
+#include "SilentDialogs.h"
 
 namespace {
 
 constexpr int kItems = 100;
 constexpr int kQuotations = 10000;
 
-// Nobody answers in a benchmark.
-class SilentDialogs : public IUserDialogs {
-public:
-    void ShowMessage(const std::string&, INotifier::Icon) override {}
-    bool AskYesNo(const std::string&) override { return false; }
-    IDocumentPrompts::Answer AskSaveChanges(const std::string&) override { return IDocumentPrompts::kNo; }
-    std::string AskOpenPath(const std::string&) override { return {}; }
-    std::string AskSavePath(const std::string&, const std::string&, const std::string&, bool) override { return {}; }
-    bool OpenWebPage(const std::string&) override { return false; }
-};
 
 struct Setup {
     std::filesystem::path dir;
@@ -70,7 +61,7 @@ Setup& Files() {
 
 struct Window {
     GeneralOptions options;
-    SilentDialogs dialogs;
+    SilentDialogs<> dialogs;
     CSekuroDoc doc;
     std::unique_ptr<CMainFrame> frame;
     Window() {

@@ -137,7 +137,7 @@ TEST_F(ItemSheetWindowTest, AQuotationTypedByHandReachesTheList) {
     });
     frame->ExecuteCommand(32803);
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Please enter a number."});
-    EXPECT_EQ(view->Model().index(view->RowOf(gold), 3).data().toString(), QStringLiteral("1234.50"));
+    EXPECT_EQ(view->Model().index(view->RowOf(gold), view->SectionOfColumn(3)).data().toString(), QStringLiteral("1234.50"));
 }
 
 TEST_F(ItemSheetWindowTest, CtrlDProposesThePreviousWeekday) {

@@ -171,7 +171,7 @@ TEST_F(HistoricalImportUiTest, CtrlROnARowWalksBothPagesAndTheRowShowsTheImporte
     EXPECT_EQ(stored.back().m_dClose, 74.25);
     // The row shows the latest imported close.
     const int row = view->RowOf(basf);
-    const int closeColumn = 3;
+    const int closeColumn = view->SectionOfColumn(3);
     EXPECT_EQ(view->Model().headerData(closeColumn, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(),
               "Last/Close");
     EXPECT_EQ(view->Model().index(row, closeColumn).data().toString().toStdString(), "74.25");
