@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "OffscreenApp.h"
+#include "SilentDialogs.h"
 #include "dialogs/TransactionPageForm.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
-#include "support/FakeDialogs.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Portfolio {
     tw::FixedClock clock{kNow};
     std::filesystem::path dir;
     CSekuroDoc doc;
-    tw::test::FakeDialogs dialogs;
+    SilentDialogs<> dialogs;
     ItemId share = kNoItem;
 
     Portfolio() {
