@@ -24,9 +24,13 @@ CSKInvestPropPage::CSKInvestPropPage(InvestmentPageForm& form, QWidget* parent)
       m_form(form) {
     using namespace text::investment_page;
     auto* transactions = new QGroupBox(Q(kGroupTransactions));
+    transactions->setObjectName(QStringLiteral("transactionsGroup"));
+    transactions->setAccessibleName(Q(kGroupTransactions));
     transactions->setLayout(TakeListRow());
 
     auto* limits = new QGroupBox(Q(kGroupLimits));
+    limits->setObjectName(QStringLiteral("limitsGroup"));
+    limits->setAccessibleName(Q(kGroupLimits));
     auto* grid = new QGridLayout(limits);
     struct Spec {
         InvestmentPageForm::Limit InvestmentPageForm::*limit;
@@ -56,7 +60,9 @@ CSKInvestPropPage::CSKInvestPropPage(InvestmentPageForm& form, QWidget* parent)
         grid->addWidget(c.check, i, 0);
         grid->addWidget(c.edit, i, 1);
     }
-    grid->addWidget(new QLabel(Q(kDeviationAfter)), 2, 2);
+    auto* after = new QLabel(Q(kDeviationAfter));
+    after->setObjectName(QStringLiteral("deviationAfter"));
+    grid->addWidget(after, 2, 2);
     grid->setColumnStretch(3, 1);
 
     auto* layout = new QVBoxLayout(this);
