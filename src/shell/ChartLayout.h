@@ -10,21 +10,14 @@
 
 #include "model/ItemId.h"
 #include "platform/DateTime.h"
+#include "platform/Rect.h"
 #include "shell/ChartCanvas.h"
 
 class CSekuro;
 
 namespace chart {
 
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using Rect = tw::Rect;
 
 // The colours that belong to no item. The defaults are those of paper; the window passes colours that
 // suit its palette.

@@ -154,6 +154,9 @@ bool ChartViewState::ZoomOut() {
 }
 
 int ChartViewState::QuotationToDisplay() const {
+    // The sheet opens on the list's focused item: a quotation of another item shown alone (the focused row
+    // deselected) would select a foreign index there.
+    if (!IsSingle() || m_items.front() != m_current) return -1;
     const auto& p = m_layout.points;
     if (const int cursor = ValidCursorPoint(); cursor >= 0) return p[static_cast<size_t>(cursor)].index;
     if (m_anchor >= 0 && m_anchor < static_cast<int>(p.size())) return p[static_cast<size_t>(m_anchor)].index;

@@ -77,7 +77,7 @@ public:
     // Shows the item's whole history again (the limits are switched off, their dates kept).
     bool ZoomOut();
     // The list index of the quotation to open in the item sheet: the one under the cursor, else the
-    // interval's anchor, else -1 for none.
+    // interval's anchor, else -1 for none (also when the chart does not show the focused item alone).
     int QuotationToDisplay() const;
 
 private:

@@ -4,17 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/Rect.h"
 #include "platform/Registry.h"
 
 // The frame's rectangle in screen coordinates, as "MainWindow"/"Dimensions" holds it.
-struct WindowRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
+using WindowRect = tw::Rect;
 
 // "left,top,right,bottom" as four base-10 integers. Anything else (fewer numbers, junk, a text longer
 // than 255 characters, an empty or inverted rectangle) is no placement: the window keeps its default.

@@ -137,6 +137,8 @@ void CPortfolioList::ShowItemProperties(int page, int param) {
 }
 
 void CPortfolioList::InsertNewItem() {
+    // Without a sheet to show, the new item would stay behind unedited and unconfirmed.
+    if (m_port == nullptr) return;
     const Color colour = NewItemColors()[m_random() % NewItemColors().size()];
     const ItemSheetValues v = NewItemValues(colour, tw::GetClock().Now());
     const ItemId id =

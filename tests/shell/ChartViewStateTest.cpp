@@ -154,6 +154,11 @@ TEST_F(ChartViewStateTest, DisplayQuotationsOpensTheCursorsOrTheAnchorsQuotation
     EXPECT_EQ(state.QuotationToDisplay(), 5) << "the anchor, one further in the list";
     state.Hover(X(8));
     EXPECT_EQ(state.QuotationToDisplay(), 9);
+
+    // The sheet opens on the focused item: another item's quotation index means nothing there.
+    Show({share}, other);
+    state.Hover(X(8));
+    EXPECT_EQ(state.QuotationToDisplay(), -1);
 }
 
 TEST_F(ChartViewStateTest, ZoomingLimitsTheItemsChartAndZoomingOutSwitchesTheLimitsOff) {

@@ -402,6 +402,11 @@ TEST_F(ItemCommandsTest, InsertGivesTheDefaultsAndCancelTakesTheItemAway) {
     port.onSheet = [](ItemSheetForm&) { return false; };
     list->OnCommand(cmd::kInsertItem);
     EXPECT_EQ(doc.GetItemCount(), count + 1);
+
+    // A list with nobody to show the sheet to creates nothing.
+    list->SetUserPort(nullptr);
+    list->OnCommand(cmd::kInsertItem);
+    EXPECT_EQ(doc.GetItemCount(), count + 1);
 }
 
 TEST_F(ItemCommandsTest, AQuotationAddedByHandReachesTheListAndTheFile) {

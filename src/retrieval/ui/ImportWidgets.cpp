@@ -46,9 +46,14 @@ DateRange NewDateRange() {
 }
 
 QDialogButtonBox* NewOkCancel(QDialog& dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    using namespace text::import;
+    // The texts come from the string table, so that screen readers and the other dialogs say the same.
+    auto* buttons = new QDialogButtonBox;
+    buttons->setObjectName(QStringLiteral("buttons"));
+    QPushButton* ok = NewButton(kOk, "okButton");
+    ok->setDefault(true);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(NewButton(kCancel, "cancelButton"), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;

@@ -239,10 +239,14 @@ void CGraphView::ShowContextMenu(const QPoint& globalPos) {
     std::unique_ptr<QMenu> menu =
         m_frame->CreatePopupMenu(m_state.IsSingle() ? tw::ChartItemMenu() : tw::ChartComparisonMenu());
     menu->setObjectName(QStringLiteral("chartMenu"));
-    // "Display quotations" from here opens the quotation under the cursor.
+    // "Display quotations" from here opens the quotation under the cursor as the menu opened: on its way
+    // to the menu the mouse leaves the chart, which takes the cursor away.
     if (QAction* display = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(cmd::kDisplayQuotations))) {
         disconnect(display, &QAction::triggered, nullptr, nullptr);
-        connect(display, &QAction::triggered, this, &CGraphView::OnDisplayQuotations);
+        const int quotation = m_state.QuotationToDisplay();
+        connect(display, &QAction::triggered, this, [this, quotation] {
+            if (m_frame) m_frame->ShowQuotations(quotation);
+        });
     }
     menu->exec(globalPos);
 }

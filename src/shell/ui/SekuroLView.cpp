@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrinter>
 
 #include <algorithm>
 
@@ -275,11 +276,14 @@ void CSekuroLView::Print(int command) {
     const GraphViewSettings settings = chart ? chart->ComparisonSettings() : GraphViewSettings{};
     const chart::PrintJob job = chart::MakePrintJob(m_doc, m_list.ChartSelection(), settings.Frame(), tw::GetClock().Now());
     PrintSettings& printing = m_frame->Printing();
+    QPrinter& printer = printing.Printer();
+    // The shared printer keeps the page range of the last print dialog; the preview and printing without
+    // the dialog show the whole job.
+    if (command != cmd::kFilePrint) printer.setPrintRange(QPrinter::AllPages);
     if (command == cmd::kFilePrintPreview) {
-        printing.RunPreview(this, [&job](QPrinter& printer) { PrintChartPages(printer, job); });
+        printing.RunPreview(this, [&job](QPrinter& preview) { PrintChartPages(preview, job); });
         return;
     }
-    QPrinter& printer = printing.Printer();
     if (command == cmd::kFilePrint && !printing.RunPrintDialog(this, ChartPageCount(printer, job))) return;
     if (!PrintChartPages(printer, job)) m_dialogs->ShowMessage(tw::LoadString(61070), INotifier::kExclamation);
 }

@@ -16,6 +16,7 @@
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/SekuroLView.h"
+#include "support/FigureItems.h"
 
 namespace {
 
@@ -125,9 +126,19 @@ TEST_F(ItemSheetWindowTest, AClosingMainWindowCancelsTheSheetAndLeavesTheItem) {
 }
 
 TEST_F(ItemSheetWindowTest, AQuotationTypedByHandReachesTheList) {
+    tw::test::FiguresClock noon;  // Saturday 2024-06-15 12:00
     const ItemId gold = Find("Gold");
     view->SelectItems({gold});
     WhenOpen<CDlgKurs>([](CDlgKurs& dialog) {
+        auto* date = dialog.findChild<QDateEdit*>(QStringLiteral("date"));
+        auto* time = dialog.findChild<QTimeEdit*>(QStringLiteral("time"));
+        EXPECT_EQ(date->date(), QDate(2024, 6, 15));
+        EXPECT_EQ(time->time(), QTime(12, 0, 0));
+        // Another day is quoted at the evening close; back on today, the current full hour.
+        date->setDate(QDate(2024, 6, 14));
+        EXPECT_EQ(time->time(), QTime(20, 0, 0));
+        date->setDate(QDate(2024, 6, 15));
+        EXPECT_EQ(time->time(), QTime(12, 0, 0));
         dialog.findChild<QLineEdit*>(QStringLiteral("close"))->setText(QStringLiteral("abc"));
         dialog.accept();  // not a number: the dialog stays
         EXPECT_TRUE(dialog.isVisible());

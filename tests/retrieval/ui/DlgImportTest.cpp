@@ -4,6 +4,7 @@
 // dialog hands back the time frame the user leaves.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -36,6 +37,19 @@ T* Find(QWidget& dialog, const char* name) {
     T* widget = dialog.findChild<T*>(QString::fromUtf8(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
+}
+
+// Every control a user can reach has a name for the tests and one for screen readers.
+void ExpectNamedControls(QWidget& dialog) {
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w) ||
+                             qobject_cast<QPlainTextEdit*>(w);
+        if (!control || qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QDateEdit*>(w->parentWidget()))
+            continue;
+        EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    }
 }
 
 class DlgImportTest : public ::testing::Test {
@@ -95,6 +109,7 @@ TEST_F(DlgImportTest, TheSourcePageEnablesWhatTheSourceNeeds) {
         EXPECT_FALSE(Find(dialog, "backButton")->isEnabled());
         EXPECT_FALSE(Find<QLineEdit>(dialog, "filePathEdit")->isEnabled());
         tw::test::MaybeGrab(dialog, "import-source");
+        ExpectNamedControls(dialog);
         Find<QRadioButton>(dialog, "localSource")->click();
         EXPECT_TRUE(Find<QLineEdit>(dialog, "filePathEdit")->isEnabled());
         EXPECT_TRUE(Find(dialog, "filePathButton")->isEnabled());
@@ -149,6 +164,7 @@ TEST_F(DlgImportTest, AFailedLoadStaysOnTheFirstStepAndBackLeavesThePage) {
         EXPECT_TRUE(Find(dialog, "viewTextButton")->isEnabled());
         EXPECT_EQ(Status(dialog), "The file has been successfully loaded.\nPress \"Next\" to import quotations.");
         tw::test::MaybeGrab(dialog, "import-page-loaded");
+        ExpectNamedControls(dialog);
 
         Find(dialog, "backButton")->click();  // to the first step
         EXPECT_TRUE(start->isVisible());
@@ -167,6 +183,7 @@ TEST_F(DlgImportTest, TheTemplateNameDialogRefusesANameTheStoreRefuses) {
     bool refused = false;
     QTimer::singleShot(0, &dialog, [&] {
         tw::test::MaybeGrab(dialog, "import-save-as");
+        ExpectNamedControls(dialog);
         QTimer::singleShot(0, &dialog, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             refused = box != nullptr && box->text().contains(QStringLiteral("cannot be the name of a template"));
@@ -194,6 +211,7 @@ TEST_F(DlgImportTest, TheFoundQuotationsDialogHandsBackTheTimeFrame) {
             ASSERT_NE(dialog, nullptr);
             count = Find<QLabel>(*dialog, "countText")->text().toStdString();
             if (ok) tw::test::MaybeGrab(*dialog, "import-found-quotations");
+            ExpectNamedControls(*dialog);
             Find<QDateEdit>(*dialog, "endDate")->setDate(QDate(2015, 1, 31));
             Find(*dialog, ok ? "okButton" : "cancelButton")->click();
         });

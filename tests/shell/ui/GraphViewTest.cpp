@@ -10,16 +10,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QAbstractPrintDialog>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 #include <QFile>
 #include <QPrinter>
 
 #include <cmath>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
@@ -146,6 +149,10 @@ TEST_F(GraphViewTest, TheChartFollowsTheListsSelection) {
     EXPECT_EQ(chart->State().Points().size(), 900u);
     EXPECT_TRUE(frame->IsItemInChart(allianz));
     tw::test::MaybeGrab(*frame, "chart_single");
+    // The read-out of the point under the mouse stands in the status bar.
+    Mouse(QEvent::MouseMove, X(500), Qt::NoButton);
+    EXPECT_EQ(Message().toStdString(), chart::CursorText(chart->State().Points()[500]));
+    tw::test::MaybeGrab(*frame, "chart_cursor");
 
     // The item's own settings: values at every point, nominal axis, a time frame of its own.
     CSekuro* item = doc.GetItem(allianz);
@@ -303,6 +310,54 @@ TEST_F(GraphViewTest, PrintPreviewRendersTheChartAndTheItemListPages) {
     EXPECT_EQ(pages, 1);
 }
 
+TEST_F(GraphViewTest, PrintCommandsFromTheFramePrintTheListsChartSelectionWhileTheChartHasTheFocus) {
+    list->SelectItems(Ordinary());
+    chart->setFocus();
+    QPrinter& printer = frame->Printing().Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string path = registry.Folder().File("frame.pdf");
+    printer.setOutputFileName(QString::fromStdString(path));
+    const chart::PrintJob job = chart::MakePrintJob(doc, Ordinary(), {}, tw::test::FiguresNow());
+    const int pages = ChartPageCount(printer, job);
+    ASSERT_GE(pages, 2);
+    const auto printedPages = [&path] {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count("/Type /Page\n")) : -1;
+    };
+
+    // Print: the print dialog offers the job's pages; cancelling it prints nothing.
+    int offered = 0;
+    QTimer::singleShot(0, frame.get(), [&offered] {
+        auto* dialog = qobject_cast<QAbstractPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        offered = dialog->maxPage();
+        dialog->reject();
+    });
+    frame->ExecuteCommand(cmd::kFilePrint);
+    EXPECT_EQ(offered, pages);
+    EXPECT_EQ(printedPages(), -1);
+
+    // Printing without the dialog, and the preview, show the whole job, whatever range the last print
+    // dialog chose.
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 2);
+    frame->ExecuteCommand(cmd::kFilePrintDirect);
+    EXPECT_EQ(printedPages(), pages);
+    EXPECT_TRUE(dialogs.messages.empty());
+    printer.setPrintRange(QPrinter::PageRange);
+    int previewed = 0;
+    QTimer::singleShot(0, frame.get(), [&previewed] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        tw::test::PumpUntil([preview] { return preview->pageCount() > 0; });
+        previewed = preview->pageCount();
+        dialog->reject();
+    });
+    frame->ExecuteCommand(cmd::kFilePrintPreview);
+    EXPECT_EQ(previewed, pages);
+}
+
 TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
     const chart::PrintJob job = chart::MakePrintJob(doc, Ordinary(), {}, tw::test::FiguresNow());
     QPrinter printer(QPrinter::HighResolution);
@@ -329,20 +384,65 @@ TEST_F(GraphViewTest, PrintingPrintsThePagesOfTheChosenRange) {
 TEST_F(GraphViewTest, DisplayQuotationsOpensTheSheetOnTheQuotationUnderTheCursorOrOnNone) {
     list->SelectItems({allianz});
     Paint();
-    const auto selectedRowOfSheet = [this] {
-        int row = -2;
-        QTimer::singleShot(0, frame.get(), [&row] {
+    struct Opened {
+        int selectRow = -2;
+        bool onQuotationsPage = false;
+        QString selectedDate;  // the date cell of the page's selected row
+    };
+    // Runs `open` and reads the sheet it opens on the item's Quotations page.
+    const auto sheetOpenedBy = [this](const std::function<void()>& open) {
+        Opened o;
+        QTimer::singleShot(0, frame.get(), [&o] {
             auto* sheet = qobject_cast<CSKPropertiesSheet*>(QApplication::activeModalWidget());
             ASSERT_TRUE(sheet);
-            row = sheet->Form().Context().selectRow;
+            o.selectRow = sheet->Form().Context().selectRow;
+            auto* quotations = sheet->findChild<QTreeView*>(QStringLiteral("quotations"));
+            o.onQuotationsPage = quotations != nullptr && quotations->isVisible();
+            if (quotations != nullptr && quotations->currentIndex().isValid())
+                o.selectedDate = quotations->currentIndex().siblingAtColumn(0).data().toString();
             sheet->reject();
         });
-        chart->OnDisplayQuotations();
-        return row;
+        open();
+        return o;
     };
-    EXPECT_EQ(selectedRowOfSheet(), -1) << "no cursor and no interval: no quotation";
+    const auto dateOf = [this](int point) {
+        return QString::fromStdString(chart->State().Points()[static_cast<size_t>(point)].date.Format("%c"));
+    };
+
+    const Opened none = sheetOpenedBy([this] { chart->OnDisplayQuotations(); });
+    EXPECT_EQ(none.selectRow, -1) << "no cursor and no interval: no quotation";
+    EXPECT_TRUE(none.onQuotationsPage);
+
+    // A double click opens the quotation under the mouse.
     Mouse(QEvent::MouseMove, X(42), Qt::NoButton);
-    EXPECT_EQ(selectedRowOfSheet(), chart->State().Points()[42].index);
+    const Opened clicked = sheetOpenedBy([this] {
+        const QPointF at(X(42), chart->height() / 2);
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, chart->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    });
+    EXPECT_EQ(clicked.selectRow, chart->State().Points()[42].index);
+    EXPECT_TRUE(clicked.onQuotationsPage);
+    EXPECT_EQ(clicked.selectedDate, dateOf(42));
+
+    // The popup's entry does the same for the quotation under the cursor.
+    Mouse(QEvent::MouseMove, X(300), Qt::NoButton);
+    Opened popup;
+    QTimer::singleShot(0, frame.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* display = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(cmd::kDisplayQuotations));
+        ASSERT_TRUE(display);
+        // On its way to the menu the mouse leaves the chart.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chart, &leave);
+        menu->close();
+        popup = sheetOpenedBy([display] { display->trigger(); });
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(X(300), 50), chart->mapToGlobal(QPoint(X(300), 50)));
+    QApplication::sendEvent(chart, &event);
+    EXPECT_EQ(popup.selectRow, chart->State().Points()[300].index);
+    EXPECT_EQ(popup.selectedDate, dateOf(300));
 }
 
 }  // namespace

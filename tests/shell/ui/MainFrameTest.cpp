@@ -240,6 +240,14 @@ TEST_F(MainFrameTest, SavingOverAFileChangedByAnotherProgramAsksAndNoKeepsIt) {
     EXPECT_EQ(dialogs.questions[0].rfind("depot.tkw was changed by another program", 0), 0u) << dialogs.questions[0];
     EXPECT_EQ(tw::test::ScratchFolder::Read(portfolio), theirs);
     EXPECT_TRUE(doc.IsModified());
+
+    // The save after an automatic update asks the same.
+    options.AutoSaveAfterAutoUpdate = 1;
+    Announce(1);
+    EndJob(DOWNLOAD_FINISHED);
+    ASSERT_EQ(dialogs.questions.size(), 2u) << "the auto-save asks too";
+    EXPECT_EQ(dialogs.questions[1], dialogs.questions[0]);
+    EXPECT_EQ(tw::test::ScratchFolder::Read(portfolio), theirs);
 }
 
 TEST_F(MainFrameTest, ARecentFileThatIsGoneLeavesTheMenuForGood) {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 
@@ -311,9 +312,11 @@ struct ShownMenu {
     QString name;
     QStringList entries;
     QPoint at;
+    // Qt moves a menu that would run off the screen (the offscreen screen is small at a large scale).
+    bool fitWhereAsked = true;
 };
 
-ShownMenu CaptureMenu(const std::function<void()>& open) {
+ShownMenu CaptureMenu(const std::function<void()>& open, const QPoint& asked = {}) {
     ShownMenu shown;
     QTimer poll;
     poll.setInterval(0);
@@ -322,6 +325,7 @@ ShownMenu CaptureMenu(const std::function<void()>& open) {
         if (menu == nullptr) return;
         shown.name = menu->objectName();
         shown.at = menu->pos();
+        shown.fitWhereAsked = menu->screen()->availableGeometry().contains(QRect(asked, menu->size()));
         for (const QAction* a : menu->actions())
             if (!a->isSeparator()) shown.entries << a->text();
         tw::test::MaybeGrab(*menu, shown.name.toStdString());
@@ -342,15 +346,19 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
 
     // A right click on a row: the item menu, where the mouse is.
     const QPoint onRow = view->viewport()->mapToGlobal(cell.center());
-    ShownMenu menu = CaptureMenu([&] {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), onRow);
-        QApplication::sendEvent(view->viewport(), &event);
-    });
+    ShownMenu menu = CaptureMenu(
+        [&] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), onRow);
+            QApplication::sendEvent(view->viewport(), &event);
+        },
+        onRow);
     EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
     ASSERT_FALSE(menu.entries.isEmpty());
     EXPECT_EQ(menu.entries.front(), QStringLiteral("&Cut"));
     EXPECT_EQ(menu.entries.back(), QStringLiteral("&Properties"));
-    EXPECT_EQ(menu.at, onRow);
+    if (menu.fitWhereAsked) {
+        EXPECT_EQ(menu.at, onRow);
+    }
 
     // A right click on the header: the columns.
     QHeaderView* header = view->horizontalHeader();
@@ -366,11 +374,14 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
     const QRect rowGlobal(view->viewport()->mapToGlobal(cell.topLeft()), cell.size());
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
         SCOPED_TRACE(key);
-        menu = CaptureMenu([&, key = key, modifiers = modifiers] {
-            QKeyEvent press(QEvent::KeyPress, key, modifiers);
-            QApplication::sendEvent(view, &press);
-        });
+        menu = CaptureMenu(
+            [&, key = key, modifiers = modifiers] {
+                QKeyEvent press(QEvent::KeyPress, key, modifiers);
+                QApplication::sendEvent(view, &press);
+            },
+            rowGlobal.bottomLeft());
         EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+        if (!menu.fitWhereAsked) continue;
         EXPECT_GE(menu.at.y(), rowGlobal.top());
         EXPECT_LE(menu.at.y(), rowGlobal.bottom() + 1);
     }
