@@ -47,3 +47,12 @@ std::vector<int> ReadPageColumnWidths(const tw::RegistryStore& store, const std:
     return ParsePageColumnWidths(store.GetStringOr(tw::RegPath::Root().Child(section), "Columns", defaults),
                                  defaults);
 }
+
+std::string CutCellText(std::string text) {
+    constexpr size_t kMaxCellText = 255;
+    if (text.size() <= kMaxCellText) return text;
+    size_t end = kMaxCellText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}

@@ -1,4 +1,6 @@
-// The column widths of an item page's list. They come from the value "Columns" of the page's own settings
+// The columns of an item page's list: their widths and how long a cell's text may be.
+//
+// The widths come from the value "Columns" of the page's own settings
 // section, which the program reads but never writes: someone who wants other widths puts them there.
 #pragma once
 
@@ -16,3 +18,6 @@ std::vector<int> ParsePageColumnWidths(const std::string& stored, const std::str
 // The widths stored under `section` (below the program's key), or `defaults` when there are none.
 std::vector<int> ReadPageColumnWidths(const tw::RegistryStore& store, const std::string& section,
                                       const std::string& defaults);
+
+// A cell's text cut to the longest a list cell shows (255 bytes), at a character's start, never inside one.
+std::string CutCellText(std::string text);

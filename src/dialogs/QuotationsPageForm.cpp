@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/PageColumns.h"
 #include "model/GeneralOptions.h"
 #include "model/ItemFormulaParser.h"
 #include "model/NumberFormat.h"
@@ -14,17 +15,6 @@
 #include "shell/UserDialogs.h"
 
 namespace {
-
-// The longest cell text; longer numbers are cut (at a character's start, never inside one).
-constexpr size_t kMaxCellText = 255;
-
-std::string Cut(std::string text) {
-    if (text.size() <= kMaxCellText) return text;
-    size_t end = kMaxCellText;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
 
 std::string Trimmed(const std::string& text) {
     const char* blanks = " \t\r\n\v\f";
@@ -79,11 +69,11 @@ std::string QuotationsPageForm::CellText(int row, int column) const {
             const std::string text = k.m_date.Format("%c");
             return later ? "(" + text + ")" : text;
         }
-        case kClose: return Cut(FormatNumberGrouped("%3.4lf", k.m_dClose));
-        case kOpen: return Cut(FormatNumberGrouped("%3.4lf", k.m_dOpen));
-        case kLow: return Cut(FormatNumberGrouped("%3.4lf", k.m_dLow));
-        case kHigh: return Cut(FormatNumberGrouped("%3.4lf", k.m_dHigh));
-        case kVolume: return Cut(FormatNumberGrouped("%3.0lf", k.m_dVolume));
+        case kClose: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dClose));
+        case kOpen: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dOpen));
+        case kLow: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dLow));
+        case kHigh: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dHigh));
+        case kVolume: return CutCellText(FormatNumberGrouped("%3.0lf", k.m_dVolume));
         default: return {};
     }
 }

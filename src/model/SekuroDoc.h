@@ -185,10 +185,14 @@ public:
     int ReplaceQuotationAt(ItemId id, int index, const CKurs& quotation);
 
     int AddTransaction(ItemId id, const CTransaction& transaction);
+    // False, with nothing marked or refreshed, when the index holds no transaction.
     bool DeleteTransactionAt(ItemId id, int index);
     int ReplaceTransactionAt(ItemId id, int index, const CTransaction& transaction);
     // Empties every transaction list, rebuilds the cash balance and the investment history once.
     void DeleteAllTransactions();
+    // Empties the item's transaction list with one rebuild and one refresh; the mirrors in the cash account
+    // stay. False, with nothing marked, for an item without transactions.
+    bool DeleteAllTransactions(ItemId id);
 
     // ================================================================ transaction rules
     // Creates every due instance of the item's recurring transactions, each mirrored in the cash account

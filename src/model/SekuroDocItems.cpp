@@ -324,9 +324,9 @@ bool CSekuroDoc::DeleteTransactionAt(ItemId id, int index) {
     std::lock_guard lock(m_mutexItems);
     CSekuro* item = FindItemLocked(id);
     if (item == nullptr) return false;
-    const bool deleted = item->DeleteTransactionAt(index);
+    if (!item->DeleteTransactionAt(index)) return false;
     AfterTransactionChange(id, *item, false);
-    return deleted;
+    return true;
 }
 
 int CSekuroDoc::ReplaceTransactionAt(ItemId id, int index, const CTransaction& transaction) {
@@ -357,6 +357,19 @@ void CSekuroDoc::DeleteAllTransactions() {
     }
     if (any) UpdateSumInvestValue();
     SetModifiedAndRefresh();
+}
+
+bool CSekuroDoc::DeleteAllTransactions(ItemId id) {
+    MessageScope scope(*this);
+    std::lock_guard history(m_csHistory);
+    std::lock_guard lock(m_mutexItems);
+    CSekuro* item = FindItemLocked(id);
+    if (item == nullptr || item->IsTransactionListEmpty()) return false;
+    Log::Write(LogLevel::Debug, kModule, "Deleting all %i transactions of '%s'", item->GetTransactionCount(),
+               item->m_strName.c_str());
+    item->UpdateReplaceTransactionList({});
+    AfterTransactionChange(id, *item, false);
+    return true;
 }
 
 // ---------------------------------------------------------------- transaction rules

@@ -238,6 +238,62 @@ TEST_F(SekuroDocItemsTest, DeleteAllTransactionsEmptiesEveryListAndRefreshesOnce
     EXPECT_EQ(views.updates, (std::vector<FakeViews::Update>{{kNoItem, true}}));
 }
 
+TEST_F(SekuroDocItemsTest, DeletingNothingLeavesThePortfolioUnmodified) {
+    const ItemId id = Add("X");
+    const ItemId empty = Add("empty");
+    Doc().AddTransaction(id, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 5, 0));
+    const ItemId gone = Add("gone");
+    Doc().DeleteItem(gone);
+    struct Case {
+        const char* name;
+        std::function<bool(CSekuroDoc&)> op;
+    };
+    const std::vector<Case> cases = {
+        {"one past the last transaction", [&](CSekuroDoc& d) { return d.DeleteTransactionAt(id, 1); }},
+        {"a negative index", [&](CSekuroDoc& d) { return d.DeleteTransactionAt(id, -1); }},
+        {"an item that has gone", [&](CSekuroDoc& d) { return d.DeleteTransactionAt(gone, 0); }},
+        {"all of an item without transactions", [&](CSekuroDoc& d) { return d.DeleteAllTransactions(empty); }},
+        {"all of an item that has gone", [&](CSekuroDoc& d) { return d.DeleteAllTransactions(gone); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().SetModifiedFlag(false);
+        views.updates.clear();
+        EXPECT_FALSE(c.op(Doc()));
+        EXPECT_FALSE(Doc().IsModified());
+        EXPECT_TRUE(views.updates.empty());
+    }
+    EXPECT_EQ(Item(id).GetTransactionCount(), 1);
+}
+
+TEST_F(SekuroDocItemsTest, DeleteAllTransactionsOfOneItemKeepsTheMirrorsAndTheOtherItems) {
+    const ItemId a = Add("A");
+    const ItemId b = Add("B");
+    for (int day = 4; day <= 8; ++day) {
+        const CTransaction buy = Tx(CTransaction::kBuy, DateTime(2021, 1, day), 10, 5, 0);
+        Doc().AddTransaction(a, buy);
+        Doc().AddCashAccountTransaction(buy, "A", false);
+    }
+    Doc().AddTransaction(b, Tx(CTransaction::kBuy, DateTime(2021, 1, 5), 1, 5, 0));
+    const double balance = Doc().GetCashAccountBalance();
+    Doc().SetModifiedFlag(false);
+    views.updates.clear();
+
+    EXPECT_TRUE(Doc().DeleteAllTransactions(a));
+    EXPECT_TRUE(Item(a).IsTransactionListEmpty());
+    EXPECT_EQ(Item(a).m_dUnitsHeld, 0);
+    EXPECT_EQ(Item(b).GetTransactionCount(), 1);
+    EXPECT_EQ(CashTransactions().size(), 5u);  // the money moved all the same
+    EXPECT_EQ(Doc().GetCashAccountBalance(), balance);
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(views.updates, (std::vector<FakeViews::Update>{{kNoItem, true}}));
+
+    // The cash account's own: its running balance goes with them.
+    EXPECT_TRUE(Doc().DeleteAllTransactions(cash));
+    EXPECT_TRUE(Doc().GetQuotationListCopy(cash).empty());
+    EXPECT_EQ(Doc().GetCashAccountBalance(), 0);
+}
+
 TEST_F(SekuroDocItemsTest, ItemPropertiesAreAppliedAsOneRecord) {
     const ItemId rate = Add("rate");
     const ItemId gone = Add("gone");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/TransactionDialogs.h"
 #include "shell/ListUserPort.h"
 #include "shell/UserDialogs.h"
 
@@ -96,6 +97,24 @@ public:
         return it->second;
     }
     bool HasClipboardData(const std::string& mimeType) override { return clipboard.count(mimeType) != 0; }
+};
+
+// Plays the user of the two transaction dialogs: each answers OK (true) or Cancel; without one, Cancel.
+class FakeTransactionDialogs : public ITransactionDialogs {
+public:
+    std::function<bool(TransactionForm&)> onTransaction;
+    std::function<bool(AccountTransactionForm&)> onAccount;
+    int transactionRuns = 0;
+    int accountRuns = 0;
+
+    bool RunTransactionDialog(TransactionForm& form) override {
+        ++transactionRuns;
+        return onTransaction && onTransaction(form);
+    }
+    bool RunAccountTransactionDialog(AccountTransactionForm& form) override {
+        ++accountRuns;
+        return onAccount && onAccount(form);
+    }
 };
 
 }  // namespace tw::test

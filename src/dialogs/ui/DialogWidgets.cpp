@@ -1,5 +1,6 @@
 #include "dialogs/ui/DialogWidgets.h"
 
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QLocale>
@@ -82,4 +83,15 @@ QPushButton* NewActionButton(const char* text, const char* objectName, const cha
     if (tip != nullptr) button->setToolTip(QString::fromUtf8(tip));
     button->setAutoDefault(false);
     return button;
+}
+
+void SelectViewRow(QAbstractItemView& view, int row) {
+    QItemSelectionModel* selection = view.selectionModel();
+    if (row < 0 || view.model() == nullptr) {
+        if (selection != nullptr) selection->clear();
+        return;
+    }
+    const QModelIndex index = view.model()->index(row, 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.scrollTo(index);
 }

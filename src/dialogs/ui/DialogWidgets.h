@@ -7,6 +7,7 @@
 
 #include "platform/DateTime.h"
 
+class QAbstractItemView;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -35,3 +36,7 @@ QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, 
 // A button of a page or dialog that acts when clicked (never the dialog's default button); its accessible
 // name is its text without mnemonics and line breaks, `tip` (may be null) its tooltip.
 QPushButton* NewActionButton(const char* text, const char* objectName, const char* tip, QWidget* parent = nullptr);
+
+// Selects row `row` of a list (the whole row, which becomes the current one) and scrolls it into view; -1
+// clears the selection.
+void SelectViewRow(QAbstractItemView& view, int row);

@@ -196,22 +196,10 @@ void CSKKursPropPage::ShowList() {
         m_shownVersion = m_form.ListVersion();
         m_model->Reset();
     }
-    ShowSelection();
+    SelectViewRow(*m_list, m_form.SelectedRow());
     m_showing = false;
     UpdateButtons();
     m_list->setFocus();
-}
-
-void CSKKursPropPage::ShowSelection() {
-    const int row = m_form.SelectedRow();
-    QItemSelectionModel* selection = m_list->selectionModel();
-    if (row < 0) {
-        selection->clear();
-        return;
-    }
-    const QModelIndex index = m_model->index(row, 0);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_list->scrollTo(index);
 }
 
 void CSKKursPropPage::UpdateButtons() {

@@ -67,7 +67,6 @@ private:
     template <class Command>
     void Act(Command command);
     void ShowList();
-    void ShowSelection();
     void UpdateButtons();
     void FitColumns();
     // Rising and falling rows in colours readable on the list's background.

@@ -24,6 +24,7 @@
 
 namespace {
 
+using tw::test::OnNextModal;
 using Field = TransactionFormBase::Field;
 
 template <class T>
@@ -38,15 +39,6 @@ std::string Text(QLineEdit* edit) { return edit->text().toStdString(); }
 void PressEnter(QWidget* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-}
-
-// Runs `act` on the modal dialog that the next call opens, once its event loop runs.
-void OnNextModal(std::function<void(QDialog&)> act) {
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(*dialog);
-    });
 }
 
 // Shows the dialog as the active window, so that focus moves between its fields as a user moves it.

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QPixmap>
@@ -36,7 +37,8 @@ QApplication& TestApp() {
     static char name[] = "shell_ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // An offscreen platform given with options (a larger screen to look at wide windows) stays.
+        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* a = new QApplication(argc, argv);
         // TW_TEST_DARK=1 shows the windows in a dark palette, to look at them that way.
         if (!qgetenv("TW_TEST_DARK").isEmpty()) {
@@ -140,6 +142,14 @@ bool LogCapture::Contains(const std::string& part) const {
 std::vector<std::string> LogCapture::Lines() const {
     std::lock_guard<std::mutex> lock(m_store->mutex);
     return m_store->lines;
+}
+
+void OnNextModal(std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
 }
 
 ModalScript::ModalScript(std::map<QString, std::function<void(QDialog&)>> steps) : m_steps(std::move(steps)) {

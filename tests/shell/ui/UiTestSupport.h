@@ -29,6 +29,7 @@
 
 class CMainFrame;
 class CSekuroLView;
+class QDialog;
 
 namespace tw::test {
 
@@ -88,6 +89,9 @@ T* Child(QWidget& parent, const char* objectName) {
     EXPECT_NE(child, nullptr) << objectName;
     return child;
 }
+
+// Runs `act` on the modal dialog that the next call opens, once its event loop runs.
+void OnNextModal(std::function<void(QDialog&)> act);
 
 // Plays the user in modal windows: runs the step of each modal dialog, by its object name, once it comes up
 // (a window without a step is a test failure and is cancelled). `seen` lists the windows in order.

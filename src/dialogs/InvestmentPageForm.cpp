@@ -1,0 +1,253 @@
+#include "dialogs/InvestmentPageForm.h"
+
+#include <cmath>
+
+#include "dialogs/QuotationDialogs.h"
+#include "dialogs/TransactionDialogs.h"
+#include "model/GeneralOptions.h"
+#include "model/SekuroDoc.h"
+#include "platform/Clock.h"
+#include "resources/Strings.h"
+#include "resources/TransactionPageTexts.h"
+
+namespace {
+
+using Source = TransactionPageColumn::Source;
+using namespace text::transaction_pages;
+
+constexpr TransactionPageColumn kColumns[] = {
+    {kTransaction, Source::kLabel},
+    {kDate, Source::kDate},
+    {kNote, Source::kNote},
+    {kUnits, Source::kNumber, InvestmentPageForm::kUnits, "%4.2lf"},
+    {kQuotation, Source::kNumber, InvestmentPageForm::kQuotation, "%4.2lf"},
+    {kTaxes, Source::kNumber, InvestmentPageForm::kTaxes, "%4.2lf"},
+    {kVolume, Source::kNumber, InvestmentPageForm::kVolume, "%+4.2lf"},
+    {kTransResult, Source::kNumber, InvestmentPageForm::kTransResult, "%+4.2lf%%"},
+    {kInvestResult, Source::kNumber, InvestmentPageForm::kInvestResult, "%+4.2lf%%"},
+};
+
+// A limit's field: the text is what the user sees and types.
+InvestmentPageForm::Limit LimitOf(int on, double value) { return {on != 0, FormatQuotationValue(value)}; }
+
+void TakeLimit(const InvestmentPageForm::Limit& limit, int& on, double& value) {
+    on = limit.on ? 1 : 0;
+    if (const std::optional<double> number = ParseQuotationValue(limit.text)) value = *number;
+}
+
+}  // namespace
+
+void InvestmentPageForm::Fill(const ItemSheetValues& values) {
+    const ItemLimitBlock& l = values.properties.limits;
+    m_filled = l;
+    above = LimitOf(l.m_bWarnAbove, l.m_dWarnAbove);
+    below = LimitOf(l.m_bWarnBelow, l.m_dWarnBelow);
+    deviation = LimitOf(l.m_bWarnDeviation, l.m_dWarnDeviation);
+}
+
+void InvestmentPageForm::WriteBack(ItemSheetValues& values) const {
+    ItemLimitBlock& l = values.properties.limits;
+    l.m_dWarnAbove = m_filled.m_dWarnAbove;
+    l.m_dWarnBelow = m_filled.m_dWarnBelow;
+    l.m_dWarnDeviation = m_filled.m_dWarnDeviation;
+    TakeLimit(above, l.m_bWarnAbove, l.m_dWarnAbove);
+    TakeLimit(below, l.m_bWarnBelow, l.m_dWarnBelow);
+    TakeLimit(deviation, l.m_bWarnDeviation, l.m_dWarnDeviation);
+}
+
+std::string InvestmentPageForm::CheckLeave() const {
+    for (const Limit* limit : {&above, &below, &deviation}) {
+        if (limit->on && !ParseQuotationValue(limit->text)) return tw::LoadString(61264);
+    }
+    return {};
+}
+
+void InvestmentPageForm::OnFirstShow() {
+    ReadLatestQuotation();
+    TransactionPageForm::OnFirstShow();
+}
+
+void InvestmentPageForm::OnSheetChange(SheetChange change) {
+    if (change == SheetChange::kQuotationsRescaled) {
+        // A split moved the units, prices and limits in the document: the page follows, except for a limit
+        // the user has typed over, which stays as typed.
+        TakeRescaledLimits();
+        ReadLatestQuotation();
+        Reload(SelectedRow());
+        return;
+    }
+    if (change != SheetChange::kQuotations) return;
+    // The hypothetical sale and the total are figured at the latest close.
+    ReadLatestQuotation();
+    Rebuild();
+}
+
+void InvestmentPageForm::TakeRescaledLimits() {
+    const CSekuro* item = Doc().GetItem(Sheet().Item());
+    if (item == nullptr) return;
+    const auto follow = [](Limit& limit, double was, double now) {
+        if (limit.text == FormatQuotationValue(was)) limit.text = FormatQuotationValue(now);
+    };
+    follow(above, m_filled.m_dWarnAbove, item->m_dWarnAbove);
+    follow(below, m_filled.m_dWarnBelow, item->m_dWarnBelow);
+    follow(deviation, m_filled.m_dWarnDeviation, item->m_dWarnDeviation);
+    m_filled.m_dWarnAbove = item->m_dWarnAbove;
+    m_filled.m_dWarnBelow = item->m_dWarnBelow;
+    m_filled.m_dWarnDeviation = item->m_dWarnDeviation;
+}
+
+void InvestmentPageForm::ReadLatestQuotation() {
+    m_latestDate = tw::GetClock().Now();
+    m_latestClose = 0;
+    const CSekuro* item = Doc().GetItem(Sheet().Item());
+    if (item == nullptr) return;
+    CKurs latest;
+    if (item->GetLastQuotation(latest)) {
+        m_latestDate = latest.m_date;
+        m_latestClose = latest.m_dClose;
+    }
+}
+
+std::span<const TransactionPageColumn> InvestmentPageForm::Columns() const { return kColumns; }
+const char* InvestmentPageForm::ColumnsSection() const { return text::investment_page::kColumnsSection; }
+const char* InvestmentPageForm::ColumnsDefault() const { return text::investment_page::kColumnsDefault; }
+const char* InvestmentPageForm::DeleteAllQuestion() const { return text::investment_page::kAskDeleteAll; }
+
+std::vector<CTransaction> InvestmentPageForm::ReadList() { return Doc().GetTransactionListCopy(Sheet().Item()); }
+
+bool InvestmentPageForm::DeleteListed(int index) { return Doc().DeleteTransactionAt(Sheet().Item(), index); }
+
+// The cash account keeps the mirrors: the money moved all the same.
+bool InvestmentPageForm::DeleteEveryListed() { return Doc().DeleteAllTransactions(Sheet().Item()); }
+
+std::string InvestmentPageForm::ItemName() const { return Doc().GetItemName(Sheet().Item()); }
+
+void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
+    using namespace text::investment_page;
+    const std::vector<CTransaction>& list = Transactions();
+    // H units held, E break-even, A average price, each as it stands before the transaction at hand.
+    double held = 0, breakEven = 0, average = 0;
+    double sum = 0;      // of every amount
+    double bought = 0;   // of the amounts of the buys (negative)
+    tw::DateTime lastDate = ReadAt();
+    tw::DateTime lastSell = ReadAt();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const CTransaction& t = list[i];
+        const double u = t.m_dUnits, q = t.m_dQuotation, tax = t.m_dTaxes;
+        Row row;
+        row.transaction = static_cast<int>(i);
+        row.label = InvestmentKindText(t.m_nType);
+        row.image = TransactionImage(t);
+        row.date = t.m_date;
+        row.later = IsLater(t.m_date);
+        lastDate = t.m_date;
+        if (t.m_nType == CTransaction::kSell) lastSell = t.m_date;
+        row.numbers[kUnits] = u;
+        row.numbers[kQuotation] = q;
+        row.numbers[kTaxes] = tax;
+        const double amount = t.m_nType == CTransaction::kBuy ? -(q * u + tax) : q * u - tax;
+        sum += amount;
+        if (t.m_nType == CTransaction::kBuy) bought += amount;
+        row.numbers[kVolume] = amount;
+        if (t.m_nType == CTransaction::kSell && average != 0) {
+            row.numbers[kTransResult] = q * 100 / average - 100;
+            if (u != 0) row.numbers[kInvestResult] = ((q - tax / u - breakEven + average) * 100) / average - 100;
+        } else if (t.m_nType == CTransaction::kDividend && u != 0 && average != 0 && held != 0) {
+            row.numbers[kTransResult] = u * q * 100 / (held * average);
+        }
+        if (t.m_nType == CTransaction::kBuy) {
+            if (held + u != 0) {
+                breakEven = (held * breakEven + u * q + tax) / (held + u);
+                average = (held * average + u * q + tax) / (held + u);
+            }
+            held += u;
+        } else if (t.m_nType == CTransaction::kSell) {
+            held -= u;
+        } else if (t.m_nType == CTransaction::kDividend && held != 0) {
+            breakEven = (held * breakEven - (q * u - tax)) / held;
+        }
+        rows.push_back(row);
+    }
+    m_held = held;
+    m_breakEven = breakEven;
+    m_average = average;
+    const double close = m_latestClose;
+    const bool lastLater = IsLater(lastDate);
+
+    Row even;
+    even.label = kBreakEven;
+    even.image = kImageBreakEven;
+    even.date = lastDate;
+    even.later = lastLater;
+    even.numbers[kUnits] = held;
+    even.numbers[kQuotation] = breakEven;
+    rows.push_back(even);
+
+    if (held != 0) {
+        Row sale;
+        sale.label = kHypotheticalSell;
+        sale.image = kImageHypotheticalSell;
+        sale.date = m_latestDate;
+        // Bracketed when the transactions reach into the future: the sale would come before them.
+        sale.later = lastLater;
+        sale.numbers[kUnits] = held;
+        sale.numbers[kQuotation] = close;
+        sale.numbers[kVolume] = held * close;
+        if (average != 0) {
+            sale.numbers[kTransResult] = close * 100 / average - 100;
+            sale.numbers[kInvestResult] = ((close - breakEven + average) * 100) / average - 100;
+        }
+        rows.push_back(sale);
+    }
+
+    Row total;
+    total.label = held != 0 ? kTotalWhileHeld : kTotal;
+    total.image = kImageTotal;
+    total.date = held != 0 ? m_latestDate : lastSell;
+    total.later = IsLater(total.date);
+    const double result = held != 0 ? sum + held * close : sum;
+    total.numbers[kVolume] = result;
+    total.numbers[kInvestResult] = bought != 0 ? ((result + std::fabs(bought)) * 100) / std::fabs(bought) - 100 : 0.0;
+    rows.push_back(total);
+}
+
+void InvestmentPageForm::New() {
+    if (Dialogs() == nullptr) return;
+    TransactionForm form = TransactionForm::ForNew(ItemName(), m_latestClose, m_held);
+    if (!Dialogs()->RunTransactionDialog(form)) return;
+    const CTransaction transaction = form.ToTransaction();
+    CSekuroDoc& doc = Doc();
+    const ItemId id = Sheet().Item();
+    const std::string name = doc.GetItemName(id);
+    const int index = doc.AddTransaction(id, transaction);
+    if (index < 0) return;  // the item has gone
+    Changed();
+    Reload(index);
+    if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
+    if (transaction.m_dUnits == 0 && transaction.m_dTaxes == 0) return;
+    const double balanceBefore = doc.GetCashAccountBalance();
+    doc.AddCashAccountTransaction(transaction, name, false);
+    const double balance = doc.GetCashAccountBalance();
+    if (balance < 0 && balance < balanceBefore)
+        Tell(tw::FormatText(text::investment_page::kNegativeAfterNew, balance), INotifier::kExclamation);
+}
+
+void InvestmentPageForm::Edit() {
+    const int row = SelectedRow();
+    const int index = TransactionOfRow(row);
+    if (index < 0 || Dialogs() == nullptr) return;
+    const CTransaction before = Transactions()[static_cast<size_t>(index)];
+    TransactionForm form = TransactionForm::ForEdit(before, ItemName(), m_latestClose, m_held);
+    if (!Dialogs()->RunTransactionDialog(form)) return;
+    CTransaction after(before);
+    after.Copy(form.ToTransaction());
+    const ItemId id = Sheet().Item();
+    const std::string name = Doc().GetItemName(id);
+    if (Doc().ReplaceTransactionAt(id, index, after) < 0) {
+        Reload(row);
+        return;
+    }
+    Changed();
+    Reload(row);
+    ReplaceMirror(name, before, after);
+}

@@ -1,0 +1,85 @@
+// The sheet's "Investment" page without its window: an ordinary item's buys, sales and dividends with the
+// money each moved and what it earned, the break-even row, a sale of the units held at the latest close,
+// the total; and the item's three limit warnings.
+#pragma once
+
+#include <string>
+
+#include "dialogs/TransactionPageForm.h"
+
+class InvestmentPageForm : public TransactionPageForm {
+public:
+    static constexpr PageId kId = PageId::kInvestment;
+
+    // The figures of a row, in the order of the number columns.
+    enum Number { kUnits, kQuotation, kTaxes, kVolume, kTransResult, kInvestResult };
+
+    // A limit warning as its check box and field show it; the field's text is what the user typed.
+    struct Limit {
+        bool on = false;
+        std::string text;
+    };
+
+    explicit InvestmentPageForm(ItemSheetForm& sheet) : TransactionPageForm(sheet) {}
+
+    PageId Id() const override { return kId; }
+    // The limits as the item holds them.
+    void Fill(const ItemSheetValues& values) override;
+    // The latest quotation, then the list.
+    void OnFirstShow() override;
+    // The limits; a field that does not read as a number keeps the value it came with.
+    void WriteBack(ItemSheetValues& values) const override;
+    // "Please enter a number." while a warning that is on has a field that is not one.
+    std::string CheckLeave() const override;
+    // New quotations move the latest close; a formula that rescaled the item also rescaled its
+    // transactions and limits.
+    void OnSheetChange(SheetChange change) override;
+
+    // ---- the limit warnings
+    Limit below;
+    Limit above;
+    Limit deviation;  // in percent of the break-even price
+
+    // ---- the list
+    std::span<const TransactionPageColumn> Columns() const override;
+    const char* ColumnsSection() const override;
+    const char* ColumnsDefault() const override;
+
+    // The running figures after the whole list (future transactions included): units held, break-even
+    // price and average price; and the latest close with its date (now and 0 without quotations).
+    double UnitsHeld() const { return m_held; }
+    double BreakEven() const { return m_breakEven; }
+    double AveragePrice() const { return m_average; }
+    double LatestClose() const { return m_latestClose; }
+    const tw::DateTime& LatestDate() const { return m_latestDate; }
+
+    // ---- commands
+    bool HasNew() const override { return true; }
+    // A transaction in the dialog; after OK it joins the item and, with the option set, its cash-account
+    // mirror joins the cash account.
+    void New() override;
+    // The selected transaction in the dialog; after OK it replaces the old one and, with the option set,
+    // its mirror replaces the old one's.
+    void Edit() override;
+
+protected:
+    std::vector<CTransaction> ReadList() override;
+    void BuildRows(std::vector<Row>& rows) override;
+    bool DeleteListed(int index) override;
+    bool DeleteEveryListed() override;
+    const char* DeleteAllQuestion() const override;
+    const char* DatePattern() const override { return "%x"; }
+
+private:
+    void ReadLatestQuotation();
+    void TakeRescaledLimits();
+    std::string ItemName() const;
+
+    // The limits as they were filled: what a field that does not hold a number gives back.
+    ItemLimitBlock m_filled;
+    double m_held = 0;
+    double m_breakEven = 0;
+    double m_average = 0;
+    double m_latestClose = 0;
+    tw::DateTime m_latestDate;
+};

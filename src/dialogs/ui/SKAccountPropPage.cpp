@@ -1,0 +1,15 @@
+#include "dialogs/ui/SKAccountPropPage.h"
+
+#include <QBoxLayout>
+#include <QVBoxLayout>
+
+#include "resources/TransactionPageTexts.h"
+
+CSKAccountPropPage::CSKAccountPropPage(StatementPageForm& form, QWidget* parent)
+    : TransactionPageWidget(form,
+                            {text::statement_page::kCaption, text::statement_page::kTipNew,
+                             text::statement_page::kTipDeleteAll},
+                            "statementPage", parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(TakeListRow());
+}

@@ -1,0 +1,489 @@
+// The sheet's Investment, Statement and Transactions pages without their windows, on a real document: the
+// figures of each row, the commands and what they do to the document and the cash-account mirrors, the
+// questions before Delete All, and the summary rows that no command touches.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/InvestmentPageForm.h"
+#include "dialogs/StatementPageForm.h"
+#include "dialogs/TransactionsPageForm.h"
+#include "resources/Strings.h"
+#include "resources/TransactionPageTexts.h"
+#include "support/DocumentFakes.h"
+#include "support/FakeDialogs.h"
+
+namespace {
+
+using tw::DateTime;
+using Table = std::vector<std::vector<std::string>>;
+
+class TransactionPagesTest : public tw::test::DocumentFixture {
+protected:
+    void SetUp() override {
+        Doc().OnNewDocument();
+        cash = Doc().FindCashAccountItem();
+        history = Doc().FindInvestmentHistoryItem();
+        acme = Add("ACME");
+    }
+
+    // The sheet of `id` with page P shown, as a click on its tab shows it.
+    template <class P>
+    P& Open(ItemId id, int selectRow = -1) {
+        const CSekuro& item = Item(id);
+        sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&Doc(), id, KindOf(item), selectRow},
+                                                ReadItemSheetValues(item), P::kId);
+        sheet->SetDialogs(&user);
+        auto owned = std::make_unique<P>(*sheet);
+        P& page = *owned;
+        EXPECT_TRUE(sheet->AddPage(std::move(owned)));
+        page.SetTransactionDialogs(&dialogs);
+        sheet->ShowPage(sheet->IndexOf(P::kId));
+        return page;
+    }
+
+    static Table Rows(const TransactionPageForm& page) {
+        Table rows;
+        for (int r = 0; r < page.RowCount(); ++r) {
+            std::vector<std::string> cells;
+            for (int c = 0; c < page.ColumnCount(); ++c) cells.push_back(page.CellText(r, c));
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+    static std::vector<int> Images(const TransactionPageForm& page) {
+        std::vector<int> images;
+        for (int r = 0; r < page.RowCount(); ++r) images.push_back(page.RowAt(r).image);
+        return images;
+    }
+
+    // The transaction dialog answered with OK after the user entered these values.
+    static std::function<bool(TransactionForm&)> Enter(int kind, const DateTime& moment, const char* units,
+                                                       const char* quotation, const char* taxes) {
+        return [=](TransactionForm& form) {
+            form.ChooseKind(kind);
+            form.date = form.time = moment;
+            form.EditText(TransactionFormBase::kUnits, units);
+            form.EditText(TransactionFormBase::kQuotation, quotation);
+            form.EditText(TransactionFormBase::kTaxes, taxes);
+            return true;
+        };
+    }
+
+    int Count(ItemId id) { return Item(id).GetTransactionCount(); }
+
+    tw::test::FakeDialogs user;
+    tw::test::FakeTransactionDialogs dialogs;
+    std::unique_ptr<ItemSheetForm> sheet;
+    ItemId cash = kNoItem;
+    ItemId history = kNoItem;
+    ItemId acme = kNoItem;
+};
+
+TEST_F(TransactionPagesTest, InvestmentFiguresOfBuysASaleAndDividends) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9, 17, 0, 0), 30), false);
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4, 10, 0, 0), 10, 20, 5));
+    Doc().AddTransaction(acme, Tx(CTransaction::kSell, DateTime(2021, 2, 1, 10, 0, 0), 4, 25, 0));
+    Doc().AddTransaction(acme, Tx(CTransaction::kDividend, DateTime(2021, 3, 1, 10, 0, 0), 6, 1.0, 0.5));
+
+    const InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    const Table expected = {
+        {"Buy", "01/04/21", "", "10.00", "20.00", "5.00", "-205.00", "", ""},
+        {"Sell", "02/01/21", "", "4.00", "25.00", "0.00", "+100.00", "+21.95%", "+21.95%"},
+        {"Dividends/Interests", "03/01/21", "", "6.00", "1.00", "0.50", "+5.50", "+4.88%", ""},
+        {"Break-even", "03/01/21", "", "6.00", "19.58", "", "", "", ""},
+        {"Hypothetical Sell", "03/09/21", "", "6.00", "30.00", "", "+180.00", "+46.34%", "+50.81%"},
+        {"(Total)", "03/09/21", "", "", "", "", "+80.50", "", "+39.27%"},
+    };
+    EXPECT_EQ(Rows(page), expected);
+    EXPECT_EQ(Images(page), (std::vector<int>{1, 3, 5, 7, 8, 9}));
+    // The page's running figures are the item's.
+    EXPECT_DOUBLE_EQ(page.UnitsHeld(), Item(acme).m_dUnitsHeld);
+    EXPECT_DOUBLE_EQ(page.BreakEven(), 20.5 - 5.5 / 6);
+    EXPECT_DOUBLE_EQ(page.BreakEven(), Item(acme).m_dBreakEven);
+    EXPECT_DOUBLE_EQ(page.AveragePrice(), Item(acme).m_dAveragePrice);
+}
+
+TEST_F(TransactionPagesTest, InvestmentRowsFollowEachNewTransactionUntilEverythingIsSold) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9, 17, 0, 0), 25), false);
+    options.AutoCreateCashAccountTransactions = 0;
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    EXPECT_EQ(Rows(page), (Table{{"Break-even", "03/10/21", "", "0.00", "0.00", "", "", "", ""},
+                                 {"Total", "03/10/21", "", "", "", "", "+0.00", "", "+0.00%"}}));
+
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 1, 4, 10, 0, 0), "10", "20", "5");
+    page.New();
+    EXPECT_EQ(Rows(page), (Table{{"Buy", "01/04/21", "", "10.00", "20.00", "5.00", "-205.00", "", ""},
+                                 {"Break-even", "01/04/21", "", "10.00", "20.50", "", "", "", ""},
+                                 {"Hypothetical Sell", "03/09/21", "", "10.00", "25.00", "", "+250.00", "+21.95%", "+21.95%"},
+                                 {"(Total)", "03/09/21", "", "", "", "", "+45.00", "", "+21.95%"}}));
+    EXPECT_EQ(page.SelectedRow(), 0);  // the new transaction's row
+
+    dialogs.onTransaction = Enter(CTransaction::kDividend, DateTime(2021, 2, 1, 10, 0, 0), "10", "1", "2");
+    page.New();
+    EXPECT_EQ(page.CellText(1, 6), "+8.00");
+    EXPECT_EQ(page.CellText(1, 7), "+4.88%");
+    EXPECT_EQ(page.CellText(2, 4), "19.70");  // the break-even falls,
+    EXPECT_DOUBLE_EQ(page.AveragePrice(), 20.5);  // the average price stays
+
+    dialogs.onTransaction = Enter(CTransaction::kSell, DateTime(2021, 3, 1, 10, 0, 0), "10", "30", "5");
+    page.New();
+    EXPECT_EQ(Rows(page), (Table{{"Buy", "01/04/21", "", "10.00", "20.00", "5.00", "-205.00", "", ""},
+                                 {"Dividends/Interests", "02/01/21", "", "10.00", "1.00", "2.00", "+8.00", "+4.88%", ""},
+                                 {"Sell", "03/01/21", "", "10.00", "30.00", "5.00", "+295.00", "+46.34%", "+47.80%"},
+                                 {"Break-even", "03/01/21", "", "0.00", "19.70", "", "", "", ""},
+                                 {"Total", "03/01/21", "", "", "", "", "+98.00", "", "+47.80%"}}));
+    EXPECT_EQ(Count(cash), 0);  // the option is off
+}
+
+TEST_F(TransactionPagesTest, DatesAfterTheFillAreBracketed) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9, 17, 0, 0), 25), false);
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 3, 11, 10, 0, 0), 10, 20, 0));
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 3, 10, 12, 0, 0), 50, 0, 0));  // now itself
+    Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 3, 11, 9, 0, 0), 4, 0, 0));
+
+    const InvestmentPageForm& investment = Open<InvestmentPageForm>(acme);
+    EXPECT_EQ(investment.CellText(0, 1), "(03/11/21)");
+    EXPECT_EQ(investment.CellText(1, 1), "(03/11/21)");  // break-even
+    EXPECT_EQ(investment.CellText(2, 1), "(03/09/21)");  // a sale now comes before the transaction
+    EXPECT_EQ(investment.CellText(3, 1), "03/09/21");
+
+    const StatementPageForm& statement = Open<StatementPageForm>(cash);
+    EXPECT_EQ(statement.CellText(0, 1), "03/10/21   12:00:00");
+    EXPECT_EQ(statement.CellText(1, 1), "(03/11/21   09:00:00)");
+    EXPECT_EQ(statement.CellText(2, 1), "(03/11/21   09:00:00)");  // the total
+    EXPECT_EQ(statement.CellText(2, 3), "46.00");                  // counts it
+}
+
+TEST_F(TransactionPagesTest, StatementShowsTheRunningBalance) {
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 3, 1, 9, 0, 0), 100, 0, 1, CTransaction::kYearly));
+    Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 3, 2, 10, 0, 0), 30, 0, 0));
+    Doc().AddTransaction(cash, Tx(CTransaction::kDividend, DateTime(2021, 3, 5, 8, 0, 0), 5, 0, 0));
+
+    const StatementPageForm& page = Open<StatementPageForm>(cash);
+    const Table expected = {
+        {"Credit", "03/01/21   09:00:00", "", "99.00", "99.00"},
+        {"Debit", "03/02/21   10:00:00", "", "-30.00", "69.00"},
+        {"Interests", "03/05/21   08:00:00", "", "5.00", "74.00"},
+        {"Total", "03/05/21   08:00:00", "", "74.00", ""},
+    };
+    EXPECT_EQ(Rows(page), expected);
+    EXPECT_EQ(Images(page), (std::vector<int>{0, 3, 5, 9}));  // the yearly credit carries the R
+
+    Doc().DeleteAllTransactions(cash);
+    const StatementPageForm& empty = Open<StatementPageForm>(cash);
+    EXPECT_EQ(Rows(empty), (Table{{"Total", "03/10/21   12:00:00", "", "0.00", ""}}));
+    EXPECT_FALSE(empty.CanDeleteAll());
+}
+
+TEST_F(TransactionPagesTest, TransactionsPageListsEveryItemWithTheMoneyMoved) {
+    const ItemId beta = Add("Beta");
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5));
+    Doc().AddTransaction(beta, Tx(CTransaction::kSell, DateTime(2021, 1, 5), 10, 20, 5));
+    Doc().AddTransaction(acme, Tx(CTransaction::kDividend, DateTime(2021, 1, 6), 10, 2, 5));
+    Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 1, 7), 30, 0, 1));
+    Doc().AddTransaction(beta, Tx(CTransaction::kBuy, DateTime(2021, 1, 8), 0, 20, 0));  // moves nothing: left out
+
+    const TransactionsPageForm& page = Open<TransactionsPageForm>(history);
+    const std::string cashName = Doc().GetItemName(cash);
+    const Table expected = {
+        {"Buy", "01/04/21   00:00:00", "ACME", "", "205.00"},
+        {"Sell", "01/05/21   00:00:00", "Beta", "", "-205.00"},
+        {"Dividends/Interests", "01/06/21   00:00:00", "ACME", "", "15.00"},
+        {"Debit", "01/07/21   00:00:00", cashName, "", "-31.00"},
+    };
+    EXPECT_EQ(Rows(page), expected);
+    EXPECT_FALSE(page.HasNew());
+}
+
+TEST_F(TransactionPagesTest, DeleteAllAsksAndNoKeepsEverything) {
+    const ItemId beta = Add("Beta");
+    for (const CTransaction& t : {Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5),
+                                  Tx(CTransaction::kSell, DateTime(2021, 2, 4), 5, 22, 5)}) {
+        Doc().AddTransaction(acme, t);
+        Doc().AddCashAccountTransaction(t, "ACME", false);
+    }
+    Doc().AddTransaction(beta, Tx(CTransaction::kBuy, DateTime(2021, 1, 5), 1, 5, 0));
+
+    struct Case {
+        const char* name;
+        std::function<TransactionPageForm&()> open;
+        const char* question;
+        std::vector<int> afterYes;  // transactions of ACME, Beta, the cash account
+    };
+    const std::vector<Case> cases = {
+        {"investment: the item's own, the mirrors stay", [&]() -> TransactionPageForm& { return Open<InvestmentPageForm>(acme); },
+         text::investment_page::kAskDeleteAll, {0, 1, 2}},
+        {"statement: the cash account's", [&]() -> TransactionPageForm& { return Open<StatementPageForm>(cash); },
+         text::statement_page::kAskDeleteAll, {2, 1, 0}},
+        {"transactions: every item's", [&]() -> TransactionPageForm& { return Open<TransactionsPageForm>(history); },
+         text::transactions_page::kAskDeleteAll, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransactionPageForm& page = c.open();
+        ASSERT_TRUE(page.CanDeleteAll());
+        const int rows = page.RowCount();
+        Doc().SetModifiedFlag(false);
+        user.questions.clear();
+        user.yesNoAnswer = false;
+        page.DeleteAll();
+        EXPECT_EQ(user.questions, (std::vector<std::string>{c.question}));
+        EXPECT_EQ((std::vector<int>{Count(acme), Count(beta), Count(cash)}), (std::vector<int>{2, 1, 2}));
+        EXPECT_FALSE(Doc().IsModified());
+        EXPECT_EQ(page.RowCount(), rows);
+
+        user.yesNoAnswer = true;
+        page.DeleteAll();
+        EXPECT_EQ((std::vector<int>{Count(acme), Count(beta), Count(cash)}), c.afterYes);
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_FALSE(page.CanDeleteAll());
+
+        // Everything back for the next case.
+        Doc().DeleteAllTransactions();
+        for (const CTransaction& t : {Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5),
+                                      Tx(CTransaction::kSell, DateTime(2021, 2, 4), 5, 22, 5)}) {
+            Doc().AddTransaction(acme, t);
+            Doc().AddCashAccountTransaction(t, "ACME", false);
+        }
+        Doc().AddTransaction(beta, Tx(CTransaction::kBuy, DateTime(2021, 1, 5), 1, 5, 0));
+    }
+}
+
+TEST_F(TransactionPagesTest, SummaryRowsAreNeverEditedOrDeleted) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9), 25), false);
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5));
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 100, 0, 0));
+    dialogs.onTransaction = [](TransactionForm&) { return true; };
+    dialogs.onAccount = [](AccountTransactionForm&) { return true; };
+
+    struct Case {
+        const char* name;
+        std::function<TransactionPageForm&()> open;
+        int row;
+    };
+    const std::vector<Case> cases = {
+        {"break-even", [&]() -> TransactionPageForm& { return Open<InvestmentPageForm>(acme); }, 1},
+        {"hypothetical sale", [&]() -> TransactionPageForm& { return Open<InvestmentPageForm>(acme); }, 2},
+        {"investment total", [&]() -> TransactionPageForm& { return Open<InvestmentPageForm>(acme); }, 3},
+        {"statement total", [&]() -> TransactionPageForm& { return Open<StatementPageForm>(cash); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransactionPageForm& page = c.open();
+        page.SelectRow(c.row);
+        EXPECT_FALSE(page.CanEdit());
+        EXPECT_FALSE(page.CanDelete());
+        Doc().SetModifiedFlag(false);
+        views.updates.clear();
+        page.Delete();
+        page.Edit();
+        EXPECT_EQ(Count(acme), 1);
+        EXPECT_EQ(Count(cash), 1);
+        EXPECT_FALSE(Doc().IsModified());
+        EXPECT_TRUE(views.updates.empty());
+    }
+    EXPECT_EQ(dialogs.transactionRuns + dialogs.accountRuns, 0);
+}
+
+TEST_F(TransactionPagesTest, DeleteSelectsTheRowThatTakesItsPlaceAndLeavesTheMirror) {
+    for (int day = 4; day <= 6; ++day) {
+        const CTransaction buy = Tx(CTransaction::kBuy, DateTime(2021, 1, day), day, 10, 0);
+        Doc().AddTransaction(acme, buy);
+        Doc().AddCashAccountTransaction(buy, "ACME", false);
+    }
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    page.SelectRow(1);
+    page.Delete();
+    EXPECT_EQ(page.CellText(1, 3), "6.00");
+    EXPECT_EQ(page.SelectedRow(), 1);
+    EXPECT_EQ(Count(acme), 2);
+    EXPECT_EQ(Count(cash), 3);
+
+    TransactionsPageForm& all = Open<TransactionsPageForm>(history);
+    all.SelectRow(4);  // ACME's buy of the 6th, after its mirror (the cash account comes first in the list)
+    ASSERT_EQ(all.CellText(4, 2), "ACME");
+    all.Delete();
+    EXPECT_EQ(Count(acme), 1);
+    EXPECT_EQ(Count(cash), 3);
+    EXPECT_EQ(all.RowCount(), 4);
+}
+
+TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsNegative) {
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 100, 0, 0));
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    const std::string negative105 = tw::FormatText(text::investment_page::kNegativeAfterNew, -105.0);
+
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 1, 10, 0, 0), "10", "20", "5");
+    page.New();
+    EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), -105);
+    EXPECT_EQ(user.messages, (std::vector<std::string>{negative105}));
+    EXPECT_EQ(user.icons.back(), INotifier::kExclamation);
+    EXPECT_EQ(notifier.messages.back().first, "The concerned cash account debit transaction\nwas successfully created.");
+
+    // Lower again: warned again. Nothing moved: no mirror, no warning.
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 2, 10, 0, 0), "1", "1", "0");
+    page.New();
+    EXPECT_EQ(user.messages.size(), 2u);
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 3, 10, 0, 0), "0", "20", "0");
+    page.New();
+    EXPECT_EQ(Count(cash), 3);
+    EXPECT_EQ(user.messages.size(), 2u);
+
+    // An edit replaces the mirror; the balance was already negative, so no warning.
+    page.SelectRow(0);
+    dialogs.onTransaction = [](TransactionForm& form) {
+        form.EditText(TransactionFormBase::kQuotation, "21");
+        return true;
+    };
+    page.Edit();
+    std::vector<double> debits;
+    for (const CTransaction& t : Doc().GetTransactionListCopy(cash))
+        if (t.m_nType == CTransaction::kSell) debits.push_back(t.m_dUnits);
+    EXPECT_EQ(debits, (std::vector<double>{215, 1}));
+    EXPECT_EQ(user.messages.size(), 2u);
+
+    // From zero or more to below zero: the edit warns.
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 2), 116, 0, 0));
+    ASSERT_DOUBLE_EQ(Doc().GetCashAccountBalance(), 0);
+    page.Edit();  // the quotation stays 21 (same mirror amount): nothing changes
+    EXPECT_EQ(user.messages.size(), 2u);
+    dialogs.onTransaction = [](TransactionForm& form) {
+        form.EditText(TransactionFormBase::kQuotation, "22");
+        return true;
+    };
+    page.Edit();
+    EXPECT_EQ(user.messages.back(), "Cash account balance is -10.00!\nPlease check it.");
+}
+
+TEST_F(TransactionPagesTest, TransactionsPageEditsInTheDialogOfTheItemsKind) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9), 25), false);
+    const CTransaction buy = Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5);
+    Doc().AddTransaction(acme, buy);
+    Doc().AddCashAccountTransaction(buy, "ACME", false);  // a debit of 205 on the same day
+
+    // The mirror has the buy's moment; the cash account comes first in the portfolio's list.
+    TransactionsPageForm& page = Open<TransactionsPageForm>(history);
+    ASSERT_EQ(page.CellText(1, 2), "ACME");
+    page.SelectRow(1);
+    dialogs.onTransaction = [](TransactionForm& form) {
+        EXPECT_EQ(form.itemName, "ACME");
+        EXPECT_EQ(form.latestQuotation, 25);
+        EXPECT_EQ(form.unitsHeld, 10);
+        form.EditText(TransactionFormBase::kQuotation, "30");
+        return true;
+    };
+    page.Edit();
+    EXPECT_EQ(Doc().GetTransactionListCopy(acme)[0].m_dQuotation, 30);
+    EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), -305);  // the mirror followed
+    EXPECT_EQ(page.SelectedRow(), 1);
+
+    page.SelectRow(0);
+    ASSERT_EQ(page.CellText(0, 0), "Debit");
+    const unsigned version = page.ListVersion();
+    dialogs.onAccount = [](AccountTransactionForm& form) {
+        EXPECT_EQ(form.currentBalance, -305);
+        return false;
+    };
+    page.Edit();
+    EXPECT_EQ(dialogs.accountRuns, 1);
+    EXPECT_NE(page.ListVersion(), version);  // read again after Cancel as well
+}
+
+TEST_F(TransactionPagesTest, StatementNewAndEditGoThroughTheCashAccountDialog) {
+    StatementPageForm& page = Open<StatementPageForm>(cash);
+    dialogs.onAccount = [](AccountTransactionForm& form) {
+        form.ChooseKind(0);
+        form.date = form.time = DateTime(2021, 3, 1, 9, 0, 0);
+        form.EditText(TransactionFormBase::kUnits, "250");
+        return true;
+    };
+    page.New();
+    EXPECT_EQ(page.SelectedRow(), 0);
+    EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), 250);
+
+    dialogs.onAccount = [](AccountTransactionForm& form) {
+        EXPECT_EQ(form.currentBalance, 250);  // the balance as it stands, proposed for a debit
+        form.ChooseKind(1);
+        return true;
+    };
+    page.Edit();
+    EXPECT_EQ(Rows(page)[0], (std::vector<std::string>{"Debit", "03/01/21   09:00:00", "", "-250.00", "-250.00"}));
+}
+
+TEST_F(TransactionPagesTest, NewQuotationsMoveTheHypotheticalSale) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 8), 25), false);
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5));
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    ASSERT_EQ(page.CellText(2, 6), "+250.00");
+
+    Doc().AddQuotation(acme, CKurs(DateTime(2021, 3, 9), 30), false, true);
+    sheet->NotifyChange(SheetChange::kQuotations);
+    EXPECT_EQ(page.CellText(2, 1), "03/09/21");
+    EXPECT_EQ(page.CellText(2, 6), "+300.00");
+    EXPECT_EQ(page.CellText(3, 6), "+95.00");
+}
+
+// A split on the Quotations page halves the prices and the limits and doubles the units in the document.
+TEST_F(TransactionPagesTest, ASplitRescalesTheListAndTheLimitsNotTypedOver) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 1, 1), 18), false);
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 8), 40), false);
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 0));
+    Item(acme).m_bWarnAbove = Item(acme).m_bWarnBelow = 1;
+    Item(acme).m_dWarnAbove = 50;
+    Item(acme).m_dWarnBelow = 30;
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    page.below.text = "33";  // typed by the user before the split
+
+    ASSERT_TRUE(Doc().ApplyFunction(acme, 0, 1, "x/2"));
+    sheet->NotifyChange(SheetChange::kQuotationsRescaled);
+    EXPECT_EQ(Rows(page)[0], (std::vector<std::string>{"Buy", "01/04/21", "", "20.00", "10.00", "0.00", "-200.00", "", ""}));
+    EXPECT_EQ(Rows(page)[2], (std::vector<std::string>{"Hypothetical Sell", "03/08/21", "", "20.00", "20.00", "",
+                                                       "+400.00", "+100.00%", "+100.00%"}));
+    EXPECT_EQ(page.above.text, "25");
+    EXPECT_EQ(page.below.text, "33");
+    const ItemLimitBlock shown = sheet->CollectValues().properties.limits;
+    EXPECT_EQ(shown.m_dWarnAbove, 25);
+    EXPECT_EQ(shown.m_dWarnBelow, 33);
+
+    // A sheet whose investment page was never shown hands back the rescaled limits too, and shows them.
+    sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&Doc(), acme, ItemKind::kOrdinary, -1},
+                                            ReadItemSheetValues(Item(acme)), PageId::kGeneral);
+    auto owned = std::make_unique<InvestmentPageForm>(*sheet);
+    InvestmentPageForm& hidden = *owned;
+    ASSERT_TRUE(sheet->AddPage(std::move(owned)));
+    ASSERT_TRUE(Doc().ApplyFunction(acme, 0, 1, "x/5"));
+    sheet->NotifyChange(SheetChange::kQuotationsRescaled);
+    EXPECT_EQ(sheet->CollectValues().properties.limits.m_dWarnAbove, 5);
+    sheet->ShowPage(sheet->IndexOf(PageId::kInvestment));
+    EXPECT_EQ(hidden.above.text, "5");
+    EXPECT_EQ(hidden.below.text, "3");
+}
+
+TEST_F(TransactionPagesTest, LimitWarningsGoBackAsTypedAndOnlyNumbersLeaveThePage) {
+    Item(acme).m_bWarnAbove = 1;
+    Item(acme).m_dWarnAbove = 110.5;
+    Item(acme).m_dWarnBelow = 80;
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    EXPECT_TRUE(page.above.on);
+    EXPECT_EQ(page.above.text, "110.5");
+    EXPECT_FALSE(page.below.on);
+    EXPECT_EQ(page.CheckLeave(), "");
+
+    page.deviation = {true, "12.5"};
+    page.below.text = "no number";  // off: the value it came with goes back
+    EXPECT_EQ(page.CheckLeave(), "");
+    page.above.text = "12,5";
+    EXPECT_EQ(page.CheckLeave(), "Please enter a number.");
+    page.above.text = " 120 ";
+
+    const ItemLimitBlock l = sheet->CollectValues().properties.limits;
+    EXPECT_EQ((std::vector<int>{l.m_bWarnAbove, l.m_bWarnBelow, l.m_bWarnDeviation}), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ((std::vector<double>{l.m_dWarnAbove, l.m_dWarnBelow, l.m_dWarnDeviation}),
+              (std::vector<double>{120, 80, 12.5}));
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The Investment, Statement and Transactions pages in the real sheet on the offscreen platform: an edit
+// through the real dialog reaching the item and its cash-account mirror, the limit fields kept while the
+// list is refilled, the keys and buttons of the list, and the pages as pictures.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include "UiTestSupport.h"
+#include "dialogs/ui/SKInvestPropPage.h"
+#include "dialogs/ui/SKPropertiesSheet.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using tw::DateTime;
+using tw::test::Child;
+
+class TransactionPagesUiTest : public ::testing::Test {
+protected:
+    TransactionPagesUiTest() {
+        tw::SetClockForTesting(&clock);
+        doc.OnNewDocument();
+        auto acme = std::make_unique<CSekuro>();
+        acme->m_strName = "ACME";
+        acme->m_bWarnAbove = 1;
+        acme->m_dWarnAbove = 40;
+        acme->AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9, 17, 0, 0), 25), false);
+        item = doc.AppendItem(std::move(acme));
+        cash = doc.FindCashAccountItem();
+        doc.AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 2, 9, 0, 0), 1000, 0));
+        for (const CTransaction& t : {Tx(CTransaction::kBuy, DateTime(2021, 1, 4, 10, 0, 0), 10, 20, 5),
+                                      Tx(CTransaction::kDividend, DateTime(2021, 2, 1, 10, 0, 0), 10, 1, 2),
+                                      Tx(CTransaction::kSell, DateTime(2021, 3, 1, 10, 0, 0), 4, 30, 5)}) {
+            doc.AddTransaction(item, t);
+            doc.AddCashAccountTransaction(t, "ACME", false);
+        }
+        doc.SetModifiedFlag(false);
+    }
+    ~TransactionPagesUiTest() override {
+        sheet.reset();
+        tw::SetClockForTesting(nullptr);
+    }
+
+    static CTransaction Tx(int kind, const DateTime& moment, double units, double quotation, double taxes = 0) {
+        return CTransaction(kind, moment, units, quotation, taxes, CTransaction::kNoRecurrence, false, DateTime(), "");
+    }
+
+    CSKPropertiesSheet& Open(ItemId id, PageId start) {
+        sheet.reset();
+        form = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, id, KindOf(*doc.GetItem(id)), -1},
+                                               ReadItemSheetValues(*doc.GetItem(id)), start);
+        sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
+        sheet->show();
+        return *sheet;
+    }
+    QTreeView& List() { return *Child<QTreeView>(*sheet->Tabs()->currentWidget(), "transactions"); }
+    std::string Cell(int row, int column) {
+        return List().model()->index(row, column).data().toString().toStdString();
+    }
+    void SelectRow(int row) {
+        List().selectionModel()->setCurrentIndex(List().model()->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    void Press(Qt::Key key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&List(), &press);
+    }
+    std::vector<double> CashDebits() {
+        std::vector<double> debits;
+        for (const CTransaction& t : doc.GetTransactionListCopy(cash))
+            if (t.m_nType == CTransaction::kSell) debits.push_back(t.m_dUnits);
+        return debits;
+    }
+
+    QApplication& app = tw::test::TestApp();
+    tw::test::ScratchRegistry registry;
+    tw::FixedClock clock{DateTime(2021, 3, 10, 12, 0, 0)};
+    CSekuroDoc doc;
+    tw::test::FakeDialogs dialogs;
+    ItemId item = kNoItem;
+    ItemId cash = kNoItem;
+    std::unique_ptr<ItemSheetForm> form;
+    std::unique_ptr<CSKPropertiesSheet> sheet;
+};
+
+TEST_F(TransactionPagesUiTest, EditingATransactionUpdatesItsMirrorInTheCashAccount) {
+    Open(item, PageId::kInvestment);
+    ASSERT_EQ(sheet->Tabs()->tabText(sheet->Tabs()->currentIndex()).toStdString(), "Investment");
+    ASSERT_EQ(CashDebits(), (std::vector<double>{205}));
+    SelectRow(0);
+    auto* edit = Child<QPushButton>(*sheet, "editTransaction");
+    ASSERT_TRUE(edit->isEnabled());
+    tw::test::OnNextModal([](QDialog& dialog) {
+        Child<QLineEdit>(dialog, "quotation")->setText(QStringLiteral("22"));
+        Child<QPushButton>(dialog, "okButton")->click();
+    });
+    edit->click();
+
+    EXPECT_EQ(Cell(0, 4), "22.00");
+    EXPECT_EQ(Cell(0, 6), "-225.00");
+    EXPECT_EQ(doc.GetTransactionListCopy(item)[0].m_dQuotation, 22);
+    EXPECT_EQ(CashDebits(), (std::vector<double>{225}));
+    EXPECT_DOUBLE_EQ(doc.GetCashAccountBalance(), 1000 - 225 + 8 + 115);
+    EXPECT_TRUE(List().selectionModel()->isRowSelected(0, QModelIndex()));
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(TransactionPagesUiTest, LimitsBeingTypedSurviveARefillAndGoBackOnOk) {
+    Open(item, PageId::kInvestment);
+    auto* above = Child<QLineEdit>(*sheet, "warnAboveLimit");
+    auto* below = Child<QLineEdit>(*sheet, "warnBelowLimit");
+    EXPECT_EQ(above->text().toStdString(), "40");
+    EXPECT_TRUE(above->isEnabled());
+    EXPECT_FALSE(below->isEnabled());
+    Child<QCheckBox>(*sheet, "warnBelow")->click();
+    EXPECT_TRUE(below->isEnabled());
+    above->setText(QStringLiteral("45.5"));
+    below->setText(QStringLiteral("18"));
+
+    SelectRow(1);
+    Press(Qt::Key_Delete);  // the dividend
+    EXPECT_EQ(doc.GetItem(item)->GetTransactionCount(), 2);
+    EXPECT_EQ(above->text().toStdString(), "45.5");
+    EXPECT_EQ(below->text().toStdString(), "18");
+
+    sheet->accept();
+    ApplyItemSheetValues(doc, item, form->CollectValues());
+    const CSekuro& stored = *doc.GetItem(item);
+    EXPECT_EQ(stored.m_dWarnAbove, 45.5);
+    EXPECT_EQ(stored.m_bWarnBelow, 1);
+    EXPECT_EQ(stored.m_dWarnBelow, 18);
+}
+
+TEST_F(TransactionPagesUiTest, SummaryRowsLeaveTheButtonsOffAndTheKeysWithoutEffect) {
+    Open(item, PageId::kInvestment);
+    ASSERT_EQ(List().model()->rowCount(), 6);  // three transactions, break-even, sale, total
+    EXPECT_EQ(Cell(5, 0), "(Total)");
+    for (int row : {3, 4, 5}) {
+        SCOPED_TRACE(row);
+        SelectRow(row);
+        EXPECT_FALSE(Child<QPushButton>(*sheet, "editTransaction")->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(*sheet, "deleteTransaction")->isEnabled());
+        Press(Qt::Key_Delete);
+        Press(Qt::Key_Return);
+    }
+    EXPECT_EQ(doc.GetItem(item)->GetTransactionCount(), 3);
+    EXPECT_FALSE(doc.IsModified());
+
+    // Delete All asks first; No keeps everything.
+    auto* deleteAll = Child<QPushButton>(*sheet, "deleteAllTransactions");
+    ASSERT_TRUE(deleteAll->isEnabled());
+    deleteAll->click();
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(doc.GetItem(item)->GetTransactionCount(), 3);
+    dialogs.yesNoAnswer = true;
+    deleteAll->click();
+    EXPECT_EQ(doc.GetItem(item)->GetTransactionCount(), 0);
+    EXPECT_EQ(List().model()->rowCount(), 2);
+    EXPECT_FALSE(deleteAll->isEnabled());
+}
+
+TEST_F(TransactionPagesUiTest, EveryPageShowsItsListReadably) {
+    struct Case {
+        ItemId id;
+        PageId page;
+        const char* caption;
+        int rows;
+        const char* png;
+    };
+    const Case cases[] = {
+        {item, PageId::kInvestment, "Investment", 6, "investment-page"},
+        {cash, PageId::kStatement, "Statement", 5, "statement-page"},
+        {doc.FindInvestmentHistoryItem(), PageId::kTransactions, "Transactions", 7, "transactions-page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Open(c.id, c.page);
+        EXPECT_EQ(sheet->Tabs()->tabText(sheet->Tabs()->currentIndex()).toStdString(), c.caption);
+        QTreeView& list = List();
+        EXPECT_EQ(list.model()->rowCount(), c.rows);
+        // Every column as wide as its heading and its cells, and the sheet as wide as the columns.
+        const QFontMetrics metrics = list.fontMetrics();
+        for (int column = 0; column < list.model()->columnCount(); ++column) {
+            const QString heading = list.model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(list.columnWidth(column), metrics.horizontalAdvance(heading)) << heading.toStdString();
+            const int icon = column == 0 ? list.iconSize().width() : 0;
+            for (int row = 0; row < c.rows; ++row) {
+                const QString cell = list.model()->index(row, column).data().toString();
+                if (heading == QStringLiteral("Note")) continue;
+                EXPECT_GE(list.columnWidth(column), metrics.horizontalAdvance(cell) + icon) << cell.toStdString();
+            }
+        }
+        // No column hides behind a scroll bar, unless the window already takes the screen's width.
+        if (sheet->frameGeometry().width() < sheet->screen()->availableGeometry().width()) {
+            EXPECT_LE(list.header()->length(), list.viewport()->width());
+        }
+        EXPECT_FALSE(list.model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        for (QPushButton* button : sheet->Tabs()->currentWidget()->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        tw::test::MaybeGrab(*sheet, c.png);
+        sheet->setPalette(tw::test::DarkPalette());
+        tw::test::MaybeGrab(*sheet, std::string(c.png) + "-dark");
+    }
+}
+
+}  // namespace
