@@ -40,3 +40,27 @@ QPushButton* NewActionButton(const char* text, const char* objectName, const cha
 // Selects row `row` of a list (the whole row, which becomes the current one) and scrolls it into view; -1
 // clears the selection.
 void SelectViewRow(QAbstractItemView& view, int row);
+
+// A page's list as last shown from its form: the model is read again only when the form's list has changed
+// since (its version), then the form's row is selected. The selection signals raised meanwhile are the
+// page's own, not the user's: `Busy()` tells them apart.
+class ShownPageList {
+public:
+    bool IsOutdated(unsigned version) const { return version != m_version; }
+    bool Busy() const { return m_busy; }
+    // `reread` resets the model (and may scroll) when the list is outdated.
+    template <class Reread>
+    void Show(QAbstractItemView& view, unsigned version, int row, Reread reread) {
+        m_busy = true;
+        if (IsOutdated(version)) {
+            m_version = version;
+            reread();
+        }
+        SelectViewRow(view, row);
+        m_busy = false;
+    }
+
+private:
+    unsigned m_version = 0;
+    bool m_busy = false;
+};

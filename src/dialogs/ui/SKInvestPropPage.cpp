@@ -32,14 +32,14 @@ CSKInvestPropPage::CSKInvestPropPage(InvestmentPageForm& form, QWidget* parent)
     limits->setObjectName(QStringLiteral("limitsGroup"));
     limits->setAccessibleName(Q(kGroupLimits));
     auto* grid = new QGridLayout(limits);
-    struct Spec {
+    struct LimitRow {
         InvestmentPageForm::Limit InvestmentPageForm::*limit;
         const char* text;
         const char* checkName;
         const char* editName;
         const char* editAccessible;
     };
-    const Spec specs[] = {
+    const LimitRow rows[] = {
         {&InvestmentPageForm::below, kBelow, "warnBelow", "warnBelowLimit", "Lower limit"},
         {&InvestmentPageForm::above, kAbove, "warnAbove", "warnAboveLimit", "Upper limit"},
         {&InvestmentPageForm::deviation, kDeviation, "warnDeviation", "warnDeviationPercent",
@@ -47,13 +47,13 @@ CSKInvestPropPage::CSKInvestPropPage(InvestmentPageForm& form, QWidget* parent)
     };
     for (int i = 0; i < 3; ++i) {
         LimitControls& c = m_limits[static_cast<size_t>(i)];
-        c.limit = specs[i].limit;
-        c.check = new QCheckBox(Q(specs[i].text));
-        c.check->setObjectName(Q(specs[i].checkName));
-        c.check->setAccessibleName(Q(specs[i].text));
+        c.limit = rows[i].limit;
+        c.check = new QCheckBox(Q(rows[i].text));
+        c.check->setObjectName(Q(rows[i].checkName));
+        c.check->setAccessibleName(Q(rows[i].text));
         c.edit = new QLineEdit;
-        c.edit->setObjectName(Q(specs[i].editName));
-        c.edit->setAccessibleName(Q(specs[i].editAccessible));
+        c.edit->setObjectName(Q(rows[i].editName));
+        c.edit->setAccessibleName(Q(rows[i].editAccessible));
         c.edit->setMaximumWidth(c.edit->fontMetrics().averageCharWidth() * 18);
         QLineEdit* edit = c.edit;
         connect(c.check, &QCheckBox::toggled, edit, &QLineEdit::setEnabled);

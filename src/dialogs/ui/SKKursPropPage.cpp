@@ -152,7 +152,7 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
     connect(m_update, &QPushButton::clicked, this, [this] { m_form.UpdateQuotation(); });
     connect(m_list, &QTreeView::doubleClicked, this, [this] { Act([this] { m_form.Edit(); }); });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_showing) return;
+        if (m_shown.Busy()) return;
         const QModelIndexList rows = m_list->selectionModel()->selectedRows();
         m_form.SelectRow(rows.isEmpty() ? -1 : rows.front().row());
         UpdateButtons();
@@ -181,7 +181,7 @@ QSize CSKKursPropPage::sizeHint() const {
 }
 
 void CSKKursPropPage::OnSheetChange(SheetChange) {
-    if (m_form.ListVersion() != m_shownVersion) ShowList();
+    if (m_shown.IsOutdated(m_form.ListVersion())) ShowList();
 }
 
 template <class Command>
@@ -191,13 +191,7 @@ void CSKKursPropPage::Act(Command command) {
 }
 
 void CSKKursPropPage::ShowList() {
-    m_showing = true;
-    if (m_form.ListVersion() != m_shownVersion) {
-        m_shownVersion = m_form.ListVersion();
-        m_model->Reset();
-    }
-    SelectViewRow(*m_list, m_form.SelectedRow());
-    m_showing = false;
+    m_shown.Show(*m_list, m_form.ListVersion(), m_form.SelectedRow(), [this] { m_model->Reset(); });
     UpdateButtons();
     m_list->setFocus();
 }

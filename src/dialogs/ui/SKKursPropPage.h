@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dialogs/QuotationsPageForm.h"
+#include "dialogs/ui/DialogWidgets.h"
 #include "dialogs/ui/ItemPageWidget.h"
 
 class IUserDialogs;
@@ -87,6 +88,5 @@ private:
     QPushButton* m_import = nullptr;
     QPushButton* m_formula = nullptr;
     QPushButton* m_multiply = nullptr;
-    unsigned m_shownVersion = 0;
-    bool m_showing = false;
+    ShownPageList m_shown;
 };

@@ -150,7 +150,7 @@ TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Te
         if (m_form.CanEdit()) Act([this] { m_form.Edit(); });
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_showing) return;
+        if (m_shown.Busy()) return;
         const QModelIndexList rows = m_list->selectionModel()->selectedRows();
         m_form.SelectRow(rows.isEmpty() ? -1 : rows.front().row());
         UpdateButtons();
@@ -183,7 +183,7 @@ void TransactionPageWidget::WidenWindowToColumns() {
 }
 
 void TransactionPageWidget::OnSheetChange(SheetChange) {
-    if (m_form.ListVersion() != m_shownVersion) ShowList();
+    if (m_shown.IsOutdated(m_form.ListVersion())) ShowList();
 }
 
 template <class Command>
@@ -193,15 +193,11 @@ void TransactionPageWidget::Act(Command command) {
 }
 
 void TransactionPageWidget::ShowList() {
-    m_showing = true;
-    if (m_form.ListVersion() != m_shownVersion) {
-        m_shownVersion = m_form.ListVersion();
+    m_shown.Show(*m_list, m_form.ListVersion(), m_form.SelectedRow(), [this] {
         m_model->Reset();
         // The newest rows and the totals are what a user looks for first.
         m_list->scrollToBottom();
-    }
-    SelectViewRow(*m_list, m_form.SelectedRow());
-    m_showing = false;
+    });
     UpdateButtons();
     m_list->setFocus();
 }

@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include "dialogs/TransactionPageForm.h"
+#include "dialogs/ui/DialogWidgets.h"
 #include "dialogs/ui/ItemPageWidget.h"
 #include "dialogs/ui/TransactionDlg.h"
 
@@ -98,7 +99,6 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_deleteAll = nullptr;
     QBoxLayout* m_listRow = nullptr;
-    unsigned m_shownVersion = 0;
-    bool m_showing = false;
+    ShownPageList m_shown;
     bool m_widenPending = false;
 };
