@@ -236,9 +236,7 @@ TEST_F(GeneralPageFormTest, TestUsesThePagesValuesAndLeavesTheItemAsItWas) {
     form.TestQuotationUpdate();
     ASSERT_TRUE(doc.GetDownloadThreads().WaitIdle(std::chrono::seconds(30)));
 
-    std::unique_ptr<DownloadStatusRecord> result;
-    while (auto r = frame.sink->TryPop())
-        if (IsFinalDownloadState(r->m_nState)) result = std::move(r);
+    const std::unique_ptr<DownloadStatusRecord> result = frame.TakeLastFinalRecord();
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->m_bReport);
     EXPECT_EQ(result->m_nState, DOWNLOAD_FINISHED);

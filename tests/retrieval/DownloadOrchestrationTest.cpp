@@ -326,10 +326,7 @@ TEST_F(DownloadOrchestration, TestUpdatesAndPageDownloadsTakeNoSlotAndStoreNothi
     Doc().StartUrlDownload("Item", "ABC", m_server.Url("/q/[&symbol]"), pageSink);
     ASSERT_TRUE(Doc().GetDownloadThreads().WaitIdle(kBound));
 
-    std::unique_ptr<DownloadStatusRecord> result;
-    while (auto r = m_frame.sink->TryPop()) {
-        if (IsFinalDownloadState(r->m_nState)) result = std::move(r);
-    }
+    const std::unique_ptr<DownloadStatusRecord> result = m_frame.TakeLastFinalRecord();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->m_nState, DOWNLOAD_FINISHED);
     EXPECT_TRUE(result->m_bReport);

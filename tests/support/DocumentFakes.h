@@ -52,6 +52,14 @@ class SinkFrame : public FakeFrame {
 public:
     std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
     std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
+
+    // Empties the queue; the last record that ended a download, or null when none did.
+    std::unique_ptr<DownloadStatusRecord> TakeLastFinalRecord() {
+        std::unique_ptr<DownloadStatusRecord> result;
+        while (auto r = sink->TryPop())
+            if (IsFinalDownloadState(r->m_nState)) result = std::move(r);
+        return result;
+    }
 };
 
 class RecordingNotifier : public INotifier {
