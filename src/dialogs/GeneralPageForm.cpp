@@ -57,7 +57,7 @@ private:
 
 }  // namespace
 
-const std::string& GeneralPageForm::LocalEntry() { return tw::LoadString(40035); }
+const std::string& GeneralPageForm::LocalEntry() { return tw::LoadString(tw::kLocalDefinitionString); }
 
 void GeneralPageForm::Fill(const ItemSheetValues& v) {
     m_name = v.name;

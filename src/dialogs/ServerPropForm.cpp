@@ -12,12 +12,11 @@
 
 namespace {
 
-constexpr int kLocalDefinitionId = 40035;
 constexpr int kNoIntegerId = 61010;     // "Please enter an integer."
 constexpr int kOutOfRangeId = 61011;    // "Please enter an integer between %i and %i."
 constexpr int kRefusedNameId = 61260;   // a name the store cannot hold
 
-const std::string& LocalEntry() { return tw::LoadString(kLocalDefinitionId); }
+const std::string& LocalEntry() { return tw::LoadString(tw::kLocalDefinitionString); }
 
 }  // namespace
 

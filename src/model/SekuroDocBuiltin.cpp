@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kCashAccountNameId = 122;
 constexpr int kInvestmentHistoryNameId = 41005;
-constexpr int kLocalDefinitionId = 40035;
 
 constexpr const char* kCurrencyTemplate = "Yahoo Currencies";
 constexpr const char* kDefaultCountryTemplate = "US-Yahoo";
@@ -33,7 +32,7 @@ void ApplyBuiltinSettings(CSekuro& item, Builtin kind, const tw::DateTime& now) 
     item.m_bUpdating = 0;
 
     ServerSettings& s = item.m_serverSettings;
-    s.name = kind == Builtin::kExchangeRate ? kCurrencyTemplate : tw::LoadString(kLocalDefinitionId);
+    s.name = kind == Builtin::kExchangeRate ? kCurrencyTemplate : tw::LoadString(tw::kLocalDefinitionString);
     s.URL = "http://";
     s.Timeout = 180;
     s.Text_before_Value = "[&symbol]";

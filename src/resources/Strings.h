@@ -6,6 +6,9 @@
 
 namespace tw {
 
+// The string that template lists show for an item's own quote-server definition (in place of a template).
+constexpr int kLocalDefinitionString = 40035;
+
 // The text of string resource `id`; an unknown number gives "".
 const std::string& LoadString(int id);
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int IDS_LOCAL_DEFINITION = 40035;
 
 bool IsWordByte(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -86,7 +85,7 @@ std::string ReplaceItemTexts(const std::string& text, const std::string& name, c
 
 bool RunConfigurationWizard(WizardPageValues& values, IWizardPages& pages, INotifier& notifier) {
     for (;;) {
-        const bool local = values.templateName == tw::LoadString(IDS_LOCAL_DEFINITION);
+        const bool local = values.templateName == tw::LoadString(tw::kLocalDefinitionString);
         ServerSettings loaded;
         if (!local) LoadServerSettings(values.templateName, loaded);
         const ServerSettings& source = local ? values.own : loaded;
@@ -108,7 +107,7 @@ bool RunConfigurationWizard(WizardPageValues& values, IWizardPages& pages, INoti
         }
         const std::optional<std::string> target = pages.ChooseSaveTarget(values.templateName);
         if (!target) return false;
-        if (*target == tw::LoadString(IDS_LOCAL_DEFINITION)) {
+        if (*target == tw::LoadString(tw::kLocalDefinitionString)) {
             values.templateName = *target;
             ApplyRule(values.own, url.url, rule, text);
             return true;

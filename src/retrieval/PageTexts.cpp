@@ -8,7 +8,6 @@
 #include "retrieval/PageFile.h"
 
 namespace {
-constexpr int IDS_LOCAL_DEFINITION = 40035;
 }  // namespace
 
 bool PageTexts::Load(const std::array<std::string, kForms>& paths, INotifier& notifier) {
@@ -51,7 +50,7 @@ int PageTexts::ViewPosition(int form, PageEncoding encoding, int offset) const {
 }
 
 const std::string& ServerOrItemName(const std::string& serverName, const std::string& itemName) {
-    return serverName == tw::LoadString(IDS_LOCAL_DEFINITION) ? itemName : serverName;
+    return serverName == tw::LoadString(tw::kLocalDefinitionString) ? itemName : serverName;
 }
 
 std::size_t PageViewPosition(std::string_view page, PageEncoding encoding, std::size_t offset) {

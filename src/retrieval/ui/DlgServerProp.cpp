@@ -358,7 +358,7 @@ CDlgSaveServerProp::CDlgSaveServerProp(SaveServerPropForm& form, IUserDialogs& d
     setWindowTitle(Q(kCaption));
     auto* choices = new QButtonGroup(this);
     const std::string itemText =
-        std::string(kItemSpecific) + std::string(16, ' ') + "\"" + tw::LoadString(40035) + "\"";
+        std::string(kItemSpecific) + std::string(16, ' ') + "\"" + tw::LoadString(tw::kLocalDefinitionString) + "\"";
     m_itemSpecific = Radio(itemText.c_str(), "itemSpecificRadio", choices, SaveServerPropForm::kItemSpecific);
     m_itemSpecific->setAccessibleName(Q(kItemSpecific));
     m_template = Radio(kTemplate, "templateRadio", choices, SaveServerPropForm::kTemplate);
