@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTimeEdit>
+#include <QTreeView>
 
 QDate ToQDate(const tw::DateTime& value) {
     tw::CivilTime c;
@@ -83,6 +85,22 @@ QPushButton* NewActionButton(const char* text, const char* objectName, const cha
     if (tip != nullptr) button->setToolTip(QString::fromUtf8(tip));
     button->setAutoDefault(false);
     return button;
+}
+
+void SetUpPageList(QTreeView& list, QAbstractItemModel* model, const char* objectName, const QString& accessibleName) {
+    list.setObjectName(QString::fromUtf8(objectName));
+    list.setAccessibleName(accessibleName);
+    list.setRootIsDecorated(false);
+    list.setItemsExpandable(false);
+    list.setUniformRowHeights(true);
+    list.setAllColumnsShowFocus(true);
+    list.setAlternatingRowColors(true);
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    list.setSelectionBehavior(QAbstractItemView::SelectRows);
+    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list.setModel(model);
+    list.header()->setSectionsMovable(true);
+    list.header()->setStretchLastSection(false);
 }
 
 void SelectViewRow(QAbstractItemView& view, int row) {

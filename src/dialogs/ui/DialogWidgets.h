@@ -7,7 +7,9 @@
 
 #include "platform/DateTime.h"
 
+class QAbstractItemModel;
 class QAbstractItemView;
+class QTreeView;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +42,10 @@ QPushButton* NewActionButton(const char* text, const char* objectName, const cha
 // Selects row `row` of a list (the whole row, which becomes the current one) and scrolls it into view; -1
 // clears the selection.
 void SelectViewRow(QAbstractItemView& view, int row);
+
+// Sets up a page's list of records: read-only rows selected one at a time as a whole, all of one height
+// (the view then never asks the rows it does not show), columns the user may move, `model` as its model.
+void SetUpPageList(QTreeView& list, QAbstractItemModel* model, const char* objectName, const QString& accessibleName);
 
 // A page's list as last shown from its form: the model is read again only when the form's list has changed
 // since (its version), then the form's row is selected. The selection signals raised meanwhile are the

@@ -96,20 +96,7 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
 
     m_model = new QuotationListModel(form, this);
     m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("quotations"));
-    m_list->setAccessibleName(QString::fromUtf8(kCaption));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    // One height for every row: the view then never asks the rows it does not show.
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setAlternatingRowColors(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setModel(m_model);
-    m_list->header()->setSectionsMovable(true);
-    m_list->header()->setStretchLastSection(false);
+    SetUpPageList(*m_list, m_model, "quotations", QString::fromUtf8(kCaption));
     m_list->installEventFilter(this);
 
     m_new = NewActionButton(kNew, "newQuotation", nullptr, this);

@@ -110,21 +110,8 @@ TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Te
 
     m_model = new TransactionListModel(form, this);
     m_list = new TransactionListView(this);
-    m_list->setObjectName(QStringLiteral("transactions"));
-    m_list->setAccessibleName(QString::fromUtf8(texts.caption));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    // One height for every row: the view then never asks the rows it does not show.
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setAlternatingRowColors(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setModel(m_model);
-    m_list->header()->setSectionsMovable(true);
+    SetUpPageList(*m_list, m_model, "transactions", QString::fromUtf8(texts.caption));
     m_list->header()->setSectionsClickable(false);
-    m_list->header()->setStretchLastSection(false);
     m_list->installEventFilter(this);
     FitColumns();
 
