@@ -213,6 +213,7 @@ TEST_F(QuotationsPageFormTest, ARowWhoseQuotationMovedIsRefilledNotActedOn) {
 TEST_F(QuotationsPageFormTest, NewEditAndDeleteReachTheDocumentAndKeepTheRightRowSelected) {
     for (int day = 1; day <= 3; ++day) Quote(item, DateTime(2021, 3, day, 20, 0, 0), day);
     QuotationsPageForm& page = Open();
+    clock.Set(DateTime(2021, 3, 10, 12, 34, 56));
 
     scripted.quotation = [](KursForm& f) {
         EXPECT_EQ(f.itemName, "Share");
@@ -237,9 +238,11 @@ TEST_F(QuotationsPageFormTest, NewEditAndDeleteReachTheDocumentAndKeepTheRightRo
         f.SetDateTime(DateTime(2021, 1, 4, 20, 0, 0));
         return true;
     };
+    listener->heard.clear();
     page.Edit();
     EXPECT_EQ(Closes(item), (std::vector<double>{3, 5, 1, 2}));
     EXPECT_EQ(page.SelectedRow(), 3);
+    EXPECT_EQ(listener->heard, std::vector<SheetChange>{SheetChange::kQuotations});
 
     // Cancel changes nothing.
     scripted.quotation = nullptr;
@@ -258,6 +261,23 @@ TEST_F(QuotationsPageFormTest, NewEditAndDeleteReachTheDocumentAndKeepTheRightRo
     EXPECT_EQ(page.SelectedRow(), -1);
     EXPECT_FALSE(page.CanEdit() || page.CanDelete());
     EXPECT_TRUE(page.CanDeleteAll());
+}
+
+TEST_F(QuotationsPageFormTest, AQuotationByHandJoinsTheDaysOthersUnlessIntradayIsOff) {
+    const std::pair<int, std::vector<double>> cases[] = {{0, {1, 2}}, {1, {2}}};  // DisableIntraday, closes after
+    for (const auto& [disableIntraday, closes] : cases) {
+        SCOPED_TRACE(disableIntraday);
+        options.DisableIntraday = disableIntraday;
+        Doc().DeleteAllQuotations(item);
+        Quote(item, DateTime(2021, 3, 10, 9, 0, 0), 1);
+        QuotationsPageForm& page = Open();
+        scripted.quotation = [](KursForm& f) {
+            f.close = 2;
+            return true;
+        };
+        page.New();
+        EXPECT_EQ(Closes(item), closes);
+    }
 }
 
 TEST_F(QuotationsPageFormTest, DeleteAllAsksFirst) {
@@ -295,6 +315,14 @@ TEST_F(QuotationsPageFormTest, DeleteIntervalTakesTheChosenFrameInOneOperation) 
     EXPECT_EQ(views.updates.size(), refreshes + 1);
     EXPECT_EQ(page.RowCount(), 5);
     EXPECT_EQ(listener->heard, std::vector<SheetChange>{SheetChange::kQuotations});
+
+    // A frame that holds one quotation's moment and nothing else.
+    scripted.interval = [](DeleteQuotationsIntervalForm& f) {
+        f.start = f.end = DateTime(2021, 3, 8, 20, 0, 0);
+        return true;
+    };
+    page.DeleteInterval();
+    EXPECT_EQ(Closes(item), (std::vector<double>{1, 2, 7, 9}));
 }
 
 TEST_F(QuotationsPageFormTest, DeleteMultipleKeepsTheLatestOfEachDayOrMonth) {
@@ -322,6 +350,7 @@ TEST_F(QuotationsPageFormTest, DeleteMultipleKeepsTheLatestOfEachDayOrMonth) {
         page.DeleteMultiple();
         EXPECT_EQ(Closes(item), c.kept);
         EXPECT_EQ(page.RowCount(), static_cast<int>(c.kept.size()));
+        EXPECT_EQ(listener->heard, std::vector<SheetChange>{SheetChange::kQuotations});
     }
 }
 

@@ -2,6 +2,7 @@
 // total, the kind presets, the date and recurrence rules and what OK hands to the caller.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 #include "dialogs/DialogNumbers.h"
@@ -159,6 +160,7 @@ TEST_F(ClockFixture, KindPresets) {
     EXPECT_EQ(form.Text(Field::kUnits), "40.0000");
     EXPECT_EQ(form.Text(Field::kQuotation), "25.0000");
     EXPECT_EQ(form.TotalText(), "+997.00");
+    EXPECT_EQ(form.QuotationLabel(), "Quotation:");
     form.ChooseKind(CTransaction::kDividend);
     EXPECT_EQ(form.Text(Field::kUnits), "40.0000");
     EXPECT_EQ(form.Text(Field::kQuotation), "0");
@@ -193,6 +195,20 @@ TEST_F(ClockFixture, UnknownKindShowsNoEntryAndStaysAsItWas) {
     EXPECT_EQ(interests.TotalText(), "+49.00");
     interests.Accept(std::nullopt);
     EXPECT_EQ(interests.ToTransaction().m_nType, CTransaction::kBuy);
+
+    // The entry each dialog's kind list shows for a stored kind.
+    const std::array<int, 3> entries[] = {
+        {CTransaction::kBuy, 0, 0}, {CTransaction::kSell, 1, 1}, {CTransaction::kDividend, 2, 0}, {3, -1, -1}, {-1, -1, -1},
+    };
+    for (const auto& [stored, investment, account] : entries) {
+        const CTransaction t(stored, clock.Now(), 1, 1, 0, 0, false, tw::DateTime(), "");
+        TransactionForm a = TransactionForm::ForEdit(t, "Item", 0, 0);
+        a.Open();
+        EXPECT_EQ(a.KindIndex(), investment) << stored;
+        AccountTransactionForm b = AccountTransactionForm::ForEdit(t, 0);
+        b.Open();
+        EXPECT_EQ(b.KindIndex(), account) << stored;
+    }
 }
 
 TEST_F(ClockFixture, DateChangeSetsTheTimeAndTheUntilDate) {
@@ -263,6 +279,25 @@ TEST_F(ClockFixture, RecurrenceControlsAndWhatTheyStore) {
     EXPECT_EQ(back.m_nRecurrence, 3);
     EXPECT_EQ(back.m_dateUntil, quarterly.m_dateUntil);
     EXPECT_EQ(back.m_strNote, "n");
+
+    // Each period entry stores its months, and a recurring transaction edited in any field keeps its period.
+    const std::pair<const char*, int> periods[] = {{"Monthly", 1}, {"every 3 Months", 3}, {"every 6 Months", 6}, {"Yearly", 12}};
+    for (int index = 0; index < 4; ++index) {
+        const auto& [entry, months] = periods[index];
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(TransactionFormBase::PeriodTexts()[static_cast<size_t>(index)], entry);
+        form.ChoosePeriodIndex(index);
+        EXPECT_EQ(form.ToTransaction().m_nRecurrence, months);
+
+        const CTransaction recurring(CTransaction::kBuy, tw::DateTime(2020, 5, 4), 3, 4, 1, months, false,
+                                     tw::DateTime(), "");
+        TransactionForm changed = TransactionForm::ForEdit(recurring, "Item", 0, 0);
+        changed.Open();
+        EXPECT_EQ(changed.PeriodIndex(), index);
+        changed.EditText(Field::kTaxes, "2");
+        changed.Accept(Field::kTaxes);
+        EXPECT_EQ(changed.ToTransaction().m_nRecurrence, months);
+    }
 
     const CTransaction single(CTransaction::kBuy, tw::DateTime(2020, 5, 4), 1, 1, 0, 0, false, tw::DateTime(), "");
     TransactionForm once2 = TransactionForm::ForEdit(single, "Item", 0, 0);

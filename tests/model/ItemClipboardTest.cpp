@@ -29,11 +29,13 @@ protected:
         for (ItemId id : ids) names.push_back(Item(id).m_strName);
         return names;
     }
-    // An item that reads y from `y` and is converted by `rate`.
+    // An item that reads x from `rate` and y from `y`, is converted by `rate`, and is being updated.
     ItemId AddLinked(const std::string& name, ItemId y, ItemId rate) {
         const ItemId id = Add(name);
         CSekuro& item = Item(id);
+        item.m_bUpdating = 1;
         item.m_strFormula = "x/y";
+        item.m_pFormulaItemX = &Item(rate);
         item.m_pFormulaItemY = &Item(y);
         item.m_bConvertCurrency = true;
         item.m_pExchangeItem = &Item(rate);
@@ -130,6 +132,9 @@ TEST_F(ItemClipboardTest, LinksFindTheOriginalsCopiesOrNothing) {
         EXPECT_EQ(item.m_pExchangeItem, expected(c.rate, rate, 2));
         EXPECT_EQ(item.m_bConvertCurrency, c.rate != kNone);
         EXPECT_EQ(item.m_strFormula, "x/y");
+        // Whatever came with it, a pasted item reads x from itself and waits for no download.
+        EXPECT_EQ(item.m_pFormulaItemX, &item);
+        EXPECT_EQ(item.m_bUpdating, 0);
         // No pasted item points outside the document.
         for (ItemId id : pasted) {
             const CSekuro& p = Item(id);
