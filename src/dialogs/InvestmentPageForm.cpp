@@ -126,6 +126,7 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
     using namespace text::investment_page;
     const std::vector<CTransaction>& list = Transactions();
     // H units held, E break-even, A average price, each as it stands before the transaction at hand.
+    UnitsHeldCount count;
     double held = 0, breakEven = 0, average = 0;
     double sum = 0;      // of every amount
     double bought = 0;   // of the amounts of the buys (negative)
@@ -160,12 +161,13 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
                 breakEven = (held * breakEven + u * q + tax) / (held + u);
                 average = (held * average + u * q + tax) / (held + u);
             }
-            held += u;
+            count.Buy(u);
         } else if (t.m_nType == CTransaction::kSell) {
-            held -= u;
+            count.Sell(u);
         } else if (t.m_nType == CTransaction::kDividend && held != 0) {
             breakEven = (held * breakEven - (q * u - tax)) / held;
         }
+        held = count.Value();
         rows.push_back(row);
     }
     m_held = held;

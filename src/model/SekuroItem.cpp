@@ -736,16 +736,16 @@ double CSekuro::GetUnitsAt(const tw::DateTime& date) const {
         }
         return 0;
     }
-    double units = 0;
+    UnitsHeldCount units;
     for (const CTransaction& t : m_transactions) {
         if (!AtOrBefore(t.m_date, date)) continue;
         if (t.m_nType == CTransaction::kBuy) {
-            units += t.m_dUnits;
+            units.Buy(t.m_dUnits);
         } else if (t.m_nType == CTransaction::kSell) {
-            units -= t.m_dUnits;
+            units.Sell(t.m_dUnits);
         }
     }
-    return units;
+    return units.Value();
 }
 
 void CSekuro::GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTime& out) const {
@@ -773,6 +773,7 @@ bool CSekuro::RecalculateAverageInvestPrice() {
         if (GetQuotationAtOrBefore(now, latest)) average = breakEven = latest.m_dClose;
     } else {
         // Transactions dated later than now do not count yet.
+        UnitsHeldCount held;
         for (const CTransaction& t : m_transactions) {
             if (!AtOrBefore(t.m_date, now)) continue;
             const double u = t.m_dUnits;
@@ -783,12 +784,13 @@ bool CSekuro::RecalculateAverageInvestPrice() {
                     breakEven = (p * u + units * breakEven + c) / (units + u);
                     average = (average * units + p * u + c) / (units + u);
                 }
-                units += u;
+                held.Buy(u);
             } else if (t.m_nType == CTransaction::kSell) {
-                units -= u;
+                held.Sell(u);
             } else if (t.m_nType == CTransaction::kDividend) {
                 if (units != 0) breakEven = (units * breakEven - (p * u - c)) / units;
             }
+            units = held.Value();
         }
     }
 

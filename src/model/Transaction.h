@@ -1,6 +1,7 @@
 // One investment or cash-account transaction.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "model/FileVersion.h"
@@ -63,4 +64,28 @@ public:
     // Set only in merged lists built for display: the owner and the index in the owner's list.
     int m_nIndex = -1;
     ItemId m_posItem = kNoItem;
+};
+
+// The units held, counted through buys and sales. Selling everything in fractions that binary numbers do not
+// hold exactly (0.1 + 0.2 - 0.3) leaves a remainder of rounding errors, which would read as a holding and
+// divide prices by almost nothing; a remainder within the arithmetic's resolution of all the units moved so
+// far is no holding.
+class UnitsHeldCount {
+public:
+    void Buy(double units) { Move(units); }
+    void Sell(double units) { Move(-units); }
+    double Value() const { return m_held; }
+
+private:
+    // Far above the rounding errors of thousands of additions, far below any holding worth a figure.
+    static constexpr double kResolution = 1e-12;
+
+    void Move(double units) {
+        m_held += units;
+        m_moved += std::fabs(units);
+        if (std::fabs(m_held) <= m_moved * kResolution) m_held = 0;
+    }
+
+    double m_held = 0;
+    double m_moved = 0;
 };

@@ -107,6 +107,62 @@ TEST_F(TransactionPagesTest, InvestmentFiguresOfBuysASaleAndDividends) {
     EXPECT_DOUBLE_EQ(page.AveragePrice(), Item(acme).m_dAveragePrice);
 }
 
+// Figures where the holdings make a difference: a dividend paid on part of them counts against everything
+// held; one paid after everything was sold, in whole units or in fractions, earns no percentage; a buy of no
+// units moves no price.
+TEST_F(TransactionPagesTest, InvestmentFiguresAtTheEdgesOfTheHoldings) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9, 17, 0, 0), 25), false);
+    struct Case {
+        const char* name;
+        std::vector<CTransaction> list;
+        Table rows;
+    };
+    const std::vector<Case> cases = {
+        {"a dividend on 4 of the 10 units held",
+         {Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 0), Tx(CTransaction::kDividend, DateTime(2021, 2, 1), 4, 1, 0)},
+         {{"Buy", "01/04/21", "", "10.00", "20.00", "0.00", "-200.00", "", ""},
+          {"Dividends/Interests", "02/01/21", "", "4.00", "1.00", "0.00", "+4.00", "+2.00%", ""},
+          {"Break-even", "02/01/21", "", "10.00", "19.60", "", "", "", ""},
+          {"Hypothetical Sell", "03/09/21", "", "10.00", "25.00", "", "+250.00", "+25.00%", "+27.00%"},
+          {"(Total)", "03/09/21", "", "", "", "", "+54.00", "", "+27.00%"}}},
+        {"a dividend after everything was sold; the total is dated by the sale",
+         {Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 0), Tx(CTransaction::kSell, DateTime(2021, 2, 1), 10, 25, 0),
+          Tx(CTransaction::kDividend, DateTime(2021, 3, 1), 10, 1, 0)},
+         {{"Buy", "01/04/21", "", "10.00", "20.00", "0.00", "-200.00", "", ""},
+          {"Sell", "02/01/21", "", "10.00", "25.00", "0.00", "+250.00", "+25.00%", "+25.00%"},
+          {"Dividends/Interests", "03/01/21", "", "10.00", "1.00", "0.00", "+10.00", "", ""},
+          {"Break-even", "03/01/21", "", "0.00", "20.00", "", "", "", ""},
+          {"Total", "02/01/21", "", "", "", "", "+60.00", "", "+30.00%"}}},
+        {"everything sold in fractions that binary numbers do not hold",
+         {Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 0.1, 20, 0), Tx(CTransaction::kBuy, DateTime(2021, 1, 5), 0.2, 20, 0),
+          Tx(CTransaction::kSell, DateTime(2021, 2, 1), 0.3, 25, 0), Tx(CTransaction::kDividend, DateTime(2021, 3, 1), 0.3, 1, 0)},
+         {{"Buy", "01/04/21", "", "0.10", "20.00", "0.00", "-2.00", "", ""},
+          {"Buy", "01/05/21", "", "0.20", "20.00", "0.00", "-4.00", "", ""},
+          {"Sell", "02/01/21", "", "0.30", "25.00", "0.00", "+7.50", "+25.00%", "+25.00%"},
+          {"Dividends/Interests", "03/01/21", "", "0.30", "1.00", "0.00", "+0.30", "", ""},
+          {"Break-even", "03/01/21", "", "0.00", "20.00", "", "", "", ""},
+          {"Total", "02/01/21", "", "", "", "", "+1.80", "", "+30.00%"}}},
+        {"a first buy of no units",
+         {Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 0, 20, 1), Tx(CTransaction::kBuy, DateTime(2021, 1, 5), 10, 20, 5)},
+         {{"Buy", "01/04/21", "", "0.00", "20.00", "1.00", "-1.00", "", ""},
+          {"Buy", "01/05/21", "", "10.00", "20.00", "5.00", "-205.00", "", ""},
+          {"Break-even", "01/05/21", "", "10.00", "20.50", "", "", "", ""},
+          {"Hypothetical Sell", "03/09/21", "", "10.00", "25.00", "", "+250.00", "+21.95%", "+21.95%"},
+          {"(Total)", "03/09/21", "", "", "", "", "+44.00", "", "+21.36%"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().DeleteAllTransactions(acme);
+        for (const CTransaction& t : c.list) Doc().AddTransaction(acme, t);
+        const InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+        EXPECT_EQ(Rows(page), c.rows);
+        // The item holds what its page shows.
+        EXPECT_EQ(Item(acme).m_dUnitsHeld, page.UnitsHeld());
+        EXPECT_EQ(Item(acme).GetUnitsAt(clock.Now()), page.UnitsHeld());
+        EXPECT_DOUBLE_EQ(Item(acme).m_dBreakEven, page.BreakEven());
+    }
+}
+
 TEST_F(TransactionPagesTest, InvestmentRowsFollowEachNewTransactionUntilEverythingIsSold) {
     Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9, 17, 0, 0), 25), false);
     options.AutoCreateCashAccountTransactions = 0;
@@ -162,16 +218,20 @@ TEST_F(TransactionPagesTest, StatementShowsTheRunningBalance) {
     Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 3, 1, 9, 0, 0), 100, 0, 1, CTransaction::kYearly));
     Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 3, 2, 10, 0, 0), 30, 0, 0));
     Doc().AddTransaction(cash, Tx(CTransaction::kDividend, DateTime(2021, 3, 5, 8, 0, 0), 5, 0, 0));
+    Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 3, 6, 8, 0, 0), 10, 0, 1.5));
+    Doc().AddTransaction(cash, Tx(7, DateTime(2021, 3, 7, 8, 0, 0), 20, 0, 1));  // a kind the account does not know
 
     const StatementPageForm& page = Open<StatementPageForm>(cash);
     const Table expected = {
         {"Credit", "03/01/21   09:00:00", "", "99.00", "99.00"},
         {"Debit", "03/02/21   10:00:00", "", "-30.00", "69.00"},
         {"Interests", "03/05/21   08:00:00", "", "5.00", "74.00"},
-        {"Total", "03/05/21   08:00:00", "", "74.00", ""},
+        {"Debit", "03/06/21   08:00:00", "", "-11.50", "62.50"},
+        {"Interests", "03/07/21   08:00:00", "", "0.00", "62.50"},
+        {"Total", "03/07/21   08:00:00", "", "62.50", ""},
     };
     EXPECT_EQ(Rows(page), expected);
-    EXPECT_EQ(Images(page), (std::vector<int>{0, 3, 5, 9}));  // the yearly credit carries the R
+    EXPECT_EQ(Images(page), (std::vector<int>{0, 3, 5, 3, 5, 9}));  // the yearly credit carries the R
 
     Doc().DeleteAllTransactions(cash);
     const StatementPageForm& empty = Open<StatementPageForm>(cash);
@@ -186,6 +246,7 @@ TEST_F(TransactionPagesTest, TransactionsPageListsEveryItemWithTheMoneyMoved) {
     Doc().AddTransaction(acme, Tx(CTransaction::kDividend, DateTime(2021, 1, 6), 10, 2, 5));
     Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 1, 7), 30, 0, 1));
     Doc().AddTransaction(beta, Tx(CTransaction::kBuy, DateTime(2021, 1, 8), 0, 20, 0));  // moves nothing: left out
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 9), 50, 0, 2));
 
     const TransactionsPageForm& page = Open<TransactionsPageForm>(history);
     const std::string cashName = Doc().GetItemName(cash);
@@ -194,6 +255,7 @@ TEST_F(TransactionPagesTest, TransactionsPageListsEveryItemWithTheMoneyMoved) {
         {"Sell", "01/05/21   00:00:00", "Beta", "", "-205.00"},
         {"Dividends/Interests", "01/06/21   00:00:00", "ACME", "", "15.00"},
         {"Debit", "01/07/21   00:00:00", cashName, "", "-31.00"},
+        {"Credit", "01/09/21   00:00:00", cashName, "", "48.00"},
     };
     EXPECT_EQ(Rows(page), expected);
     EXPECT_FALSE(page.HasNew());
@@ -394,24 +456,27 @@ TEST_F(TransactionPagesTest, TransactionsPageEditsInTheDialogOfTheItemsKind) {
 }
 
 TEST_F(TransactionPagesTest, StatementNewAndEditGoThroughTheCashAccountDialog) {
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 2, 1, 9, 0, 0), 40, 0, 0));
     StatementPageForm& page = Open<StatementPageForm>(cash);
     dialogs.onAccount = [](AccountTransactionForm& form) {
+        EXPECT_EQ(form.currentBalance, 40);
         form.ChooseKind(0);
         form.date = form.time = DateTime(2021, 3, 1, 9, 0, 0);
         form.EditText(TransactionFormBase::kUnits, "250");
         return true;
     };
     page.New();
-    EXPECT_EQ(page.SelectedRow(), 0);
-    EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), 250);
+    EXPECT_EQ(page.SelectedRow(), 1);
+    EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), 290);
 
     dialogs.onAccount = [](AccountTransactionForm& form) {
-        EXPECT_EQ(form.currentBalance, 250);  // the balance as it stands, proposed for a debit
+        EXPECT_EQ(form.currentBalance, 290);  // the balance as it stands, proposed for a debit
         form.ChooseKind(1);
         return true;
     };
     page.Edit();
-    EXPECT_EQ(Rows(page)[0], (std::vector<std::string>{"Debit", "03/01/21   09:00:00", "", "-250.00", "-250.00"}));
+    EXPECT_EQ(Rows(page)[1], (std::vector<std::string>{"Debit", "03/01/21   09:00:00", "", "-290.00", "-250.00"}));
+    EXPECT_EQ(page.SelectedRow(), 1);
 }
 
 TEST_F(TransactionPagesTest, NewQuotationsMoveTheHypotheticalSale) {
@@ -425,6 +490,18 @@ TEST_F(TransactionPagesTest, NewQuotationsMoveTheHypotheticalSale) {
     EXPECT_EQ(page.CellText(2, 1), "03/09/21");
     EXPECT_EQ(page.CellText(2, 6), "+300.00");
     EXPECT_EQ(page.CellText(3, 6), "+95.00");
+
+    // New and Edit offer a sale of the units held at the new latest close.
+    page.SelectRow(0);
+    for (const auto& command : {&InvestmentPageForm::New, &InvestmentPageForm::Edit}) {
+        dialogs.onTransaction = [](TransactionForm& form) {
+            EXPECT_EQ(form.latestQuotation, 30);
+            EXPECT_EQ(form.unitsHeld, 10);
+            return false;
+        };
+        (page.*command)();
+    }
+    EXPECT_EQ(dialogs.transactionRuns, 2);
 }
 
 // A split on the Quotations page halves the prices and the limits and doubles the units in the document.
@@ -479,6 +556,9 @@ TEST_F(TransactionPagesTest, LimitWarningsGoBackAsTypedAndOnlyNumbersLeaveThePag
     page.above.text = "12,5";
     EXPECT_EQ(page.CheckLeave(), "Please enter a number.");
     page.above.text = " 120 ";
+    page.deviation.text = "12.5%";
+    EXPECT_EQ(page.CheckLeave(), "Please enter a number.");
+    page.deviation.text = "12.5";
 
     const ItemLimitBlock l = sheet->CollectValues().properties.limits;
     EXPECT_EQ((std::vector<int>{l.m_bWarnAbove, l.m_bWarnBelow, l.m_bWarnDeviation}), (std::vector<int>{1, 0, 1}));
