@@ -196,7 +196,8 @@ public:
 
     // ================================================================ transaction rules
     // Creates every due instance of the item's recurring transactions, each mirrored in the cash account
-    // (or, for the cash account itself, its balance rebuilt). True when one was created.
+    // while the option AutoCreateCashAccountTransactions is on (for the cash account itself, its balance
+    // rebuilt). True when one was created.
     bool CheckRecurringTransactions(ItemId id);
     // Adds the cash-account credit or debit that mirrors an investment transaction and tells the user.
     // False (and no message) when it could not be added.
