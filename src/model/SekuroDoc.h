@@ -225,6 +225,7 @@ public:
 
     // ================================================================ built-in items
     bool OnNewDocument();
+    // Gives a portfolio without a cash-account item one: the last item named "Liquidity...", else a new one.
     void EnsureCashAccountItem();
     void AddInvestmentHistoryItem();
     // An exchange-rate item for two currency texts such as "Euro (EUR)"; its id.
