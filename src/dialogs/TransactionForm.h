@@ -102,7 +102,7 @@ public:
 
 protected:
     // The letters of this dialog's formula fields.
-    virtual FormulaLetterTexts Letters() const = 0;
+    virtual FormulaLetterValues Letters() const = 0;
     virtual bool HasField(Field field) const = 0;
     virtual int KindIndexOf(int kindValue) const = 0;
     // The kind the total and the presets count with: the list's entry, else the kind as given.
@@ -151,7 +151,7 @@ public:
     double Total() const override;
 
 protected:
-    FormulaLetterTexts Letters() const override { return {Text(kUnits), Text(kQuotation), Text(kTaxes)}; }
+    FormulaLetterValues Letters() const override { return {Number(kUnits), Number(kQuotation), Number(kTaxes)}; }
     bool HasField(Field) const override { return true; }
     int KindIndexOf(int kindValue) const override;
     std::string MathExprTitle(Field target) const override;
@@ -174,7 +174,7 @@ public:
     double Total() const override;
 
 protected:
-    FormulaLetterTexts Letters() const override { return {Text(kUnits), std::nullopt, Text(kTaxes)}; }
+    FormulaLetterValues Letters() const override { return {Number(kUnits), std::nullopt, Number(kTaxes)}; }
     bool HasField(Field field) const override { return field != kQuotation; }
     int KindIndexOf(int kindValue) const override;
     std::string MathExprTitle(Field target) const override;

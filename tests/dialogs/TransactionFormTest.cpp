@@ -31,11 +31,12 @@ TEST(DialogNumbersTest, FieldsReadTheirLeadingNumberAndNeverAnInfinity) {
 }
 
 TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
-    const FormulaLetterTexts investment{"100.0000", std::string("12.5000"), "5.0000"};
-    const FormulaLetterTexts account{"100.0000", std::nullopt, "3.0000"};
+    const FormulaLetterValues investment{100, 12.5, 5};
+    const FormulaLetterValues account{100, std::nullopt, 3};
+    const FormulaLetterValues negative{0, -4, -1};
     struct Case {
         const char* field;
-        const FormulaLetterTexts* letters;
+        const FormulaLetterValues* letters;
         std::optional<std::string> shown;  // nothing: the field stays as typed
     };
     const Case cases[] = {
@@ -52,12 +53,15 @@ TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
         {"(t", &investment, "0.0000"},                  // unreadable: a constant 0
         {"2*q+t", &account, "3.0000"},                  // q is no letter of the cash-account dialog
         {"2*q", &account, std::nullopt},
+        {"q^2-t", &negative, "17.0000"},  // a negative number stays one operand
     };
     for (const Case& c : cases) EXPECT_EQ(EvaluateFormulaField(c.field, *c.letters), c.shown) << c.field;
 
-    // A later letter also acts on what an earlier one brought in, and the inserted texts keep their case.
-    EXPECT_EQ(ReplaceFormulaLetters("U+q", {"Tq", std::string("t"), "9"}), "T9+9");
-    EXPECT_EQ(ReplaceFormulaLetters("u*2", {"u*2", std::string("0"), "0"}), "u*2*2");
+    // Each letter brings in a number and nothing that could be replaced again.
+    EXPECT_EQ(ReplaceFormulaLetters("U+q*t", {2, 0.5, -3}), "2+0.5*(-3)");
+    EXPECT_EQ(ReplaceFormulaLetters("u*2", {0, 0.0, 0}), "0*2");
+    EXPECT_EQ(ReplaceFormulaLetters("t", {0, std::nullopt, 0.1 + 0.2}), "0.30000000000000004");  // as it counts
+    EXPECT_EQ(ReplaceFormulaLetters(std::string(100000, 'u'), {0, std::nullopt, 0}).size(), 100000u);
 }
 
 TEST(FormulaFieldTest, MathExpressionDialogEvaluatesWhileTypedAndAppliesOnlyANumber) {
@@ -93,13 +97,31 @@ TEST_F(ClockFixture, FieldLeftWithAFormulaShowsItsValueAndTheTotalFollows) {
 
     form.EditText(Field::kUnits, "u*2");
     form.LeaveField(Field::kUnits);
-    EXPECT_EQ(form.Number(Field::kUnits), 0) << "its own letter brings its own formula in again";
+    EXPECT_EQ(form.Number(Field::kUnits), 0) << "its own letter stands for what it counts as now";
 
     form.EditText(Field::kUnits, "100*2");
     form.LeaveField(Field::kUnits);
     EXPECT_EQ(form.Text(Field::kUnits), "100*2");
     form.Accept(std::nullopt);
     EXPECT_EQ(form.ToTransaction().m_dUnits, 100);
+}
+
+// A letter brings in what the other field counts as, never its text: a field that still shows a formula
+// counts as its leading number, and fields full of each other's letters cannot multiply each other.
+TEST_F(ClockFixture, ALetterStandsForTheOtherFieldsNumberNeverItsText) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 0, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "2*3");
+    form.LeaveField(Field::kUnits);  // no letter: stays as typed and counts as 2
+    form.EditText(Field::kTaxes, "u*10");
+    form.LeaveField(Field::kTaxes);
+    EXPECT_EQ(form.Text(Field::kTaxes), "20.0000");
+    EXPECT_EQ(form.Text(Field::kUnits), "2.0000");
+
+    form.EditText(Field::kUnits, std::string(300, 't'));
+    form.EditText(Field::kTaxes, std::string(300, 'u') + "+7");
+    form.LeaveField(Field::kTaxes);
+    EXPECT_EQ(form.Text(Field::kTaxes), "7.0000");
 }
 
 TEST_F(ClockFixture, EnterInAFormulaFieldStoresTheEvaluatedValue) {
