@@ -78,8 +78,12 @@ public:
     std::string TotalText() const;
 
     // OK: the field that has the keyboard focus, if it is a number field, is evaluated first, so that the
-    // value typed is the value stored; then the kind and the period are taken from their lists.
-    void Accept(std::optional<Field> focused);
+    // value typed is the value stored; then the kind and the period are taken from their lists. False,
+    // the dialog staying open ("Please enter a number."), while a field shows no number: a formula left
+    // without a letter ("100*2") would otherwise be stored as its leading number.
+    bool Accept(std::optional<Field> focused);
+    // The first number field of this dialog whose text is not one finite decimal number.
+    std::optional<Field> FieldWithoutNumber() const;
 
     // ---- "Math Expr..." beside a number field
     // The math-expression dialog for `target`: its title, the remembered expression and the field values.

@@ -529,11 +529,15 @@ TEST_F(TransactionPagesTest, LimitWarningsGoBackAsTypedAndOnlyNumbersLeaveThePag
     EXPECT_FALSE(page.below.on);
     EXPECT_EQ(page.CheckLeave(), "");
 
-    page.deviation = {true, "12.5"};
+    page.deviation = {true, "12,5"};
     page.below.text = "no number";  // off: the value it came with goes back
     EXPECT_EQ(page.CheckLeave(), "");
-    page.above.text = "12,5";
-    EXPECT_EQ(page.CheckLeave(), "Please enter a number.");
+    for (const char* text : {"0x10", "nan", "inf", "1,5.0"}) {
+        page.above.text = text;
+        EXPECT_EQ(page.CheckLeave(), "Please enter a number.") << text;
+        page.below.text = text;  // off, and no number: never stored
+        EXPECT_EQ(sheet->CollectValues().properties.limits.m_dWarnBelow, 80) << text;
+    }
     page.above.text = " 120 ";
 
     const ItemLimitBlock l = sheet->CollectValues().properties.limits;
