@@ -1,7 +1,6 @@
 #include "dialogs/TransactionMathExpr.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "dialogs/DialogNumbers.h"
 #include "formula/NumberReader.h"
