@@ -1,15 +1,28 @@
-// The number fields of the item dialogs are exchanged as text: shown with four decimals, read back as the
-// number the text begins with, in the user's locale.
+// The number fields of the item dialogs are exchanged as text: shown with the locale's decimal point, read
+// back as finite decimal numbers only.
+//
+// Either decimal mark, "." or ",", reads as the decimal mark where that is all it can be, as in formulas,
+// so "12.75" typed under a locale that writes 12,75 is 12.75 and not 12. A mark that may group thousands
+// (the locale's thousands separator before exactly three digits) or a second mark after the fraction
+// leaves the number unread: a field never counts as a value other than the one it shows. No infinity, NaN
+// or hexadecimal form is a number here, and neither is a value beyond the range of double.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "model/NumberFormat.h"
 
 // "%.4lf" of the value, with the locale's decimal point.
 std::string FormatDialogNumber(double value);
 
-// The leading number of the text: white space skipped, an optional sign, digits with the locale's decimal
-// point, an optional exponent; 0 when the text does not begin with a number. Texts of no finite value
-// ("inf", "nan", hexadecimal forms, a number beyond the range of double) read as 0 too, so a field never
-// hands an infinity or a NaN to a transaction.
-double ReadDialogNumber(std::string_view text);
+// The whole text, blanks around it aside, as one number; nothing for any other text ("Please enter a
+// number.").
+std::optional<double> ParseDialogNumber(std::string_view text,
+                                        const NumberSeparators& marks = CurrentNumberSeparators());
+
+// The number the text begins with (after white space): an optional sign, digits with a decimal mark, an
+// optional exponent; 0 when the text does not begin with one. A formula field counts as this until its
+// formula is evaluated.
+double ReadDialogNumber(std::string_view text, const NumberSeparators& marks = CurrentNumberSeparators());

@@ -1,13 +1,11 @@
 #include "dialogs/QuotationDialogs.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include <algorithm>
 
+#include "dialogs/DialogNumbers.h"
 #include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
 #include "resources/DialogTexts.h"
@@ -28,16 +26,7 @@ std::string FormatQuotationValue(double value) {
     return buffer;
 }
 
-std::optional<double> ParseQuotationValue(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || (errno == ERANGE && std::isinf(value))) return std::nullopt;
-    while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (*end != '\0') return std::nullopt;
-    return value;
-}
+std::optional<double> ParseQuotationValue(const std::string& text) { return ParseDialogNumber(text); }
 
 void KursForm::SetDateTime(const tw::DateTime& moment) {
     date = moment;

@@ -18,8 +18,9 @@ tw::DateTime CombineDateAndTime(const tw::DateTime& date, const tw::DateTime& ti
 
 // A quotation value's text as "Item quotation" shows it: up to 15 significant digits.
 std::string FormatQuotationValue(double value);
-// A quotation value's text read with the user's decimal separator: a number and nothing but blanks around
-// it; none for any other text ("Please enter a number." keeps the dialog open).
+// A quotation value's text read as a number field reads it (dialogs/DialogNumbers.h): a finite decimal
+// number and nothing but blanks around it; none for any other text ("Please enter a number." keeps the
+// dialog open).
 std::optional<double> ParseQuotationValue(const std::string& text);
 
 // "Item quotation": one quotation of an item, added or corrected by hand.

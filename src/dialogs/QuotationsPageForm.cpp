@@ -1,7 +1,6 @@
 #include "dialogs/QuotationsPageForm.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "dialogs/PageColumns.h"
 #include "model/GeneralOptions.h"
@@ -23,17 +22,16 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Whether `formula` reads as a formula of x that gives a number for every listed close from `first` to
-// `last`. The formula engine rejects no text: what it does not understand reads as 0, which would wipe the
-// quotations; and a value with no result (x/0, a root of a negative) must not be stored either. A close
-// of 0 is left as it is by an inversion, so it is not asked.
+// Whether `formula` reads as a formula of x that gives a finite number for every known price of the listed
+// quotations from `first` to `last`, as the document would apply it. The formula engine rejects no text:
+// what it does not understand reads as 0, which would wipe the quotations.
 bool GivesNumbers(const std::string& formula, const std::vector<CKurs>& quotations, int first, int last) {
     std::string text = formula;
     const FunctionPtr<long double> f = ParseItemFormulaLongDouble(text);
     if (!f || f->IsConst()) return false;
     for (int i = std::max(first, 0); i <= last && i < static_cast<int>(quotations.size()); ++i) {
-        const double x = quotations[static_cast<size_t>(i)].m_dClose;
-        if (x != 0 && !std::isfinite(static_cast<double>(f->Evaluate(static_cast<long double>(x))))) return false;
+        CKurs changed = quotations[static_cast<size_t>(i)];
+        if (!ApplyFormulaToPrices(*f, changed)) return false;
     }
     return true;
 }

@@ -87,10 +87,19 @@ int TransactionFormBase::PeriodMonths(int index) {
 
 std::string TransactionFormBase::TotalText() const { return FormatNumberGrouped("%+4.2lf", Total()); }
 
-void TransactionFormBase::Accept(std::optional<Field> focused) {
+bool TransactionFormBase::Accept(std::optional<Field> focused) {
     if (focused) LeaveField(*focused);
+    if (FieldWithoutNumber()) return false;
     if (m_kindIndex >= 0) kind = m_kindIndex;
     recurrenceMonths = PeriodMonths(m_periodIndex);
+    return true;
+}
+
+std::optional<TransactionFormBase::Field> TransactionFormBase::FieldWithoutNumber() const {
+    for (const Field field : {kUnits, kQuotation, kTaxes}) {
+        if (HasField(field) && !ParseDialogNumber(m_texts[field])) return field;
+    }
+    return std::nullopt;
 }
 
 TransactionMathExprForm TransactionFormBase::MathExprFor(Field target) const {

@@ -78,8 +78,12 @@ public:
     std::string TotalText() const;
 
     // OK: the field that has the keyboard focus, if it is a number field, is evaluated first, so that the
-    // value typed is the value stored; then the kind and the period are taken from their lists.
-    void Accept(std::optional<Field> focused);
+    // value typed is the value stored; then the kind and the period are taken from their lists. False,
+    // the dialog staying open ("Please enter a number."), while a field shows no number: a formula left
+    // without a letter ("100*2") would otherwise be stored as its leading number.
+    bool Accept(std::optional<Field> focused);
+    // The first number field of this dialog whose text is not one finite decimal number.
+    std::optional<Field> FieldWithoutNumber() const;
 
     // ---- "Math Expr..." beside a number field
     // The math-expression dialog for `target`: its title, the remembered expression and the field values.
@@ -102,7 +106,7 @@ public:
 
 protected:
     // The letters of this dialog's formula fields.
-    virtual FormulaLetterTexts Letters() const = 0;
+    virtual FormulaLetterValues Letters() const = 0;
     virtual bool HasField(Field field) const = 0;
     virtual int KindIndexOf(int kindValue) const = 0;
     // The kind the total and the presets count with: the list's entry, else the kind as given.
@@ -151,7 +155,7 @@ public:
     double Total() const override;
 
 protected:
-    FormulaLetterTexts Letters() const override { return {Text(kUnits), Text(kQuotation), Text(kTaxes)}; }
+    FormulaLetterValues Letters() const override { return {Number(kUnits), Number(kQuotation), Number(kTaxes)}; }
     bool HasField(Field) const override { return true; }
     int KindIndexOf(int kindValue) const override;
     std::string MathExprTitle(Field target) const override;
@@ -174,7 +178,7 @@ public:
     double Total() const override;
 
 protected:
-    FormulaLetterTexts Letters() const override { return {Text(kUnits), std::nullopt, Text(kTaxes)}; }
+    FormulaLetterValues Letters() const override { return {Number(kUnits), std::nullopt, Number(kTaxes)}; }
     bool HasField(Field field) const override { return field != kQuotation; }
     int KindIndexOf(int kindValue) const override;
     std::string MathExprTitle(Field target) const override;

@@ -1,6 +1,6 @@
 #include "dialogs/TransactionMathExpr.h"
 
-#include <cmath>
+#include <charconv>
 
 #include "dialogs/DialogNumbers.h"
 #include "formula/NumberReader.h"
@@ -9,22 +9,7 @@
 
 namespace {
 
-// Every occurrence, left to right, searching on after the inserted text (the library's own replace stops
-// after ten).
-void ReplaceEvery(std::string& text, char letter, const std::string& replacement) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == letter) {
-            out += replacement;
-        } else {
-            out += c;
-        }
-    }
-    text.swap(out);
-}
-
-bool HasAnyLetter(const std::string& lower, const FormulaLetterTexts& letters) {
+bool HasAnyLetter(const std::string& lower, const FormulaLetterValues& letters) {
     return lower.find('u') != std::string::npos || lower.find('t') != std::string::npos ||
            (letters.q && lower.find('q') != std::string::npos);
 }
@@ -37,13 +22,34 @@ std::string Lowered(std::string_view text) {
     return lower;
 }
 
+// The shortest text that reads back as the same number; a negative one in parentheses, so that it stays
+// one operand after an operator or before a power.
+std::string NumberText(double value) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string digits = error == std::errc() ? std::string(buffer, end) : "0";
+    return value < 0 ? "(" + digits + ")" : digits;
+}
+
 }  // namespace
 
-std::string ReplaceFormulaLetters(std::string_view text, const FormulaLetterTexts& letters) {
-    std::string result = Lowered(text);
-    ReplaceEvery(result, 'u', letters.u);
-    if (letters.q) ReplaceEvery(result, 'q', *letters.q);
-    ReplaceEvery(result, 't', letters.t);
+std::string ReplaceFormulaLetters(std::string_view text, const FormulaLetterValues& letters) {
+    const std::string u = NumberText(letters.u);
+    const std::string q = letters.q ? NumberText(*letters.q) : std::string();
+    const std::string t = NumberText(letters.t);
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : Lowered(text)) {
+        if (c == 'u') {
+            result += u;
+        } else if (c == 'q' && letters.q) {
+            result += q;
+        } else if (c == 't') {
+            result += t;
+        } else {
+            result += c;
+        }
+    }
     return result;
 }
 
@@ -53,7 +59,7 @@ std::optional<std::string> EvaluateFormulaText(const std::string& formula) {
     return FormatDialogNumber(static_cast<double>(tree->Evaluate(0.0L)));
 }
 
-std::optional<std::string> EvaluateFormulaField(std::string_view fieldText, const FormulaLetterTexts& letters) {
+std::optional<std::string> EvaluateFormulaField(std::string_view fieldText, const FormulaLetterValues& letters) {
     if (!HasAnyLetter(Lowered(fieldText), letters)) return std::nullopt;
     return EvaluateFormulaText(ReplaceFormulaLetters(fieldText, letters));
 }
@@ -61,7 +67,9 @@ std::optional<std::string> EvaluateFormulaField(std::string_view fieldText, cons
 void TransactionMathExprForm::Evaluate() {
     m_result.clear();
     if (expression.empty()) return;
-    if (std::optional<std::string> value = EvaluateFormulaText(ReplaceFormulaLetters(expression, {u, q, t}))) {
+    // The letters stand for the values as the dialog shows them.
+    const FormulaLetterValues letters{ReadDialogNumber(u), ReadDialogNumber(q), ReadDialogNumber(t)};
+    if (std::optional<std::string> value = EvaluateFormulaText(ReplaceFormulaLetters(expression, letters))) {
         m_result = std::move(*value);
     }
 }

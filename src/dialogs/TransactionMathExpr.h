@@ -1,9 +1,9 @@
 // Formula fields of the transaction dialogs and the math-expression dialog without its window.
 //
-// A number field may hold a small formula in which the letters u, q and t stand for the texts of the
+// A number field may hold a small formula in which the letters u, q and t stand for the numbers of the
 // units (or amount), quotation and taxes fields, e.g. a commission of "u*q*0.005 + 10". The letters are
-// replaced as text, in any case and wherever they stand (inside function names too), before the formula
-// engine reads the result as a formula in "X" and evaluates it at 0.
+// replaced, in any case and wherever they stand (inside function names too), before the formula engine
+// reads the result as a formula in "X" and evaluates it at 0.
 #pragma once
 
 #include <optional>
@@ -12,25 +12,25 @@
 
 #include "resources/TransactionTexts.h"
 
-// The texts that stand in for the letters. A dialog without a quotation field leaves q unset: the letter q
-// then neither triggers the evaluation of a field nor is replaced.
-struct FormulaLetterTexts {
-    std::string u;
-    std::optional<std::string> q;
-    std::string t;
+// The numbers that stand in for the letters: what each field counts as. A dialog without a quotation field
+// leaves q unset: the letter q then neither triggers the evaluation of a field nor is replaced.
+struct FormulaLetterValues {
+    double u = 0;
+    std::optional<double> q;
+    double t = 0;
 };
 
-// A lower-case copy of `text` in which every u, then every q, then every t is replaced by its text. The
-// inserted texts keep their case, and a later letter's replacement also acts on what an earlier one
-// inserted; a letter is not searched again inside its own inserted text.
-std::string ReplaceFormulaLetters(std::string_view text, const FormulaLetterTexts& letters);
+// A lower-case copy of `text` in which every u, q and t is replaced by its number. A letter stands for a
+// number, never for another field's text (which may hold letters itself), so the copy grows only by the
+// length of a number per letter.
+std::string ReplaceFormulaLetters(std::string_view text, const FormulaLetterValues& letters);
 
 // The formula's value at 0 as "%.4lf"; nothing when the engine gave no tree.
 std::optional<std::string> EvaluateFormulaText(const std::string& formula);
 
 // What a number field shows after it lost the focus: the "%.4lf" text of its formula's value, or nothing
 // when the field is to stay as typed (it holds none of the letters, or the engine gave no tree).
-std::optional<std::string> EvaluateFormulaField(std::string_view fieldText, const FormulaLetterTexts& letters);
+std::optional<std::string> EvaluateFormulaField(std::string_view fieldText, const FormulaLetterValues& letters);
 
 // The dialog "Transaction Math Expression": an expression over u, q and t evaluated while it is typed.
 class TransactionMathExprForm {

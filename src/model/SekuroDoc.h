@@ -196,7 +196,8 @@ public:
 
     // ================================================================ transaction rules
     // Creates every due instance of the item's recurring transactions, each mirrored in the cash account
-    // (or, for the cash account itself, its balance rebuilt). True when one was created.
+    // while the option AutoCreateCashAccountTransactions is on (for the cash account itself, its balance
+    // rebuilt). True when one was created.
     bool CheckRecurringTransactions(ItemId id);
     // Adds the cash-account credit or debit that mirrors an investment transaction and tells the user.
     // False (and no message) when it could not be added.
@@ -224,6 +225,7 @@ public:
 
     // ================================================================ built-in items
     bool OnNewDocument();
+    // Gives a portfolio without a cash-account item one: the last item named "Liquidity...", else a new one.
     void EnsureCashAccountItem();
     void AddInvestmentHistoryItem();
     // An exchange-rate item for two currency texts such as "Euro (EUR)"; its id.

@@ -122,36 +122,27 @@ void CSekuroDoc::EnsureCashAccountItem() {
     std::erase_if(m_items, [](const auto& item) { return item == nullptr; });
     if (m_items.size() != before) RebuildIndex();
 
-    CSekuro* cash = nullptr;
-    bool cashEmpty = false;
+    bool hasCash = false;
     CSekuro* liquidity = nullptr;
     for (const auto& item : m_items) {
         if (item->m_bCashAccount) {
-            if (cash == nullptr) {
-                cash = item.get();
-                cashEmpty = item->IsTransactionListEmpty();
-            }
+            hasCash = true;
         } else if (!item->m_bInvestmentHistory && IsLiquidityName(item->m_strName)) {
             liquidity = item.get();  // the last one counts
         }
     }
+    if (hasCash) return;
 
-    if (liquidity != nullptr && (cash == nullptr || cashEmpty)) {
+    // Files written before the cash account existed kept the money in an item of this name. A portfolio
+    // with a cash account, used or not, keeps such an item as the user made it.
+    if (liquidity != nullptr) {
         Log::Write(LogLevel::Info, kModule, "Converting '%s' into the cash account", liquidity->m_strName.c_str());
         // The item keeps its transactions, quotations, category, separators, reserved fields and symbol texts.
         liquidity->m_strName = tw::LoadString(kCashAccountNameId);
         liquidity->m_strSymbol.clear();
         ApplyBuiltinSettings(*liquidity, Builtin::kCashAccount, tw::GetClock().Now());
         liquidity->RecalculateCashAccountQuotationList();
-        if (cash != nullptr) {
-            auto it = m_index.find(cash->GetItemId());
-            std::unique_ptr<CSekuro> gone = std::move(m_items[it->second]);
-            m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(it->second));
-            RebuildIndex();
-            // Items that pointed at the old cash account must not keep a pointer to a deleted item.
-            RepairItemLinks();
-        }
-    } else if (cash == nullptr) {
+    } else {
         AppendItem(NewBuiltin(Builtin::kCashAccount, tw::LoadString(kCashAccountNameId), ""));
     }
 }

@@ -2,6 +2,7 @@
 // and the transaction rules on top of them (recurring instances, cash-account mirrors).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
@@ -42,6 +43,14 @@ const char* MirrorNotePrefix(int type) {
             return "->Dividends/Interests ";
     }
 }
+
+std::string MirrorNote(int investmentType, const std::string& itemName) {
+    return std::string(MirrorNotePrefix(investmentType)) + "\"" + itemName + "\"";
+}
+
+// Amounts of money that agree to within half a cent are one amount: after a split the units and the price
+// are rescaled, and their product comes back only to within its last place.
+bool SameAmount(double a, double b) { return std::fabs(a - b) < 0.005; }
 
 ItemId LinkId(const CSekuro* linked) { return linked ? linked->GetItemId() : kNoItem; }
 
@@ -388,7 +397,8 @@ bool CSekuroDoc::CheckRecurringTransactions(ItemId id) {
     if (item->m_bCashAccount) {
         item->RecalculateCashAccountQuotationList();
         item->RecalculateAverageInvestPrice();
-    } else {
+    } else if (Options().AutoCreateCashAccountTransactions != 0) {
+        // An instance is mirrored as the transaction it repeats was: by the same option.
         AddCashAccountTransactions(created, item->m_strName, false);
     }
     return true;
@@ -417,7 +427,7 @@ bool CSekuroDoc::AddCashAccountTransactions(const std::vector<CTransaction>& tra
         m.m_dUnits = mirror.amount;
         m.m_nIndex = -1;
         m.m_posItem = kNoItem;
-        m.m_strNote = std::string(MirrorNotePrefix(transaction.m_nType)) + "\"" + itemName + "\"";
+        m.m_strNote = MirrorNote(transaction.m_nType, itemName);
         Log::Write(LogLevel::Debug, kModule,
                    "Adding cash-account transaction related to investment credit/debit '%s'...", m.m_strNote.c_str());
         const char* kind = mirror.type == CTransaction::kBuy ? "credit" : "debit";
@@ -449,15 +459,24 @@ void CSekuroDoc::ReplaceCashAccountTransaction(const std::string& itemName, cons
     bool found = false;
     const ItemId cash = FindFlaggedLocked(&CSekuro::m_bCashAccount);
     if (cash != kNoItem) {
+        // Of the mirrors of that day, kind and amount, the one that names the item; another item's buy of
+        // the same amount that day has a mirror of its own.
+        const std::string note = MirrorNote(oldTransaction.m_nType, itemName);
         const std::vector<CTransaction> list = GetTransactionListCopy(cash);
+        std::optional<size_t> mirror;
         for (size_t i = 0; i < list.size(); ++i) {
             const CTransaction& t = list[i];
-            if (t.m_date == oldTransaction.m_date && t.m_dUnits == old.amount && t.m_nType == old.type) {
-                Log::Write(LogLevel::Debug, kModule, "Deleting cash-account transaction related to investment credit/debit...");
-                DeleteTransactionAt(cash, static_cast<int>(i));
-                found = true;
+            if (!(t.m_date == oldTransaction.m_date) || t.m_nType != old.type || !SameAmount(t.m_dUnits, old.amount))
+                continue;
+            if (!mirror) mirror = i;
+            if (t.m_strNote == note) {
+                mirror = i;
                 break;
             }
+        }
+        if (mirror) {
+            Log::Write(LogLevel::Debug, kModule, "Deleting cash-account transaction related to investment credit/debit...");
+            found = DeleteTransactionAt(cash, static_cast<int>(*mirror));
         }
     }
     AddCashAccountTransaction(newTransaction, itemName, found);

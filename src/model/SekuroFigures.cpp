@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 #include <optional>
 
@@ -69,6 +70,18 @@ std::atomic<ItemDoubleParser> g_parseDouble{nullptr};
 std::atomic<ItemLongDoubleParser> g_parseLongDouble{nullptr};
 
 }  // namespace
+
+bool ApplyFormulaToPrices(const CFunction<long double>& f, CKurs& quotation) {
+    double* const prices[] = {&quotation.m_dClose, &quotation.m_dOpen, &quotation.m_dLow, &quotation.m_dHigh};
+    double results[std::size(prices)];
+    for (size_t i = 0; i < std::size(prices); ++i) {
+        const double price = *prices[i];
+        results[i] = price == 0 ? 0 : static_cast<double>(f.Evaluate(static_cast<long double>(price)));
+        if (!std::isfinite(results[i])) return false;
+    }
+    for (size_t i = 0; i < std::size(prices); ++i) *prices[i] = results[i];
+    return true;
+}
 
 FunctionPtr<double> ParseItemFormulaDouble(std::string& text) {
     if (const ItemDoubleParser parse = g_parseDouble.load()) return parse(text);
@@ -179,12 +192,11 @@ bool ComputeFormulaValue(const CSekuro& item, double& value) {
 
 // ---------------------------------------------------------------- applying a formula
 
-enum class FormulaForm { Ordinary, Split, ReverseSplit, Inversion };
+enum class FormulaForm { Ordinary, Split, ReverseSplit };
 
 // Only these exact texts (lower case, no blanks) carry the meaning of a split; anything else, sin(x/2)
 // or "x / 2" included, changes the prices alone.
 FormulaForm FormOf(const std::string& lower) {
-    if (lower == "1/x") return FormulaForm::Inversion;
     if (lower.size() < 3 || lower[0] != 'x' || (lower[1] != '/' && lower[1] != '*')) return FormulaForm::Ordinary;
     const std::string divisor = lower.substr(2);
     for (int n = 2; n <= 10; ++n) {
@@ -223,7 +235,6 @@ bool CSekuro::ApplyFunction(int first, int last, std::string& formula) {
     }
     const FormulaForm form = FormOf(formula);
     const bool split = form == FormulaForm::Split || form == FormulaForm::ReverseSplit;
-    const bool inversion = form == FormulaForm::Inversion;
 
     Settle();
     // Without a quotation in the stretch there is no stretch of dates either, and a split that changed no
@@ -232,22 +243,24 @@ bool CSekuro::ApplyFunction(int first, int last, std::string& formula) {
     const size_t end = std::min(m_quotations.size(), static_cast<size_t>(last) + 1);
 
     auto apply = [&](double v) { return static_cast<double>(f->Evaluate(static_cast<long double>(v))); };
-    auto applyUnlessZero = [&](double v) { return inversion && v == 0 ? v : apply(v); };
     const long double factor = split ? f->Evaluate(1.0L) : 1.0L;
 
-    for (size_t i = static_cast<size_t>(first); i < end; ++i) {
-        CKurs& k = m_quotations[i];
-        const double close = applyUnlessZero(k.m_dClose);
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, "Applied function f(x)=%s to quotation -> f(%.4f)=%.4f", formula.c_str(),
-                       k.m_dClose, close);
+    // All or nothing: the stretch is figured aside, and one price without a finite value refuses it.
+    std::vector<CKurs> changed(m_quotations.begin() + first, m_quotations.begin() + end);
+    for (CKurs& k : changed) {
+        const double close = k.m_dClose;
+        if (!ApplyFormulaToPrices(*f, k)) {
+            Log::Write(kError, kModule, "f(x)=%s gives no finite price for '%s' on %s; quotations left as they were",
+                       formula.c_str(), m_strName.c_str(), k.m_date.Format("%x %H:%M").c_str());
+            return false;
         }
-        k.m_dClose = close;
-        k.m_dOpen = applyUnlessZero(k.m_dOpen);
-        k.m_dLow = applyUnlessZero(k.m_dLow);
-        k.m_dHigh = applyUnlessZero(k.m_dHigh);
+        if (Wanted(kDebug)) {
+            Log::Write(kDebug, kModule, "Applied function f(x)=%s to quotation -> f(%.4f)=%.4f", formula.c_str(), close,
+                       k.m_dClose);
+        }
         if (split) k.m_dVolume = static_cast<double>(k.m_dVolume / factor);
     }
+    std::copy(changed.begin(), changed.end(), m_quotations.begin() + first);
     if (!split) return true;
 
     const tw::DateTime from = m_quotations[static_cast<size_t>(first)].m_date;

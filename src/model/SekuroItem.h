@@ -173,9 +173,10 @@ public:
     // formula, a letter of the formula stands for a figure that is missing, or no tree results.
     bool GetFormulaValue(double& value, std::string& text, const char* numberFormat) const;
     // Applies the formula in X to the quotations with list indexes first to last; "x/N" and "x*N" (N 2
-    // to 10) also rescale volumes, the transactions in the changed stretch and the investment figures,
-    // "1/x" leaves zero prices at 0. `formula` is turned to lower case. False, changing nothing, for an
-    // empty formula, when no tree results or when no quotation lies in the stretch.
+    // to 10) also rescale volumes, the transactions in the changed stretch and the investment figures;
+    // prices of 0 stay 0. `formula` is turned to lower case. False, changing nothing, for an empty
+    // formula, when no tree results, when no quotation lies in the stretch or when any other price of the
+    // stretch would come out with no finite value.
     bool ApplyFunction(int first, int last, std::string& formula);
     // Multiplies every quotation's prices by the close of the latest rate quotation at or before it;
     // quotations older than every rate stay. False, changing nothing, when `rate` is missing or this

@@ -50,7 +50,8 @@ TEST(QuotationDialogForms, ValueFieldTexts) {
     EXPECT_EQ(FormatQuotationValue(0.1 + 0.2), "0.3");
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"12.5", 12.5}, {"  -3 ", -3.0}, {"1e3", 1000.0}, {"", std::nullopt}, {"12abc", std::nullopt},
-        {"abc", std::nullopt}, {"1e999", std::nullopt},
+        {"abc", std::nullopt}, {"1e999", std::nullopt}, {"nan", std::nullopt}, {"-infinity", std::nullopt},
+        {"0x1p3", std::nullopt}, {"12,5", 12.5},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(ParseQuotationValue(text), value) << text;
 }

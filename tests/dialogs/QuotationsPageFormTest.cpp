@@ -440,6 +440,47 @@ TEST_F(QuotationsPageFormTest, AFormulaThatGivesNoNumbersIsRefusedWithAMessage) 
     }
 }
 
+// The check asks every known price of the quotations the formula would change, and no other quotation.
+TEST_F(QuotationsPageFormTest, AFormulaIsCheckedOnEveryKnownPriceOfExactlyItsRange) {
+    struct Case {
+        const char* formula;
+        int selectedRow;             // 1 is the oldest quotation alone
+        std::vector<double> closes;  // after it; empty: refused
+    };
+    const Case cases[] = {
+        {"1/(x-40)", -1, {}},
+        {"1/(x-40)", 1, {-1.0 / 30, 40}},
+        {"1/(x-10)", 1, {}},
+        {"1/(x-12)", 1, {}},     // the oldest one's high
+        {"1/x", -1, {0.1, 0.025}},  // its open of 0 is not asked, and stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Doc().DeleteAllQuotations(item);
+        Item(item).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 1, 20, 0, 0), 10, 0, 12, 8), false);
+        Quote(item, DateTime(2021, 3, 2, 20, 0, 0), 40);
+        QuotationsPageForm& page = Open();
+        page.SelectRow(c.selectedRow);
+        dialogs.messages.clear();
+        scripted.formula = [&](ApplyFormulaForm& f) {
+            f.formula = c.formula;
+            return true;
+        };
+        page.ApplyFormula();
+        if (c.closes.empty()) {
+            EXPECT_EQ(dialogs.messages,
+                      std::vector<std::string>{tw::FormatText(text::quotations::kUnreadableFormula, c.formula)});
+            EXPECT_EQ(Closes(item), (std::vector<double>{10, 40}));
+            continue;
+        }
+        EXPECT_TRUE(dialogs.messages.empty());
+        const std::vector<double> closes = Closes(item);
+        ASSERT_EQ(closes.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(closes[i], c.closes[i], 1e-12) << i;
+        EXPECT_EQ(Doc().GetQuotationListCopy(item).at(0).m_dOpen, 0);
+    }
+}
+
 // ---------------------------------------------------------------- another item
 
 TEST_F(QuotationsPageFormTest, MultiplyByAnotherItemsQuotations) {

@@ -25,18 +25,63 @@ TEST(DialogNumbersTest, FieldsReadTheirLeadingNumberAndNeverAnInfinity) {
     const std::pair<const char*, double> cases[] = {
         {"100*2", 100},  {" 12.5", 12.5}, {"-3e2x", -300}, {".5", 0.5},    {"5.", 5},     {"1e", 1},
         {"abc", 0},      {"", 0},         {"inf", 0},      {"nan", 0},     {"1e999", 0},  {"0x10", 0},
-        {"+7,5", 7},     {"exp(1)", 0},   {"16.2500", 16.25},
+        {"+7,5", 7.5},   {"exp(1)", 0},   {"16.2500", 16.25},
     };
     for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(ReadDialogNumber(text), value) << text;
     EXPECT_EQ(FormatDialogNumber(16.25), "16.2500");
 }
 
+// A number field takes a finite decimal number and nothing else. Either decimal mark reads as one where
+// that is all it can be; a mark that may group thousands, or two marks, leave the number unread, so a
+// field never counts as a value other than the one it shows.
+TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
+    const NumberSeparators c{".", ""};
+    const NumberSeparators german{",", "."};
+    const NumberSeparators english{".", ","};
+    struct Case {
+        const char* text;
+        const NumberSeparators* marks;
+        std::optional<double> whole;  // the field as a whole, as OK reads it
+        double leading;               // what the field counts as while typed
+    };
+    const Case cases[] = {
+        {" 12.75 ", &c, 12.75, 12.75},
+        {"12,75", &c, 12.75, 12.75},
+        {"12.75", &german, 12.75, 12.75},      // the other mark, two decimals: no group
+        {"12,75", &german, 12.75, 12.75},
+        {"1,234", &german, 1.234, 1.234},      // the locale's own mark
+        {"1.234", &german, std::nullopt, 0},   // thousands or a decimal mark: unknown
+        {"1.2345", &german, 1.2345, 1.2345},
+        {"1,234", &english, std::nullopt, 0},
+        {"1,234", &c, 1.234, 1.234},           // a locale that groups with nothing
+        {"1.234,5", &german, std::nullopt, 0},
+        {"1,234.5", &c, std::nullopt, 0},
+        {"1.5.x", &c, std::nullopt, 1.5},
+        {"-1e3", &c, -1000, -1000},
+        {"5.", &c, 5, 5},
+        {"nan", &c, std::nullopt, 0},
+        {"inf", &c, std::nullopt, 0},
+        {"-infinity", &c, std::nullopt, 0},
+        {"0x1p3", &c, std::nullopt, 0},
+        {"0x10", &c, std::nullopt, 0},
+        {"1e999", &c, std::nullopt, 0},
+        {"100*2", &c, std::nullopt, 100},
+        {"", &c, std::nullopt, 0},
+    };
+    for (const Case& x : cases) {
+        SCOPED_TRACE(x.text);
+        EXPECT_EQ(ParseDialogNumber(x.text, *x.marks), x.whole);
+        EXPECT_DOUBLE_EQ(ReadDialogNumber(x.text, *x.marks), x.leading);
+    }
+}
+
 TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
-    const FormulaLetterTexts investment{"100.0000", std::string("12.5000"), "5.0000"};
-    const FormulaLetterTexts account{"100.0000", std::nullopt, "3.0000"};
+    const FormulaLetterValues investment{100, 12.5, 5};
+    const FormulaLetterValues account{100, std::nullopt, 3};
+    const FormulaLetterValues negative{0, -4, -1};
     struct Case {
         const char* field;
-        const FormulaLetterTexts* letters;
+        const FormulaLetterValues* letters;
         std::optional<std::string> shown;  // nothing: the field stays as typed
     };
     const Case cases[] = {
@@ -53,12 +98,15 @@ TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
         {"(t", &investment, "0.0000"},                  // unreadable: a constant 0
         {"2*q+t", &account, "3.0000"},                  // q is no letter of the cash-account dialog
         {"2*q", &account, std::nullopt},
+        {"q^2-t", &negative, "17.0000"},  // a negative number stays one operand
     };
     for (const Case& c : cases) EXPECT_EQ(EvaluateFormulaField(c.field, *c.letters), c.shown) << c.field;
 
-    // A later letter also acts on what an earlier one brought in, and the inserted texts keep their case.
-    EXPECT_EQ(ReplaceFormulaLetters("U+q", {"Tq", std::string("t"), "9"}), "T9+9");
-    EXPECT_EQ(ReplaceFormulaLetters("u*2", {"u*2", std::string("0"), "0"}), "u*2*2");
+    // Each letter brings in a number and nothing that could be replaced again.
+    EXPECT_EQ(ReplaceFormulaLetters("U+q*t", {2, 0.5, -3}), "2+0.5*(-3)");
+    EXPECT_EQ(ReplaceFormulaLetters("u*2", {0, 0.0, 0}), "0*2");
+    EXPECT_EQ(ReplaceFormulaLetters("t", {0, std::nullopt, 0.1 + 0.2}), "0.30000000000000004");  // as it counts
+    EXPECT_EQ(ReplaceFormulaLetters(std::string(100000, 'u'), {0, std::nullopt, 0}).size(), 100000u);
 }
 
 TEST(FormulaFieldTest, MathExpressionDialogEvaluatesWhileTypedAndAppliesOnlyANumber) {
@@ -94,13 +142,56 @@ TEST_F(ClockFixture, FieldLeftWithAFormulaShowsItsValueAndTheTotalFollows) {
 
     form.EditText(Field::kUnits, "u*2");
     form.LeaveField(Field::kUnits);
-    EXPECT_EQ(form.Number(Field::kUnits), 0) << "its own letter brings its own formula in again";
+    EXPECT_EQ(form.Number(Field::kUnits), 0) << "its own letter stands for what it counts as now";
 
     form.EditText(Field::kUnits, "100*2");
     form.LeaveField(Field::kUnits);
     EXPECT_EQ(form.Text(Field::kUnits), "100*2");
-    form.Accept(std::nullopt);
-    EXPECT_EQ(form.ToTransaction().m_dUnits, 100);
+    EXPECT_EQ(form.Number(Field::kUnits), 100);
+}
+
+// OK stores what the fields show: a field that holds no number keeps the dialog open, and one typed
+// with the other decimal mark is stored as shown.
+TEST_F(ClockFixture, OkTakesOnlyFieldsThatShowANumber) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 20, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "100*2");
+    form.EditText(Field::kQuotation, "12,75");
+    EXPECT_FALSE(form.Accept(std::nullopt));
+    EXPECT_EQ(form.FieldWithoutNumber(), Field::kUnits);
+    form.EditText(Field::kUnits, "100");
+    form.EditText(Field::kTaxes, "nan");
+    EXPECT_FALSE(form.Accept(std::nullopt));
+    EXPECT_EQ(form.FieldWithoutNumber(), Field::kTaxes);
+    form.EditText(Field::kTaxes, "u*0.01");
+    EXPECT_TRUE(form.Accept(Field::kTaxes));  // the focused formula is evaluated first
+    EXPECT_EQ(form.ToTransaction().m_dQuotation, 12.75);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 1);
+
+    AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+    account.Open();
+    account.EditText(Field::kQuotation, "not a field of this dialog");
+    account.EditText(Field::kUnits, "0x10");
+    EXPECT_FALSE(account.Accept(std::nullopt));
+    EXPECT_EQ(account.FieldWithoutNumber(), Field::kUnits);
+}
+
+// A letter brings in what the other field counts as, never its text: a field that still shows a formula
+// counts as its leading number, and fields full of each other's letters cannot multiply each other.
+TEST_F(ClockFixture, ALetterStandsForTheOtherFieldsNumberNeverItsText) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 0, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "2*3");
+    form.LeaveField(Field::kUnits);  // no letter: stays as typed and counts as 2
+    form.EditText(Field::kTaxes, "u*10");
+    form.LeaveField(Field::kTaxes);
+    EXPECT_EQ(form.Text(Field::kTaxes), "20.0000");
+    EXPECT_EQ(form.Text(Field::kUnits), "2.0000");
+
+    form.EditText(Field::kUnits, std::string(300, 't'));
+    form.EditText(Field::kTaxes, std::string(300, 'u') + "+7");
+    form.LeaveField(Field::kTaxes);
+    EXPECT_EQ(form.Text(Field::kTaxes), "7.0000");
 }
 
 TEST_F(ClockFixture, EnterInAFormulaFieldStoresTheEvaluatedValue) {
@@ -108,14 +199,14 @@ TEST_F(ClockFixture, EnterInAFormulaFieldStoresTheEvaluatedValue) {
     form.Open();
     form.EditText(Field::kUnits, "10");
     form.EditText(Field::kTaxes, "u*q*0.01");
-    form.Accept(Field::kTaxes);
+    EXPECT_TRUE(form.Accept(Field::kTaxes));
     EXPECT_EQ(form.ToTransaction().m_dTaxes, 2);
 
     AccountTransactionForm account = AccountTransactionForm::ForNew(0);
     account.Open();
     account.EditText(Field::kUnits, "1000-t");
     account.EditText(Field::kTaxes, "2");
-    account.Accept(Field::kUnits);
+    EXPECT_TRUE(account.Accept(Field::kUnits));
     EXPECT_EQ(account.ToTransaction().m_dUnits, 998);
 }
 

@@ -421,6 +421,62 @@ TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsN
     EXPECT_EQ(user.messages.back(), "Cash account balance is -10.00!\nPlease check it.");
 }
 
+// A split rescales units and prices, so the cash flow of a buy comes back only to within its last place:
+// the mirror is still found, and an edit of the note alone moves no money.
+TEST_F(TransactionPagesTest, AMirrorIsFoundAfterASplitAndANoteEditMovesNoMoney) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 1, 1), 20), false);
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9), 21), false);
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    const std::pair<const char*, const char*> buys[] = {{"7", "10.1"}, {"11", "12.7"}, {"13", "13.3"},
+                                                        {"5", "17.9"}, {"9", "19.1"},  {"17", "20.3"},
+                                                        {"3", "11.9"}, {"23", "14.2"}};
+    int day = 1;
+    for (const auto& [units, price] : buys) {
+        dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, day++, 10, 0, 0), units, price, "0.37");
+        page.New();
+    }
+    const double balance = Doc().GetCashAccountBalance();
+    ASSERT_TRUE(Doc().ApplyFunction(acme, 0, 1, "x/3"));
+    sheet->NotifyChange(SheetChange::kQuotationsRescaled);
+
+    for (int row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        page.SelectRow(row);
+        dialogs.onTransaction = [](TransactionForm& form) {
+            form.note = "checked";
+            return true;
+        };
+        page.Edit();
+        EXPECT_EQ(notifier.messages.back().first, "The concerned cash account debit transaction\nwas successfully updated.");
+    }
+    EXPECT_EQ(Count(cash), 8);
+    EXPECT_NEAR(Doc().GetCashAccountBalance(), balance, 1e-9);
+}
+
+// Instances of a recurring buy entered with a past date are mirrored like the buy itself: all of them while
+// the option is on, none while it is off.
+TEST_F(TransactionPagesTest, EveryInstanceOfARecurringBuyIsMirroredExactlyWhenTheOptionIsOn) {
+    for (const int option : {1, 0}) {
+        SCOPED_TRACE(option);
+        Doc().DeleteAllTransactions();
+        options.AutoCreateCashAccountTransactions = option;
+        InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+        dialogs.onTransaction = [](TransactionForm& form) {
+            Enter(CTransaction::kBuy, DateTime(2020, 12, 5, 10, 0, 0), "2", "50", "1")(form);
+            form.recurrence = true;
+            form.ChoosePeriodIndex(0);  // monthly
+            return true;
+        };
+        page.New();
+        EXPECT_EQ(Count(acme), 4);  // December to March
+        EXPECT_EQ(Count(cash), option != 0 ? 4 : 0);
+        EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), option != 0 ? -404 : 0);
+        // Opening the list again creates nothing more.
+        EXPECT_EQ(Doc().GetTransactionListCopy(acme).size(), 4u);
+        EXPECT_EQ(Count(cash), option != 0 ? 4 : 0);
+    }
+}
+
 TEST_F(TransactionPagesTest, TransactionsPageEditsInTheDialogOfTheItemsKind) {
     Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9), 25), false);
     const CTransaction buy = Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5);
@@ -550,11 +606,15 @@ TEST_F(TransactionPagesTest, LimitWarningsGoBackAsTypedAndOnlyNumbersLeaveThePag
     EXPECT_FALSE(page.below.on);
     EXPECT_EQ(page.CheckLeave(), "");
 
-    page.deviation = {true, "12.5"};
+    page.deviation = {true, "12,5"};
     page.below.text = "no number";  // off: the value it came with goes back
     EXPECT_EQ(page.CheckLeave(), "");
-    page.above.text = "12,5";
-    EXPECT_EQ(page.CheckLeave(), "Please enter a number.");
+    for (const char* text : {"0x10", "nan", "inf", "1,5.0"}) {
+        page.above.text = text;
+        EXPECT_EQ(page.CheckLeave(), "Please enter a number.") << text;
+        page.below.text = text;  // off, and no number: never stored
+        EXPECT_EQ(sheet->CollectValues().properties.limits.m_dWarnBelow, 80) << text;
+    }
     page.above.text = " 120 ";
     page.deviation.text = "12.5%";
     EXPECT_EQ(page.CheckLeave(), "Please enter a number.");

@@ -321,6 +321,46 @@ TEST_F(ApplyFunctionTest, InversionLeavesAZeroOpenAtZero) {
     EXPECT_DOUBLE_EQ(k->m_dVolume, 50);
 }
 
+// A price of 0 is one nobody knows (a text search sets only the close, a quotation typed by hand starts
+// with 0), so it stays 0; a formula that would leave any other price without a finite value is refused
+// with nothing changed, the neighbouring quotation and the holdings included.
+TEST_F(ApplyFunctionTest, ZeroPricesStayZeroAndNoPriceBecomesNonFinite) {
+    struct Case {
+        const char* formula;
+        std::vector<double> prices;  // close, open, high, low of the first quotation; empty: refused
+    };
+    const Case cases[] = {
+        {"1/x", {0.25, 0, 0.125, 0.5}},
+        {"1 / x", {0.25, 0, 0.125, 0.5}},
+        {"2/x", {0.5, 0, 0.25, 1}},
+        {"x^-1", {0.25, 0, 0.125, 0.5}},
+        {"ln(x)", {std::log(4.0), 0, std::log(8.0), std::log(2.0)}},
+        {"x+1", {5, 0, 9, 3}},
+        {"1/(x-8)", {}},    // the high
+        {"ln(x-2)", {}},    // the low
+        {"sqrt(x-3)", {}},  // the low again, no number at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        CSekuro one;
+        one.AddOrUpdateQuotation(CKurs(DaysAgo(2), 4, 0, 8, 2, 50), false);
+        one.AddOrUpdateQuotation(CKurs(DaysAgo(1), 0), false);
+        AddPurchase(one, 3, 10, 4);
+        one.m_dUnitsHeld = 10;
+        std::string formula = c.formula;
+        EXPECT_EQ(one.ApplyFunction(0, 1, formula), !c.prices.empty());
+        const CKurs& k = *one.GetQuotationAt(0);
+        const std::vector<double> prices = {k.m_dClose, k.m_dOpen, k.m_dHigh, k.m_dLow};
+        const std::vector<double> expected = c.prices.empty() ? std::vector<double>{4, 0, 8, 2} : c.prices;
+        ASSERT_EQ(prices.size(), expected.size());
+        for (size_t i = 0; i < prices.size(); ++i) EXPECT_NEAR(prices[i], expected[i], 1e-12) << i;
+        const CKurs& unknown = *one.GetQuotationAt(1);
+        EXPECT_EQ(std::vector<double>({unknown.m_dClose, unknown.m_dOpen, unknown.m_dHigh, unknown.m_dLow}),
+                  std::vector<double>(4, 0.0));
+        EXPECT_EQ(one.m_dUnitsHeld, 10);
+    }
+}
+
 struct StretchCase {
     int first;
     int last;

@@ -302,6 +302,29 @@ TEST_F(PortfolioFileTest, OlderFilesAreCompletedAfterLoading) {
     }
 }
 
+// A portfolio that has its cash account keeps an item named like the old cash accounts as it is.
+TEST_F(PortfolioFileTest, ALiquidityItemBesideAnEmptyCashAccountSurvivesSaveAndReopen) {
+    ASSERT_TRUE(Doc().OnNewDocument());
+    auto fund = std::make_unique<CSekuro>();
+    fund->m_strName = "Liquidity Fund";
+    fund->m_strSymbol = "LQF";
+    for (int d = 1; d <= 3; ++d) fund->AddOrUpdateQuotation(CKurs(DateTime(2021, 3, d, 17, 0, 0), 100 + d), false);
+    Doc().AppendItem(std::move(fund));
+    for (CSekuro* item : Doc().GetItemsSnapshot()) item->RecalculateAverageInvestPrice();  // as loading does
+    const std::string file = dir.File("liquidity.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(file));
+
+    auto loaded = Fresh();
+    ASSERT_TRUE(loaded->OnOpenDocument(file));
+    ExpectSamePortfolio(Doc(), *loaded);
+    const CSKVector items = loaded->GetItemsSnapshot();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2]->m_strName, "Liquidity Fund");
+    EXPECT_EQ(items[2]->m_strSymbol, "LQF");
+    EXPECT_EQ(items[2]->GetQuotationCount(), 3);
+    EXPECT_EQ(loaded->FindCashAccountItem(), items[0]->GetItemId());
+}
+
 // A few hundred bytes holding a monthly purchase dated in the year 100: the file opens with every due
 // instance made and mirrored, the other items as they were, and a message per kind rather than per month.
 TEST_F(PortfolioFileTest, AnAncientRecurringPurchaseOpensWithEveryInstance) {

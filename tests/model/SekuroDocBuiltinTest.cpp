@@ -57,7 +57,10 @@ TEST_F(SekuroDocBuiltinTest, ANewPortfolioHoldsTheTwoBuiltinItems) {
     }
 }
 
-TEST_F(SekuroDocBuiltinTest, ALiquidityItemBecomesTheCashAccountWhenThereIsNoneInUse) {
+// Files written before the cash account existed kept their money in an item named "Liquidity...": such a
+// file gets that item as its cash account. A portfolio that has a cash account, used or not, keeps its
+// items as they are.
+TEST_F(SekuroDocBuiltinTest, ALiquidityItemBecomesTheCashAccountOnlyWhereThereIsNone) {
     struct Case {
         const char* name;
         bool emptyCash;         // a cash-account item without transactions first in the list
@@ -68,7 +71,7 @@ TEST_F(SekuroDocBuiltinTest, ALiquidityItemBecomesTheCashAccountWhenThereIsNoneI
     };
     const std::vector<Case> cases = {
         {"two candidates: the later counts", false, false, {"Liquidity (old)", "Liquidity 2"}, 1, false},
-        {"an empty cash account gives way", true, false, {"Liquidity"}, 0, false},
+        {"an empty cash account stays", true, false, {"Liquidity"}, -1, false},
         {"a cash account in use stays", false, true, {"Liquidity"}, -1, false},
         {"the comparison minds case", false, false, {"liquidity"}, -1, true},
         {"no candidate", false, false, {"Shares"}, -1, true},
@@ -120,13 +123,15 @@ TEST_F(SekuroDocBuiltinTest, ALiquidityItemBecomesTheCashAccountWhenThereIsNoneI
                 }
             }
         }
-        if (c.emptyCash && c.converted >= 0) {
-            EXPECT_FALSE(Doc().ContainsItem(oldCash));
-            EXPECT_EQ(Item(linked).m_pExchangeItem, nullptr);
-            EXPECT_FALSE(Item(linked).m_bConvertCurrency);
-        }
-        if (c.cashWithHistory) {
+        if (oldCash != kNoItem) {
             EXPECT_EQ(cash, oldCash);
+            EXPECT_EQ(Item(linked).m_pExchangeItem, &Item(oldCash));
+        }
+        if (c.converted < 0) {
+            for (const ItemId id : ids) {
+                EXPECT_EQ(Item(id).m_bCashAccount, 0);
+                EXPECT_EQ(Closes(Item(id).GetQuotationListCopy()), std::vector<double>{42});
+            }
         }
         if (c.newCash) {
             EXPECT_EQ(Doc().GetItemCount(), before + 1);

@@ -2,6 +2,11 @@
 // recurring instances and the cash-account mirrors of investment transactions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/DocumentFakes.h"
 
 namespace {
@@ -151,6 +156,9 @@ TEST_F(SekuroDocItemsTest, ReplacingAMirrorFindsTheOldOneByDateAmountAndDirectio
         {"less than half a second off", changed([](CTransaction& t) { t.m_date = t.m_date.AddSeconds(0.4); }), true},
         {"another day", changed([](CTransaction& t) { t.m_date = t.m_date.AddDays(1); }), false},
         {"another amount", changed([](CTransaction& t) { t.m_dTaxes = 6; }), false},
+        {"a cent more", changed([](CTransaction& t) { t.m_dTaxes = 5.01; }), false},
+        {"off in the last place, as after a split", changed([](CTransaction& t) { t.m_dQuotation = std::nextafter(20.0, 21.0); }),
+         true},
         {"the other direction", changed([](CTransaction& t) {
              t.m_nType = CTransaction::kSell;
              t.m_dQuotation = 21;  // credit 205
@@ -171,6 +179,17 @@ TEST_F(SekuroDocItemsTest, ReplacingAMirrorFindsTheOldOneByDateAmountAndDirectio
         EXPECT_EQ(notifier.messages[0].first, std::string("The concerned cash account debit transaction\nwas successfully ") +
                                                   (c.found ? "updated." : "created."));
     }
+}
+
+// Two items bought for the same amount on the same day: each edit replaces the mirror that names its item.
+TEST_F(SekuroDocItemsTest, ReplacingAMirrorTakesTheOneThatNamesTheItem) {
+    const CTransaction buy = Tx(CTransaction::kBuy, DateTime(2021, 2, 1, 10, 0, 0), 10, 20, 5);
+    Doc().AddCashAccountTransaction(buy, "ACME", false);
+    Doc().AddCashAccountTransaction(buy, "BETA", false);
+    Doc().ReplaceCashAccountTransaction("BETA", buy, Tx(CTransaction::kBuy, DateTime(2021, 2, 1, 10, 0, 0), 10, 22, 5));
+    std::vector<std::pair<std::string, double>> mirrors;
+    for (const CTransaction& t : CashTransactions()) mirrors.emplace_back(t.m_strNote, t.m_dUnits);
+    EXPECT_EQ(mirrors, (std::vector<std::pair<std::string, double>>{{"->Buy \"ACME\"", 205}, {"->Buy \"BETA\"", 225}}));
 }
 
 TEST_F(SekuroDocItemsTest, NoMirrorAndNoMessageWithoutCashAccount) {

@@ -16,8 +16,10 @@
 
 #include "dialogs/ui/DialogWidgets.h"
 #include "dialogs/ui/DlgTransactionMathExpr.h"
+#include "resources/Strings.h"
 #include "resources/TransactionTexts.h"
 #include "shell/ui/ModalDialogs.h"
+#include "shell/ui/QtUserDialogs.h"
 
 namespace {
 
@@ -43,6 +45,8 @@ QCheckBox* Check(const char* label, const char* name) {
     box->setAccessibleName(Spoken(label));
     return box;
 }
+
+constexpr int kEnterNumberId = 61264;  // "Please enter a number."
 
 const char* const kEditNames[3] = {"units", "quotation", "taxes"};
 const char* const kMathNames[3] = {"mathExprUnits", "mathExprQuotation", "mathExprTaxes"};
@@ -236,8 +240,16 @@ void TransactionDlgBase::OnMathExpr(Field field) {
 void TransactionDlgBase::accept() {
     // Enter in a number field closes the dialog without the field losing the focus first.
     const int focused = FieldOf(focusWidget());
-    m_form.Accept(focused >= 0 ? std::optional<Field>(static_cast<Field>(focused)) : std::nullopt);
+    const bool taken = m_form.Accept(focused >= 0 ? std::optional<Field>(static_cast<Field>(focused)) : std::nullopt);
     Refresh();
+    if (!taken) {
+        QtUserDialogs(this).ShowMessage(tw::LoadString(kEnterNumberId), INotifier::kExclamation);
+        if (QLineEdit* edit = m_edits[*m_form.FieldWithoutNumber()]) {
+            edit->setFocus();
+            edit->selectAll();
+        }
+        return;
+    }
     QDialog::accept();
 }
 

@@ -83,6 +83,35 @@ TEST_F(TransactionDlgTest, FormulaIsEvaluatedWhenTheFieldIsLeftAndOnEnter) {
     tw::test::MaybeGrab(dialog, "transaction-dialog");
 }
 
+// A field left holding a formula without a letter shows no number: OK says so and stays open on it.
+TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 12.5, 0);
+    CTransactionDlg dialog(form);
+    ShowActive(dialog);
+    auto* units = Find<QLineEdit>(dialog, "units");
+    auto* taxes = Find<QLineEdit>(dialog, "taxes");
+    units->setFocus();
+    units->setText(QStringLiteral("100*2"));
+    taxes->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), taxes);
+    std::string told;
+    OnNextModal([&](QDialog& box) {
+        told = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
+        tw::test::MaybeGrab(box, "transaction-no-number");
+        box.reject();
+    });
+    PressEnter(taxes);
+    EXPECT_EQ(told, "Please enter a number.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), units);
+    EXPECT_EQ(units->selectedText().toStdString(), "100*2");
+
+    units->setText(QStringLiteral("200"));
+    PressEnter(units);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(form.ToTransaction().m_dUnits, 200);
+}
+
 TEST_F(TransactionDlgTest, ControlsFollowKindDateAndRecurrence) {
     TransactionForm form = TransactionForm::ForNew("BASF", 45, 20);
     CTransactionDlg dialog(form);
