@@ -333,4 +333,23 @@ TEST_F(GeneralPageEditTest, ATemplateIsWrittenOnlyWhenTheUserAgreesButThePageFol
     EXPECT_EQ(stored.URL, "http://127.0.0.1/edited");
 }
 
+TEST_F(GeneralPageEditTest, WhatSaveAsPutIntoTheItemStaysAfterCancelAndTheSheetsOk) {
+    ServerSettings metals;
+    metals.URL = "http://127.0.0.1/metals";
+    ASSERT_TRUE(SaveServerSettings("Metals", metals));
+    doc.GetItem(item)->m_serverSettings.name = "Metals";
+    GeneralPageForm& page = Open();
+    ServerPropForm editor(doc, item, dialogs);
+    page.PrepareEditor(editor);
+    editor.URL = "http://127.0.0.1/own";
+    ASSERT_TRUE(editor.SaveAs(Local()));
+
+    page.TakeEditor(editor, false);
+    EXPECT_EQ(page.ControlValues().templateName, Local());
+    ApplyItemSheetValues(doc, item, sheet->CollectValues());
+    const CSekuro* saved = doc.GetItem(item);
+    EXPECT_EQ(saved->m_serverSettings.name, "");
+    EXPECT_EQ(saved->m_serverSettings.URL, "http://127.0.0.1/own");
+}
+
 }  // namespace
