@@ -70,7 +70,7 @@ public:
     // and the template's address in place of "[&url]".
     std::string LookupUrl() const;
     void SymbolLookup();
-    // The server's page: the chosen template's address (or the item's own) for the name and symbol now.
+    // The server's page: the address an update of the chosen template (or the item's own) fetches now.
     std::string WebPageAddress() const;
     void OpenWebPage();
     // Deletes the chosen registry template, after asking when other items of the portfolio use it; the

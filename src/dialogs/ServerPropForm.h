@@ -102,7 +102,7 @@ public:
     void OnAdvancedSearch() { m_bExpanded = true; }
 
     // ---- commands (the widget stores its controls first and stops at a field error)
-    // The address as the browser gets it: the date placeholders for `now`, name and symbol percent-encoded.
+    // The address as the browser gets it: the one an update fetches at `now`.
     std::string WebPageAddress(const tw::DateTime& now) const;
     // The record a test or Save As builds from the values, named as given.
     ServerSettings Record(const std::string& name) const;

@@ -235,11 +235,11 @@ TEST_F(ServerPropFormTest, TheSaveAsChoiceAndItsNameChecks) {
     EXPECT_EQ(SaveServerPropForm::TemplateNames(), (std::vector<std::string>{"aluminium", "Copper", "zinc"}));
 }
 
-TEST_F(ServerPropFormTest, TheBrowserGetsTheAddressWithNameAndSymbolEncoded) {
+TEST_F(ServerPropFormTest, TheBrowserGetsTheAddressAnUpdateFetches) {
     auto editor = Editor();
     editor->URL = "http://127.0.0.1/q?n=[&name]&s=[&symbol]&y=[&y]";
     EXPECT_EQ(editor->WebPageAddress(tw::DateTime(2024, 6, 14, 17, 30, 0)),
-              "http://127.0.0.1/q?n=Gold%20%26%20Silver&s=GLD&y=2024");
+              "http://127.0.0.1/q?n=Gold%20&%20Silver&s=GLD&y=2024");
 }
 
 TEST_F(ServerPropFormTest, TestDownloadsWithTheEditorsValuesAndStoresNothing) {
