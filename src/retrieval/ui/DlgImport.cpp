@@ -185,6 +185,8 @@ void CDlgImport::showEvent(QShowEvent* event) {
     m_dataFormat->lineEdit()->setCursorPosition(0);  // a long format shows its beginning
     const ImportForm::Outcome outcome = m_form.Open(m_sink, this);
     m_separators->setCurrentIndex(m_form.SeparatorRow());
+    // Enter goes on: the focus starts where no button of its own takes the key.
+    m_url->setFocus();
     Refresh();
     Follow(outcome);
 }
@@ -203,6 +205,15 @@ void CDlgImport::Refresh() {
     m_nextOk->setVisible(m_form.OkVisible());
     m_nextOk->setEnabled(m_form.OkEnabled());
     (m_form.OkVisible() ? m_nextOk : m_buttons.next)->setDefault(true);
+    // A step begins with the focus where Enter goes on: on the address, or on the button that imports.
+    if (m_form.OkVisible() != m_secondStepShown) {
+        m_secondStepShown = m_form.OkVisible();
+        if (m_secondStepShown) {
+            m_nextOk->setFocus();
+        } else {
+            m_url->setFocus();
+        }
+    }
     m_buttons.finish->setVisible(m_form.FinishVisible());
     m_viewBrowser->setEnabled(m_form.ViewEnabled());
     m_viewText->setEnabled(m_form.ViewEnabled());

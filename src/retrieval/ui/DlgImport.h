@@ -63,6 +63,7 @@ private:
     QPushButton* m_nextOk = nullptr;  // "Next >" of the second step: import
     importui::WizardButtons m_buttons;  // its "Next >" starts the download
     bool m_opened = false;
+    bool m_secondStepShown = false;
 };
 
 class CDlgImportServerSaveAs : public QDialog {
