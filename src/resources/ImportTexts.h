@@ -11,11 +11,11 @@ inline constexpr const char* kJoinFailed = "Error: the downloaded blocks could n
 // A block after the first failed: which one and why, then what is missing and what can be imported.
 inline constexpr const char* kBlockFailed = "Block %i could not be loaded: %s";
 inline constexpr const char* kBlocksMissing =
-    "Blocks %i to %i of the time frame are missing. The quotations of the blocks before them have been "
-    "loaded.\r\nPress \"Next\" to import them.";
+    "Blocks %i to %i are missing; the blocks before them have been loaded.\r\nPress \"Next\" to import their "
+    "quotations.";
 inline constexpr const char* kLastBlockMissing =
-    "Block %i, the last of the time frame, is missing. The quotations of the blocks before it have been "
-    "loaded.\r\nPress \"Next\" to import them.";
+    "Block %i, the last, is missing; the blocks before it have been loaded.\r\nPress \"Next\" to import their "
+    "quotations.";
 
 // Where the quotations come from.
 inline constexpr const char* kSourceCaption = "Import Quotations";

@@ -263,8 +263,9 @@ TEST_F(ImportDownloadTest, ALaterBlockThatFailsLeavesWhatWasJoinedAndSaysWhatIsM
     const DateTime begin(2021, 1, 1), end(2021, 6, 1);
     const std::vector<ImportBlock> blocks = PlanImportBlocks(begin, end, 30);
     ASSERT_EQ(blocks.size(), 6u);
-    const std::string missing = "Blocks %i to 6 of the time frame are missing. The quotations of the blocks before "
-                                "them have been loaded.\r\nPress \"Next\" to import them.";
+    const std::string missing =
+        "Blocks %i to 6 are missing; the blocks before them have been loaded.\r\nPress \"Next\" to import their "
+        "quotations.";
     TestResponse cut = TestResponse::Ok(Lines(blocks[5].begin, blocks[5].end));
     cut.dropAfterBytes = 40;
     const struct {
@@ -280,8 +281,8 @@ TEST_F(ImportDownloadTest, ALaterBlockThatFailsLeavesWhatWasJoinedAndSaysWhatIsM
         {"a server error after the retries", 2, TestResponse::Status(500),
          "Block 3 could not be loaded: Error: Internal Server Error!", tw::FormatText(missing.c_str(), 3)},
         {"the last block cut short", 5, cut, "Block 6 could not be loaded: ",
-         "Block 6, the last of the time frame, is missing. The quotations of the blocks before it have been "
-         "loaded.\r\nPress \"Next\" to import them."},
+         "Block 6, the last, is missing; the blocks before it have been loaded.\r\nPress \"Next\" to import their "
+         "quotations."},
     };
     for (const auto& c : cases) {
         std::string joined;

@@ -178,7 +178,7 @@ TEST_F(DlgImportTest, AFailedLoadStaysOnTheFirstStepAndBackLeavesThePage) {
 
 TEST_F(DlgImportTest, EnterGoesOnInBothSteps) {
     server.SetResponse("/list", tw::test::TestResponse::Ok("1-3-2021,1,2,0.5,1.5,100\n"));
-    Form().m_strURL = server.Url("/list");
+    Form().m_strURL = server.Url("/missing");
     CDlgImport dialog(Form(), nullptr);
     std::vector<std::string> otherDialogs;
     const auto enter = [&] {
@@ -189,14 +189,21 @@ TEST_F(DlgImportTest, EnterGoesOnInBothSteps) {
                 other->reject();
             }
         });
-        QWidget* target = dialog.focusWidget();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(dialog.focusWidget(), &press);
     };
     const auto focus = [&] { return dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : ""; };
     QTimer::singleShot(0, &dialog, [&] {
         ASSERT_TRUE(PumpUntil([&] { return dialog.focusWidget() != nullptr; }));
-        EXPECT_EQ(focus(), "urlEdit");
+        EXPECT_EQ(focus(), "startButton");
+        enter();
+        ASSERT_TRUE(PumpUntil([&] { return !Form().Downloading(); }));
+        EXPECT_EQ(Status(dialog), "Error: File not found: " + server.Url("/missing"));
+        EXPECT_EQ(focus(), "startButton") << "back on the first step after a failed download";
+
+        auto* url = Find<QLineEdit>(dialog, "urlEdit");
+        url->setText(QString::fromStdString(server.Url("/list")));
+        emit url->textEdited(url->text());
         enter();
         ASSERT_TRUE(PumpUntil([&] { return Find(dialog, "nextOkButton")->isVisible(); }));
         EXPECT_EQ(focus(), "nextOkButton");

@@ -208,6 +208,7 @@ TEST_F(WizardWalkTest, TheUrlPageSaysWhetherTheBrowserShowsThePage) {
                                                      "could be started\nto display it (" + opened[0] +
                                                      ").\nIf the page is ok, press next to go to the next step "
                                                      "where\nyou can configure the quotation extraction rules."));
+            tw::test::MaybeGrab(page, "wizard-url-no-browser");
         }
         page.reject();
     }
