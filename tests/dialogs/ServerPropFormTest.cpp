@@ -283,6 +283,16 @@ protected:
         sheet->ShowPage(sheet->IndexOf(PageId::kGeneral));
         return form;
     }
+    // The page of the item that names the template "Metals", an editor filled from it.
+    GeneralPageForm& OpenOnMetals(ServerPropForm& editor) {
+        ServerSettings metals;
+        metals.URL = "http://127.0.0.1/metals";
+        EXPECT_TRUE(SaveServerSettings("Metals", metals));
+        doc.GetItem(item)->m_serverSettings.name = "Metals";
+        GeneralPageForm& page = Open();
+        page.PrepareEditor(editor);
+        return page;
+    }
     std::unique_ptr<ItemSheetForm> sheet;
 };
 
@@ -304,13 +314,8 @@ TEST_F(GeneralPageEditTest, TheOwnDefinitionTakesTheEditedValuesOnOkOnly) {
 }
 
 TEST_F(GeneralPageEditTest, ATemplateIsWrittenOnlyWhenTheUserAgreesButThePageFollowsTheEditorsName) {
-    ServerSettings metals;
-    metals.URL = "http://127.0.0.1/metals";
-    ASSERT_TRUE(SaveServerSettings("Metals", metals));
-    doc.GetItem(item)->m_serverSettings.name = "Metals";
-    GeneralPageForm& page = Open();
     ServerPropForm editor(doc, item, dialogs);
-    page.PrepareEditor(editor);
+    GeneralPageForm& page = OpenOnMetals(editor);
     EXPECT_EQ(editor.URL, "http://127.0.0.1/metals");
     editor.URL = "http://127.0.0.1/edited";
     ASSERT_TRUE(editor.SaveAs("Metals 2"));  // Save As wrote the copy at once
@@ -334,13 +339,8 @@ TEST_F(GeneralPageEditTest, ATemplateIsWrittenOnlyWhenTheUserAgreesButThePageFol
 }
 
 TEST_F(GeneralPageEditTest, WhatSaveAsPutIntoTheItemStaysAfterCancelAndTheSheetsOk) {
-    ServerSettings metals;
-    metals.URL = "http://127.0.0.1/metals";
-    ASSERT_TRUE(SaveServerSettings("Metals", metals));
-    doc.GetItem(item)->m_serverSettings.name = "Metals";
-    GeneralPageForm& page = Open();
     ServerPropForm editor(doc, item, dialogs);
-    page.PrepareEditor(editor);
+    GeneralPageForm& page = OpenOnMetals(editor);
     editor.URL = "http://127.0.0.1/own";
     ASSERT_TRUE(editor.SaveAs(Local()));
 
