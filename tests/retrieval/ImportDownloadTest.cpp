@@ -401,9 +401,10 @@ TEST_F(ImportDownloadTest, AHistoryListedNewestFirstOrListedLateIsStoredWhole) {
         {"listed from block 4 on", DateTime(2022, 9, 1)},
     };
     for (const auto& c : cases) {
-        for (const ImportBlock& b : blocks)
-            server.SetResponse(Target(b.begin, b.end),
-                               TestResponse::Ok(b.end < c.listed ? "" : NewestFirst(std::max(b.begin, c.listed), b.end)));
+        for (const ImportBlock& b : blocks) {
+            const std::string body = b.end < c.listed ? "" : NewestFirst(std::max(b.begin, c.listed), b.end);
+            server.SetResponse(Target(b.begin, b.end), TestResponse::Ok(body));
+        }
         const ItemId item = Add(c.name);
         ImportForm form(Doc());
         form.m_strURL = Url("[&chunk_200]");
@@ -421,8 +422,8 @@ TEST_F(ImportDownloadTest, AHistoryListedNewestFirstOrListedLateIsStoredWhole) {
         const std::vector<CKurs> stored = Doc().GetQuotationListCopy(item);
         const long days = std::lround(DateTime(2024, 1, 1).DaysSince(c.listed));
         ASSERT_EQ(static_cast<long>(stored.size()), days) << c.name;
-        EXPECT_TRUE(stored.front().m_date == DateTime(c.listed.GetYear(), c.listed.GetMonth(), c.listed.GetDay(), 20, 0, 0))
-            << c.name;
+        const DateTime firstDay(c.listed.GetYear(), c.listed.GetMonth(), c.listed.GetDay(), 20, 0, 0);
+        EXPECT_TRUE(stored.front().m_date == firstDay) << c.name;
         EXPECT_TRUE(stored.back().m_date == DateTime(2023, 12, 31, 20, 0, 0)) << c.name;
         form.DeleteFiles();
     }

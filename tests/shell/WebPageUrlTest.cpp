@@ -20,7 +20,8 @@ TEST(WebPageUrl, TheAddressIsTheOneAnUpdateFetches) {
     };
     const Case cases[] = {
         // Name and symbol go in as they are; only what cannot stand in a request is encoded, as it is there.
-        {"https://q.example/quote?s=[&symbol]&n=[&name]", "AT&T #1", "^T/T", "https://q.example/quote?s=^T/T&n=AT&T%20#1"},
+        {"https://q.example/quote?s=[&symbol]&n=[&name]", "AT&T #1", "^T/T",
+         "https://q.example/quote?s=^T/T&n=AT&T%20#1"},
         {"http://q.example/[&symbol(0,3]/[&d].[&m].[&y]", "", "A B/C", "http://q.example/A%20B/05.06.2024"},
         {"http://q.example/?q=[&name]", "Müller AG", "", "http://q.example/?q=M%C3%BCller%20AG"},
         // An item placeholder in a name stays text; a date placeholder is a date by the time of the request.
