@@ -185,6 +185,12 @@ void GeneralPageForm::TakeEditor(const ServerPropForm& editor, bool accepted) {
                     INotifier::kExclamation);
             }
         }
+    } else if (editor.SavedToItem()) {
+        // What Save As put into the item stays: the page's older values would undo it on OK.
+        if (const CSekuro* item = Sheet().Document().GetItem(Sheet().Item())) {
+            m_embedded = item->m_serverSettings;
+            m_templateName = m_embedded.name.empty() ? LocalEntry() : m_embedded.name;
+        }
     }
     RefillTemplates();
     UpdateHint();

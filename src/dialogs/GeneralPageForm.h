@@ -70,7 +70,7 @@ public:
     // and the template's address in place of "[&url]".
     std::string LookupUrl() const;
     void SymbolLookup();
-    // The server's page: the chosen template's address (or the item's own) for the name and symbol now.
+    // The server's page: the address an update of the chosen template (or the item's own) fetches now.
     std::string WebPageAddress() const;
     void OpenWebPage();
     // Deletes the chosen registry template, after asking when other items of the portfolio use it; the
@@ -90,8 +90,9 @@ public:
     // definition: the item's own (without symbol information), or the template as the store holds it.
     void PrepareEditor(ServerPropForm& editor) const;
     // The editor ended (`accepted`: OK). On OK the page takes the editor's server name; the item's own
-    // definition takes the edited values, a template is written once the user agreed. The template list
-    // is refilled in every case (Save As may have added one).
+    // definition takes the edited values, a template is written once the user agreed. On Cancel after a
+    // Save As into the item, the page takes the item's definition as it now stands. The template list is
+    // refilled in every case (Save As may have added one).
     void TakeEditor(const ServerPropForm& editor, bool accepted);
 
     // The definition the page's choice stands for: the chosen template as the registry holds it (its

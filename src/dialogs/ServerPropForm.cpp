@@ -153,6 +153,7 @@ bool ServerPropForm::SaveAs(const std::string& name) {
         CopyDefinitionTo(own);
         m_doc.SetItemServerSettings(m_item, own);
         m_strServerName = name;
+        m_bSavedToItem = true;
         return true;
     }
     if (!IsValidTemplateName(name)) {

@@ -102,7 +102,7 @@ public:
     void OnAdvancedSearch() { m_bExpanded = true; }
 
     // ---- commands (the widget stores its controls first and stops at a field error)
-    // The address as the browser gets it: the date placeholders for `now`, name and symbol percent-encoded.
+    // The address as the browser gets it: the one an update fetches at `now`.
     std::string WebPageAddress(const tw::DateTime& now) const;
     // The record a test or Save As builds from the values, named as given.
     ServerSettings Record(const std::string& name) const;
@@ -117,12 +117,15 @@ public:
     // item's own definition in the document at once; the editor then edits what it saved. False (with a
     // message) when the store refused or could not write the template: nothing changed.
     bool SaveAs(const std::string& name);
+    // Save As changed the item's own definition in the document (whatever the editor then ends with).
+    bool SavedToItem() const { return m_bSavedToItem; }
 
 private:
     CSekuroDoc& m_doc;
     ItemId m_item;
     IUserDialogs& m_dialogs;
     bool m_bExpanded = false;
+    bool m_bSavedToItem = false;
 };
 
 // The save-as dialog without its window: keep the configuration as the item's own or as a template.

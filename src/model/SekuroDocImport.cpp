@@ -1,4 +1,5 @@
 // The document's side of a historical import: the matched quotations of a file go into one item.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,10 +86,12 @@ bool CSekuroDoc::ImportQuotations(ItemId id, const std::string& path, const std:
     tw::DateTime from = begin;
     tw::DateTime to = end;
     if (showDialog) {
-        // The file may list the newest or the oldest quotation first.
-        const CKurs* first = found.front().get();
-        const CKurs* last = found.back().get();
-        if (last->m_date < first->m_date) std::swap(first, last);
+        // The file may list the newest or the oldest quotation first, and a file joined from blocks may do
+        // so within each block: only the whole list tells where it begins and ends.
+        const auto [firstEntry, lastEntry] = std::minmax_element(
+            found.begin(), found.end(), [](const auto& a, const auto& b) { return a->m_date < b->m_date; });
+        const CKurs* first = firstEntry->get();
+        const CKurs* last = lastEntry->get();
         const tw::DateTime foundStart = StartOfDay(first->m_date);
         const tw::DateTime foundEnd = EndOfDay(last->m_date);
 
@@ -107,8 +110,11 @@ bool CSekuroDoc::ImportQuotations(ItemId id, const std::string& path, const std:
                    FormatText(tw::LoadString(kFoundQuotationsText).c_str(), count, foundText.c_str()).c_str());
 
         IImportRangeDialog::Request request{itemName, FormatText("%i quotations found:", count), foundText};
-        from = begin > foundStart ? begin : foundStart;
-        to = end < foundEnd ? end : foundEnd;
+        // The source page names days: its begin and end hold whatever time of day they were set at.
+        const tw::DateTime beginDay = StartOfDay(begin);
+        const tw::DateTime endDay = EndOfDay(end);
+        from = beginDay > foundStart ? beginDay : foundStart;
+        to = endDay < foundEnd ? endDay : foundEnd;
         if (m_hooks.importRange == nullptr || !m_hooks.importRange->Show(request, from, to)) return false;
         Log::Write(LogLevel::Info, kModule, "Importing quotations within: %s - %s", from.Format("%x %X").c_str(),
                    to.Format("%x %X").c_str());

@@ -8,6 +8,14 @@ namespace text::import {
 inline constexpr const char* kDownloadingBlock = "Downloading block %i: %i KB";
 inline constexpr const char* kIncorrectImportUrl = "Error: Incorrect Import URL!";
 inline constexpr const char* kJoinFailed = "Error: the downloaded blocks could not be joined (%s).";
+// A block after the first failed: which one and why, then what is missing and what can be imported.
+inline constexpr const char* kBlockFailed = "Block %i could not be loaded: %s";
+inline constexpr const char* kBlocksMissing =
+    "Blocks %i to %i are missing; the blocks before them have been loaded.\r\nPress \"Next\" to import their "
+    "quotations.";
+inline constexpr const char* kLastBlockMissing =
+    "Block %i, the last, is missing; the blocks before it have been loaded.\r\nPress \"Next\" to import their "
+    "quotations.";
 
 // Where the quotations come from.
 inline constexpr const char* kSourceCaption = "Import Quotations";

@@ -166,7 +166,8 @@ const std::unordered_map<int, std::string>& Table() {
         {61261, "The template \"%s\" could not be deleted: the settings could not be written."},
         {61262, "The template \"%s\" is also used by %i other items of this portfolio, which cannot update their "
                 "quotations without it.\nDelete the template all the same?"},
-        {61263, "Only web pages (http:// or https://) can be opened:\n%s"},
+        {61263, "Only web pages (http:// or https://) and local files that are no programs (file://) can be "
+                "opened:\n%s"},
         {61264, "Please enter a number."},
         {62000, "Quotation for '%s':\nValue: %2.4f\nDate/Time: %s"},
         {62001, "Quotation for '%s':\nValue: %2.4f x (Currency: %2.4f) = %2.4f\nDate/Time: %s"},

@@ -77,6 +77,10 @@ inline constexpr const char* kDownloaded =
     "The file has been successfully downloaded, the web page is displayed in the\r\n"
     "web browser. If the page is ok, press next to go to the next step where\r\n"
     "you can configure the quotation extraction rules.";
+inline constexpr const char* kDownloadedNotShown =
+    "The file has been successfully downloaded, but no web browser could be started\r\n"
+    "to display it (%s).\r\nIf the page is ok, press next to go to the next step where\r\n"
+    "you can configure the quotation extraction rules.";
 
 // The rule page.
 inline constexpr const char* kValue =

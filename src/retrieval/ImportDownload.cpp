@@ -144,12 +144,20 @@ void ImportBlockPlan::SetBlock(int offsetDays) {
     if (m_block.last) m_block.end = m_end;
 }
 
-bool ImportBlockPlan::Advance(std::uint64_t appendedBytes) {
+bool ImportBlockPlan::Advance(std::uint64_t blockBytes) {
     if (!m_chunkMode || m_block.last) return false;
-    const bool fullAnswer = m_offsetDays == 0 || appendedBytes > kEmptyBlockBytes;
-    if (!fullAnswer || m_offsetDays >= (kMaxImportBlocks - 1) * m_chunkDays) return false;
+    const bool empty = blockBytes <= kEmptyBlockBytes;
+    if ((empty && m_dataArrived) || m_offsetDays >= (kMaxImportBlocks - 1) * m_chunkDays) return false;
+    m_dataArrived = m_dataArrived || !empty;
     SetBlock(m_offsetDays + m_chunkDays);
     return true;
+}
+
+int ImportBlockPlan::LastNumber() const {
+    ImportBlockPlan rest = *this;
+    while (rest.Advance(std::numeric_limits<std::uint64_t>::max())) {
+    }
+    return rest.Current().number;
 }
 
 std::vector<ImportBlock> PlanImportBlocks(const tw::DateTime& begin, const tw::DateTime& end, int chunkDays) {
@@ -217,9 +225,19 @@ void ImportDownload::Stop() {
     m_running = false;
 }
 
-ImportDownload::Outcome ImportDownload::Failed(bool afterFirstBlock) {
+ImportDownload::Outcome ImportDownload::Failed() {
     Stop();
-    return afterFirstBlock ? Outcome::kLoadedPartly : Outcome::kFailed;
+    return Outcome::kFailed;
+}
+
+ImportDownload::Outcome ImportDownload::LoadedPartly(const std::string& reason) {
+    const ImportBlock& failed = m_plan.Current();
+    const int last = m_plan.LastNumber();
+    m_status = tw::FormatText(text::import::kBlockFailed, failed.number, reason.c_str()) + "\r\n" +
+               (failed.number == last ? tw::FormatText(text::import::kLastBlockMissing, last)
+                                      : tw::FormatText(text::import::kBlocksMissing, failed.number, last));
+    Stop();
+    return Outcome::kLoadedPartly;
 }
 
 ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadRecord> wrapped) {
@@ -243,14 +261,10 @@ ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadR
     case DOWNLOAD_INVALID_VALUE:
     case DOWNLOAD_TEXT_NOT_FOUND:
         // A page download extracts nothing; should such a record come, it still ends the request.
+        if (joinedBefore) return LoadedPartly(DownloadStatusText(r, false));
         m_status = DownloadStatusText(r, false);
-        if (joinedBefore) m_status = tw::LoadString(IDS_IMPORT_FILE_LOADED);
-        return Failed(joinedBefore);
+        return Failed();
     case DOWNLOAD_ERROR: {
-        if (joinedBefore) {
-            m_status = tw::LoadString(IDS_IMPORT_FILE_LOADED);
-            return Failed(true);
-        }
         std::string text;
         if (r.m_nDetail == DownloadDetail::kBadUrl) {
             text = text::import::kIncorrectImportUrl;
@@ -261,12 +275,13 @@ ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadR
         } else {
             text = DownloadStatusText(r, false);
         }
+        if (joinedBefore) return LoadedPartly(text);
         if (!text.empty()) m_status = std::move(text);
-        return Failed(false);
+        return Failed();
     }
     case DOWNLOAD_ABORTED:
         m_status = DownloadStatusText(r, false);
-        return Failed(false);
+        return Failed();
     default:
         if (r.m_nState >= DOWNLOAD_INITIALIZED && r.m_nState <= DOWNLOAD_CONNECTED)
             m_status = DownloadStatusText(r, false);
@@ -274,7 +289,7 @@ ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadR
     }
 
     // A block has arrived.
-    std::uint64_t appended = 0;
+    std::uint64_t blockBytes = 0;
     if (!m_firstBlockIn) {
         // The page of an earlier load makes way for this one only now.
         DeleteFiles();
@@ -283,16 +298,19 @@ ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadR
         m_files[kTextOnly] = tw::ScopedTempFile(r.m_szThirdFile);
         r.TakeFiles();
         m_firstBlockIn = true;
+        // Whether the first block brought anything decides how a later empty one counts.
+        for (const tw::ScopedTempFile& file : m_files) {
+            if (file.Path().empty()) continue;
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(file.Path(), ec);
+            if (!ec) blockBytes += size;
+        }
     } else {
         std::string error;
-        if (!JoinBlock(r, appended, error)) {
-            m_status = tw::FormatText(text::import::kJoinFailed, error.c_str()) + "\r\n" +
-                       tw::LoadString(IDS_IMPORT_FILE_LOADED);
-            Stop();
-            return Outcome::kLoadedPartly;
-        }
+        if (!JoinBlock(r, blockBytes, error))
+            return LoadedPartly(tw::FormatText(text::import::kJoinFailed, error.c_str()));
     }
-    if (m_plan.Advance(appended)) {
+    if (m_plan.Advance(blockBytes)) {
         RequestBlock();
         return Outcome::kRunning;
     }

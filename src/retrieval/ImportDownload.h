@@ -66,10 +66,13 @@ public:
     const ImportBlock& Current() const { return m_block; }
     int ChunkDays() const { return m_chunkDays; }
 
-    // The current block has been joined, adding `appendedBytes` over its three forms. Moves on to the next
+    // The current block has been joined, bringing `blockBytes` over its three forms. Moves on to the next
     // block and returns true, or returns false when the page is complete: the last block is in, the block
-    // limit is reached, or a block after the first added 200 bytes or fewer (an empty answer).
-    bool Advance(std::uint64_t appendedBytes);
+    // limit is reached, or a block brought 200 bytes or fewer (an empty answer) after an earlier one brought
+    // more. Empty answers before that are a security not yet listed at the start of the frame.
+    bool Advance(std::uint64_t blockBytes);
+    // The number of the last block, when every block from the current one on brings a full answer.
+    int LastNumber() const;
 
 private:
     void SetBlock(int offsetDays);
@@ -79,6 +82,7 @@ private:
     int m_chunkDays = 0;
     bool m_chunkMode = false;
     int m_offsetDays = 0;
+    bool m_dataArrived = false;
     ImportBlock m_block;
 };
 
@@ -108,7 +112,8 @@ public:
     enum class Outcome {
         kRunning,       // the status may have changed; the download goes on
         kLoaded,        // the page is complete
-        kLoadedPartly,  // a block after the first failed: the blocks joined so far are the page
+        kLoadedPartly,  // a block after the first failed: the blocks joined so far are the page, and the
+                        // status names the block and why
         kFailed,        // the first (or only) block failed or the run was aborted; earlier files stay
         kIgnored,       // a record of a run that was replaced or stopped
     };
@@ -154,7 +159,10 @@ private:
     void RequestBlock();
     // Joins a later block's files to the page; false (and the page as it was) when that failed.
     bool JoinBlock(DownloadStatusRecord& record, std::uint64_t& appended, std::string& error);
-    Outcome Failed(bool afterFirstBlock);
+    // The first (or only) block failed, or the run was aborted.
+    Outcome Failed();
+    // A block after the first failed for `reason`: the blocks joined so far are the page.
+    Outcome LoadedPartly(const std::string& reason);
 
     CSekuroDoc& m_doc;
     Request m_request;

@@ -149,11 +149,6 @@ bool ExpandItemPlaceholders(std::string_view templ, std::string& dest, std::stri
     return ExpandItems(templ, dest, name, symbol, maxLength, AsIs);
 }
 
-bool ExpandItemPlaceholdersForUrl(std::string_view templ, std::string& dest, std::string_view name,
-                                  std::string_view symbol, std::size_t maxLength) {
-    return ExpandItems(templ, dest, name, symbol, maxLength, [](std::string_view text) { return PercentEncode(text); });
-}
-
 std::string PercentEncode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;

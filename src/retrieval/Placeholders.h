@@ -19,11 +19,6 @@ inline constexpr std::size_t kTextBeforeValueMax = 259;
 bool ExpandItemPlaceholders(std::string_view templ, std::string& dest, std::string_view name,
                             std::string_view symbol, bool escape, std::size_t maxLength = kUrlTextMax);
 
-// ExpandItemPlaceholders for a web address: the name, the symbol and the symbol part go in percent-encoded
-// (every byte but letters, digits and "-._~"), so that "&", "#" or a blank in a name cannot change the
-// address's query, fragment or path.
-bool ExpandItemPlaceholdersForUrl(std::string_view templ, std::string& dest, std::string_view name,
-                                  std::string_view symbol, std::size_t maxLength = kUrlTextMax);
 // `text` with every byte but letters, digits and "-._~" written as %XX.
 std::string PercentEncode(std::string_view text);
 

@@ -72,6 +72,10 @@ std::string WizardUrlForm::OnDownloadStatus(std::unique_ptr<DownloadStatusRecord
     return m_files[0].Path();
 }
 
+void WizardUrlForm::OnPageNotShown(const std::string& path) {
+    m_strStatus = tw::FormatText(text::wizard::kDownloadedNotShown, path.c_str());
+}
+
 void WizardUrlForm::OnEnd() {
     if (m_sink) m_sink->Detach();
 }

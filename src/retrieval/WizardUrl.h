@@ -43,6 +43,8 @@ public:
     void OnNext(std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> target);
     // One record of the download. Gives the file to open in the web browser once the page is in, else "".
     std::string OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record);
+    // The browser could not be started for the downloaded page at `path`: the status says so.
+    void OnPageNotShown(const std::string& path);
     // The page has ended: no record reaches it any more.
     void OnEnd();
 

@@ -1,15 +1,15 @@
 #include "shell/WebPageUrl.h"
 
 #include <cctype>
-#include <limits>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/HttpTransport.h"
 #include "resources/Strings.h"
 #include "retrieval/Placeholders.h"
 #include "shell/UserDialogs.h"
 
 namespace {
-
-constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max() / 2;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -19,15 +19,18 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+constexpr std::string_view kFileScheme = "file://";
+
 }  // namespace
 
 std::string WebPageUrl(std::string_view urlTemplate, std::string_view name, std::string_view symbol,
                        const tw::DateTime& now) {
-    std::string dated;
-    ExpandDatePlaceholdersNow(urlTemplate, dated, 0, now, kNoLimit);
+    // The order and the limits of an update: the item's texts first, the dates when the page is fetched.
+    std::string items;
+    ExpandItemPlaceholders(urlTemplate, items, name, symbol, false);
     std::string url;
-    ExpandItemPlaceholdersForUrl(dated, url, name, symbol, kNoLimit);
-    return url;
+    ExpandDatePlaceholdersNow(items, url, 0, now);
+    return StartsWithNoCase(url, kFileScheme) ? url : tw::EncodeUrlForRequest(url);
 }
 
 bool IsWebPageUrl(std::string_view url) {
@@ -46,12 +49,39 @@ bool IsWebPageUrl(std::string_view url) {
     return host < url.size() && url[host] != '/' && url[host] != '?' && url[host] != '#';
 }
 
+std::string LocalPagePath(std::string_view url) {
+    if (!StartsWithNoCase(url, kFileScheme)) return {};
+    return std::string(url.substr(kFileScheme.size()));
+}
+
+bool IsOpenableLocalPage(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    // The desktop opens a file by its kind; a program it might start instead of showing.
+    constexpr fs::perms kRunnable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return !ec && fs::is_regular_file(status) && (status.permissions() & kRunnable) == fs::perms::none;
+}
+
 bool OpenWebPage(IUserDialogs& dialogs, const std::string& url) {
-    if (!IsWebPageUrl(url)) {
+    std::string page = url;
+    if (const std::string path = LocalPagePath(url); !path.empty()) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        if (ec || !std::filesystem::exists(absolute, ec)) {
+            dialogs.ShowMessage(tw::FormatString(61025, url.c_str()), INotifier::kExclamation);
+            return false;
+        }
+        if (!IsOpenableLocalPage(absolute.string())) {
+            dialogs.ShowMessage(tw::FormatString(61263, url.c_str()), INotifier::kExclamation);
+            return false;
+        }
+        page = std::string(kFileScheme) + absolute.string();
+    } else if (!IsWebPageUrl(url)) {
         dialogs.ShowMessage(tw::FormatString(61263, url.c_str()), INotifier::kExclamation);
         return false;
     }
-    if (!dialogs.OpenWebPage(url)) {
+    if (!dialogs.OpenWebPage(page)) {
         dialogs.ShowMessage(tw::FormatString(61025, url.c_str()), INotifier::kExclamation);
         return false;
     }

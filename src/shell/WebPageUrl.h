@@ -1,6 +1,7 @@
-// Web pages the program opens for the user: a quote server's page, its symbol search page. The item's
-// name and symbol are put into the address percent-encoded, and only http and https addresses are handed
-// to the desktop; anything else (a file, a mail address, a program's own scheme) is refused with a message.
+// Web pages the program opens for the user: a quote server's page, its symbol search page. A server's page
+// is opened at the very address an update fetches, so the user sees what the update reads. Only http and
+// https addresses, and local files that are no programs, are handed to the desktop; anything else (a mail
+// address, a program's own scheme) is refused with a message.
 #pragma once
 
 #include <string>
@@ -10,8 +11,9 @@
 
 class IUserDialogs;
 
-// The page of an address template: its date placeholders with `now`, then its item placeholders with the
-// name and symbol percent-encoded. No length limit applies: nothing is stored.
+// The address an update fetches for an address template: its item placeholders replaced by the name and
+// symbol as they are, then its date placeholders with `now`; in a web address the bytes the request
+// encodes (blanks, control characters, non-ASCII) are percent-encoded as it does.
 std::string WebPageUrl(std::string_view urlTemplate, std::string_view name, std::string_view symbol,
                        const tw::DateTime& now);
 
@@ -19,6 +21,13 @@ std::string WebPageUrl(std::string_view urlTemplate, std::string_view name, std:
 // control character anywhere.
 bool IsWebPageUrl(std::string_view url);
 
-// Opens `url` through the desktop when it is a web page; otherwise, or when the desktop could not open
-// it, tells the user why. True when it was handed to the desktop.
+// The path a "file://" address (scheme in any case) names, as a download reads it: everything after
+// "://". "" for any other address.
+std::string LocalPagePath(std::string_view url);
+// Whether `path` may be opened as a page: an existing regular file that nobody may run.
+bool IsOpenableLocalPage(const std::string& path);
+
+// Opens `url` through the desktop when it is a web page or a local page (handed on as "file://" and its
+// absolute path); otherwise, or when the desktop could not open it, tells the user why. True when it was
+// handed to the desktop.
 bool OpenWebPage(IUserDialogs& dialogs, const std::string& url);

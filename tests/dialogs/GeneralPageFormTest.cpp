@@ -151,7 +151,7 @@ TEST_F(GeneralPageFormTest, TheHintAndTheLookupFollowTheTemplate) {
     EXPECT_FALSE(form.LookupVisible());
 }
 
-TEST_F(GeneralPageFormTest, LookupAndWebPageCarryTheNameEncoded) {
+TEST_F(GeneralPageFormTest, LookupCarriesTheNameEncodedAndTheWebPageIsTheAddressOfAnUpdate) {
     Template("Metals", "https://metals.example/q/[&symbol]", "use the ISIN", "[&url]?find=[&name]&lang=en");
     GeneralPageForm& form = Open(item);
     Store(form, [](auto& c) {
@@ -163,16 +163,35 @@ TEST_F(GeneralPageFormTest, LookupAndWebPageCarryTheNameEncoded) {
     form.OpenWebPage();
     EXPECT_EQ(dialogs.openedPages, (std::vector<std::string>{
                                        "https://metals.example/q/[&symbol]?find=AT%26T+%231+Inc&lang=en",
-                                       "https://metals.example/q/T%26T"}));
+                                       "https://metals.example/q/T&T"}));
 
     // The item's own definition; an address that is no web page is not opened.
     Store(form, [](auto& c) { c.templateName = GeneralPageForm::LocalEntry(); });
-    EXPECT_EQ(form.WebPageAddress(), "http://own.example/T%26T");
-    doc.GetItem(rate)->m_serverSettings.URL = "file:///etc/[&symbol]";
+    EXPECT_EQ(form.WebPageAddress(), "http://own.example/T&T");
+    doc.GetItem(rate)->m_serverSettings.URL = "ftp://own.example/[&symbol]";
     GeneralPageForm& other = Open(rate);
     other.OpenWebPage();
     EXPECT_EQ(dialogs.openedPages.size(), 2u);
-    EXPECT_EQ(dialogs.messages.back(), "Only web pages (http:// or https://) can be opened:\nfile:///etc/GLD");
+    EXPECT_EQ(dialogs.messages.back(), "Only web pages (http:// or https://) and local files that are no programs "
+                                       "(file://) can be opened:\nftp://own.example/GLD");
+}
+
+TEST_F(GeneralPageFormTest, TheWebPageIsWhatTheUpdateReads) {
+    tw::test::ClearProxyEnvironment();
+    tw::test::TestHttpServer server;
+    doc.GetItem(item)->m_serverSettings.name.clear();
+    doc.GetItem(item)->m_serverSettings.URL = server.Url("/q/[&symbol]?n=[&name]");
+    GeneralPageForm& form = Open(item);
+    Store(form, [](auto& c) {
+        c.name = "Müller & Co";
+        c.symbol = "^GD/A&B";
+    });
+    form.TestQuotationUpdate();
+    ASSERT_TRUE(doc.GetDownloadThreads().WaitIdle(std::chrono::seconds(30)));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].target, "/q/^GD/A&B?n=M%C3%BCller%20&%20Co");
+    form.OpenWebPage();
+    EXPECT_EQ(dialogs.openedPages, std::vector<std::string>{server.Url(server.Requests()[0].target)});
 }
 
 TEST_F(GeneralPageFormTest, DeletingATemplateAsksWhenOthersUseItAndThenShowsTheLocalEntry) {

@@ -235,11 +235,11 @@ TEST_F(ServerPropFormTest, TheSaveAsChoiceAndItsNameChecks) {
     EXPECT_EQ(SaveServerPropForm::TemplateNames(), (std::vector<std::string>{"aluminium", "Copper", "zinc"}));
 }
 
-TEST_F(ServerPropFormTest, TheBrowserGetsTheAddressWithNameAndSymbolEncoded) {
+TEST_F(ServerPropFormTest, TheBrowserGetsTheAddressAnUpdateFetches) {
     auto editor = Editor();
     editor->URL = "http://127.0.0.1/q?n=[&name]&s=[&symbol]&y=[&y]";
     EXPECT_EQ(editor->WebPageAddress(tw::DateTime(2024, 6, 14, 17, 30, 0)),
-              "http://127.0.0.1/q?n=Gold%20%26%20Silver&s=GLD&y=2024");
+              "http://127.0.0.1/q?n=Gold%20&%20Silver&s=GLD&y=2024");
 }
 
 TEST_F(ServerPropFormTest, TestDownloadsWithTheEditorsValuesAndStoresNothing) {
@@ -283,6 +283,16 @@ protected:
         sheet->ShowPage(sheet->IndexOf(PageId::kGeneral));
         return form;
     }
+    // The page of the item that names the template "Metals", an editor filled from it.
+    GeneralPageForm& OpenOnMetals(ServerPropForm& editor) {
+        ServerSettings metals;
+        metals.URL = "http://127.0.0.1/metals";
+        EXPECT_TRUE(SaveServerSettings("Metals", metals));
+        doc.GetItem(item)->m_serverSettings.name = "Metals";
+        GeneralPageForm& page = Open();
+        page.PrepareEditor(editor);
+        return page;
+    }
     std::unique_ptr<ItemSheetForm> sheet;
 };
 
@@ -304,13 +314,8 @@ TEST_F(GeneralPageEditTest, TheOwnDefinitionTakesTheEditedValuesOnOkOnly) {
 }
 
 TEST_F(GeneralPageEditTest, ATemplateIsWrittenOnlyWhenTheUserAgreesButThePageFollowsTheEditorsName) {
-    ServerSettings metals;
-    metals.URL = "http://127.0.0.1/metals";
-    ASSERT_TRUE(SaveServerSettings("Metals", metals));
-    doc.GetItem(item)->m_serverSettings.name = "Metals";
-    GeneralPageForm& page = Open();
     ServerPropForm editor(doc, item, dialogs);
-    page.PrepareEditor(editor);
+    GeneralPageForm& page = OpenOnMetals(editor);
     EXPECT_EQ(editor.URL, "http://127.0.0.1/metals");
     editor.URL = "http://127.0.0.1/edited";
     ASSERT_TRUE(editor.SaveAs("Metals 2"));  // Save As wrote the copy at once
@@ -331,6 +336,20 @@ TEST_F(GeneralPageEditTest, ATemplateIsWrittenOnlyWhenTheUserAgreesButThePageFol
     page.TakeEditor(editor, true);
     LoadServerSettings("Metals", stored);
     EXPECT_EQ(stored.URL, "http://127.0.0.1/edited");
+}
+
+TEST_F(GeneralPageEditTest, WhatSaveAsPutIntoTheItemStaysAfterCancelAndTheSheetsOk) {
+    ServerPropForm editor(doc, item, dialogs);
+    GeneralPageForm& page = OpenOnMetals(editor);
+    editor.URL = "http://127.0.0.1/own";
+    ASSERT_TRUE(editor.SaveAs(Local()));
+
+    page.TakeEditor(editor, false);
+    EXPECT_EQ(page.ControlValues().templateName, Local());
+    ApplyItemSheetValues(doc, item, sheet->CollectValues());
+    const CSekuro* saved = doc.GetItem(item);
+    EXPECT_EQ(saved->m_serverSettings.name, "");
+    EXPECT_EQ(saved->m_serverSettings.URL, "http://127.0.0.1/own");
 }
 
 }  // namespace

@@ -12,24 +12,7 @@
 namespace {
 
 using tw::DateTime;
-
-class FakeRangeDialog : public IImportRangeDialog {
-public:
-    bool Show(const Request& r, DateTime& begin, DateTime& end) override {
-        request = r;
-        proposedBegin = begin;
-        proposedEnd = end;
-        if (chosenBegin) begin = *chosenBegin;
-        if (chosenEnd) end = *chosenEnd;
-        ++shown;
-        return ok;
-    }
-    Request request;
-    DateTime proposedBegin, proposedEnd;
-    std::optional<DateTime> chosenBegin, chosenEnd;
-    bool ok = true;
-    int shown = 0;
-};
+using tw::test::FakeRangeDialog;
 
 // Newest first, as many pages list them.
 constexpr const char* kFile =
@@ -79,6 +62,36 @@ TEST_F(ImportTest, DialogProposesTheGivenFrameCutToTheFoundDaysOldestFirst) {
     // The caller's frame is only written back without the dialog.
     EXPECT_TRUE(begin == DateTime(2014, 6, 1));
     EXPECT_TRUE(end == DateTime(2020, 1, 1));
+}
+
+TEST_F(ImportTest, DialogProposesWholeDaysFromTheEarliestToTheLatestFoundQuotation) {
+    // Two blocks joined, each newest first: the first and the last line are the same day.
+    constexpr const char* kJoined =
+        "10-01-2021 20:00,3\n"
+        "05-01-2021 20:00,2\n"
+        "01-01-2021 20:00,1\n"
+        "20-01-2021 20:00,5\n"
+        "15-01-2021 20:00,4\n"
+        "10-01-2021 20:00,3\n";
+    const struct {
+        const char* name;
+        DateTime begin, end;
+    } cases[] = {
+        {"a wide frame", DateTime(2000, 1, 1), DateTime(2030, 1, 1)},
+        // The source page's days carry the time of day they were set at.
+        {"the found days, set late and early in the day", DateTime(2021, 1, 1, 21, 0, 0),
+         DateTime(2021, 1, 20, 10, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        Item(item).DeleteAllQuotations();
+        DateTime begin = c.begin, end = c.end;
+        ASSERT_TRUE(Import(kJoined, begin, end, true)) << c.name;
+        EXPECT_TRUE(dialog.proposedBegin == DateTime(2021, 1, 1)) << c.name;
+        EXPECT_TRUE(dialog.proposedEnd == DateTime(2021, 1, 20, 23, 59, 59)) << c.name;
+        EXPECT_EQ(dialog.request.countText, "6 quotations found:");
+        EXPECT_EQ(dialog.request.foundText, "01/01/21  1.0000\n...\n01/20/21  5.0000");
+        EXPECT_EQ(Stored(), (std::vector<double>{1, 2, 3, 4, 5})) << c.name;
+    }
 }
 
 TEST_F(ImportTest, TheEndOfTheChosenFrameIsIncludedToTheHalfSecond) {

@@ -2,7 +2,10 @@
 // real blocks from the loopback server joined into one page that the document then imports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +37,10 @@ TEST(ImportDownloadAddress, TimeFramePlaceholdersBecomePlainNumbers) {
               "d=9&m=1&m0=0&y=2005&ys=5&D=31&M=12&M0=11&Y=2009&YS=9&again=9");
     EXPECT_EQ(ExpandTimeFramePlaceholders(url, DateTime::Invalid(), DateTime(2000, 10, 2)),
               "d=-1&m=-1&m0=-2&y=-1&ys=-1&D=2&M=10&M0=9&Y=2000&YS=0&again=-1");
+    // The short year keeps both of its digits.
+    EXPECT_EQ(ExpandTimeFramePlaceholders("[&year_begin_short]/[&year_end_short]", DateTime(2021, 5, 1),
+                                          DateTime(1999, 5, 1)),
+              "21/99");
     // Other placeholders are left to the download.
     EXPECT_EQ(ExpandTimeFramePlaceholders("/[&symbol]/[&d]", DateTime(2005, 1, 9), DateTime(2005, 1, 9)),
               "/[&symbol]/[&d]");
@@ -102,7 +109,7 @@ TEST(ImportDownloadAddress, BlockPlan) {
     }
 }
 
-TEST(ImportDownloadAddress, AtMost21BlocksAndAnEmptyBlockEndsTheFetching) {
+TEST(ImportDownloadAddress, AtMost21BlocksAndAnEmptyBlockAfterDataEndsTheFetching) {
     // Seven-day blocks over five years: offsets 0 to 140 days, and then the page counts as loaded.
     const std::vector<ImportBlock> blocks = PlanImportBlocks(DateTime(2010, 1, 1), DateTime(2015, 1, 1), 7);
     ASSERT_EQ(blocks.size(), 21u);
@@ -112,6 +119,7 @@ TEST(ImportDownloadAddress, AtMost21BlocksAndAnEmptyBlockEndsTheFetching) {
 
     ImportBlockPlan plan(DateTime(2010, 1, 1), DateTime(2015, 1, 1), 7);
     EXPECT_TRUE(plan.Advance(0)) << "the first block never ends it";
+    EXPECT_TRUE(plan.Advance(200)) << "nor does an empty block before any data (a security listed later)";
     EXPECT_TRUE(plan.Advance(201));
     EXPECT_FALSE(plan.Advance(200)) << "200 bytes over the three forms is an empty answer";
 }
@@ -251,25 +259,174 @@ TEST_F(ImportDownloadTest, ErrorsOfTheFirstBlockKeepTheEarlierPage) {
     }
 }
 
-TEST_F(ImportDownloadTest, LaterBlocksThatFailOrBringNothingEndTheFetchingWithWhatWasJoined) {
+TEST_F(ImportDownloadTest, ALaterBlockThatFailsLeavesWhatWasJoinedAndSaysWhatIsMissing) {
     const DateTime begin(2021, 1, 1), end(2021, 6, 1);
     const std::vector<ImportBlock> blocks = PlanImportBlocks(begin, end, 30);
-    ASSERT_GT(blocks.size(), 3u);
-    server.SetResponse(Target(blocks[0].begin, blocks[0].end), TestResponse::Ok(Lines(blocks[0].begin, blocks[0].end)));
+    ASSERT_EQ(blocks.size(), 6u);
+    const std::string missing =
+        "Blocks %i to 6 are missing; the blocks before them have been loaded.\r\nPress \"Next\" to import their "
+        "quotations.";
+    TestResponse cut = TestResponse::Ok(Lines(blocks[5].begin, blocks[5].end));
+    cut.dropAfterBytes = 40;
+    const struct {
+        const char* name;
+        std::size_t failing;
+        TestResponse answer;
+        std::string why;  // the first line of the status; the transfer's own words follow "Block 6 ...: "
+        std::string what;
+    } cases[] = {
+        {"not found", 1, TestResponse::Status(404),
+         "Block 2 could not be loaded: Error: File not found: " + server.Url(Target(blocks[1].begin, blocks[1].end)),
+         tw::FormatText(missing.c_str(), 2)},
+        {"a server error after the retries", 2, TestResponse::Status(500),
+         "Block 3 could not be loaded: Error: Internal Server Error!", tw::FormatText(missing.c_str(), 3)},
+        {"the last block cut short", 5, cut, "Block 6 could not be loaded: ",
+         "Block 6, the last, is missing; the blocks before it have been loaded.\r\nPress \"Next\" to import their "
+         "quotations."},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const std::string target = Target(blocks[b].begin, blocks[b].end);
+            if (b == c.failing) {
+                server.SetResponse(target, c.answer);
+            } else {
+                server.SetResponse(target, TestResponse::Ok(Lines(blocks[b].begin, blocks[b].end)));
+                if (b < c.failing) joined += Lines(blocks[b].begin, blocks[b].end);
+            }
+        }
+        ImportForm form(Doc());
+        form.m_strURL = Url("[&chunk_30]");
+        form.m_strSymbol = "BAS";
+        form.m_begin = begin;
+        form.m_end = end;
+        ASSERT_EQ(form.Open(sink, nullptr), ImportForm::Outcome::kStay);
+        ASSERT_EQ(form.OnStart(), ImportForm::Outcome::kStay);
+        while (form.Downloading()) {
+            std::unique_ptr<ImportDownloadRecord> record = sink->WaitPop(30s);
+            ASSERT_TRUE(record) << c.name << ": the download never ended";
+            EXPECT_EQ(form.OnRecord(std::move(record)), ImportForm::Outcome::kStay) << c.name;
+        }
+        const std::string& status = form.StatusText();
+        EXPECT_EQ(status.substr(0, status.find("\r\n")).rfind(c.why, 0), 0u) << c.name << ": " << status;
+        EXPECT_EQ(status.substr(status.find("\r\n") + 2), c.what) << c.name;
+        // What arrived is offered for import, and the user decides.
+        EXPECT_TRUE(form.OkVisible()) << c.name;
+        EXPECT_EQ(tw::test::ReadFileText(form.ResultFile()), joined) << c.name;
+        form.DeleteFiles();
+    }
+}
 
-    // The second block is missing: what the first brought is the page, offered but not ended by itself.
+TEST_F(ImportDownloadTest, AnEmptyBlockEndsTheFetchingOnlyOnceDataHasArrived) {
+    const DateTime begin(2021, 1, 1), end(2021, 6, 1);
+    const std::vector<ImportBlock> blocks = PlanImportBlocks(begin, end, 30);
+    ASSERT_EQ(blocks.size(), 6u);
+    // Seventy bytes in each of the three forms: 210 over the block, more than an empty answer.
+    const std::string small = std::string(69, 'x') + "\n";
+    const struct {
+        const char* name;
+        std::vector<const char*> bodies;  // "" empty, "x" the block's lines, "s" the small answer
+        std::size_t requested;
+    } cases[] = {
+        {"empty after data", {"x", "", "x", "x", "x", "x"}, 2},
+        {"empty before data: a security listed later", {"", "", "x", "", "x", "x"}, 4},
+        {"a small answer in every form", {"x", "s", "x", "x", "x", "x"}, 6},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const std::string kind = c.bodies[b];
+            const std::string body = kind == "x" ? Lines(blocks[b].begin, blocks[b].end) : kind == "s" ? small : "";
+            server.SetResponse(Target(blocks[b].begin, blocks[b].end), TestResponse::Ok(body));
+            if (b < c.requested) joined += body;
+        }
+        const std::size_t before = server.Requests().size();
+        ImportDownload download(Doc());
+        download.Start(Request(Url("[&chunk_30]"), begin, end), sink);
+        EXPECT_EQ(RunToEnd(download), ImportDownload::Outcome::kLoaded) << c.name;
+        EXPECT_EQ(server.Requests().size() - before, c.requested) << c.name;
+        EXPECT_EQ(tw::test::ReadFileText(download.File(ImportDownload::kRaw)), joined) << c.name;
+    }
+}
+
+TEST_F(ImportDownloadTest, ABlockThatCannotBeJoinedLeavesThePageAsItWas) {
+    const DateTime begin(2021, 1, 1), end(2021, 3, 1);
+    const std::vector<ImportBlock> blocks = PlanImportBlocks(begin, end, 30);
+    ASSERT_EQ(blocks.size(), 2u);
+    server.SetResponse(Target(blocks[0].begin, blocks[0].end), TestResponse::Ok(Lines(blocks[0].begin, blocks[0].end)));
+    TestResponse second = TestResponse::Ok(Lines(blocks[1].begin, blocks[1].end));
+    second.gate = "second";
+    server.SetResponse(Target(blocks[1].begin, blocks[1].end), second);
+
     ImportDownload download(Doc());
     download.Start(Request(Url("[&chunk_30]"), begin, end), sink);
+    while (download.File(ImportDownload::kRaw).empty()) {
+        std::unique_ptr<ImportDownloadRecord> record = sink->WaitPop(30s);
+        ASSERT_TRUE(record) << "the first block never arrived";
+        ASSERT_EQ(download.OnRecord(std::move(record)), ImportDownload::Outcome::kRunning);
+    }
+    // The raw form takes the second block, then its semi-HTML form cannot be written.
+    std::filesystem::remove(download.File(ImportDownload::kSemiHtml));
+    server.OpenGate("second");
     EXPECT_EQ(RunToEnd(download), ImportDownload::Outcome::kLoadedPartly);
     EXPECT_EQ(tw::test::ReadFileText(download.File(ImportDownload::kRaw)), Lines(blocks[0].begin, blocks[0].end));
-    EXPECT_EQ(download.StatusText(), "The file has been successfully loaded.\r\nPress \"Next\" to import quotations.");
+    EXPECT_EQ(download.StatusText().rfind("Block 2 could not be loaded: Error: the downloaded blocks could not be "
+                                          "joined (",
+                                          0),
+              0u)
+        << download.StatusText();
+}
 
-    // The second block is empty: no third block is asked for.
-    server.SetResponse(Target(blocks[1].begin, blocks[1].end), TestResponse::Ok(""));
-    download.Start(Request(Url("[&chunk_30]"), begin, end), sink);
-    EXPECT_EQ(RunToEnd(download), ImportDownload::Outcome::kLoaded);
-    EXPECT_EQ(server.RequestCount(Target(blocks[2].begin, blocks[2].end)), 0u);
-    EXPECT_EQ(tw::test::ReadFileText(download.File(ImportDownload::kRaw)), Lines(blocks[0].begin, blocks[0].end));
+// "D-M-YYYY 20:00,close" lines for every day from the day of `to` back to the day of `from`, newest first.
+std::string NewestFirst(const DateTime& from, const DateTime& to) {
+    std::string text;
+    const DateTime first(from.GetYear(), from.GetMonth(), from.GetDay());
+    for (DateTime d(to.GetYear(), to.GetMonth(), to.GetDay()); d >= first; d = d.AddDays(-1))
+        text += tw::FormatText("%i-%i-%i 20:00,%i\n", d.GetDay(), d.GetMonth(), d.GetYear(), d.GetDayOfYear());
+    return text;
+}
+
+TEST_F(ImportDownloadTest, AHistoryListedNewestFirstOrListedLateIsStoredWhole) {
+    tw::test::FakeRangeDialog range;
+    hooks.importRange = &range;
+    // The source page's end carries the time of day it was set at, before the quotations' 20:00.
+    const DateTime begin(2021, 1, 1), end(2023, 12, 31, 10, 0, 0);
+    const std::vector<ImportBlock> blocks = PlanImportBlocks(begin, end, 200);
+    ASSERT_EQ(blocks.size(), 6u);
+    const struct {
+        const char* name;
+        DateTime listed;
+    } cases[] = {
+        {"listed from the start", begin},
+        {"listed from block 4 on", DateTime(2022, 9, 1)},
+    };
+    for (const auto& c : cases) {
+        for (const ImportBlock& b : blocks) {
+            const std::string body = b.end < c.listed ? "" : NewestFirst(std::max(b.begin, c.listed), b.end);
+            server.SetResponse(Target(b.begin, b.end), TestResponse::Ok(body));
+        }
+        const ItemId item = Add(c.name);
+        ImportForm form(Doc());
+        form.m_strURL = Url("[&chunk_200]");
+        form.m_strSymbol = "BAS";
+        form.m_strDataFormat = "[&day]-[&month]-[&year] [&hour]:[&minute],[&quotation_close]";
+        form.m_begin = begin;
+        form.m_end = end;
+        ASSERT_EQ(form.Open(sink, nullptr), ImportForm::Outcome::kStay);
+        ASSERT_EQ(form.OnStart(), ImportForm::Outcome::kStay);
+        ASSERT_EQ(RunToEnd(form.Download()), ImportDownload::Outcome::kLoaded) << c.name;
+
+        // "Next >": the range the dialog proposes is taken as it stands.
+        DateTime from = begin, to = end;
+        ASSERT_TRUE(ImportLoadedPage(Doc(), item, form, from, to, true)) << c.name;
+        const std::vector<CKurs> stored = Doc().GetQuotationListCopy(item);
+        const long days = std::lround(DateTime(2024, 1, 1).DaysSince(c.listed));
+        ASSERT_EQ(static_cast<long>(stored.size()), days) << c.name;
+        const DateTime firstDay(c.listed.GetYear(), c.listed.GetMonth(), c.listed.GetDay(), 20, 0, 0);
+        EXPECT_TRUE(stored.front().m_date == firstDay) << c.name;
+        EXPECT_TRUE(stored.back().m_date == DateTime(2023, 12, 31, 20, 0, 0)) << c.name;
+        form.DeleteFiles();
+    }
 }
 
 TEST_F(ImportDownloadTest, ARestartDropsTheRecordsOfTheOlderRun) {

@@ -240,8 +240,8 @@ TEST_F(ListEditCommandsTest, WebPageOfTheItemsOwnAddressOrOfItsTemplate) {
         std::string templateName, ownUrl, opened;
     };
     const std::vector<Case> cases = {
-        {"own address", "", "http://q.example/[&name]/[&symbol]", "http://q.example/Gold/AU%26AG%20%231"},
-        {"the template's address", "Metals", "http://ignored.example/", "https://metals.example/quote?s=AU%26AG%20%231"},
+        {"own address", "", "http://q.example/[&name]/[&symbol]", "http://q.example/Gold/AU&AG%20#1"},
+        {"the template's address", "Metals", "http://ignored.example/", "https://metals.example/quote?s=AU&AG%20#1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

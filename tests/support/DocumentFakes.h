@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,26 @@ class FakeCountry : public ICountrySource {
 public:
     std::string CountryText() const override { return text; }
     std::string text;
+};
+
+// The range dialog of a historical import: records what it was offered and answers with the chosen range
+// (the proposed one when none was set) and OK unless told otherwise.
+class FakeRangeDialog : public IImportRangeDialog {
+public:
+    bool Show(const Request& r, tw::DateTime& begin, tw::DateTime& end) override {
+        request = r;
+        proposedBegin = begin;
+        proposedEnd = end;
+        if (chosenBegin) begin = *chosenBegin;
+        if (chosenEnd) end = *chosenEnd;
+        ++shown;
+        return ok;
+    }
+    Request request;
+    tw::DateTime proposedBegin, proposedEnd;
+    std::optional<tw::DateTime> chosenBegin, chosenEnd;
+    bool ok = true;
+    int shown = 0;
 };
 
 // A document on fakes, the clock fixed at 2021-03-10 12:00 local time.

@@ -1,5 +1,6 @@
 #include "retrieval/ui/DlgImport.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,6 +187,7 @@ void CDlgImport::showEvent(QShowEvent* event) {
     const ImportForm::Outcome outcome = m_form.Open(m_sink, this);
     m_separators->setCurrentIndex(m_form.SeparatorRow());
     Refresh();
+    FocusGoOn();
     Follow(outcome);
 }
 
@@ -203,12 +205,29 @@ void CDlgImport::Refresh() {
     m_nextOk->setVisible(m_form.OkVisible());
     m_nextOk->setEnabled(m_form.OkEnabled());
     (m_form.OkVisible() ? m_nextOk : m_buttons.next)->setDefault(true);
+    // A step begins, or the first one is back after a failed download.
+    const bool downloading = m_form.Downloading();
+    if (m_form.OkVisible() != m_secondStepShown || (m_wasDownloading && !downloading)) FocusGoOn();
+    m_secondStepShown = m_form.OkVisible();
+    m_wasDownloading = downloading;
     m_buttons.finish->setVisible(m_form.FinishVisible());
     m_viewBrowser->setEnabled(m_form.ViewEnabled());
     m_viewText->setEnabled(m_form.ViewEnabled());
     QString status = Q(m_form.StatusText());
     status.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (m_status->toPlainText() != status) m_status->setPlainText(status);
+}
+
+void CDlgImport::FocusGoOn() {
+    // A step begins on its default button, so that Enter goes on rather than pressing Delete or Save As;
+    // with an address that cannot be fetched yet, on the address. A field being typed in keeps the focus.
+    if (focusWidget() != nullptr && qobject_cast<QAbstractButton*>(focusWidget()) == nullptr) return;
+    QPushButton* goOn = m_form.OkVisible() ? m_nextOk : m_buttons.next;
+    if (goOn->isEnabled()) {
+        goOn->setFocus();
+    } else {
+        m_url->setFocus();
+    }
 }
 
 void CDlgImport::OnRecord(std::unique_ptr<ImportDownloadRecord> record) {

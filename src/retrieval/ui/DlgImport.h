@@ -46,6 +46,8 @@ private:
     // The controls' values into the form.
     void Take();
     void Refresh();
+    // The focus to the button that goes on in the step shown.
+    void FocusGoOn();
 
     ImportForm& m_form;
     std::shared_ptr<tw::QtStatusSink<ImportDownloadRecord>> m_sink;
@@ -63,6 +65,8 @@ private:
     QPushButton* m_nextOk = nullptr;  // "Next >" of the second step: import
     importui::WizardButtons m_buttons;  // its "Next >" starts the download
     bool m_opened = false;
+    bool m_secondStepShown = false;
+    bool m_wasDownloading = false;
 };
 
 class CDlgImportServerSaveAs : public QDialog {

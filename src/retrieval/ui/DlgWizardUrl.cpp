@@ -41,7 +41,7 @@ CDlgWizardUrl::CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent, PageOpener opener
     setAcceptDrops(true);
     if (!m_opener) {
         m_opener = [](const std::string& path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
         };
     }
 
@@ -122,11 +122,9 @@ void CDlgWizardUrl::OnNext() {
 
 void CDlgWizardUrl::OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record) {
     const std::string open = m_form.OnDownloadStatus(std::move(record));
+    if (!open.empty() && !m_opener(open)) m_form.OnPageNotShown(open);
     Refresh();
-    if (!open.empty()) {
-        m_next->setFocus();
-        m_opener(open);
-    }
+    if (!open.empty()) m_next->setFocus();
 }
 
 void CDlgWizardUrl::Refresh() {

@@ -20,8 +20,8 @@ class QPushButton;
 class CDlgWizardUrl : public QDialog {
     Q_OBJECT
 public:
-    // Shows a downloaded page in the web browser.
-    using PageOpener = std::function<void(const std::string& path)>;
+    // Shows a downloaded page in the web browser; false when no browser could be started.
+    using PageOpener = std::function<bool(const std::string& path)>;
 
     // `opener` null: the desktop's web browser.
     CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent = nullptr, PageOpener opener = nullptr);

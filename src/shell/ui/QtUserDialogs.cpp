@@ -82,6 +82,8 @@ std::string QtUserDialogs::AskSavePath(const std::string& suggestedName, const s
 
 bool QtUserDialogs::OpenWebPage(const std::string& url) {
     // The address is checked once more here: this is the last step before the desktop acts on it.
+    if (const std::string path = LocalPagePath(url); !path.empty())
+        return IsOpenableLocalPage(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
     if (!IsWebPageUrl(url)) return false;
     const QUrl parsed(Q(url), QUrl::TolerantMode);
     const QString scheme = parsed.scheme().toLower();

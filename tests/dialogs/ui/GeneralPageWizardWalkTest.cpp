@@ -60,7 +60,10 @@ TEST_F(GeneralPageWizardWalkTest, TheRuleFoundIsStoredInTheItemOnOk) {
                                            ReadItemSheetValues(*doc.GetItem(id)), PageId::kGeneral);
     sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
     std::vector<std::string> opened;
-    Child<CSKPropPage>(*sheet, "generalPage")->SetWizardPageOpener([&](const std::string& p) { opened.push_back(p); });
+    Child<CSKPropPage>(*sheet, "generalPage")->SetWizardPageOpener([&](const std::string& p) {
+        opened.push_back(p);
+        return true;
+    });
     sheet->show();
 
     tw::test::ModalScript script({

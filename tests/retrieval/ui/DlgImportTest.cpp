@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -172,6 +173,44 @@ TEST_F(DlgImportTest, AFailedLoadStaysOnTheFirstStepAndBackLeavesThePage) {
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(Form().Back());
+    Form().DeleteFiles();
+}
+
+TEST_F(DlgImportTest, EnterGoesOnInBothSteps) {
+    server.SetResponse("/list", tw::test::TestResponse::Ok("1-3-2021,1,2,0.5,1.5,100\n"));
+    Form().m_strURL = server.Url("/missing");
+    CDlgImport dialog(Form(), nullptr);
+    std::vector<std::string> otherDialogs;
+    const auto enter = [&] {
+        // Another dialog opened by the key is noted and closed.
+        QTimer::singleShot(0, &dialog, [&] {
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()); other && other != &dialog) {
+                otherDialogs.push_back(other->objectName().toStdString());
+                other->reject();
+            }
+        });
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(dialog.focusWidget(), &press);
+    };
+    const auto focus = [&] { return dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : ""; };
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return dialog.focusWidget() != nullptr; }));
+        EXPECT_EQ(focus(), "startButton");
+        enter();
+        ASSERT_TRUE(PumpUntil([&] { return !Form().Downloading(); }));
+        EXPECT_EQ(Status(dialog), "Error: File not found: " + server.Url("/missing"));
+        EXPECT_EQ(focus(), "startButton") << "back on the first step after a failed download";
+
+        auto* url = Find<QLineEdit>(dialog, "urlEdit");
+        url->setText(QString::fromStdString(server.Url("/list")));
+        emit url->textEdited(url->text());
+        enter();
+        ASSERT_TRUE(PumpUntil([&] { return Find(dialog, "nextOkButton")->isVisible(); }));
+        EXPECT_EQ(focus(), "nextOkButton");
+        enter();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(otherDialogs, std::vector<std::string>{});
     Form().DeleteFiles();
 }
 

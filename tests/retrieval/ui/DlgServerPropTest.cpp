@@ -147,6 +147,18 @@ TEST_F(DlgServerPropTest, ABadNumberKeepsTheDialogOpenOnItsField) {
     EXPECT_EQ(form->DECIMAL, ".");
 }
 
+TEST_F(DlgServerPropTest, DownloadUrlOpensTheLocalFileAnUpdateReads) {
+    tw::test::ScratchFolder pages;
+    tw::test::WriteFileText(pages.File("GLD.html"), "<b>Spot</b> 1.923,40");
+    auto form = Form(0);
+    CDlgServerProp d(*form);
+    d.show();
+    Child<QLineEdit>(d, "urlEdit")->setText(QString::fromStdString("file://" + pages.File("[&symbol].html")));
+    Child<QPushButton>(d, "downloadUrlButton")->click();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+    EXPECT_EQ(dialogs.openedPages, std::vector<std::string>{"file://" + pages.File("GLD.html")});
+}
+
 TEST_F(DlgServerPropTest, SaveAsGoesToTheItemFirstAndToATemplateOnceChosen) {
     auto form = Form(0, "Metals");
     CDlgServerProp d(*form);

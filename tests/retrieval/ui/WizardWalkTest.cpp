@@ -124,7 +124,10 @@ TEST_F(WizardWalkTest, FromALoopbackAddressToARuleTheItemsNextUpdateUses) {
              Child<QPushButton>(d, "nextButton")->click();
          }},
     });
-    QtWizardPages pages(doc, nullptr, &dialogs, [&](const std::string& path) { opened.push_back(path); });
+    QtWizardPages pages(doc, nullptr, &dialogs, [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
     page_view::DialogNotifier notifier(&dialogs, nullptr);
     ASSERT_TRUE(RunConfigurationWizard(values, pages, notifier));
     EXPECT_EQ(script.seen, (std::vector<std::string>{"wizardUrlPage", "wizardRulePage"}));
@@ -175,15 +178,44 @@ TEST_F(WizardWalkTest, AMainWindowThatClosesCancelsTheWizardAndKeepsNothing) {
              tw::CancelModalDialogs();  // what a close request of the main window does first
          }},
     });
-    QtWizardPages pages(doc, nullptr, &dialogs, [](const std::string&) {});
+    QtWizardPages pages(doc, nullptr, &dialogs, [](const std::string&) { return true; });
     page_view::DialogNotifier notifier(&dialogs, nullptr);
     EXPECT_FALSE(RunConfigurationWizard(values, pages, notifier));
     EXPECT_EQ(values.own, before);
     EXPECT_TRUE(doc.GetDownloadThreads().WaitIdle(30s)) << "the search stopped with its page";
 }
 
+TEST_F(WizardWalkTest, TheUrlPageSaysWhetherTheBrowserShowsThePage) {
+    server.SetResponse("/quote", tw::test::TestResponse::Ok("<p>Kurs: 45,67</p>"));
+    for (const bool browserStarts : {true, false}) {
+        std::vector<std::string> opened;
+        CDlgWizardUrl page(doc, nullptr, [&](const std::string& path) {
+            opened.push_back(path);
+            return browserStarts;
+        });
+        page.Form().m_strURL = server.Url("/quote");
+        page.show();
+        Child<QPushButton>(page, "downloadButton")->click();
+        ASSERT_TRUE(PumpUntil([&] { return Child<QPushButton>(page, "nextButton")->isVisible(); }));
+        ASSERT_EQ(opened.size(), 1u);
+        const QString status = Child<QPlainTextEdit>(page, "statusText")->toPlainText();
+        if (browserStarts) {
+            EXPECT_EQ(status, QStringLiteral("The file has been successfully downloaded, the web page is displayed in "
+                                             "the\nweb browser. If the page is ok, press next to go to the next step "
+                                             "where\nyou can configure the quotation extraction rules."));
+        } else {
+            EXPECT_EQ(status, QString::fromStdString("The file has been successfully downloaded, but no web browser "
+                                                     "could be started\nto display it (" + opened[0] +
+                                                     ").\nIf the page is ok, press next to go to the next step "
+                                                     "where\nyou can configure the quotation extraction rules."));
+            tw::test::MaybeGrab(page, "wizard-url-no-browser");
+        }
+        page.reject();
+    }
+}
+
 TEST_F(WizardWalkTest, TextDroppedOnTheUrlPageBecomesTheAddressUnlessCopied) {
-    CDlgWizardUrl page(doc, nullptr, [](const std::string&) {});
+    CDlgWizardUrl page(doc, nullptr, [](const std::string&) { return true; });
     page.Form().m_strURL = "http://127.0.0.1/old";
     page.show();
     QMimeData data;
