@@ -774,6 +774,30 @@ int FindNearestPoint(std::span<const ChartPoint> points, int x, bool preferLater
     return best;
 }
 
+std::vector<PointF> IntervalArea(std::span<const ChartPoint> points, size_t a, size_t b, double bottom, bool steps) {
+    std::vector<PointF> out;
+    if (a >= b || b >= points.size()) return out;
+    const double columns = std::fabs(static_cast<double>(points[b].x) - points[a].x) + 1;
+    out.reserve(static_cast<size_t>(std::min(static_cast<double>(2 * (b - a)), 2 * columns)) + 4);
+    const auto add = [&out](double x, double y) {
+        // Vertices between where the outline enters and leaves a column lie on a line of no width.
+        const size_t n = out.size();
+        if (n >= 2 && out[n - 1].x == x && out[n - 2].x == x) {
+            out[n - 1].y = y;
+        } else {
+            out.push_back(PointF{x, y});
+        }
+    };
+    add(points[a].x, bottom);
+    add(points[a].x, points[a].y + 1.0);
+    for (size_t k = a + 1; k <= b; ++k) {
+        if (steps) add(points[k].x, points[k - 1].y + 1.0);
+        add(points[k].x, points[k].y + 1.0);
+    }
+    add(points[b].x, bottom);
+    return out;
+}
+
 std::string IntervalStatisticsText(const ChartPoint& a, const ChartPoint& b) {
     const ChartPoint& e = a.date < b.date || (a.date == b.date && a.index <= b.index) ? a : b;
     const ChartPoint& l = &e == &a ? b : a;

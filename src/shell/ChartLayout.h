@@ -145,6 +145,12 @@ double LegendStep(double increment, bool percent);
 // near points, `preferLater` takes the one with the highest index, otherwise the lowest.
 int FindNearestPoint(std::span<const ChartPoint> points, int x, bool preferLater);
 
+// The outline of the marked interval's shading: the area under the curve from point `a` to point `b`
+// (a < b), a unit below the line, down to `bottom`; `steps` follows the cash account's steps. Of the
+// points that share a column only the first and the last shape the area, so a long history gives at
+// most two vertices per column whatever its number of points.
+std::vector<PointF> IntervalArea(std::span<const ChartPoint> points, size_t a, size_t b, double bottom, bool steps);
+
 // The statistics of the interval between two points, in either order: both points, the span and the
 // change, with the yearly rate when it is a finite number below 100000 %.
 std::string IntervalStatisticsText(const ChartPoint& a, const ChartPoint& b);

@@ -373,6 +373,59 @@ TEST(ChartLayout, NearestPointPrefersTheLaterOrEarlierOfEquallyNearOnes) {
     EXPECT_EQ(chart::FindNearestPoint({}, 5, false), -1);
 }
 
+TEST(ChartLayout, IntervalAreaKeepsTwoVerticesAColumnAndTheAreaOfEveryPoint) {
+    // Six points a column over forty columns, zigzagging, the way a long history crowds a window.
+    std::vector<chart::ChartPoint> points;
+    for (int i = 0; i < 240; ++i) {
+        chart::ChartPoint p;
+        p.x = 100 + i / 6;
+        p.y = 50 + (i * 37) % 90;
+        points.push_back(p);
+    }
+    const double bottom = 300;
+    // The outline through every point, one or two vertices each, and the area it encloses.
+    const auto everyPoint = [&](size_t a, size_t b, bool steps) {
+        std::vector<chart::PointF> out{{double(points[a].x), bottom}, {double(points[a].x), points[a].y + 1.0}};
+        for (size_t k = a + 1; k <= b; ++k) {
+            if (steps) out.push_back({double(points[k].x), points[k - 1].y + 1.0});
+            out.push_back({double(points[k].x), points[k].y + 1.0});
+        }
+        out.push_back({double(points[b].x), bottom});
+        return out;
+    };
+    const auto area = [](const std::vector<chart::PointF>& v) {
+        double twice = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const chart::PointF& p = v[i];
+            const chart::PointF& q = v[(i + 1) % v.size()];
+            twice += p.x * q.y - q.x * p.y;
+        }
+        return std::fabs(twice) / 2;
+    };
+    struct Case {
+        size_t a, b;
+        bool steps;
+    };
+    for (const Case& c : {Case{0, 239, false}, Case{0, 239, true}, Case{3, 200, false}, Case{7, 11, true}, Case{1, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << c.a << "-" << c.b << (c.steps ? " steps" : ""));
+        const std::vector<chart::PointF> outline = chart::IntervalArea(points, c.a, c.b, bottom, c.steps);
+        const size_t columns = static_cast<size_t>(points[c.b].x - points[c.a].x + 1);
+        EXPECT_LE(outline.size(), 2 * columns + 2);
+        EXPECT_EQ(area(outline), area(everyPoint(c.a, c.b, c.steps)));
+        EXPECT_EQ(outline.front().y, bottom);
+        EXPECT_EQ(outline.back().y, bottom);
+    }
+    // Points in different columns keep every vertex.
+    std::vector<chart::ChartPoint> spread(points.begin(), points.begin() + 5);
+    for (size_t i = 0; i < spread.size(); ++i) spread[i].x = 10 * static_cast<int>(i);
+    points = spread;
+    const std::vector<chart::PointF> outline = chart::IntervalArea(spread, 0, 4, bottom, false);
+    const std::vector<chart::PointF> full = everyPoint(0, 4, false);
+    ASSERT_EQ(outline.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(outline[i].x == full[i].x && outline[i].y == full[i].y) << i;
+    EXPECT_TRUE(chart::IntervalArea(spread, 2, 2, bottom, false).empty());
+}
+
 TEST(ChartLayout, IntervalStatisticsGiveSpanChangeAndYearlyRate) {
     const auto point = [](const DateTime& d, double v) {
         chart::ChartPoint p;
