@@ -684,9 +684,10 @@ void Drawing::ComparisonDates() {
     m_c.SetPen(m_black);
     m_c.SetFont(m_fonts.date);
     const long long labels = std::max(1, m_data.Width() / std::max(1, m_D.cy + 5));
-    const long long days = std::max<long long>(1, static_cast<long long>(m_totalMinutes / labels) / 1440);
+    // Whole days apart, rounded up: rounded down, the labels would stand closer than their own height.
+    const double days = std::max(1.0, std::ceil(m_totalMinutes / static_cast<double>(labels) / kMinutesPerDay));
     const int tick = m_print ? m_M.cx : 3;
-    for (tw::DateTime d = m_first; d < m_last; d = d.AddDays(static_cast<double>(days))) {
+    for (tw::DateTime d = m_first; d < m_last; d = d.AddDays(days)) {
         const double x = X(d);
         m_c.Text(x + m_D.cy / 2 + 1, m_axes.bottom + 1, DateText(d), kAlignRight | kAlignBaseline);
         m_c.Line(x, m_axes.bottom, x, m_axes.bottom - tick);

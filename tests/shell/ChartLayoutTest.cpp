@@ -350,6 +350,32 @@ TEST(ChartLayout, DateLabelsAreThinnedSoThatTheyNeverRunIntoEachOther) {
     EXPECT_EQ(dates.front().text, "01/01/20");
 }
 
+TEST(ChartLayout, ComparisonDateLabelsStandAtLeastTheirHeightAndFiveApart) {
+    const int height = tw::test::RecordingCanvas::HeightOf(chart::FontsFor(chart::ChartTarget::kScreen).date);
+    struct Case {
+        int days;
+        int width;
+        const char* second;  // the second label: the first one and the step in whole days
+    };
+    // 99 days over 925 units hold 57 labels, 1.7 days apart: every second day. 364 days over 225 units
+    // hold 14, 26 days apart.
+    for (const Case& c : {Case{100, 1000, "03/03/21"}, Case{30, 1000, "03/02/21"}, Case{365, 300, "03/27/21"}}) {
+        SCOPED_TRACE(testing::Message() << c.days << " days in " << c.width);
+        std::vector<ChartSeries> items;
+        for (int k = 0; k < 3; ++k)
+            items.push_back(Daily(DateTime(2021, 3, 1), std::vector<double>(static_cast<size_t>(c.days), 10.0 + k)));
+        items[1].quotes.back().close = 12;
+        const Drawn d = Draw(items, chart::Rect{0, 0, c.width, 400});
+        ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+        const auto dates = d.canvas.TextsInFont(8, true);
+        ASSERT_GE(dates.size(), 2u);
+        EXPECT_EQ(dates[0].text, "03/01/21");
+        EXPECT_EQ(dates[1].text, c.second);
+        for (size_t i = 1; i < dates.size(); ++i)
+            EXPECT_GE(dates[i].coords[0] - dates[i - 1].coords[0], height + 5) << dates[i].text;
+    }
+}
+
 TEST(ChartLayout, AWindowTooSmallDrawsNothingAndKeepsNoPoints) {
     const Drawn d = Draw({Daily(DateTime(2020, 1, 1), {1, 2, 3})}, chart::Rect{0, 0, 30, 20});
     EXPECT_EQ(d.layout.outcome, ChartLayout::Outcome::kTooSmall);
