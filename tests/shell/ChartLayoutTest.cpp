@@ -82,15 +82,48 @@ std::vector<tw::test::RecordingCanvas::Call> Curves(const Drawn& d, chart::Color
 
 TEST(ChartLayout, FlatSeriesGetATenthAboveTheirValueAndLieOnTheBottom) {
     struct Case {
-        double close, min, max;
+        std::vector<double> closes;
+        double min, max;
     };
-    for (const Case& c : {Case{0, 0, 1}, Case{5, 5, 5.5}, Case{-5, -5, -4.5}}) {
-        SCOPED_TRACE(c.close);
-        const Drawn d = Draw({Daily(DateTime(2020, 1, 1), {c.close, c.close, c.close})});
+    // Values that no window can tell apart lie flat as zeros do: a scale of their range would be infinite.
+    for (const Case& c : {Case{{0, 0, 0}, 0, 1}, Case{{5, 5, 5}, 5, 5.5}, Case{{-5, -5, -5}, -5, -4.5},
+                          Case{{0, 1e-306, 0}, 0, 1}, Case{{0, 1.3e-321}, 0, 1}}) {
+        SCOPED_TRACE(c.closes[1]);
+        const Drawn d = Draw({Daily(DateTime(2020, 1, 1), c.closes)});
         ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
         EXPECT_DOUBLE_EQ(d.layout.minValue, c.min);
         EXPECT_DOUBLE_EQ(d.layout.maxValue, c.max);
+        ASSERT_EQ(d.layout.points.size(), c.closes.size());
         for (const chart::ChartPoint& p : d.layout.points) EXPECT_EQ(p.y, d.layout.data.bottom);
+    }
+}
+
+TEST(ChartLayout, ExtremeValuesKeepTheirCurveAndLabelEveryTickWithANumber) {
+    // A first value too small to put the others in percent of, and values near the ends of what a double
+    // holds, as damaged files, formulas or rate conversions bring them. (A nominal axis of 309-digit
+    // numbers leaves no room for the chart.)
+    struct Case {
+        std::vector<double> closes;
+        std::vector<int> axes;
+    };
+    const std::vector<int> both = {CSekuro::kChartAxesPercentual, CSekuro::kChartAxesNominal};
+    for (const Case& c : {Case{{1e-320, 1, 0.5}, both}, Case{{-1.79e308, 0}, both},
+                          Case{{1.79e308, 0, 1.7e308}, {CSekuro::kChartAxesPercentual}}}) {
+        SCOPED_TRACE(c.closes[0]);
+        for (int axes : c.axes) {
+            ChartSeries s = Daily(DateTime(2020, 1, 1), c.closes);
+            s.options.axes = axes;
+            s.options.values = CSekuro::kChartValuesPercentual;
+            const Drawn d = Draw({s});
+            ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+            ASSERT_EQ(d.layout.points.size(), c.closes.size());
+            EXPECT_EQ(d.layout.points.front().y, c.closes[0] < c.closes[1] ? d.layout.data.bottom : d.layout.data.top);
+            for (const auto& label : d.canvas.Of(Kind::kText)) {
+                EXPECT_EQ(label.text.find("inf"), std::string::npos) << label.text;
+                EXPECT_EQ(label.text.find("nan"), std::string::npos) << label.text;
+            }
+            if (axes == CSekuro::kChartAxesNominal) EXPECT_GE(LegendLabels(d).size(), 2u);
+        }
     }
 }
 
@@ -295,6 +328,10 @@ TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
         {"huge", Daily(start, {1e300, -1e300, 5})},
         {"overflowing range", Daily(start, {1.7e308, -1.7e308})},
         {"tiny", Daily(start, {1e-300, 2e-300})},
+        {"range too small to scale", Daily(start, {0, 1e-306})},
+        {"denormal range", Daily(start, {0, 1.3e-321})},
+        {"near the lowest value", Daily(start, {-1.79e308, 0})},
+        {"near the highest value", Daily(start, {1.79e308, 0, 1.7e308})},
         {"same minute", Series({{DateTime(2020, 1, 1, 10, 0, 0), 1}, {DateTime(2020, 1, 1, 10, 0, 20), 2}})},
     };
     ChartSeries outside = Daily(start, {1, 2, 3});
@@ -574,6 +611,22 @@ TEST(ChartPrint, ItemListLinesShowTheLatestQuotationsLowAndHigh) {
     EXPECT_EQ(e.lines[1], "Last Update 06/14/24 12:00 : 220.0000      +- Time Frame: 1100.00 (+10.00%)");
     EXPECT_EQ(e.lines[2],
               "Low: 215.0000     High: 225.0000      +- Last Day: +10.00% (10 Days)     +- Last: +10.00% (9 Days)");
+
+    // Without low and high the list shows blanks, and so does the page. A quotation dated far outside the
+    // calendar (a damaged file) is no day count to print.
+    struct Case {
+        double farDays;
+        const char* line;
+    };
+    for (const Case& c : {Case{0, "Low:      High:       +- Last Day: +0.00% (0 Days)     +- Last: +0.00% (0 Days)"},
+                          Case{-1e300, "Low:      High:       +- Last Day: +20.00% (0 Days)     +- Last: +0.00% (0 Days)"},
+                          Case{1e18, "Low:      High:       +- Last Day: +0.00% (0 Days)     +- Last: +0.00% (0 Days)"}}) {
+        SCOPED_TRACE(c.farDays);
+        CSekuro plain;
+        if (c.farDays != 0) plain.AddOrUpdateQuotation(CKurs(DateTime(c.farDays), 5), false);
+        tw::test::AddQuotation(plain, 1, 6);
+        EXPECT_EQ(chart::MakePrintListEntry(plain, tw::test::FiguresNow()).lines[2], c.line);
+    }
 }
 
 }  // namespace
