@@ -130,7 +130,7 @@ const QPixmap& CGraphView::ShadedPicture() {
     const std::pair<int, int> interval{std::min(m_state.IntervalAnchor(), m_state.IntervalEnd()),
                                        std::max(m_state.IntervalAnchor(), m_state.IntervalEnd())};
     if (interval == m_shadedInterval && !m_shaded.isNull()) return m_shaded;
-    m_shaded = m_picture.copy();
+    m_shaded = m_picture;  // painting on it detaches it from the picture
     const std::vector<chart::PointF> outline = m_state.IntervalArea();
     QPolygonF area;
     area.reserve(static_cast<qsizetype>(outline.size()));
