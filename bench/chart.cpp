@@ -1,6 +1,6 @@
 // The chart on the offscreen platform: twenty years of daily quotations (5,000 points) with every kind of
-// mark, the comparison of twenty such items, and a move of the cursor, which repaints without laying the
-// chart out again.
+// mark, the comparison of twenty such items, and a move of the cursor over a marked interval, which
+// repaints without laying the chart out again, up to 100,000 points in a large window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -37,8 +37,9 @@ QApplication& App() {
     return *app;
 }
 
-// Twenty years of weekday closes with a buy, a sale or a dividend every two months.
-std::unique_ptr<CSekuro> LongItem(int k, int values) {
+// Twenty years of weekday closes (or as many weekdays as `points` asks) with a buy, a sale or a dividend
+// every two months.
+std::unique_ptr<CSekuro> LongItem(int k, int values, int points = kPoints) {
     auto item = std::make_unique<CSekuro>();
     item->m_strName = "Item " + std::to_string(k);
     item->m_colorChart = 0x2040C0 + k * 0x050301;
@@ -47,9 +48,9 @@ std::unique_ptr<CSekuro> LongItem(int k, int values) {
     item->m_bChartTransactions = 1;
     item->m_nChartValues = values;
     std::vector<CKurs> quotes;
-    quotes.reserve(kPoints);
+    quotes.reserve(static_cast<size_t>(points));
     const tw::DateTime first(2004, 1, 5, 17, 30, 0);
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < points; ++i) {
         const double day = i / 5 * 7 + i % 5;
         const double close = 50 * (1 + 0.3 * std::sin(i / 150.0 + k)) * (1 + i * 0.0002);
         quotes.emplace_back(first.AddDays(day), close);
@@ -66,9 +67,9 @@ std::unique_ptr<CSekuro> LongItem(int k, int values) {
 struct Charts {
     CSekuroDoc doc;
     std::vector<ItemId> items;
-    Charts(int count, int values) {
+    Charts(int count, int values, int points = kPoints) {
         doc.OnNewDocument();
-        for (int k = 0; k < count; ++k) items.push_back(doc.AppendItem(LongItem(k, values)));
+        for (int k = 0; k < count; ++k) items.push_back(doc.AppendItem(LongItem(k, values, points)));
     }
 };
 
@@ -102,31 +103,64 @@ void BM_ComparisonOfTwenty(benchmark::State& state) {
 }
 BENCHMARK(BM_ComparisonOfTwenty)->Unit(benchmark::kMillisecond);
 
-void BM_CursorMoveRepaint(benchmark::State& state) {
-    App();
-    const std::filesystem::path registry =
+// The chart window of one long item, laid out once. Arguments: points, window width and height.
+struct MarkedChart {
+    QApplication& app = App();
+    std::filesystem::path registry =
         std::filesystem::temp_directory_path() / ("tw-bench-chart-" + std::to_string(::getpid()) + ".reg");
-    tw::RegistryStore store(registry.string());
-    Charts charts(1, 3);
-    CGraphView view(charts.doc, store);
-    view.resize(kArea.right, kArea.bottom);
-    view.State().OnUpdate(charts.items[0], charts.items);
-    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&image);
-        view.PaintChart(painter);  // lays the chart out once
+    tw::RegistryStore store{registry.string()};
+    int width;
+    Charts charts;
+    CGraphView view{charts.doc, store};
+    QImage image;
+
+    explicit MarkedChart(const benchmark::State& state)
+        : width(static_cast<int>(state.range(1))), charts(1, 3, static_cast<int>(state.range(0))) {
+        view.resize(width, static_cast<int>(state.range(2)));
+        view.State().OnUpdate(charts.items[0], charts.items);
+        image = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+        Paint();
     }
-    view.State().ButtonDown(200);
-    view.State().ButtonUp(700);
-    int x = 100;
-    for (auto _ : state) {
-        x = x >= 900 ? 100 : x + 7;
-        benchmark::DoNotOptimize(view.State().Hover(x));
+    ~MarkedChart() { std::filesystem::remove(registry); }
+    void Paint() {
         QPainter painter(&image);
         view.PaintChart(painter);
     }
-    std::filesystem::remove(registry);
+};
+
+// An interval is marked over most of the width, as one reads a long history, and the cursor moves across
+// it.
+void BM_CursorMoveRepaint(benchmark::State& state) {
+    MarkedChart chart(state);
+    const int width = chart.width;
+    chart.view.State().ButtonDown(width / 20);
+    chart.view.State().ButtonUp(width - width / 20);
+    if (!chart.view.State().IsValidInterval()) state.SkipWithError("no interval marked");
+    int x = width / 10;
+    for (auto _ : state) {
+        x = x >= width - width / 10 ? width / 10 : x + 7;
+        benchmark::DoNotOptimize(chart.view.State().Hover(x));
+        chart.Paint();
+    }
 }
-BENCHMARK(BM_CursorMoveRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CursorMoveRepaint)
+    ->Args({kPoints, 1000, 400})
+    ->Args({100000, 1000, 400})
+    ->Args({100000, 2560, 1000})
+    ->Unit(benchmark::kMillisecond);
+
+// Dragging the end of an interval over most of the width: every move shades anew.
+void BM_IntervalDragRepaint(benchmark::State& state) {
+    MarkedChart chart(state);
+    const int width = chart.width;
+    chart.view.State().ButtonDown(width / 20);
+    int x = width / 10;
+    for (auto _ : state) {
+        x = x >= width - width / 20 ? width / 10 : x + 7;
+        benchmark::DoNotOptimize(chart.view.State().Drag(x));
+        chart.Paint();
+    }
+}
+BENCHMARK(BM_IntervalDragRepaint)->Args({100000, 2560, 1000})->Unit(benchmark::kMillisecond);
 
 }  // namespace

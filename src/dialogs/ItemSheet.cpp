@@ -123,7 +123,12 @@ ItemSheetValues ItemSheetForm::CollectValues() const {
     return values;
 }
 
-std::string ItemSheetForm::Title() const { return tw::LoadString(40025) + m_titleName; }
+std::string ItemSheetForm::Title() const {
+    // The built-in cash account's name starts with a blank (it sorts first in the list), which the title's
+    // own blank would double.
+    const size_t start = m_titleName.find_first_not_of(' ');
+    return tw::LoadString(40025) + (start == std::string::npos ? std::string() : m_titleName.substr(start));
+}
 
 void ItemSheetForm::SetTitleName(const std::string& name) {
     if (name == m_titleName) return;

@@ -18,6 +18,9 @@ constexpr double kMinutesPerDay = 1440.0;
 // The calendar's range (years 100 to 9999) in days since 1899-12-30: dates outside it cannot be shown.
 constexpr double kFirstDay = -657434.0;
 constexpr double kLastDay = 2958466.0;
+// Values closer together than this cannot be told apart in any window: a window's height divided by a
+// smaller range is no finite scale.
+constexpr double kSmallestRange = 1e-290;
 // A legend never draws more labels than this, whatever the range.
 constexpr int kMaxLegendRounds = 10000;
 // The samples that size the margins when values are shown in percent.
@@ -42,15 +45,22 @@ int MulDiv(int value, int numerator, int denominator) {
     return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
 }
 
-// A coordinate for the point cache: truncated as the drawing truncates, kept within what an int holds.
+// A coordinate as an int (the point cache, the legend's ticks): truncated as the drawing truncates, kept
+// within what an int holds, whatever values a damaged file brings.
 int ToDevice(double v) {
     if (!(v > -1e9)) return -1000000000;
     if (!(v < 1e9)) return 1000000000;
     return static_cast<int>(v);
 }
 
-bool Placeable(const tw::DateTime& d) {
-    return d.IsValid() && d.GetDays() >= kFirstDay && d.GetDays() < kLastDay;
+// The first tick of a legend: `low` rounded to a multiple of `step` (`half` is +0.5, or -0.5 to round a
+// negative value away from zero), one step further up when that lies below `low`.
+double FirstTick(double low, double step, double half) {
+    double tick = std::trunc(low / step + half) * step;
+    // Rounded away from zero, a value near the lowest a double holds would pass it.
+    if (!std::isfinite(tick)) tick = std::trunc(low / step) * step;
+    if (tick < low) tick += step;
+    return tick;
 }
 
 // "0.000..." as long as `text`: the margins are sized for a zero of the largest value's length.
@@ -177,6 +187,7 @@ private:
     tw::DateTime m_first;
     tw::DateTime m_last;
     double m_firstValue = 0;
+    bool m_percent = false;  // the single chart's values can be shown in percent of its first one
     double m_min = 0;
     double m_max = 0;
     double m_range = 0;
@@ -285,9 +296,13 @@ void Drawing::SingleRanges() {
         // A flat curve gets a tenth of its value above it, so that it lies on the bottom of the frame.
         m_max = m_min == 0 ? 1 : m_min + std::fabs(m_min) * 0.1;
     }
+    // Values that no window can tell apart (0 and 1e-306) lie flat on the bottom, as zeros do.
+    if (m_max - m_min < kSmallestRange) m_max = m_min + 1;
     m_range = m_max - m_min;
     if (m_range == 0) m_range = 1;
-    if (m_firstValue > 0) {
+    // A first value so small that the others are no finite multiple of it gives no percentages.
+    m_percent = m_firstValue > 0 && std::isfinite(m_max / m_firstValue) && std::isfinite(m_min / m_firstValue);
+    if (m_percent) {
         m_maxRatio = m_max / m_firstValue;
         m_minRatio = m_min / m_firstValue;
     } else if (m_print) {
@@ -295,7 +310,7 @@ void Drawing::SingleRanges() {
         m_minRatio = 0;
     }
     // Values so far apart that their difference is no number cannot be scaled.
-    if (!std::isfinite(m_range) || !std::isfinite(m_maxRatio) || !std::isfinite(m_minRatio)) m_count = 0;
+    if (!std::isfinite(m_range)) m_count = 0;
 }
 
 void Drawing::ComparisonRanges() {
@@ -465,14 +480,13 @@ void Drawing::LegendTick(int y, const std::string& label, bool grid) {
 
 void Drawing::PercentLegend(bool grid) {
     // The first value is the 100 % line; without a positive one there is nothing to relate to.
-    if (IsSingle() && !(m_firstValue > 0)) return;
+    if (IsSingle() && !m_percent) return;
     LOG_WRITE(LogLevel::Debug, "Axes legend percentual");
     const int ticks = std::max(1, (m_data.Height() / std::max(1, m_V.cy) + 1) / 2);
     double inc = (m_maxRatio - m_minRatio) / ticks;
     if (!(inc > 0) || !std::isfinite(inc)) return;
     const double step = LegendStep(inc, true);
-    double tick = std::trunc(m_minRatio / step + 0.5) * step;
-    if (tick < m_minRatio) tick += step;
+    double tick = FirstTick(m_minRatio, step, 0.5);
     LOG_WRITE(LogLevel::Debug, "Percent signif: %.4lf", step);
     LOG_WRITE(LogLevel::Debug, "Percent min: %.4lf%%, increment: %.4lf%%", tick * 100, inc * 100);
     std::string last;
@@ -484,7 +498,7 @@ void Drawing::PercentLegend(bool grid) {
         }
         std::string label = m_print ? FormatNumberGrouped("%.2lf%%", tick * 100) : tw::FormatText("%.2lf%%", tick * 100);
         if (label != last) {
-            LegendTick(static_cast<int>(YRatio(tick)), label, grid);
+            LegendTick(ToDevice(YRatio(tick)), label, grid);
             last = std::move(label);
         }
         double next = std::trunc((tick + inc) / step + 0.5) * step;
@@ -502,8 +516,7 @@ void Drawing::NominalLegend(bool grid) {
     if (!(inc > 0) || !std::isfinite(inc)) return;
     const double step = LegendStep(inc, false);
     const auto roundToStep = [step](double v) { return std::trunc(v / step + (v < 0 ? -0.5 : 0.5)) * step; };
-    double tick = roundToStep(m_min);
-    if (tick < m_min) tick += step;
+    double tick = FirstTick(m_min, step, m_min < 0 ? -0.5 : 0.5);
     std::string last;
     int previousY = INT_MIN;
     int rounds = 0;
@@ -513,7 +526,7 @@ void Drawing::NominalLegend(bool grid) {
             rounds = 0;
         }
         std::string label = FormatNumberGrouped(format, tick);
-        const int y = static_cast<int>(Y(tick));
+        const int y = ToDevice(Y(tick));
         if (label != last && y != previousY) {
             LegendTick(y, label, grid);
             last = std::move(label);
@@ -572,8 +585,8 @@ void Drawing::SingleCurve() {
             const double close = points[i].value;
             switch (o.values) {
                 case CSekuro::kChartValuesPercentual:
-                    if (m_firstValue > 0) {
-                        const int n = std::snprintf(label, sizeof label, "%.2lf%%", close * 100 / m_firstValue);
+                    if (m_percent) {
+                        const int n = std::snprintf(label, sizeof label, "%.2lf%%", close / m_firstValue * 100);
                         m_c.Text(x, y, std::string_view(label, std::clamp(n, 0, kLabelSize - 1)), kAlignCenter | kAlignTop);
                     }
                     break;
@@ -684,9 +697,10 @@ void Drawing::ComparisonDates() {
     m_c.SetPen(m_black);
     m_c.SetFont(m_fonts.date);
     const long long labels = std::max(1, m_data.Width() / std::max(1, m_D.cy + 5));
-    const long long days = std::max<long long>(1, static_cast<long long>(m_totalMinutes / labels) / 1440);
+    // Whole days apart, rounded up: rounded down, the labels would stand closer than their own height.
+    const double days = std::max(1.0, std::ceil(m_totalMinutes / static_cast<double>(labels) / kMinutesPerDay));
     const int tick = m_print ? m_M.cx : 3;
-    for (tw::DateTime d = m_first; d < m_last; d = d.AddDays(static_cast<double>(days))) {
+    for (tw::DateTime d = m_first; d < m_last; d = d.AddDays(days)) {
         const double x = X(d);
         m_c.Text(x + m_D.cy / 2 + 1, m_axes.bottom + 1, DateText(d), kAlignRight | kAlignBaseline);
         m_c.Line(x, m_axes.bottom, x, m_axes.bottom - tick);
@@ -715,6 +729,10 @@ void Drawing::Title() {
 
 }  // namespace
 
+bool OnCalendar(const tw::DateTime& date) {
+    return date.IsValid() && date.GetDays() >= kFirstDay && date.GetDays() < kLastDay;
+}
+
 ChartSeries MakeChartSeries(const CSekuro& item, bool withMarks) {
     ChartSeries s;
     s.id = item.GetItemId();
@@ -738,13 +756,13 @@ ChartSeries MakeChartSeries(const CSekuro& item, bool withMarks) {
         s.quotes.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
             const CKurs& k = list[i];
-            if (!Placeable(k.m_date) || !std::isfinite(k.m_dClose)) continue;
+            if (!OnCalendar(k.m_date) || !std::isfinite(k.m_dClose)) continue;
             s.quotes.push_back(ChartQuote{k.m_date, k.m_dClose, static_cast<int>(i)});
         }
     });
     if (withMarks && o.marks) {
         for (const CTransaction& t : item.GetTransactionListCopy()) {
-            if (Placeable(t.m_date)) s.marks.push_back(ChartMark{t.m_nType, t.m_date, t.m_dQuotation});
+            if (OnCalendar(t.m_date)) s.marks.push_back(ChartMark{t.m_nType, t.m_date, t.m_dQuotation});
         }
         std::stable_sort(s.marks.begin(), s.marks.end(),
                          [](const ChartMark& a, const ChartMark& b) { return a.date.Linear() < b.date.Linear(); });
@@ -772,6 +790,30 @@ int FindNearestPoint(std::span<const ChartPoint> points, int x, bool preferLater
         }
     }
     return best;
+}
+
+std::vector<PointF> IntervalArea(std::span<const ChartPoint> points, size_t a, size_t b, double bottom, bool steps) {
+    std::vector<PointF> out;
+    if (a >= b || b >= points.size()) return out;
+    const double columns = std::fabs(static_cast<double>(points[b].x) - points[a].x) + 1;
+    out.reserve(static_cast<size_t>(std::min(static_cast<double>(2 * (b - a)), 2 * columns)) + 4);
+    const auto add = [&out](double x, double y) {
+        // Vertices between where the outline enters and leaves a column lie on a line of no width.
+        const size_t n = out.size();
+        if (n >= 2 && out[n - 1].x == x && out[n - 2].x == x) {
+            out[n - 1].y = y;
+        } else {
+            out.push_back(PointF{x, y});
+        }
+    };
+    add(points[a].x, bottom);
+    add(points[a].x, points[a].y + 1.0);
+    for (size_t k = a + 1; k <= b; ++k) {
+        if (steps) add(points[k].x, points[k - 1].y + 1.0);
+        add(points[k].x, points[k].y + 1.0);
+    }
+    add(points[b].x, bottom);
+    return out;
 }
 
 std::string IntervalStatisticsText(const ChartPoint& a, const ChartPoint& b) {

@@ -77,6 +77,10 @@ struct ChartSeries {
     tw::DateTime LastDate() const { return quotes.empty() ? tw::DateTime::NoDate() : quotes.back().date; }
 };
 
+// Whether `date` lies in the calendar's range (years 100 to 9999): a date outside it, as only a damaged
+// file holds, can neither be placed on the chart nor counted in days.
+bool OnCalendar(const tw::DateTime& date);
+
 // Copies what the chart draws of `item` (its transactions only `withMarks`).
 ChartSeries MakeChartSeries(const CSekuro& item, bool withMarks);
 
@@ -144,6 +148,12 @@ double LegendStep(double increment, bool percent);
 // The point whose x lies nearest to `x`, -1 for none (none lies nearer than 10000 units). Among equally
 // near points, `preferLater` takes the one with the highest index, otherwise the lowest.
 int FindNearestPoint(std::span<const ChartPoint> points, int x, bool preferLater);
+
+// The outline of the marked interval's shading: the area under the curve from point `a` to point `b`
+// (a < b), a unit below the line, down to `bottom`; `steps` follows the cash account's steps. Of the
+// points that share a column only the first and the last shape the area, so a long history gives at
+// most two vertices per column whatever its number of points.
+std::vector<PointF> IntervalArea(std::span<const ChartPoint> points, size_t a, size_t b, double bottom, bool steps);
 
 // The statistics of the interval between two points, in either order: both points, the span and the
 // change, with the yearly rate when it is a finite number below 100000 %.

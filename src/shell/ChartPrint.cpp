@@ -1,7 +1,6 @@
 #include "shell/ChartPrint.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "model/SekuroDoc.h"
 #include "model/SekuroItem.h"
@@ -91,17 +90,17 @@ PrintListEntry MakePrintListEntry(const CSekuro& item, const tw::DateTime& now) 
     item.GetPercentChangeToPrevious(now, lastDay, false);
     long long lastDayDays = 0;
     tw::DateTime reference;
-    if (item.GetReferenceQuotationDate(now, reference, false)) {
-        const double days = now.DaysSince(reference);
-        lastDayDays = std::isfinite(days) ? static_cast<long long>(days) : 0;
+    if (item.GetReferenceQuotationDate(now, reference, false) && OnCalendar(reference) && OnCalendar(now)) {
+        lastDayDays = static_cast<long long>(now.DaysSince(reference));
     }
     double sinceFirst = 0;
     int64_t sinceFirstDays = 0;
     item.GetPerformancePercent(now, 0, sinceFirst, sinceFirstDays);
     const std::string& daysText = tw::LoadString(40045);
-    // The latest quotation's low and high, as the list's columns of those names show them.
-    e.lines[2] = tw::LoadString(40006) + ": " + tw::FormatText("%3.4lf", last.m_dLow) + "     " + tw::LoadString(40007) +
-                 ": " + tw::FormatText("%3.4lf", last.m_dHigh) + "      " + tw::LoadString(40008) + ": " +
+    // The latest quotation's low and high, as the list's columns of those names show them: blank for none.
+    const auto lowHigh = [](double v) { return v != 0 ? tw::FormatText("%3.4lf", v) : std::string(); };
+    e.lines[2] = tw::LoadString(40006) + ": " + lowHigh(last.m_dLow) + "     " + tw::LoadString(40007) + ": " +
+                 lowHigh(last.m_dHigh) + "      " + tw::LoadString(40008) + ": " +
                  tw::FormatText("%+2.2lf%% (%lli %s)", lastDay, lastDayDays, daysText.c_str()) + "     " +
                  tw::LoadString(40009) + ": " +
                  tw::FormatText("%+2.2lf%% (%lli %s)", sinceFirst, static_cast<long long>(sinceFirstDays),

@@ -48,6 +48,13 @@ int ChartViewState::ValidCursorPoint() const {
     return m_cursor >= 0 && m_cursor < static_cast<int>(m_layout.points.size()) ? m_cursor : -1;
 }
 
+std::vector<chart::PointF> ChartViewState::IntervalArea() const {
+    if (!IsValidInterval()) return {};
+    const bool steps = m_series.size() == 1 && m_series.front().cash;
+    return chart::IntervalArea(m_layout.points, static_cast<size_t>(std::min(m_anchor, m_end)),
+                               static_cast<size_t>(std::max(m_anchor, m_end)), m_layout.axes.bottom, steps);
+}
+
 std::optional<std::string> ChartViewState::StatisticsText() const {
     if (!IsValidInterval()) return std::nullopt;
     const auto& p = m_layout.points;

@@ -53,6 +53,8 @@ public:
     bool IsValidInterval() const;
     // The cursor point when it addresses a point, else -1.
     int ValidCursorPoint() const;
+    // The outline of the valid interval's shading, down to the time axis; empty without one.
+    std::vector<chart::PointF> IntervalArea() const;
     void ResetCursorMark() { m_cursor = m_drawnCursor = -1; }
     void ResetIntervalMarks() { m_anchor = m_end = -1; }
 

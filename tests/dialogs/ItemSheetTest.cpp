@@ -126,9 +126,11 @@ TEST(ItemSheet, ChangesReachShownPagesButTheSourceAndThenTheWindow) {
     EXPECT_EQ(sheet.Title(), "Properties of Gold");
     sheet.SetTitleName("");
     EXPECT_EQ(sheet.Title(), "Properties of ");
+    sheet.SetTitleName(" Cash Account");
+    EXPECT_EQ(sheet.Title(), "Properties of Cash Account");
     sheet.RequestEnd(SheetEnd::kOkThenUpdate);
     EXPECT_EQ(sheet.EndRequest(), SheetEnd::kOkThenUpdate);
-    EXPECT_EQ(heard, (std::vector<SheetChange>{SheetChange::kQuotations, SheetChange::kTitle,
+    EXPECT_EQ(heard, (std::vector<SheetChange>{SheetChange::kQuotations, SheetChange::kTitle, SheetChange::kTitle,
                                                SheetChange::kEndRequested}));
 }
 

@@ -82,15 +82,48 @@ std::vector<tw::test::RecordingCanvas::Call> Curves(const Drawn& d, chart::Color
 
 TEST(ChartLayout, FlatSeriesGetATenthAboveTheirValueAndLieOnTheBottom) {
     struct Case {
-        double close, min, max;
+        std::vector<double> closes;
+        double min, max;
     };
-    for (const Case& c : {Case{0, 0, 1}, Case{5, 5, 5.5}, Case{-5, -5, -4.5}}) {
-        SCOPED_TRACE(c.close);
-        const Drawn d = Draw({Daily(DateTime(2020, 1, 1), {c.close, c.close, c.close})});
+    // Values that no window can tell apart lie flat as zeros do: a scale of their range would be infinite.
+    for (const Case& c : {Case{{0, 0, 0}, 0, 1}, Case{{5, 5, 5}, 5, 5.5}, Case{{-5, -5, -5}, -5, -4.5},
+                          Case{{0, 1e-306, 0}, 0, 1}, Case{{0, 1.3e-321}, 0, 1}}) {
+        SCOPED_TRACE(c.closes[1]);
+        const Drawn d = Draw({Daily(DateTime(2020, 1, 1), c.closes)});
         ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
         EXPECT_DOUBLE_EQ(d.layout.minValue, c.min);
         EXPECT_DOUBLE_EQ(d.layout.maxValue, c.max);
+        ASSERT_EQ(d.layout.points.size(), c.closes.size());
         for (const chart::ChartPoint& p : d.layout.points) EXPECT_EQ(p.y, d.layout.data.bottom);
+    }
+}
+
+TEST(ChartLayout, ExtremeValuesKeepTheirCurveAndLabelEveryTickWithANumber) {
+    // A first value too small to put the others in percent of, and values near the ends of what a double
+    // holds, as damaged files, formulas or rate conversions bring them. (A nominal axis of 309-digit
+    // numbers leaves no room for the chart.)
+    struct Case {
+        std::vector<double> closes;
+        std::vector<int> axes;
+    };
+    const std::vector<int> both = {CSekuro::kChartAxesPercentual, CSekuro::kChartAxesNominal};
+    for (const Case& c : {Case{{1e-320, 1, 0.5}, both}, Case{{-1.79e308, 0}, both},
+                          Case{{1.79e308, 0, 1.7e308}, {CSekuro::kChartAxesPercentual}}}) {
+        SCOPED_TRACE(c.closes[0]);
+        for (int axes : c.axes) {
+            ChartSeries s = Daily(DateTime(2020, 1, 1), c.closes);
+            s.options.axes = axes;
+            s.options.values = CSekuro::kChartValuesPercentual;
+            const Drawn d = Draw({s});
+            ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+            ASSERT_EQ(d.layout.points.size(), c.closes.size());
+            EXPECT_EQ(d.layout.points.front().y, c.closes[0] < c.closes[1] ? d.layout.data.bottom : d.layout.data.top);
+            for (const auto& label : d.canvas.Of(Kind::kText)) {
+                EXPECT_EQ(label.text.find("inf"), std::string::npos) << label.text;
+                EXPECT_EQ(label.text.find("nan"), std::string::npos) << label.text;
+            }
+            if (axes == CSekuro::kChartAxesNominal) EXPECT_GE(LegendLabels(d).size(), 2u);
+        }
     }
 }
 
@@ -295,6 +328,10 @@ TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
         {"huge", Daily(start, {1e300, -1e300, 5})},
         {"overflowing range", Daily(start, {1.7e308, -1.7e308})},
         {"tiny", Daily(start, {1e-300, 2e-300})},
+        {"range too small to scale", Daily(start, {0, 1e-306})},
+        {"denormal range", Daily(start, {0, 1.3e-321})},
+        {"near the lowest value", Daily(start, {-1.79e308, 0})},
+        {"near the highest value", Daily(start, {1.79e308, 0, 1.7e308})},
         {"same minute", Series({{DateTime(2020, 1, 1, 10, 0, 0), 1}, {DateTime(2020, 1, 1, 10, 0, 20), 2}})},
     };
     ChartSeries outside = Daily(start, {1, 2, 3});
@@ -350,6 +387,32 @@ TEST(ChartLayout, DateLabelsAreThinnedSoThatTheyNeverRunIntoEachOther) {
     EXPECT_EQ(dates.front().text, "01/01/20");
 }
 
+TEST(ChartLayout, ComparisonDateLabelsStandAtLeastTheirHeightAndFiveApart) {
+    const int height = tw::test::RecordingCanvas::HeightOf(chart::FontsFor(chart::ChartTarget::kScreen).date);
+    struct Case {
+        int days;
+        int width;
+        const char* second;  // the second label: the first one and the step in whole days
+    };
+    // 99 days over 925 units hold 57 labels, 1.7 days apart: every second day. 364 days over 225 units
+    // hold 14, 26 days apart.
+    for (const Case& c : {Case{100, 1000, "03/03/21"}, Case{30, 1000, "03/02/21"}, Case{365, 300, "03/27/21"}}) {
+        SCOPED_TRACE(testing::Message() << c.days << " days in " << c.width);
+        std::vector<ChartSeries> items;
+        for (int k = 0; k < 3; ++k)
+            items.push_back(Daily(DateTime(2021, 3, 1), std::vector<double>(static_cast<size_t>(c.days), 10.0 + k)));
+        items[1].quotes.back().close = 12;
+        const Drawn d = Draw(items, chart::Rect{0, 0, c.width, 400});
+        ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+        const auto dates = d.canvas.TextsInFont(8, true);
+        ASSERT_GE(dates.size(), 2u);
+        EXPECT_EQ(dates[0].text, "03/01/21");
+        EXPECT_EQ(dates[1].text, c.second);
+        for (size_t i = 1; i < dates.size(); ++i)
+            EXPECT_GE(dates[i].coords[0] - dates[i - 1].coords[0], height + 5) << dates[i].text;
+    }
+}
+
 TEST(ChartLayout, AWindowTooSmallDrawsNothingAndKeepsNoPoints) {
     const Drawn d = Draw({Daily(DateTime(2020, 1, 1), {1, 2, 3})}, chart::Rect{0, 0, 30, 20});
     EXPECT_EQ(d.layout.outcome, ChartLayout::Outcome::kTooSmall);
@@ -371,6 +434,59 @@ TEST(ChartLayout, NearestPointPrefersTheLaterOrEarlierOfEquallyNearOnes) {
         EXPECT_EQ(chart::FindNearestPoint(points, c.x, c.later), c.found) << c.x << " " << c.later;
     }
     EXPECT_EQ(chart::FindNearestPoint({}, 5, false), -1);
+}
+
+TEST(ChartLayout, IntervalAreaKeepsTwoVerticesAColumnAndTheAreaOfEveryPoint) {
+    // Six points a column over forty columns, zigzagging, the way a long history crowds a window.
+    std::vector<chart::ChartPoint> points;
+    for (int i = 0; i < 240; ++i) {
+        chart::ChartPoint p;
+        p.x = 100 + i / 6;
+        p.y = 50 + (i * 37) % 90;
+        points.push_back(p);
+    }
+    const double bottom = 300;
+    // The outline through every point, one or two vertices each, and the area it encloses.
+    const auto everyPoint = [&](size_t a, size_t b, bool steps) {
+        std::vector<chart::PointF> out{{double(points[a].x), bottom}, {double(points[a].x), points[a].y + 1.0}};
+        for (size_t k = a + 1; k <= b; ++k) {
+            if (steps) out.push_back({double(points[k].x), points[k - 1].y + 1.0});
+            out.push_back({double(points[k].x), points[k].y + 1.0});
+        }
+        out.push_back({double(points[b].x), bottom});
+        return out;
+    };
+    const auto area = [](const std::vector<chart::PointF>& v) {
+        double twice = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const chart::PointF& p = v[i];
+            const chart::PointF& q = v[(i + 1) % v.size()];
+            twice += p.x * q.y - q.x * p.y;
+        }
+        return std::fabs(twice) / 2;
+    };
+    struct Case {
+        size_t a, b;
+        bool steps;
+    };
+    for (const Case& c : {Case{0, 239, false}, Case{0, 239, true}, Case{3, 200, false}, Case{7, 11, true}, Case{1, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << c.a << "-" << c.b << (c.steps ? " steps" : ""));
+        const std::vector<chart::PointF> outline = chart::IntervalArea(points, c.a, c.b, bottom, c.steps);
+        const size_t columns = static_cast<size_t>(points[c.b].x - points[c.a].x + 1);
+        EXPECT_LE(outline.size(), 2 * columns + 2);
+        EXPECT_EQ(area(outline), area(everyPoint(c.a, c.b, c.steps)));
+        EXPECT_EQ(outline.front().y, bottom);
+        EXPECT_EQ(outline.back().y, bottom);
+    }
+    // Points in different columns keep every vertex.
+    std::vector<chart::ChartPoint> spread(points.begin(), points.begin() + 5);
+    for (size_t i = 0; i < spread.size(); ++i) spread[i].x = 10 * static_cast<int>(i);
+    points = spread;
+    const std::vector<chart::PointF> outline = chart::IntervalArea(spread, 0, 4, bottom, false);
+    const std::vector<chart::PointF> full = everyPoint(0, 4, false);
+    ASSERT_EQ(outline.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i) EXPECT_TRUE(outline[i].x == full[i].x && outline[i].y == full[i].y) << i;
+    EXPECT_TRUE(chart::IntervalArea(spread, 2, 2, bottom, false).empty());
 }
 
 TEST(ChartLayout, IntervalStatisticsGiveSpanChangeAndYearlyRate) {
@@ -495,6 +611,22 @@ TEST(ChartPrint, ItemListLinesShowTheLatestQuotationsLowAndHigh) {
     EXPECT_EQ(e.lines[1], "Last Update 06/14/24 12:00 : 220.0000      +- Time Frame: 1100.00 (+10.00%)");
     EXPECT_EQ(e.lines[2],
               "Low: 215.0000     High: 225.0000      +- Last Day: +10.00% (10 Days)     +- Last: +10.00% (9 Days)");
+
+    // Without low and high the list shows blanks, and so does the page. A quotation dated far outside the
+    // calendar (a damaged file) is no day count to print.
+    struct Case {
+        double farDays;
+        const char* line;
+    };
+    for (const Case& c : {Case{0, "Low:      High:       +- Last Day: +0.00% (0 Days)     +- Last: +0.00% (0 Days)"},
+                          Case{-1e300, "Low:      High:       +- Last Day: +20.00% (0 Days)     +- Last: +0.00% (0 Days)"},
+                          Case{1e18, "Low:      High:       +- Last Day: +0.00% (0 Days)     +- Last: +0.00% (0 Days)"}}) {
+        SCOPED_TRACE(c.farDays);
+        CSekuro plain;
+        if (c.farDays != 0) plain.AddOrUpdateQuotation(CKurs(DateTime(c.farDays), 5), false);
+        tw::test::AddQuotation(plain, 1, 6);
+        EXPECT_EQ(chart::MakePrintListEntry(plain, tw::test::FiguresNow()).lines[2], c.line);
+    }
 }
 
 }  // namespace

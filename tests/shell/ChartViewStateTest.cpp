@@ -92,10 +92,11 @@ protected:
         Show({share});
     }
 
-    void Show(const std::vector<ItemId>& items, ItemId focused = kNoItem) {
+    tw::test::RecordingCanvas Show(const std::vector<ItemId>& items, ItemId focused = kNoItem) {
         state.OnUpdate(focused == kNoItem ? items.front() : focused, items);
         tw::test::RecordingCanvas canvas;
         state.Draw(canvas, chart::Rect{0, 0, 900, 400}, chart::ChartColors{}, DateTime(2024, 1, 1));
+        return canvas;
     }
     int X(int point) const { return state.Points()[static_cast<size_t>(point)].x; }
 
@@ -125,6 +126,15 @@ TEST_F(ChartViewStateTest, DraggingEitherWayMarksTheSameIntervalAndMeasuresFromT
     EXPECT_FALSE(state.ButtonUp(X(3)).message.has_value());
     EXPECT_FALSE(state.HasMarkedInterval());
     EXPECT_FALSE(state.CanZoomIntoInterval());
+
+    // Of two points in one column a click anchors on the later, the read-out takes the earlier.
+    doc.GetItem(share)->AddOrUpdateQuotation(CKurs(DateTime(2020, 1, 1).AddDays(90).AddSeconds(20), 14), false);
+    Show({share});
+    ASSERT_EQ(X(3), X(4));
+    state.ButtonDown(X(3));
+    EXPECT_EQ(state.IntervalAnchor(), 4);
+    state.Hover(X(3));
+    EXPECT_EQ(state.CursorPoint(), 3);
 }
 
 TEST_F(ChartViewStateTest, CursorReadOutFollowsTheNearestPointAndLeavesWithTheMouse) {
@@ -132,6 +142,9 @@ TEST_F(ChartViewStateTest, CursorReadOutFollowsTheNearestPointAndLeavesWithTheMo
     EXPECT_TRUE(first.repaint);
     EXPECT_EQ(first.message, "01/31/20  00:00 : 11.0000");
     EXPECT_FALSE(state.Hover(X(1) - 2).repaint) << "still the same point";
+    // A move with the button held takes the cursor line away: the shading replaces it.
+    state.Drag(X(4));
+    EXPECT_FALSE(state.HasCursorMark());
     state.ButtonDown(X(0));
     state.ButtonUp(X(9));
     // With an interval marked the read-out keeps showing its statistics.
@@ -141,8 +154,14 @@ TEST_F(ChartViewStateTest, CursorReadOutFollowsTheNearestPointAndLeavesWithTheMo
     EXPECT_EQ(gone.message, std::string());
     EXPECT_FALSE(state.HasCursorMark());
 
+    // The item alone is drawn in its own view, with its points and transaction marks; compared, neither.
+    CSekuro* item = doc.GetItem(share);
+    item->m_bChartTransactions = 1;
+    item->AddTransaction(CTransaction(CTransaction::kBuy, DateTime(2020, 3, 1), 1, 12, 0, 0, false, DateTime(), ""));
+    EXPECT_EQ(Show({share}).Of(tw::test::RecordingCanvas::Kind::kEllipse).size(), 1u);
+    EXPECT_EQ(state.Points().size(), 10u);
+    EXPECT_TRUE(Show({share, other}).Of(tw::test::RecordingCanvas::Kind::kEllipse).empty());
     // A comparison has no points to read.
-    Show({share, other});
     EXPECT_FALSE(state.Hover(100).repaint);
     EXPECT_FALSE(state.ButtonDown(100).message.has_value());
 }
@@ -189,7 +208,26 @@ TEST_F(ChartViewStateTest, ZoomingLimitsTheItemsChartAndZoomingOutSwitchesTheLim
     ASSERT_TRUE(state.ZoomOut());
     EXPECT_FALSE(item->m_bChartBegin);
     EXPECT_FALSE(item->m_bChartEnd);
-    EXPECT_EQ(item->m_dateChartEnd, DateTime(2020, 1, 1).AddDays(90)) << "the dates stay";
+    EXPECT_EQ(item->m_dateChartBegin, DateTime(2020, 2, 15)) << "the dates stay";
+    EXPECT_EQ(item->m_dateChartEnd, DateTime(2020, 1, 1).AddDays(90));
+    // Either limit alone is one to zoom out of.
+    for (int* limit : {&item->m_bChartBegin, &item->m_bChartEnd}) {
+        *limit = 1;
+        EXPECT_TRUE(state.CanZoomOut());
+        *limit = 0;
+    }
+
+    // An interval up to the last point leaves the end open, so that new quotations appear.
+    Show({share});
+    state.ButtonDown(X(6));
+    state.ButtonUp(X(9));
+    ASSERT_TRUE(state.ZoomIntoInterval());
+    EXPECT_TRUE(item->m_bChartBegin);
+    EXPECT_FALSE(item->m_bChartEnd);
+    item->AddOrUpdateQuotation(CKurs(DateTime(2021, 1, 1), 30), false);
+    Show({share});
+    ASSERT_EQ(state.Points().size(), 5u);
+    EXPECT_EQ(state.Points().back().value, 30);
 
     Show({share, other});
     EXPECT_FALSE(state.CanZoomOut());

@@ -114,46 +114,46 @@ void CGraphView::Relayout() {
         message = m_state.Draw(canvas, chart::Rect{0, 0, width(), height()}, colors, tw::GetClock().Now());
     }
     m_picture = std::move(picture);
+    m_shaded = QPixmap();
+    m_shadedInterval = {-1, -1};
     m_dirty = false;
     if (m_frame) m_frame->SetMessageText(message);
 }
 
 void CGraphView::PaintChart(QPainter& painter) {
     if (m_dirty || m_picture.deviceIndependentSize().toSize() != size()) Relayout();
-    painter.drawPixmap(0, 0, m_picture);
-    PaintMarks(painter);
+    painter.drawPixmap(0, 0, m_state.IsValidInterval() ? ShadedPicture() : m_picture);
+    PaintCursor(painter);
 }
 
-void CGraphView::PaintMarks(QPainter& painter) const {
-    const std::vector<chart::ChartPoint>& p = m_state.Points();
+const QPixmap& CGraphView::ShadedPicture() {
+    const std::pair<int, int> interval{std::min(m_state.IntervalAnchor(), m_state.IntervalEnd()),
+                                       std::max(m_state.IntervalAnchor(), m_state.IntervalEnd())};
+    if (interval == m_shadedInterval && !m_shaded.isNull()) return m_shaded;
+    m_shaded = m_picture;  // painting on it detaches it from the picture
+    const std::vector<chart::PointF> outline = m_state.IntervalArea();
+    QPolygonF area;
+    area.reserve(static_cast<qsizetype>(outline.size()));
+    for (const chart::PointF& p : outline) area << QPointF(p.x, p.y);
+    QColor shade = palette().color(QPalette::Highlight);
+    shade.setAlpha(90);
+    QPainter painter(&m_shaded);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shade);
+    painter.drawPolygon(area);
+    m_shadedInterval = interval;
+    return m_shaded;
+}
+
+void CGraphView::PaintCursor(QPainter& painter) const {
+    const int c = m_state.ValidCursorPoint();
+    if (c < 0) return;
+    const chart::ChartPoint& point = m_state.Points()[static_cast<size_t>(c)];
     const chart::Rect& axes = m_state.Layout().axes;
-    const double bottom = axes.bottom;
-    if (m_state.IsValidInterval()) {
-        const size_t a = static_cast<size_t>(std::min(m_state.IntervalAnchor(), m_state.IntervalEnd()));
-        const size_t b = static_cast<size_t>(std::max(m_state.IntervalAnchor(), m_state.IntervalEnd()));
-        const bool steps = m_state.Series().size() == 1 && m_state.Series().front().cash;
-        // The area under the curve between the two points, down to the time axis.
-        QPolygonF area;
-        area.reserve(static_cast<qsizetype>(2 * (b - a) + 4));
-        area << QPointF(p[a].x, bottom) << QPointF(p[a].x, p[a].y + 1);
-        for (size_t k = a + 1; k <= b; ++k) {
-            if (steps) area << QPointF(p[k].x, p[k - 1].y + 1);
-            area << QPointF(p[k].x, p[k].y + 1);
-        }
-        area << QPointF(p[b].x, bottom);
-        QColor shade = palette().color(QPalette::Highlight);
-        shade.setAlpha(90);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(shade);
-        painter.drawPolygon(area);
-    }
-    if (const int c = m_state.ValidCursorPoint(); c >= 0) {
-        const chart::ChartPoint& point = p[static_cast<size_t>(c)];
-        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        const QPointF line[] = {QPointF(axes.left, point.y), QPointF(point.x, point.y), QPointF(point.x, bottom)};
-        painter.drawPolyline(line, 3);
-    }
+    painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF line[] = {QPointF(axes.left, point.y), QPointF(point.x, point.y), QPointF(point.x, axes.bottom)};
+    painter.drawPolyline(line, 3);
 }
 
 void CGraphView::paintEvent(QPaintEvent* /*event*/) {

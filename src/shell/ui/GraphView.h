@@ -1,11 +1,14 @@
 // The chart pane under the list: the chart of the list's chart selection, the cursor read-out and the
 // marked interval with its statistics in the status bar, zooming, the popup menu and the comparison
-// limits. The chart is drawn once into a picture whenever the items, the size or the palette change; the
-// cursor line and the interval's shading are painted over that picture, so moving the mouse is cheap.
+// limits. The chart is drawn once into a picture whenever the items, the size or the palette change, and
+// shaded into a second one whenever the marked interval changes; the cursor line is painted over them, so
+// moving the mouse costs one copy of the picture, however long the history.
 #pragma once
 
 #include <QPixmap>
 #include <QWidget>
+
+#include <utility>
 
 #include "shell/ChartViewState.h"
 #include "shell/FrameParts.h"
@@ -58,7 +61,9 @@ protected:
 
 private:
     void Relayout();
-    void PaintMarks(QPainter& painter) const;
+    // The picture with the marked interval's shading, made again only when the interval changed.
+    const QPixmap& ShadedPicture();
+    void PaintCursor(QPainter& painter) const;
     void Apply(const ChartViewState::Feedback& feedback);
     void ShowContextMenu(const QPoint& globalPos);
     void OnComparisonLimits();
@@ -69,6 +74,8 @@ private:
     CMainFrame* m_frame = nullptr;
     CSekuroLView* m_list = nullptr;
     QPixmap m_picture;
+    QPixmap m_shaded;
+    std::pair<int, int> m_shadedInterval{-1, -1};  // the points of the interval in m_shaded
     bool m_dirty = true;
     bool m_dragging = false;
 };

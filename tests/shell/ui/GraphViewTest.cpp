@@ -229,6 +229,39 @@ TEST_F(GraphViewTest, DraggingMarksAnIntervalThatTheZoomCommandShowsAlone) {
     EXPECT_EQ(PopupEntries(), QStringList{QStringLiteral("&Properties")});
 }
 
+TEST_F(GraphViewTest, TheShadingFollowsTheMarkedIntervalAndThePalette) {
+    list->SelectItems({allianz});
+    const auto shot = [this] {
+        QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        chart->PaintChart(painter);
+        return image;
+    };
+    const auto mark = [this](int from, int to) {
+        Mouse(QEvent::MouseButtonPress, X(from), Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, X(to), Qt::NoButton);
+    };
+    const QImage plain = shot();
+    const int y = chart->State().Layout().axes.bottom - 2;  // under the curve, above the time axis
+    const QPoint inFirst(X(200), y);
+    const QPoint inSecond(X(600), y);
+
+    mark(100, 300);
+    const QImage first = shot();
+    EXPECT_NE(first.pixel(inFirst), plain.pixel(inFirst));
+    EXPECT_EQ(first.pixel(inSecond), plain.pixel(inSecond));
+
+    mark(700, 500);
+    const QImage second = shot();
+    EXPECT_EQ(second.pixel(inFirst), plain.pixel(inFirst)) << "the earlier interval's shading is gone";
+    EXPECT_NE(second.pixel(inSecond), plain.pixel(inSecond));
+
+    QPalette palette = chart->palette();
+    palette.setColor(QPalette::Highlight, QColor(200, 0, 0));
+    chart->setPalette(palette);
+    EXPECT_NE(shot().pixel(inSecond), second.pixel(inSecond)) << "shaded in the new palette's colour";
+}
+
 TEST_F(GraphViewTest, ComparisonLimitsDialogEditsTheTimeFrameAndCancelLeavesItAlone) {
     list->SelectItems({allianz, basf});
     const GraphViewSettings before = chart->State().Settings();
