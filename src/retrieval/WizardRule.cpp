@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "platform/ThreadRegistry.h"
 #include "resources/WizardTexts.h"
+#include "resources/Strings.h"
+#include "retrieval/QuotationNumber.h"
 #include "retrieval/SeparatorFormat.h"
 #include "retrieval/WizardUrl.h"
 #include "retrieval/filtering.h"
@@ -64,6 +66,13 @@ void WizardRuleForm::OnGetConfiguration(const std::string& value, int separatorR
     const std::string* page = m_pages.Text(m_nFormat);
     if (!page || page->find(pageValue) == std::string::npos) {
         notifier.Notify(text::wizard::kValueNotOnPage, INotifier::kNoIcon);
+        return;
+    }
+    // Every rule found leads the update to this value and reads it in the chosen format: a value that the
+    // format reads only in part, or with a separator in another role, would be taken for another number.
+    if (!ReadsWholeAsQuotationNumber(value, m_strTAUSEND, m_strDECIMAL)) {
+        const char* format = SeparatorFormats()[SeparatorRow()].text;
+        notifier.Notify(tw::FormatText(text::wizard::kValueNotInFormat, format), INotifier::kNoIcon);
         return;
     }
 
