@@ -93,6 +93,8 @@ void WizardRuleForm::OnGetConfiguration(const std::string& value, int separatorR
     request->m_nMaxNumbers = kWizardMaxNumbers;
     request->m_strValue = std::move(pageValue);
     request->m_strPage = *page;
+    request->m_strThousands = TemplateTextForPage(m_strTAUSEND, m_encoding);
+    request->m_strDecimal = TemplateTextForPage(m_strDECIMAL, m_encoding);
     request->m_bDotUsed = dotUsed;
     request->m_bCommaUsed = commaUsed;
     request->m_encoding = m_encoding;
