@@ -18,6 +18,8 @@ inline constexpr const char* kTitle = "Regular Expression Test - [%s]";
 inline constexpr const char* kGroup = "Quotation Extraction Rules";
 inline constexpr const char* kRule = "Regular Expression:";
 inline constexpr const char* kSearch = "Search";
+// The search button while a search runs.
+inline constexpr const char* kStop = "Stop";
 inline constexpr const char* kMatch = "Match:";
 inline constexpr const char* kClose = "Quotation Last/Close:";
 inline constexpr const char* kOpen = "Quotation Open:";

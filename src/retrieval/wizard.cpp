@@ -84,12 +84,14 @@ private:
         const std::unique_ptr<RegExpRule> rule = RegExpRule::Compile(pattern, true, errorOffset, errorMessage);
         const std::string_view page = m_r.m_strPage;
         const bool lastCombination = tags == m_r.m_nMaxTags && numbers == m_r.m_nMaxNumbers;
+        // The rule page gone ends a match in progress too.
+        const RegExpBudget budget(RegExpBudget::kAllowance, [this] { return m_r.m_stop.stop_requested(); });
         std::size_t offset = 0;
         for (;;) {
             std::unique_ptr<CExtractionRule> found;
             bool more = false;
             std::size_t next = 0;
-            if (rule && rule->MatchFrom(page, offset) > 1 && rule->IsSet(1)) {
+            if (rule && rule->MatchFrom(page, offset, budget) > 1 && rule->IsSet(1)) {
                 foundAny = true;
                 const std::string_view text = rule->Group(page, 1);
                 std::size_t position = rule->Start(0);
