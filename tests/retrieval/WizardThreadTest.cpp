@@ -3,6 +3,7 @@
 // and the page files of each download.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +163,19 @@ TEST_F(WizardRuleThreadTest, SwitchingThePageFormEmptiesTheListForGood) {
     Deliver();
     ASSERT_FALSE(form.RuleTexts().empty());
     EXPECT_EQ(form.RuleTexts().front(), "find text \"Bid:\" and skip 0 number(s)");
+    // OK hands over the number count of the rule chosen there.
+    form.OnGetConfiguration("13,75", 0, notifier, sink);
+    Deliver();
+    const auto& texts = form.RuleTexts();
+    const auto chosen = std::find(texts.begin(), texts.end(), "find text \"Bid: 12\" and skip 1 number(s)");
+    ASSERT_NE(chosen, texts.end());
+    const int row = static_cast<int>(chosen - texts.begin());
+    ASSERT_TRUE(form.OnSelChangeRule(row));
+    form.OnOk(row, 0);
+    EXPECT_EQ(form.m_strTextBefore, "Bid: 12");
+    EXPECT_EQ(form.m_nFormat, 2);
+    EXPECT_EQ(form.m_nTags, 0);
+    EXPECT_EQ(form.m_nNumbers, 1);
 }
 
 class WizardUrlThreadTest : public ::testing::Test {
