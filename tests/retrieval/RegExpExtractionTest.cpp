@@ -335,6 +335,7 @@ TEST(RegExpExtraction, ASearchInStretchesFindsTheLeftmostMatch) {
         {"^Kurs: ([0-9]+)", 0, 150001},
         {"Kurs", 150002, 199990},
         {"Kurs: 43", 0, RegExpRule::kUnset},
+        {"\\GY", 0, RegExpRule::kUnset},  // anchored at the start offset: one start position only
     };
     for (const Case& c : cases) {
         int offset = 0;
