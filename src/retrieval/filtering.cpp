@@ -120,15 +120,18 @@ long double ReadValue(std::string_view page, std::size_t p, std::string_view tho
     return value;
 }
 
-// The semi-HTML search from `p`, just behind the text before the value (npos: that text was not found).
+// The start of both searches at `p`, just behind the text before the value (npos: that text was not found,
+// which gives status 2).
+bool KeyFound(std::size_t p, int& status, std::string& errorText) {
+    errorText.clear();
+    status = p == std::string_view::npos ? ExtractionStatus::kTextNotFound : ExtractionStatus::kOk;
+    return status == ExtractionStatus::kOk;
+}
+
+// The semi-HTML search from `p`, as KeyFound takes it.
 long double SemiHtmlFrom(std::string_view page, std::size_t p, std::string_view t, std::string_view d,
                          int tagsToSkip, int numbersToSkip, int& status, std::string& errorText) {
-    status = ExtractionStatus::kOk;
-    errorText.clear();
-    if (p == std::string_view::npos) {
-        status = ExtractionStatus::kTextNotFound;
-        return 0;
-    }
+    if (!KeyFound(p, status, errorText)) return 0;
     const std::size_t end = page.size();
     bool skipToNumbers = false;
     for (int tag = 0; tag < tagsToSkip; ++tag) {
@@ -159,12 +162,7 @@ long double SemiHtmlFrom(std::string_view page, std::size_t p, std::string_view 
 // The search of the page as downloaded or of its text-only form, from `p` as above.
 long double TextFrom(std::string_view page, std::size_t p, std::string_view t, std::string_view d,
                      int numbersToSkip, int& status, std::string& errorText) {
-    status = ExtractionStatus::kOk;
-    errorText.clear();
-    if (p == std::string_view::npos) {
-        status = ExtractionStatus::kTextNotFound;
-        return 0;
-    }
+    if (!KeyFound(p, status, errorText)) return 0;
     const std::size_t end = page.size();
     int counted = 0;
     bool first = true;
