@@ -69,6 +69,8 @@ int Search(const std::string& page, int form, const std::string& value) {
     request->m_nMaxTags = form == 1 ? kWizardMaxTags : 0;
     request->m_strValue = value;
     request->m_strPage = page;
+    request->m_strThousands = ".";
+    request->m_strDecimal = ",";
     request->m_bDotUsed = true;
     request->m_bCommaUsed = true;
     request->m_pSink = sink;

@@ -1,4 +1,5 @@
-// The labels of the two download windows: the Downloads window and the download-continue dialog.
+// The labels of the two download windows (the Downloads window and the download-continue dialog), and the
+// extraction texts they show.
 #pragma once
 
 namespace text {
@@ -16,5 +17,13 @@ inline constexpr const char* kOk = "OK";
 inline constexpr const char* kCancel = "Cancel";
 inline constexpr const char* kStatus = "Download status";
 }  // namespace download_continue
+
+// Why a regular-expression search over a page ended without its result (the Downloads window and the test
+// dialog show it).
+namespace extraction {
+inline constexpr const char* kSearchTimedOut =
+    "RegExp search stopped after %lld seconds: the rule needs too much backtracking on this page!";
+inline constexpr const char* kSearchCancelled = "RegExp search cancelled!";
+}  // namespace extraction
 
 }  // namespace text

@@ -18,6 +18,8 @@ inline constexpr const char* kTitle = "Regular Expression Test - [%s]";
 inline constexpr const char* kGroup = "Quotation Extraction Rules";
 inline constexpr const char* kRule = "Regular Expression:";
 inline constexpr const char* kSearch = "Search";
+// The search button while a search runs.
+inline constexpr const char* kStop = "Stop";
 inline constexpr const char* kMatch = "Match:";
 inline constexpr const char* kClose = "Quotation Last/Close:";
 inline constexpr const char* kOpen = "Quotation Open:";
@@ -93,6 +95,10 @@ inline constexpr const char* kRules = "Select quotation extraction rule (related
 inline constexpr const char* kEnterValue = "Please enter the quotation to be extracted!";
 inline constexpr const char* kCorrectSeparators = "Please correct quotation's thousands/decimal separator format!";
 inline constexpr const char* kValueNotOnPage = "Quotation doesn't exist in the specified web page!";
+// The value is not one number in the chosen format (%s: the format's row in the list).
+inline constexpr const char* kValueNotInFormat =
+    "The quotation cannot be read in the format \"%s\"!\n"
+    "Please correct the quotation or its thousands/decimal separator format.";
 inline constexpr const char* kRuleTagsAndNumbers = "find text \"%s\", skip %i html tag(s) and then skip %i number(s)";
 inline constexpr const char* kRuleTags = "find text \"%s\" and skip %i html tag(s)";
 inline constexpr const char* kRuleNumbers = "find text \"%s\" and skip %i number(s)";

@@ -83,3 +83,27 @@ long double ParseQuotationNumber(std::string_view text, std::string_view thousan
     status = (end == collected.c_str() + collected.size()) ? kOk : kBadNumber;
     return 0;
 }
+
+bool ReadsWholeAsQuotationNumber(std::string_view text, std::string_view thousands, std::string_view decimal) {
+    int status = ExtractionStatus::kNoMatch;
+    ParseQuotationNumber(text, thousands, decimal, status);
+    if (status != ExtractionStatus::kOk) return false;
+    std::size_t i = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+    bool inFraction = false;
+    // Every separator stands between digits; thousands separators only before the decimal separator.
+    for (;;) {
+        const std::size_t digits = i;
+        while (i < text.size() && IsDigit(text[i])) ++i;
+        if (i == digits) return false;
+        if (i == text.size()) return true;
+        const std::string_view rest = text.substr(i);
+        if (!inFraction && !thousands.empty() && rest.starts_with(thousands)) {
+            i += thousands.size();
+        } else if (!inFraction && !decimal.empty() && rest.starts_with(decimal)) {
+            i += decimal.size();
+            inFraction = true;
+        } else {
+            return false;
+        }
+    }
+}

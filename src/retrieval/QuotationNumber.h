@@ -10,3 +10,9 @@
 // runs into the end of the text, 3 when the collected text does not convert (or is too long).
 long double ParseQuotationNumber(std::string_view text, std::string_view thousands, std::string_view decimal,
                                  int& status);
+
+// True when the reading above takes all of `text` as one number in the given format: an optional sign, digits
+// that the thousands separator may group, and at most one decimal separator, followed by digits only. A value
+// that fails here would be read as another number ("1 234,56" as 1 without a blank separator, "1.234,56" as
+// 1.23456 with "," as thousands and "." as decimal separator).
+bool ReadsWholeAsQuotationNumber(std::string_view text, std::string_view thousands, std::string_view decimal);

@@ -70,7 +70,8 @@ std::string ReplacementOf(int field, std::string_view decimal, std::string_view 
 // The compile and match steps shared by the extraction and the group look-up. On failure sets status and
 // error text and logs at `level`; returns the number of pairs, or -1 after a failure.
 int CompileAndMatch(std::string_view text, std::string_view expression, bool ignoreCase, int level,
-                    std::unique_ptr<RegExpRule>& rule, int& status, std::string& errorText) {
+                    const RegExpBudget& budget, std::unique_ptr<RegExpRule>& rule, int& status,
+                    std::string& errorText) {
     int offset = 0;
     std::string message;
     rule = RegExpRule::Compile(expression, ignoreCase, offset, message);
@@ -80,10 +81,14 @@ int CompileAndMatch(std::string_view text, std::string_view expression, bool ign
         status = ExtractionStatus::kBadRule;
         return -1;
     }
-    const int rc = rule->Match(text);
+    const int rc = rule->Match(text, budget);
     if (rc > 0) return rc;
     status = ExtractionStatus::kNoMatch;
-    if (rc == -1) {
+    if (rc == RegExpRule::kTimedOut || rc == RegExpRule::kCancelled) {
+        const std::string why = RegExpStopText(rc, budget);
+        FILTERING_LOG(level, "%s", why.c_str());
+        SetExtractionErrorText(errorText, why);
+    } else if (rc == -1) {
         const std::string expr(expression);
         FILTERING_LOG(level, "RegExp no match found for '%s'", expr.c_str());
         FormatExtractionErrorText(errorText, "No RegExp match found for '%s'", expr.c_str());
@@ -251,7 +256,7 @@ void ReplaceImportSymbol(std::string& expression, std::string_view symbol) {
 bool RegExpGetQuotation(std::string_view text, CKurs& quotation, std::string_view expression,
                         const RegExpGroups& groups, bool ignoreCase, bool quotationRequired, int& matchStart,
                         int& matchLength, std::string_view thousands, std::string_view decimal, int& status,
-                        std::string& errorText) {
+                        std::string& errorText, const RegExpBudget& budget) {
     using namespace regexp_fields;
     status = ExtractionStatus::kOk;
     errorText.clear();
@@ -271,7 +276,7 @@ bool RegExpGetQuotation(std::string_view text, CKurs& quotation, std::string_vie
 
     std::unique_ptr<RegExpRule> rule;
     const int pairs =
-        CompileAndMatch(text, expression, ignoreCase, filtering_log::kError, rule, status, errorText);
+        CompileAndMatch(text, expression, ignoreCase, filtering_log::kError, budget, rule, status, errorText);
     if (pairs < 0) return false;
 
     matchStart = ToInt(rule->Start(0));
@@ -346,7 +351,7 @@ bool RegExpGetQuotation(std::string_view text, CKurs& quotation, std::string_vie
 bool RegExpGetQuotationFile(const std::filesystem::path& pageFile, CKurs& quotation, std::string_view expression,
                             const RegExpGroups& groups, bool ignoreCase, int& matchStart, int& matchLength,
                             std::string_view thousands, std::string_view decimal, int& status,
-                            std::string& errorText) {
+                            std::string& errorText, const RegExpBudget& budget) {
     status = ExtractionStatus::kOk;
     errorText.clear();
     quotation.m_dOpen = quotation.m_dClose = quotation.m_dHigh = quotation.m_dLow = quotation.m_dVolume = 0;
@@ -371,19 +376,20 @@ bool RegExpGetQuotationFile(const std::filesystem::path& pageFile, CKurs& quotat
             return false;
     }
     return RegExpGetQuotation(page, quotation, expression, groups, ignoreCase, true, matchStart, matchLength,
-                              thousands, decimal, status, errorText);
+                              thousands, decimal, status, errorText, budget);
 }
 
 bool RegExpMatchGroup(std::string_view text, std::string_view expression, bool ignoreCase, int group,
                       std::string& groupText, int& matchStart, int& matchLength, int& status,
-                      std::string& errorText) {
+                      std::string& errorText, const RegExpBudget& budget) {
     status = ExtractionStatus::kOk;
     errorText.clear();
     groupText.clear();
     matchStart = -1;
     matchLength = 0;
     std::unique_ptr<RegExpRule> rule;
-    const int pairs = CompileAndMatch(text, expression, ignoreCase, filtering_log::kInfo, rule, status, errorText);
+    const int pairs =
+        CompileAndMatch(text, expression, ignoreCase, filtering_log::kInfo, budget, rule, status, errorText);
     if (pairs < 0) return false;
     matchStart = ToInt(rule->Start(0));
     matchLength = ToInt(rule->Group(text, 0).size());

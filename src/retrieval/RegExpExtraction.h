@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "retrieval/RegExpRule.h"
+
 class CKurs;
 
 // The capturing group of each quotation field in a translated rule; -1 when the rule has none.
@@ -43,21 +45,22 @@ void ReplaceImportSymbol(std::string& expression, std::string_view symbol);
 // Extracts one quotation from `text` by the translated rule `expression`. The quotation's date comes in
 // as the reference time; its values and its date are replaced by what the match holds. Without
 // `quotationRequired` a rule without a close group may succeed. `matchStart` and `matchLength` give the
-// whole match. `status` and `errorText` (at most 259 characters) say why it failed.
+// whole match. `status` and `errorText` (at most 259 characters) say why it failed. The search ends with
+// status 1 and the budget's text when `budget` ends it.
 bool RegExpGetQuotation(std::string_view text, CKurs& quotation, std::string_view expression,
                         const RegExpGroups& groups, bool ignoreCase, bool quotationRequired, int& matchStart,
                         int& matchLength, std::string_view thousands, std::string_view decimal, int& status,
-                        std::string& errorText);
+                        std::string& errorText, const RegExpBudget& budget = RegExpBudget());
 
 // RegExpGetQuotation over the whole page file (NUL bytes read as blanks), with a close group required.
 // A file that cannot be read gives status 6.
 bool RegExpGetQuotationFile(const std::filesystem::path& pageFile, CKurs& quotation, std::string_view expression,
                             const RegExpGroups& groups, bool ignoreCase, int& matchStart, int& matchLength,
                             std::string_view thousands, std::string_view decimal, int& status,
-                            std::string& errorText);
+                            std::string& errorText, const RegExpBudget& budget = RegExpBudget());
 
 // The text of group `group` of the first match of `expression` in `text`; true only when the match has
 // that group. `matchStart` is -1 and `matchLength` 0 unless there is a match.
 bool RegExpMatchGroup(std::string_view text, std::string_view expression, bool ignoreCase, int group,
                       std::string& groupText, int& matchStart, int& matchLength, int& status,
-                      std::string& errorText);
+                      std::string& errorText, const RegExpBudget& budget = RegExpBudget());

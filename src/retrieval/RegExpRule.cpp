@@ -4,8 +4,48 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
+
+#include "resources/DownloadTexts.h"
+#include "resources/Strings.h"
+
+namespace {
+
+std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
+
+// Start positions tried by the first call of a search; later calls take more while calls stay short, fewer
+// when one took long, so the clock and the cancel request are looked at often even on a pathological rule,
+// and a sound rule still needs only a few calls over a large page.
+constexpr std::size_t kFirstStretch = 256;
+constexpr std::size_t kLongestStretch = std::size_t{1} << 24;
+constexpr auto kShortCall = std::chrono::milliseconds(10);
+constexpr auto kLongCall = std::chrono::milliseconds(50);
+
+}  // namespace
+
+RegExpBudget::RegExpBudget(std::chrono::milliseconds allowance, std::function<bool()> cancelled)
+    : m_allowance(allowance), m_deadline(Now() + allowance), m_cancelled(std::move(cancelled)) {}
+
+RegExpBudget::Clock::time_point RegExpBudget::Now() const {
+    const auto clock = g_testClock.load();
+    return clock != nullptr ? clock() : Clock::now();
+}
+
+int RegExpBudget::StopCode() const {
+    if (m_cancelled && m_cancelled()) return RegExpRule::kCancelled;
+    if (Now() >= m_deadline) return RegExpRule::kTimedOut;
+    return 0;
+}
+
+void RegExpBudget::SetClockForTesting(Clock::time_point (*now)()) { g_testClock = now; }
+
+std::string RegExpStopText(int code, const RegExpBudget& budget) {
+    if (code == RegExpRule::kCancelled) return text::extraction::kSearchCancelled;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(budget.Allowance()).count();
+    return tw::FormatText(text::extraction::kSearchTimedOut, static_cast<long long>(seconds));
+}
 
 void RegExpRule::Deleters::operator()(pcre2_code* p) const { pcre2_code_free(p); }
 void RegExpRule::Deleters::operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
@@ -15,7 +55,7 @@ RegExpRule::~RegExpRule() = default;
 
 std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool ignoreCase, int& errorOffset,
                                                 std::string& errorMessage) {
-    uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL;
+    uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_USE_OFFSET_LIMIT;
     if (ignoreCase) options |= PCRE2_CASELESS;
     int errorCode = 0;
     PCRE2_SIZE offset = 0;
@@ -40,24 +80,46 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     pcre2_set_match_limit(rule->m_context.get(), kMatchLimit);
     pcre2_set_depth_limit(rule->m_context.get(), kDepthLimit);
     pcre2_set_heap_limit(rule->m_context.get(), kHeapLimitKiB);
+    uint32_t all = 0;
+    rule->m_anchored = pcre2_pattern_info(code, PCRE2_INFO_ALLOPTIONS, &all) == 0 && (all & PCRE2_ANCHORED) != 0;
     return rule;
 }
 
 int RegExpRule::Match(std::string_view subject) { return MatchFrom(subject, 0); }
 
 int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset) {
-    if (startOffset > subject.size()) {
-        m_pairs = 0;
-        return PCRE2_ERROR_NOMATCH;
-    }
-    const auto run = [&](uint32_t options) {
-        return pcre2_match(m_code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), startOffset,
+    return MatchFrom(subject, startOffset, RegExpBudget());
+}
+
+int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget) {
+    m_pairs = 0;
+    if (startOffset > subject.size()) return PCRE2_ERROR_NOMATCH;
+    const auto run = [&](std::size_t from, uint32_t options) {
+        return pcre2_match(m_code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
                            options, m_matchData.get(), m_context.get());
     };
-    int rc = run(0);
-    // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose
-    // backtracking memory the heap limit bounds.
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && m_jit) rc = run(PCRE2_NO_JIT);
+    // Each call may start a match only up to its offset limit; the leftmost match is found in the first
+    // stretch that holds its start, as one call over the whole subject would find it.
+    std::size_t stretch = kFirstStretch;
+    int rc = PCRE2_ERROR_NOMATCH;
+    for (std::size_t from = startOffset;;) {
+        if (const int stop = budget.StopCode()) return stop;
+        const bool last = m_anchored || subject.size() - from < stretch;
+        pcre2_set_offset_limit(m_context.get(), last ? PCRE2_UNSET : from + stretch - 1);
+        const auto before = budget.Now();
+        rc = run(from, 0);
+        // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose
+        // backtracking memory the heap limit bounds.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && m_jit) rc = run(from, PCRE2_NO_JIT);
+        if (rc != PCRE2_ERROR_NOMATCH || last) break;
+        from += stretch;
+        const auto took = budget.Now() - before;
+        if (took < kShortCall) {
+            stretch = std::min(stretch * 2, kLongestStretch);
+        } else if (took > kLongCall) {
+            stretch = std::max<std::size_t>(stretch / 2, 1);
+        }
+    }
     m_pairs = rc > 0 ? rc : 0;
     return rc;
 }

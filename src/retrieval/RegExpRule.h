@@ -2,11 +2,40 @@
 // dot-matches-newline, with limits so that a pathological rule fails instead of running away.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+// How long the regular-expression searches over a page may run, and what calls them off early. The
+// library's match limit holds for one start position only, so a rule that backtracks over the rest of the
+// page at every position would run for hours on a large page; a search therefore goes through the page in
+// stretches of start positions and looks at the clock and the cancel request between them.
+class RegExpBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Far beyond what a sound rule needs on the largest page.
+    static constexpr std::chrono::seconds kAllowance{10};
+
+    // From now on for `allowance`; `cancelled`, when given, is asked between stretches.
+    explicit RegExpBudget(std::chrono::milliseconds allowance = kAllowance, std::function<bool()> cancelled = {});
+
+    // 0 while searches may go on, else RegExpRule::kCancelled or RegExpRule::kTimedOut.
+    int StopCode() const;
+    Clock::time_point Now() const;
+    std::chrono::milliseconds Allowance() const { return m_allowance; }
+
+    // Tests: the clock every budget reads (null: the steady clock).
+    static void SetClockForTesting(Clock::time_point (*now)());
+
+private:
+    std::chrono::milliseconds m_allowance;
+    Clock::time_point m_deadline;
+    std::function<bool()> m_cancelled;
+};
 
 struct pcre2_real_code_8;
 struct pcre2_real_match_data_8;
@@ -28,12 +57,19 @@ public:
     RegExpRule(const RegExpRule&) = delete;
     RegExpRule& operator=(const RegExpRule&) = delete;
 
+    // A search that its budget ended (codes outside the library's own).
+    static constexpr int kTimedOut = -10001;
+    static constexpr int kCancelled = -10002;
+
     // Matches once over `subject`: the number of pairs set (highest group set + 1), 0 when the match
-    // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1).
+    // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1), or kTimedOut
+    // or kCancelled. Without a budget the search has one of its own.
     int Match(std::string_view subject);
+    int Match(std::string_view subject, const RegExpBudget& budget) { return MatchFrom(subject, 0, budget); }
     // The same, starting at `startOffset` of `subject`: "^" still matches only at the subject's start and
     // after line breaks, and offsets stay those of the whole subject.
     int MatchFrom(std::string_view subject, std::size_t startOffset);
+    int MatchFrom(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget);
 
     // The same within a budget of backtracking steps shared by many matches (as the lines of one import
     // share one): each match may use no more than is left (nor more than kMatchLimit) and its cost is
@@ -66,5 +102,9 @@ private:
     std::unique_ptr<pcre2_real_match_data_8, Deleters> m_matchData;
     std::unique_ptr<pcre2_real_match_context_8, Deleters> m_context;
     bool m_jit = false;
+    bool m_anchored = false;  // one start position only: nothing to go through in stretches
     int m_pairs = 0;
 };
+
+// The error text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it).
+std::string RegExpStopText(int code, const RegExpBudget& budget);

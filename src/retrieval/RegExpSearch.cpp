@@ -8,6 +8,7 @@
 #include "retrieval/ExtractionStatus.h"
 #include "retrieval/Placeholders.h"
 #include "retrieval/RegExpExtraction.h"
+#include "retrieval/RegExpRule.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ std::string ValueText(int group, double value) {
 
 }  // namespace
 
-RegExpSearchForm::RegExpSearchForm() { m_results.fill(text::regexp_search::kNoResult); }
+RegExpSearchForm::RegExpSearchForm() { ResetResults(); }
+
+RegExpSearchForm::~RegExpSearchForm() { StopSearch(); }
 
 std::string RegExpSearchForm::Title() const {
     return tw::FormatText(text::regexp_search::kTitle, ServerOrItemName(m_strServerName, m_strName).c_str());
@@ -37,11 +40,7 @@ void RegExpSearchForm::Open(INotifier& notifier) {
     if (m_pages.Load(m_strFiles, notifier)) m_bLoading = false;
 }
 
-void RegExpSearchForm::ResetResults(bool withMatch) {
-    for (int field = 0; field < kResults; ++field) {
-        if (withMatch || field != kMatch) m_results[field] = text::regexp_search::kNoResult;
-    }
-}
+void RegExpSearchForm::ResetResults() { m_results.fill(text::regexp_search::kNoResult); }
 
 void RegExpSearchForm::OnSelChangeFormat(int form) {
     m_nFormat = form;
@@ -51,24 +50,47 @@ void RegExpSearchForm::OnSelChangeFormat(int form) {
 void RegExpSearchForm::OnChangeRegExp(const std::string& rule) {
     if (m_bLoading) return;
     m_strRegExp = rule;
-    ResetResults(true);
+    ResetResults();
 }
 
-std::optional<RegExpSearchForm::Stretch> RegExpSearchForm::OnSearch() {
+std::optional<RegExpSearchForm::SearchJob> RegExpSearchForm::StartSearch() {
     // A form that could not be loaded has been reported already; there is nothing to search.
     const std::string* page = m_pages.Text(m_nFormat);
     if (!page) return std::nullopt;
-    ResetResults(false);
-    const std::string thousands = TemplateTextForPage(m_strTAUSEND, m_encoding);
-    const std::string decimal = TemplateTextForPage(m_strDECIMAL, m_encoding);
-    std::string working = m_strRegExp;
-    int matchStart = 0;
-    int matchLength = 0;
+    m_stop = std::stop_source();
+    m_bSearching = true;
+    return SearchJob{*page,      m_encoding,   m_strRegExp,  m_strName,
+                     m_strSymbol, m_strTAUSEND, m_strDECIMAL, m_stop.get_token()};
+}
+
+void RegExpSearchForm::StopSearch() { m_stop.request_stop(); }
+
+std::optional<RegExpSearchForm::Stretch> RegExpSearchForm::FinishSearch(SearchOutcome outcome) {
+    m_bSearching = false;
+    for (int field = 0; field < kResults; ++field) {
+        if (field != kMatch || outcome.replacesMatch) m_results[field] = std::move(outcome.results[field]);
+    }
+    return outcome.stretch;
+}
+
+std::optional<RegExpSearchForm::Stretch> RegExpSearchForm::OnSearch() {
+    std::optional<SearchJob> job = StartSearch();
+    if (!job) return std::nullopt;
+    return FinishSearch(RunSearch(*job));
+}
+
+RegExpSearchForm::SearchOutcome RegExpSearchForm::RunSearch(const SearchJob& job) {
+    SearchOutcome out;
+    out.results.fill(text::regexp_search::kNoResult);
+    const RegExpBudget budget(RegExpBudget::kAllowance, [&job] { return job.stop.stop_requested(); });
+    const std::string thousands = TemplateTextForPage(job.thousands, job.encoding);
+    const std::string decimal = TemplateTextForPage(job.decimal, job.encoding);
+    std::string working = job.rule;
     for (bool first = true; !working.empty(); first = false) {
         std::string expression;
-        ExpandItemPlaceholders(working, expression, m_strName, m_strSymbol, true);
+        ExpandItemPlaceholders(working, expression, job.name, job.symbol, true);
         RegExpGroups groups;
-        BuildImportFormatRegExp(expression, groups, m_strDECIMAL, m_strTAUSEND);
+        BuildImportFormatRegExp(expression, groups, job.decimal, job.thousands);
         Log::Write(LogLevel::Info, kLogModule, "Searching for RegExp: \"%s\"...", expression.c_str());
         CKurs quotation;
         quotation.m_date = tw::GetClock().Now();
@@ -77,45 +99,50 @@ std::optional<RegExpSearchForm::Stretch> RegExpSearchForm::OnSearch() {
         int status = 0;
         std::string errorText;
         // The page is searched as it came; the rule is brought to its encoding.
-        if (RegExpGetQuotation(*page, quotation, TemplateTextForPage(expression, m_encoding), groups, true, false,
-                               start, length, thousands, decimal, status, errorText)) {
-            matchStart = start;
-            matchLength = length;
-            const std::string matched = PageTextToUtf8(std::string_view(*page).substr(start, length), m_encoding);
+        if (RegExpGetQuotation(job.page, quotation, TemplateTextForPage(expression, job.encoding), groups, true,
+                               false, start, length, thousands, decimal, status, errorText, budget)) {
+            const std::string matched =
+                PageTextToUtf8(std::string_view(job.page).substr(start, length), job.encoding);
             Log::Write(LogLevel::Info, kLogModule, "Match: \"%s\"", matched.c_str());
             const tw::DateTime& date = quotation.m_date;
             const bool valid = date.IsValid();
             const auto part = [&](int value) { return tw::FormatText("%i", valid ? value : -1); };
-            m_results[kOpen] = ValueText(groups.open, quotation.m_dOpen);
-            m_results[kClose] = ValueText(groups.close, quotation.m_dClose);
-            m_results[kHigh] = ValueText(groups.high, quotation.m_dHigh);
-            m_results[kLow] = ValueText(groups.low, quotation.m_dLow);
-            m_results[kVolume] = ValueText(groups.volume, quotation.m_dVolume);
+            auto& r = out.results;
+            r[kOpen] = ValueText(groups.open, quotation.m_dOpen);
+            r[kClose] = ValueText(groups.close, quotation.m_dClose);
+            r[kHigh] = ValueText(groups.high, quotation.m_dHigh);
+            r[kLow] = ValueText(groups.low, quotation.m_dLow);
+            r[kVolume] = ValueText(groups.volume, quotation.m_dVolume);
             if (groups.HasDate()) {
-                m_results[kDay] = part(date.GetDay());
-                m_results[kMonth] = part(date.GetMonth());
-                m_results[kYear] = part(date.GetYear());
+                r[kDay] = part(date.GetDay());
+                r[kMonth] = part(date.GetMonth());
+                r[kYear] = part(date.GetYear());
             }
             if (groups.HasTime()) {
-                m_results[kHour] = part(date.GetHour());
-                m_results[kMinute] = part(date.GetMinute());
+                r[kHour] = part(date.GetHour());
+                r[kMinute] = part(date.GetMinute());
             }
             Log::Write(LogLevel::Info, kLogModule, "Quotation=%s; Day=%s; Month=%s; Year=%s; Hour=%s; Minute=%s.",
-                       m_results[kClose].c_str(), m_results[kDay].c_str(), m_results[kMonth].c_str(),
-                       m_results[kYear].c_str(), m_results[kHour].c_str(), m_results[kMinute].c_str());
-            break;
+                       r[kClose].c_str(), r[kDay].c_str(), r[kMonth].c_str(), r[kYear].c_str(), r[kHour].c_str(),
+                       r[kMinute].c_str());
+            if (length != 0) {
+                out.replacesMatch = true;
+                r[kMatch] = working;
+                out.stretch = Stretch{start, length};
+            }
+            return out;
         }
         // A rule that does not even compile says why at once; a shortened one that fails simply is shorter
-        // than what fits.
-        if (first && status != ExtractionStatus::kNoMatch) {
+        // than what fits. A search that has used up its time, or was stopped, says so and tries no more.
+        const int stop = budget.StopCode();
+        if ((first && status != ExtractionStatus::kNoMatch) || stop != 0) {
+            if (stop != 0) errorText = RegExpStopText(stop, budget);
             Log::Write(LogLevel::Info, kLogModule, "No match found! error = %i. %s", status, errorText.c_str());
-            ResetResults(false);
-            m_results[kMatch] = PageTextToUtf8(errorText, m_encoding);
-            return std::nullopt;
+            out.replacesMatch = true;
+            out.results[kMatch] = PageTextToUtf8(errorText, job.encoding);
+            return out;
         }
         DropLastCharacter(working);
     }
-    if (matchLength == 0) return std::nullopt;
-    m_results[kMatch] = working;
-    return Stretch{matchStart, matchLength};
+    return out;
 }

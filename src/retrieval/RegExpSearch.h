@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "retrieval/PageEncoding.h"
@@ -24,7 +25,26 @@ public:
         int length = 0;
     };
 
+    // What a search works on, taken from the form when it starts: it runs on a worker thread of the dialog.
+    struct SearchJob {
+        std::string page;  // the chosen form's text, in the page's encoding
+        PageEncoding encoding = PageEncoding::Utf8;
+        std::string rule;
+        std::string name;
+        std::string symbol;
+        std::string thousands;  // UTF-8, as the definition holds them
+        std::string decimal;
+        std::stop_token stop;  // Stop, or the dialog ending
+    };
+    // What a search found.
+    struct SearchOutcome {
+        std::array<std::string, kResults> results;
+        bool replacesMatch = false;  // a search that found nothing keeps the match text shown before
+        std::optional<Stretch> stretch;
+    };
+
     RegExpSearchForm();
+    ~RegExpSearchForm();
 
     // Set by the caller before the dialog opens. The page files stay the caller's.
     std::string m_strName;
@@ -58,15 +78,26 @@ public:
     // The rule was edited: the results go back to "--" (not while loading).
     void OnChangeRegExp(const std::string& rule);
     // Search: runs the rule, shortening it until a leading part of it matches. Gives the stretch of the
-    // page to select when something matched.
+    // page to select when something matched. The dialog runs it in three steps, the middle one on a worker
+    // thread: StartSearch (none when the chosen form is absent), RunSearch, FinishSearch.
     std::optional<Stretch> OnSearch();
+    std::optional<SearchJob> StartSearch();
+    // The whole search, shortened rules included, has one budget: a rule that backtracks without end, or
+    // Stop, ends it with its text in the match field.
+    static SearchOutcome RunSearch(const SearchJob& job);
+    std::optional<Stretch> FinishSearch(SearchOutcome outcome);
+    // Stop while a search runs: it ends at its next look at the budget.
+    void StopSearch();
+    bool Searching() const { return m_bSearching; }
 
     const std::string& ResultText(Result field) const { return m_results[field]; }
 
 private:
-    void ResetResults(bool withMatch);
+    void ResetResults();
 
     PageTexts m_pages;
     bool m_bLoading = true;
+    bool m_bSearching = false;
+    std::stop_source m_stop;
     std::array<std::string, kResults> m_results;
 };

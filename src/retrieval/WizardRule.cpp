@@ -6,7 +6,9 @@
 #include "model/Notifier.h"
 #include "platform/Log.h"
 #include "platform/ThreadRegistry.h"
+#include "resources/Strings.h"
 #include "resources/WizardTexts.h"
+#include "retrieval/QuotationNumber.h"
 #include "retrieval/SeparatorFormat.h"
 #include "retrieval/WizardUrl.h"
 #include "retrieval/filtering.h"
@@ -66,6 +68,13 @@ void WizardRuleForm::OnGetConfiguration(const std::string& value, int separatorR
         notifier.Notify(text::wizard::kValueNotOnPage, INotifier::kNoIcon);
         return;
     }
+    // Every rule found leads the update to this value and reads it in the chosen format: a value that the
+    // format reads only in part, or with a separator in another role, would be taken for another number.
+    if (!ReadsWholeAsQuotationNumber(value, m_strTAUSEND, m_strDECIMAL)) {
+        const char* format = SeparatorFormats()[SeparatorRow()].text;
+        notifier.Notify(tw::FormatText(text::wizard::kValueNotInFormat, format), INotifier::kNoIcon);
+        return;
+    }
 
     ClearRules();
     const int maxTags = m_nFormat == kPageSemiHtml ? kWizardMaxTags : 0;
@@ -84,6 +93,8 @@ void WizardRuleForm::OnGetConfiguration(const std::string& value, int separatorR
     request->m_nMaxNumbers = kWizardMaxNumbers;
     request->m_strValue = std::move(pageValue);
     request->m_strPage = *page;
+    request->m_strThousands = TemplateTextForPage(m_strTAUSEND, m_encoding);
+    request->m_strDecimal = TemplateTextForPage(m_strDECIMAL, m_encoding);
     request->m_bDotUsed = dotUsed;
     request->m_bCommaUsed = commaUsed;
     request->m_encoding = m_encoding;

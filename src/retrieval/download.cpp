@@ -477,8 +477,10 @@ void DownloadRun::ServeJob(DownloadJob& job) {
         int matchStart = 0;
         int matchLength = 0;
         const std::string rule = TemplateTextForPage(job.m_szRule, m_encoding);
+        // An abort of the downloads also ends a search that would run long.
+        const RegExpBudget budget(RegExpBudget::kAllowance, [this] { return Aborting(); });
         const bool ok = RegExpGetQuotationFile(file, quotation, rule, job.m_groups, ignoreCase, matchStart,
-                                               matchLength, thousands, decimal, code, errorText);
+                                               matchLength, thousands, decimal, code, errorText, budget);
         if (ok) {
             code = ExtractionStatus::kOk;
         } else if (code == ExtractionStatus::kOk) {

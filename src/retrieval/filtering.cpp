@@ -120,6 +120,64 @@ long double ReadValue(std::string_view page, std::size_t p, std::string_view tho
     return value;
 }
 
+// The start of both searches at `p`, just behind the text before the value (npos: that text was not found,
+// which gives status 2).
+bool KeyFound(std::size_t p, int& status, std::string& errorText) {
+    errorText.clear();
+    status = p == std::string_view::npos ? ExtractionStatus::kTextNotFound : ExtractionStatus::kOk;
+    return status == ExtractionStatus::kOk;
+}
+
+// The semi-HTML search from `p`, as KeyFound takes it.
+long double SemiHtmlFrom(std::string_view page, std::size_t p, std::string_view t, std::string_view d,
+                         int tagsToSkip, int numbersToSkip, int& status, std::string& errorText) {
+    if (!KeyFound(p, status, errorText)) return 0;
+    const std::size_t end = page.size();
+    bool skipToNumbers = false;
+    for (int tag = 0; tag < tagsToSkip; ++tag) {
+        if (p >= end) {
+            skipToNumbers = true;
+            break;
+        }
+        const std::size_t found = page.find("<>", p);
+        if (found == std::string_view::npos) return FailEof(status, errorText);
+        p = found + 2;
+    }
+    int counted = 0;
+    for (;;) {
+        if (!skipToNumbers) {
+            while (p < end && page[p] != '<' && !IsNumberStart(page, p)) ++p;
+        }
+        skipToNumbers = false;
+        if (counted >= numbersToSkip) break;
+        p = PassNumberChars(page, p);
+        if (p != end) ++counted;
+        if (counted >= numbersToSkip) break;
+        if (p == end || page[p] == '<') return Fail(page, p, status, errorText);
+    }
+    if (p < end && page[p] == '<') return Fail(page, p, status, errorText);
+    return ReadValue(page, p, t, d, status, errorText);
+}
+
+// The search of the page as downloaded or of its text-only form, from `p` as above.
+long double TextFrom(std::string_view page, std::size_t p, std::string_view t, std::string_view d,
+                     int numbersToSkip, int& status, std::string& errorText) {
+    if (!KeyFound(p, status, errorText)) return 0;
+    const std::size_t end = page.size();
+    int counted = 0;
+    bool first = true;
+    for (;;) {
+        if (!(first && p == end)) p = NextNumberStart(page, p);
+        first = false;
+        if (counted >= numbersToSkip) break;
+        p = PassNumberChars(page, p);
+        if (p != end) ++counted;
+        if (counted >= numbersToSkip) break;
+        if (p == end) return FailEof(status, errorText);
+    }
+    return ReadValue(page, p, t, d, status, errorText);
+}
+
 std::string ReadSearchPage(const std::filesystem::path& pageFile, bool& tooLarge) {
     std::string page;
     std::string systemError;
@@ -215,65 +273,28 @@ bool HtmlToTxt(int form, const std::filesystem::path& source, const std::filesys
 long double SearchQuotationSemiHtmlPage(std::string page, std::string_view textBefore, std::string_view thousands,
                                         std::string_view decimal, int tagsToSkip, int numbersToSkip,
                                         bool ignoreCase, int& status, std::string& errorText) {
-    status = ExtractionStatus::kOk;
-    errorText.clear();
     std::string key(textBefore), t(thousands), d(decimal);
-    std::size_t p = FindKey(page, key, t, d, ignoreCase);
-    if (p == std::string::npos) {
-        status = ExtractionStatus::kTextNotFound;
-        return 0;
-    }
-    const std::size_t end = page.size();
-    bool skipToNumbers = false;
-    for (int tag = 0; tag < tagsToSkip; ++tag) {
-        if (p >= end) {
-            skipToNumbers = true;
-            break;
-        }
-        const std::size_t found = page.find("<>", p);
-        if (found == std::string::npos) return FailEof(status, errorText);
-        p = found + 2;
-    }
-    int counted = 0;
-    for (;;) {
-        if (!skipToNumbers) {
-            while (p < end && page[p] != '<' && !IsNumberStart(page, p)) ++p;
-        }
-        skipToNumbers = false;
-        if (counted >= numbersToSkip) break;
-        p = PassNumberChars(page, p);
-        if (p != end) ++counted;
-        if (counted >= numbersToSkip) break;
-        if (p == end || page[p] == '<') return Fail(page, p, status, errorText);
-    }
-    if (p < end && page[p] == '<') return Fail(page, p, status, errorText);
-    return ReadValue(page, p, t, d, status, errorText);
+    const std::size_t p = FindKey(page, key, t, d, ignoreCase);
+    return SemiHtmlFrom(page, p, t, d, tagsToSkip, numbersToSkip, status, errorText);
 }
 
 long double SearchQuotationTextPage(std::string page, std::string_view textBefore, std::string_view thousands,
                                     std::string_view decimal, int numbersToSkip, bool ignoreCase, int& status,
                                     std::string& errorText) {
-    status = ExtractionStatus::kOk;
-    errorText.clear();
     std::string key(textBefore), t(thousands), d(decimal);
-    std::size_t p = FindKey(page, key, t, d, ignoreCase);
-    if (p == std::string::npos) {
-        status = ExtractionStatus::kTextNotFound;
-        return 0;
-    }
-    const std::size_t end = page.size();
-    int counted = 0;
-    bool first = true;
-    for (;;) {
-        if (!(first && p == end)) p = NextNumberStart(page, p);
-        first = false;
-        if (counted >= numbersToSkip) break;
-        p = PassNumberChars(page, p);
-        if (p != end) ++counted;
-        if (counted >= numbersToSkip) break;
-        if (p == end) return FailEof(status, errorText);
-    }
-    return ReadValue(page, p, t, d, status, errorText);
+    const std::size_t p = FindKey(page, key, t, d, ignoreCase);
+    return TextFrom(page, p, t, d, numbersToSkip, status, errorText);
+}
+
+long double SearchQuotationFoldedPage(std::string_view foldedPage, int form, std::string_view textBefore,
+                                      std::string_view thousands, std::string_view decimal, int tagsToSkip,
+                                      int numbersToSkip, int& status, std::string& errorText) {
+    const std::string t = FoldCase(thousands), d = FoldCase(decimal);
+    const std::string key = FoldCase(textBefore);
+    std::size_t p = foldedPage.find(key);
+    if (p != std::string_view::npos) p += key.size();
+    return form == kPageSemiHtml ? SemiHtmlFrom(foldedPage, p, t, d, tagsToSkip, numbersToSkip, status, errorText)
+                                 : TextFrom(foldedPage, p, t, d, numbersToSkip, status, errorText);
 }
 
 long double SearchQuotationSemiHtml(const std::filesystem::path& pageFile, std::string_view textBefore,

@@ -37,3 +37,8 @@ long double SearchQuotationSemiHtmlPage(std::string page, std::string_view textB
 long double SearchQuotationTextPage(std::string page, std::string_view textBefore, std::string_view thousands,
                                     std::string_view decimal, int numbersToSkip, bool ignoreCase, int& status,
                                     std::string& errorText);
+// The search of a definition that ignores the case, of `form` (semi-HTML, else the text search), over a page the
+// caller has lower-cased once with FoldCase: many searches can then share one folded copy of a large page.
+long double SearchQuotationFoldedPage(std::string_view foldedPage, int form, std::string_view textBefore,
+                                      std::string_view thousands, std::string_view decimal, int tagsToSkip,
+                                      int numbersToSkip, int& status, std::string& errorText);

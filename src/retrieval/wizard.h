@@ -23,11 +23,11 @@ inline constexpr int kWizardMaxNumbers = 5;
 // The longest value searched for, in bytes of the page's encoding.
 inline constexpr std::size_t kWizardValueMax = 259;
 
-// The regular expression of one attempt: group 1 captures the candidate text (2 to 30 characters) before
+// The regular expression of one attempt: group 1 captures the candidate text (2 to 30 bytes) before
 // `tags` tags, `numbers` numbers and the value. The value is inserted as a literal, so "(" or "$" in it
-// cannot break the pattern and "." matches only a dot.
+// cannot break the pattern and "." matches only a dot. In a UTF-8 page the candidate holds whole characters.
 std::string BuildExtractionPattern(int pageForm, int tags, int numbers, bool commaUsed, bool dotUsed,
-                                   std::string_view value);
+                                   std::string_view value, PageEncoding encoding);
 
 // One rule found.
 struct CExtractionRule {
@@ -56,6 +56,10 @@ struct WizardSearchRequest {
     int m_nMaxNumbers = kWizardMaxNumbers;
     std::string m_strValue;  // in the page's encoding, at most kWizardValueMax bytes
     std::string m_strPage;   // the page text of the chosen form
+    // The separators of the format chosen, in the page's encoding: a rule is offered only when the update's
+    // text search, reading with them, gives the value.
+    std::string m_strThousands;
+    std::string m_strDecimal;
     bool m_bDotUsed = false;
     bool m_bCommaUsed = false;
     PageEncoding m_encoding = PageEncoding::Utf8;

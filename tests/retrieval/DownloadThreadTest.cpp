@@ -17,6 +17,7 @@
 #include "retrieval/download.h"
 #include "retrieval/filtering.h"
 #include "model/GeneralOptions.h"
+#include "support/RegExpClock.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
@@ -639,6 +640,35 @@ TEST_F(DownloadThread, ExtractionResults) {
         }
     }
     EXPECT_NE(Final(records, 4)->m_szExtractionError, "");
+}
+
+// A rule that backtracks over the rest of the page from every position ends the job with its reason when its
+// time is up, and at once when the downloads are aborted.
+TEST_F(DownloadThread, ARunawayRuleEndsWithItsReasonOrWithTheAbort) {
+    m_server.SetResponse("/page", TestResponse::Ok(tw::test::BacktrackingPage(60'000)));
+    {
+        const tw::test::RegExpClock clock(1s);
+        auto p = Request(m_server.Url("/page"));
+        p->AddJob(RuleJob(1, tw::test::kBacktrackingRule));
+        const DownloadStatusRecord* result = Final(RunToEnd(std::move(p)), 1);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->m_nState, DOWNLOAD_NOT_FOUND);
+        EXPECT_EQ(result->m_szExtractionError,
+                  "RegExp search stopped after 10 seconds: the rule needs too much backtracking on this page!");
+    }
+    // Hours of backtracking, were the search not stopped. Each call seems to take 20 ms, so the stretches stay
+    // short, and the time is up only after 500 readings.
+    m_server.SetResponse("/large", TestResponse::Ok(tw::test::BacktrackingPage(2'000'000)));
+    const tw::test::RegExpClock clock(20ms);
+    auto p = Request(m_server.Url("/large"));
+    p->AddJob(RuleJob(2, tw::test::kBacktrackingRule));
+    Start(std::move(p));
+    ASSERT_NE(WaitForRecord([](const auto& r) { return r.m_nJobId == 2 && r.m_nState == DOWNLOAD_EXTRACTING; }),
+              nullptr);
+    g_bAbortDownloads = true;
+    const DownloadStatusRecord* result = Final(Finish(), 2);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_szExtractionError, "RegExp search cancelled!");
 }
 
 // A German page finds its "M\u00E4rz" in whatever encoding it came: the template's UTF-8 texts are brought

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "model/Kurs.h"
 #include "retrieval/MonthNames.h"
 #include "retrieval/RegExpExtraction.h"
+#include "retrieval/RegExpRule.h"
 #include "support/ExtractionScratch.h"
+#include "support/RegExpClock.h"
 
 using tw::DateTime;
 
@@ -289,6 +292,62 @@ TEST(RegExpExtraction, ACatastrophicRuleEndsAsAFailedMatch) {
     EXPECT_FALSE(RegExpGetQuotation(page, q, "(x+x+)+\\d", g, false, true, start, length, ".", ",", status, error));
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(error.starts_with("RegExp matching error ")) << error;
+}
+
+// The library's match limit holds per start position: a rule that backtracks a little at every position of a
+// large page stays below it everywhere. The search's budget ends it, and the update or the dialog says why.
+TEST(RegExpExtraction, ARuleThatBacktracksAtEveryPositionEndsWithinItsBudget) {
+    const std::string page = tw::test::BacktrackingPage(60000);
+    std::string rule = tw::test::kBacktrackingRule;
+    RegExpGroups g;
+    BuildImportFormatRegExp(rule, g, ",", ".");
+    CKurs q;
+    int start = 0, length = 0, status = -1;
+    std::string error;
+    {
+        const tw::test::RegExpClock clock(std::chrono::seconds(1));
+        EXPECT_FALSE(RegExpGetQuotation(page, q, rule, g, true, true, start, length, ".", ",", status, error));
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(error, "RegExp search stopped after 10 seconds: the rule needs too much backtracking on this page!");
+    }
+    const RegExpBudget stopped(RegExpBudget::kAllowance, [] { return true; });
+    EXPECT_FALSE(RegExpGetQuotation(page, q, rule, g, true, true, start, length, ".", ",", status, error, stopped));
+    EXPECT_EQ(error, "RegExp search cancelled!");
+}
+
+// A search goes through the page in stretches of start positions; it finds the match one call over the whole
+// page finds, wherever the stretches end.
+TEST(RegExpExtraction, ASearchInStretchesFindsTheLeftmostMatch) {
+    const tw::test::RegExpClock stillClock(std::chrono::milliseconds(0));
+    std::string page(200000, '.');
+    page.replace(767, 4, "ABBC");          // across the end of the second stretch
+    page.replace(1791, 2, "XY");           // a lookbehind at the end of the third
+    page.replace(150000, 9, "\nKurs: 42");  // a line start far in
+    page.replace(199990, 4, "Kurs");       // after the start offset given
+    struct Case {
+        const char* pattern;
+        std::size_t from;
+        std::size_t start;  // RegExpRule::kUnset: no match
+    };
+    const Case cases[] = {
+        {"AB+C", 0, 767},
+        {"(?<=X)Y", 0, 1792},
+        {"^Kurs: ([0-9]+)", 0, 150001},
+        {"Kurs", 150002, 199990},
+        {"Kurs: 43", 0, RegExpRule::kUnset},
+        {"\\GY", 0, RegExpRule::kUnset},  // anchored at the start offset: one start position only
+    };
+    for (const Case& c : cases) {
+        int offset = 0;
+        std::string message;
+        const auto rule = RegExpRule::Compile(c.pattern, false, offset, message);
+        ASSERT_NE(rule, nullptr) << message;
+        const int rc = rule->MatchFrom(page, c.from);
+        EXPECT_EQ(rc > 0 ? rule->Start(0) : RegExpRule::kUnset, c.start) << c.pattern;
+        if (c.start == RegExpRule::kUnset) {
+            EXPECT_EQ(rc, -1) << c.pattern;
+        }
+    }
 }
 
 TEST(RegExpExtraction, LineAnchorsWorkOverThePage) {

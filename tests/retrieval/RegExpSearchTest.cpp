@@ -2,11 +2,13 @@
 // of a search, the shortening of a rule that does not fit, and where a match stands in the page view.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "model/Notifier.h"
 #include "retrieval/RegExpSearch.h"
+#include "support/RegExpClock.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -107,6 +109,27 @@ TEST_F(RegExpSearchTest, FailuresKeepOrReplaceTheMatchText) {
     form.OnSelChangeFormat(2);
     EXPECT_EQ(Results(), std::vector<std::string>(RegExpSearchForm::kResults, "--"));
     EXPECT_EQ(form.ViewText(2), "text only");
+}
+
+// One budget holds for the whole search, its shortened rules included: a rule that backtracks without end
+// shows why it stopped instead of being cut down attempt by attempt; so does Stop.
+TEST_F(RegExpSearchTest, ASearchEndsWithinItsBudgetOrWhenStopped) {
+    Open(tw::test::BacktrackingPage(60000));
+    form.m_strRegExp = tw::test::kBacktrackingRule;
+    {
+        const tw::test::RegExpClock clock(std::chrono::seconds(1));
+        EXPECT_FALSE(form.OnSearch());
+        EXPECT_EQ(form.ResultText(RegExpSearchForm::kMatch),
+                  "RegExp search stopped after 10 seconds: the rule needs too much backtracking on this page!");
+        EXPECT_EQ(form.ResultText(RegExpSearchForm::kClose), "--");
+    }
+    std::optional<RegExpSearchForm::SearchJob> job = form.StartSearch();
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(form.Searching());
+    form.StopSearch();
+    EXPECT_FALSE(form.FinishSearch(RegExpSearchForm::RunSearch(*job)));
+    EXPECT_FALSE(form.Searching());
+    EXPECT_EQ(form.ResultText(RegExpSearchForm::kMatch), "RegExp search cancelled!");
 }
 
 TEST_F(RegExpSearchTest, AWindows1252PageIsSearchedInItsOwnBytes) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "retrieval/ExtractionStatus.h"
+#include "platform/RegFormat.h"
 #include "retrieval/PageEncoding.h"
+#include "retrieval/Placeholders.h"
 #include "retrieval/filtering.h"
 #include "retrieval/wizard.h"
 
@@ -20,16 +22,20 @@ struct Search {
     int lastCount = 0;
 };
 
-Search RunSearch(const std::string& page, int form, const std::string& value, bool dot = true, bool comma = true,
-           PageEncoding encoding = PageEncoding::Utf8, std::stop_token stop = {}) {
+// The separators are those of the format chosen on the rule page.
+Search RunSearch(const std::string& page, int form, const std::string& value, const std::string& thousands = ".",
+                 const std::string& decimal = ",", PageEncoding encoding = PageEncoding::Utf8,
+                 std::stop_token stop = {}) {
     auto sink = std::make_shared<tw::QueueSink<WizardRuleMessage>>();
     auto request = std::make_unique<WizardSearchRequest>();
     request->m_nFormat = form;
     request->m_nMaxTags = form == kPageSemiHtml ? kWizardMaxTags : 0;
     request->m_strValue = TemplateTextForPage(value, encoding);
     request->m_strPage = page;
-    request->m_bDotUsed = dot;
-    request->m_bCommaUsed = comma;
+    request->m_strThousands = TemplateTextForPage(thousands, encoding);
+    request->m_strDecimal = TemplateTextForPage(decimal, encoding);
+    request->m_bDotUsed = thousands == "." || decimal == ".";
+    request->m_bCommaUsed = thousands == "," || decimal == ",";
     request->m_encoding = encoding;
     request->m_nSearch = 7;
     request->m_stop = stop;
@@ -45,6 +51,12 @@ Search RunSearch(const std::string& page, int form, const std::string& value, bo
     return s;
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 const CExtractionRule* FindRule(const Search& s, const std::string& text, int tags, int numbers) {
     for (const CExtractionRule& r : s.rules) {
         if (r.m_strText == text && r.m_nTags == tags && r.m_nNumbers == numbers) return &r;
@@ -53,15 +65,16 @@ const CExtractionRule* FindRule(const Search& s, const std::string& text, int ta
 }
 
 TEST(RuleSearch, ThePatternIsBuiltFromItsFragmentsWithTheValueAsALiteral) {
-    EXPECT_EQ(BuildExtractionPattern(kPageSemiHtml, 1, 0, true, true, "1.234,56"),
+    constexpr PageEncoding kCp1252 = PageEncoding::Windows1252;
+    EXPECT_EQ(BuildExtractionPattern(kPageSemiHtml, 1, 0, true, true, "1.234,56", kCp1252),
               R"x(([^-+., <>\t\r\n][^,<>\t\r\n]{0,28}[^.,<>\t\r\n])[^<>0-9.,]*<[^>]*>[^<>0-9.,]*1\.234\,56[^0-9.,])x");
-    EXPECT_EQ(BuildExtractionPattern(kPageTextOnly, 0, 2, false, true, "12.5"),
+    EXPECT_EQ(BuildExtractionPattern(kPageTextOnly, 0, 2, false, true, "12.5", kCp1252),
               R"x([ ",\t\r\n]([^ .,"\t\r\n][^,\t\r\n]{0,28}[^.,\t\r\n])[ ,"\t\r\n][^<>0-9.]*)x"
               R"x([-+]?[0-9][0-9.,]*[^<>0-9.]+[-+]?[0-9][0-9.,]*[^<>0-9.]+12\.5[^0-9.])x");
-    EXPECT_EQ(BuildExtractionPattern(kPageSemiHtml, 2, 0, true, false, "(5)"),
+    EXPECT_EQ(BuildExtractionPattern(kPageSemiHtml, 2, 0, true, false, "(5)", kCp1252),
               R"x(([^-+., <>\t\r\n][^,<>\t\r\n]{0,28}[^.,<>\t\r\n])[^<>0-9,]*<[^>]*>[^<>]*<[^>]*>)x"
               R"x([^<>0-9,]*\(5\)[^0-9,])x");
-    EXPECT_EQ(BuildExtractionPattern(FORMAT_ORIGINAL_ON_BEGIN, 0, 0, true, true, "1").substr(0, 2), "^(");
+    EXPECT_EQ(BuildExtractionPattern(FORMAT_ORIGINAL_ON_BEGIN, 0, 0, true, true, "1", kCp1252).substr(0, 2), "^(");
 }
 
 TEST(RuleSearch, TheSemiHtmlExampleGivesLastWithOneTag) {
@@ -120,16 +133,27 @@ TEST(RuleSearch, EveryRuleFoundGivesTheValueBackThroughTheTextSearch) {
          "1.234,56", ".", ",", 1234.56, PageEncoding::Utf8, {}},
         {"as downloaded", "Name;Last;Time\nBASF;45,67;17:35\n", kPageAsDownloaded, "45,67", "", ",", 45.67,
          PageEncoding::Utf8, {}},
+        // Where the pattern and the text search count numbers differently ("-" and "+" belong to a number
+        // for the text search, "." does not for the pattern when the dot is no separator in use).
+        {"date with hyphens", "<p>Datum 2024-03-15: Schluss 45,67 EUR, Vortag 44,90 EUR</p>", kPageTextOnly,
+         "45,67", "", ",", 45.67, PageEncoding::Utf8, {"Datum 2024-03-15: Schluss"}},
+        {"dotted date, dot not in use", "<p>Stand 15.03.2024 17:35 Uhr: 234,56 EUR</p>", kPageTextOnly, "234,56",
+         "", ",", 234.56, PageEncoding::Utf8, {}},
+        {"hyphenated date before a later value", "<p>Stand 10-03-2021: Tief 11,90 Hoch 12,80 Schluss 12,50</p>",
+         kPageSemiHtml, "12,50", ".", ",", 12.5, PageEncoding::Utf8, {}},
+        // The apostrophe groups "12'500", which the value "12" only begins.
+        {"apostrophe", "<p>Volumen: 12'500</p><p>Stueck 12 gehandelt</p>", kPageSemiHtml, "12", "'", ".", 12,
+         PageEncoding::Utf8, {}},
+        // Candidates of up to 30 bytes taken out of a run of two-byte letters.
+        {"UTF-8 letters", "<p>" + Repeated("\xC3\xA4", 19) + " 12,50</p>", kPageSemiHtml, "12,50", ".", ",", 12.5,
+         PageEncoding::Utf8, {}},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string page = c.form == kPageSemiHtml  ? HtmlToSemiHtml(c.html)
                                  : c.form == kPageTextOnly ? HtmlToTextOnly(c.html)
                                                            : c.html;
-        const std::string dot = ".", comma = ",";
-        const bool dotUsed = c.thousands == dot || c.decimal == dot;
-        const bool commaUsed = c.thousands == comma || c.decimal == comma;
-        const Search s = RunSearch(page, c.form, c.value, dotUsed, commaUsed, c.encoding);
+        const Search s = RunSearch(page, c.form, c.value, c.thousands, c.decimal, c.encoding);
         ASSERT_FALSE(s.rules.empty());
         for (const std::string& text : c.mustFind) {
             bool found = false;
@@ -138,7 +162,12 @@ TEST(RuleSearch, EveryRuleFoundGivesTheValueBackThroughTheTextSearch) {
         }
         for (const CExtractionRule& r : s.rules) {
             SCOPED_TRACE(r.m_strText);
-            const std::string key = TemplateTextForPage(r.m_strText, c.encoding);
+            EXPECT_TRUE(tw::IsValidUtf8(r.m_strText)) << "the text starts and ends on whole characters";
+            // What the update searches for: the text with the item's placeholders expanded.
+            std::string expanded;
+            ExpandItemPlaceholders(r.m_strText, expanded, "BASF SE", "BAS", false, kTextBeforeValueMax);
+            EXPECT_EQ(expanded, r.m_strText);
+            const std::string key = TemplateTextForPage(expanded, c.encoding);
             EXPECT_EQ(page.compare(r.m_nPosition, key.size(), key), 0) << "the position is the text's";
             EXPECT_EQ(page.compare(r.m_nPosition + r.m_nLength - c.value.size(), c.value.size(), c.value), 0)
                 << "the stretch ends with the value";
@@ -153,6 +182,13 @@ TEST(RuleSearch, EveryRuleFoundGivesTheValueBackThroughTheTextSearch) {
             EXPECT_NEAR(static_cast<double>(v), c.expected, 1e-9);
         }
     }
+}
+
+TEST(RuleSearch, NoRuleIsOfferedWhereTheUpdateWouldReadAnotherValue) {
+    // The text search reads "45,12-46,10" as one number, the pattern as two.
+    EXPECT_TRUE(RunSearch(" Spanne 45,12-46,10 ", kPageTextOnly, "46,10", "", ",").rules.empty());
+    // The update expands "[&symbol]" in a rule's text, which then is no longer the page's text.
+    EXPECT_TRUE(RunSearch(" Symbol [&symbol] Kurs 12,50 ", kPageTextOnly, "12,50").rules.empty());
 }
 
 TEST(RuleSearch, RulesThatWouldMisleadTheTextSearchAreLeftOut) {
@@ -170,7 +206,7 @@ TEST(RuleSearch, RulesThatWouldMisleadTheTextSearchAreLeftOut) {
 }
 
 TEST(RuleSearch, APageAsDownloadedWithoutCapturesIsSearchedAgainFromLineStarts) {
-    const Search s = RunSearch("Kurs:12,50 EUR\n", kPageAsDownloaded, "12,50", false, true);
+    const Search s = RunSearch("Kurs:12,50 EUR\n", kPageAsDownloaded, "12,50", "", ",");
     const CExtractionRule* rule = FindRule(s, "Kurs:", 0, 0);
     ASSERT_NE(rule, nullptr);
     EXPECT_EQ(rule->m_nFormat, kPageAsDownloaded);
@@ -184,9 +220,9 @@ TEST(RuleSearch, APageAsDownloadedWithoutCapturesIsSearchedAgainFromLineStarts) 
 TEST(RuleSearch, AStoppedSearchPostsNothingMore) {
     std::stop_source stopped;
     stopped.request_stop();
-    EXPECT_TRUE(RunSearch("<>Last:<>1.234,56<>", kPageSemiHtml, "1.234,56", true, true, PageEncoding::Utf8,
-                    stopped.get_token())
-                    .records.empty());
+    EXPECT_TRUE(
+        RunSearch("<>Last:<>1.234,56<>", kPageSemiHtml, "1.234,56", ".", ",", PageEncoding::Utf8, stopped.get_token())
+            .records.empty());
 }
 
 }  // namespace

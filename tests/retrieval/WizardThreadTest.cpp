@@ -3,6 +3,7 @@
 // and the page files of each download.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +36,11 @@ protected:
     using Sink = tw::QueueSink<WizardRuleMessage>;
 
     WizardRuleThreadTest() {
-        tw::test::WriteFileText(dir.File("page.html"), "<p>Bid:<b>12,50</b> Ask:<b>13,75</b></p>\n");
-        tw::test::WriteFileText(dir.File("semi.txt"), "<>Bid:<>12,50<> Ask:<>13,75<><>\n");
-        tw::test::WriteFileText(dir.File("text.txt"), " Bid: 12,50  Ask: 13,75  \n");
+        // The last paragraph holds values that only some separator formats read whole.
+        tw::test::WriteFileText(dir.File("page.html"),
+                                "<p>Bid:<b>12,50</b> Ask:<b>13,75</b></p><p>1 234,56 1.234,56 1,234.56</p>\n");
+        tw::test::WriteFileText(dir.File("semi.txt"), "<>Bid:<>12,50<> Ask:<>13,75<><><>1 234,56 1.234,56 1,234.56<>\n");
+        tw::test::WriteFileText(dir.File("text.txt"), " Bid: 12,50  Ask: 13,75   1 234,56 1.234,56 1,234.56 \n");
         form.m_strServerName = "Loopback";
         form.m_strName = "BASF";
         form.m_nFormat = 1;
@@ -72,29 +75,41 @@ protected:
 };
 
 TEST_F(WizardRuleThreadTest, TheValueIsCheckedBeforeASearchStarts) {
+    const auto unreadable = [](const char* format) {
+        return std::string("The quotation cannot be read in the format \"") + format +
+               "\"!\nPlease correct the quotation or its thousands/decimal separator format.";
+    };
     struct Case {
         const char* value;
         int separatorRow;
-        const char* message;  // "" when the search starts
+        std::string message;  // empty when the search starts
     };
     const Case cases[] = {
         {"", 0, "Please enter the quotation to be extracted!"},
         {"1.234,56", 1, "Please correct quotation's thousands/decimal separator format!"},  // " 9999,99"
         {"12,50", 3, "Please correct quotation's thousands/decimal separator format!"},     // " 9999.99"
+        // Values the number reading would take only in part, or with a separator in another role.
+        {"1 234,56", 1, unreadable(" 9999,99")},
+        {"1 234,56", 5, unreadable("9'999,99")},
+        {"1 234,56", 0, unreadable("9.999,99")},
+        {"1.234,56", 2, unreadable("9,999.99")},
+        {"1,234.56", 0, unreadable("9.999,99")},
+        {"1.234,56", 0, ""},
         {"99,99", 0, "Quotation doesn't exist in the specified web page!"},
         {"BID:", 0, "Quotation doesn't exist in the specified web page!"},  // as typed, case and all
         {"12,50", 0, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         notifier.messages.clear();
         form.OnGetConfiguration(c.value, c.separatorRow, notifier, sink);
-        if (*c.message) {
-            EXPECT_EQ(notifier.messages, std::vector<std::string>{c.message}) << c.value;
+        if (!c.message.empty()) {
+            EXPECT_EQ(notifier.messages, std::vector<std::string>{c.message});
         } else {
-            EXPECT_TRUE(notifier.messages.empty()) << c.value;
+            EXPECT_TRUE(notifier.messages.empty());
         }
     }
-    EXPECT_EQ(form.CurrentSearch(), 1u) << "only the valid value started a search";
+    EXPECT_EQ(form.CurrentSearch(), 2u) << "only the valid values started a search";
     EXPECT_TRUE(form.ProgressVisible());
     EXPECT_EQ(form.ProgressMaximum(), 384);
     Deliver();
@@ -148,6 +163,19 @@ TEST_F(WizardRuleThreadTest, SwitchingThePageFormEmptiesTheListForGood) {
     Deliver();
     ASSERT_FALSE(form.RuleTexts().empty());
     EXPECT_EQ(form.RuleTexts().front(), "find text \"Bid:\" and skip 0 number(s)");
+    // OK hands over the number count of the rule chosen there.
+    form.OnGetConfiguration("13,75", 0, notifier, sink);
+    Deliver();
+    const auto& texts = form.RuleTexts();
+    const auto chosen = std::find(texts.begin(), texts.end(), "find text \"Bid: 12\" and skip 1 number(s)");
+    ASSERT_NE(chosen, texts.end());
+    const int row = static_cast<int>(chosen - texts.begin());
+    ASSERT_TRUE(form.OnSelChangeRule(row));
+    form.OnOk(row, 0);
+    EXPECT_EQ(form.m_strTextBefore, "Bid: 12");
+    EXPECT_EQ(form.m_nFormat, 2);
+    EXPECT_EQ(form.m_nTags, 0);
+    EXPECT_EQ(form.m_nNumbers, 1);
 }
 
 class WizardUrlThreadTest : public ::testing::Test {

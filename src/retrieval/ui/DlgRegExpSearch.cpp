@@ -23,7 +23,8 @@ QString Accessible(const char* label) { return Q(label).remove(QLatin1Char(':'))
 }  // namespace
 
 CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
-    : QDialog(parent), m_notifier(dialogs, this) {
+    : QDialog(parent), m_notifier(dialogs, this),
+      m_sink(std::make_shared<tw::QtStatusSink<RegExpSearchForm::SearchOutcome>>()) {
     setObjectName(QStringLiteral("regExpSearchDialog"));
 
     m_formats = page_view::MakePageFormList("pageFormList");
@@ -98,10 +99,10 @@ CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
 
     auto* buttons = new QDialogButtonBox;
     buttons->setObjectName(QStringLiteral("buttons"));
-    QPushButton* ok = buttons->addButton(Q(kOk), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setAccessibleName(Q(kOk));
-    ok->setAutoDefault(false);
+    m_ok = buttons->addButton(Q(kOk), QDialogButtonBox::AcceptRole);
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    m_ok->setAccessibleName(Q(kOk));
+    m_ok->setAutoDefault(false);
     QPushButton* cancel = buttons->addButton(Q(kCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAccessibleName(Q(kCancel));
@@ -119,9 +120,21 @@ CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
     connect(m_search, &QPushButton::clicked, this, &CDlgRegExpSearch::OnSearch);
     connect(m_formats, &QComboBox::currentIndexChanged, this, &CDlgRegExpSearch::OnSelChangeFormat);
     connect(m_rule, &QLineEdit::textChanged, this, &CDlgRegExpSearch::OnChangeRegExp);
+    m_sink->Attach(this, [this](std::unique_ptr<RegExpSearchForm::SearchOutcome> outcome) {
+        OnSearchDone(std::move(outcome));
+    });
 }
 
-CDlgRegExpSearch::~CDlgRegExpSearch() = default;
+CDlgRegExpSearch::~CDlgRegExpSearch() {
+    m_sink->Detach();
+    StopWorker();
+}
+
+void CDlgRegExpSearch::StopWorker() {
+    m_form.StopSearch();
+    // The search looks at its stop request between short stretches of the page.
+    if (m_worker.joinable()) m_worker.join();
+}
 
 void CDlgRegExpSearch::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -157,13 +170,42 @@ void CDlgRegExpSearch::LoadResults() {
 }
 
 void CDlgRegExpSearch::OnSearch() {
+    if (m_form.Searching()) {
+        m_form.StopSearch();
+        return;
+    }
     StoreControls();
-    const std::optional<RegExpSearchForm::Stretch> stretch = m_form.OnSearch();
+    std::optional<RegExpSearchForm::SearchJob> job = m_form.StartSearch();
+    if (!job) {
+        LoadResults();
+        return;
+    }
+    // The worker of the search before has posted its outcome and is ending.
+    if (m_worker.joinable()) m_worker.join();
+    m_worker = std::thread([job = std::move(*job), sink = m_sink] {
+        sink->Post(std::make_unique<RegExpSearchForm::SearchOutcome>(RegExpSearchForm::RunSearch(job)));
+    });
+    RefreshState();
+}
+
+void CDlgRegExpSearch::OnSearchDone(std::unique_ptr<RegExpSearchForm::SearchOutcome> outcome) {
+    const std::optional<RegExpSearchForm::Stretch> stretch = m_form.FinishSearch(std::move(*outcome));
+    RefreshState();
     if (stretch) {
         const int start = m_form.ViewPosition(stretch->start);
         page_view::SelectInPageView(m_page, start, m_form.ViewPosition(stretch->start + stretch->length) - start);
     }
     LoadResults();
+}
+
+void CDlgRegExpSearch::RefreshState() {
+    const bool searching = m_form.Searching();
+    m_search->setText(Q(searching ? kStop : kSearch));
+    m_search->setAccessibleName(Q(searching ? kStop : kSearch));
+    // Rule and page form stay as the search took them until it ends.
+    m_rule->setReadOnly(searching);
+    m_formats->setEnabled(!searching);
+    m_ok->setEnabled(!searching);
 }
 
 void CDlgRegExpSearch::OnSelChangeFormat(int index) {
@@ -181,4 +223,9 @@ void CDlgRegExpSearch::OnChangeRegExp() {
 void CDlgRegExpSearch::accept() {
     StoreControls();
     QDialog::accept();
+}
+
+void CDlgRegExpSearch::done(int result) {
+    StopWorker();
+    QDialog::done(result);
 }

@@ -12,10 +12,12 @@
 
 #include "UiTestSupport.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
+#include "support/RegExpClock.h"
 
 namespace {
 
 using tw::test::Child;
+using tw::test::PumpUntil;
 using tw::test::ScratchFolder;
 
 class DlgRegExpSearchTest : public ::testing::Test {
@@ -43,6 +45,10 @@ protected:
         return dialog;
     }
     std::string Text(QWidget& w, const char* name) { return Child<QLineEdit>(w, name)->text().toStdString(); }
+    // The search runs on a worker thread; its results come as an event.
+    static bool SearchEnded(QWidget& w) {
+        return PumpUntil([&] { return Child<QPushButton>(w, "searchButton")->text() == QStringLiteral("Search"); });
+    }
     static void Key(QWidget* target, int key, const QString& text = {}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(target, &press);
@@ -62,6 +68,7 @@ TEST_F(DlgRegExpSearchTest, SearchSelectsWhatTheRuleMatchedAndOkHandsBackFormAnd
         EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Kurs für März:")));
         // The whole rule does not fit ("USD"); its leading part that does is shown and its match selected.
         Key(Child<QLineEdit>(d, "ruleEdit"), Qt::Key_Return);
+        ASSERT_TRUE(SearchEnded(d));
         EXPECT_EQ(Text(d, "closeValue"), "12.5000");
         EXPECT_EQ(Text(d, "matchText"), "März:<>\\s*<>[&quotation_close] ");
         EXPECT_EQ(page->textCursor().selectedText(), QStringLiteral("März:<>\u2029<>12,50 "));
@@ -79,6 +86,38 @@ TEST_F(DlgRegExpSearchTest, SearchSelectsWhatTheRuleMatchedAndOkHandsBackFormAnd
     EXPECT_EQ(dialog->Form().m_nFormat, 2);
     EXPECT_EQ(dialog->Form().m_strRegExp, "März:<>\\s*<>[&quotation_close] USDx");
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A rule that would backtrack for minutes: the window goes on taking events while it searches, Stop ends the
+// search, and so does closing the dialog.
+TEST_F(DlgRegExpSearchTest, ALongSearchKeepsTheWindowResponsiveAndStops) {
+    auto dialog = Dialog();
+    tw::test::WriteFileText(dir.File("semi.txt"), tw::test::BacktrackingPage(300'000));
+    dialog->Form().m_strRegExp = tw::test::kBacktrackingRule;
+    // Each call seems to take 20 ms, so the stretches stay short, and the time is up only after 500 readings.
+    const tw::test::RegExpClock clock(std::chrono::milliseconds(20));
+    QTimer::singleShot(0, dialog.get(), [&] {
+        QWidget& d = *dialog;
+        QPushButton* search = Child<QPushButton>(d, "searchButton");
+        search->click();
+        EXPECT_EQ(search->text(), QStringLiteral("Stop"));
+        EXPECT_FALSE(Child<QPushButton>(d, "okButton")->isEnabled());
+        EXPECT_TRUE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
+        EXPECT_FALSE(Child<QComboBox>(d, "pageFormList")->isEnabled());
+        int turns = 0;
+        QTimer::singleShot(0, &d, [&] { ++turns; });
+        ASSERT_TRUE(PumpUntil([&] { return turns > 0; })) << "the window takes events while it searches";
+        tw::test::MaybeGrab(d, "regexp-search-running");
+        search->click();
+        ASSERT_TRUE(SearchEnded(d));
+        EXPECT_EQ(Text(d, "matchText"), "RegExp search cancelled!");
+        EXPECT_TRUE(Child<QPushButton>(d, "okButton")->isEnabled());
+        EXPECT_FALSE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
+        // Searching again and closing the dialog: the search ends with it.
+        search->click();
+        Child<QPushButton>(d, "cancelButton")->click();
+    });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
 }
 
 TEST_F(DlgRegExpSearchTest, AnUnreadablePageFileIsReportedAndNothingIsShown) {

@@ -217,6 +217,8 @@ TEST_F(DlgServerPropTest, TestOfARegularExpressionShowsTheValueExtractedFromTheP
         {"regExpSearchDialog",
          [&](QDialog& r) {
              Child<QPushButton>(r, "searchButton")->click();
+             // The search runs on a worker thread of the dialog.
+             ASSERT_TRUE(PumpUntil([&] { return Child<QPushButton>(r, "okButton")->isEnabled(); }));
              EXPECT_EQ(Child<QLineEdit>(r, "closeValue")->text(), QStringLiteral("1923.4000"));
              Child<QLineEdit>(r, "ruleEdit")->setText(QStringLiteral("[&symbol];[&quotation_close];[&year]"));
              Child<QPushButton>(r, "okButton")->click();

@@ -112,11 +112,22 @@ TEST_F(WizardWalkTest, FromALoopbackAddressToARuleTheItemsNextUpdateUses) {
              EXPECT_EQ(Child<QComboBox>(d, "separatorList")->currentText(), QStringLiteral("9.999,99"));
              EXPECT_FALSE(Child<QPushButton>(d, "nextButton")->isEnabled());
              Child<QLineEdit>(d, "valueEdit")->setText(QStringLiteral("45,67"));
+             QListWidget* rules = Child<QListWidget>(d, "ruleList");
+             // The user chooses the second rule as soon as it shows; the rules after it leave that choice.
+             int rowWhenSecondCame = -1;
+             const QMetaObject::Connection choose =
+                 QObject::connect(rules->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int row) {
+                     if (row != 1) return;
+                     rowWhenSecondCame = rules->currentRow();
+                     rules->setCurrentRow(1);
+                 });
              Child<QPushButton>(d, "getConfigurationButton")->click();
              ASSERT_TRUE(PumpUntil([&] { return !Child<QProgressBar>(d, "searchProgress")->isVisible(); }));
-             QListWidget* rules = Child<QListWidget>(d, "ruleList");
-             ASSERT_GT(rules->count(), 0);
-             EXPECT_EQ(rules->currentRow(), 0) << "the first rule found is chosen at once";
+             QObject::disconnect(choose);
+             ASSERT_GT(rules->count(), 2);
+             EXPECT_EQ(rowWhenSecondCame, 0) << "the first rule found is chosen at once";
+             EXPECT_EQ(rules->currentRow(), 1);
+             rules->setCurrentRow(0);
              EXPECT_EQ(rules->item(0)->text(), QStringLiteral("find text \"Letzter Kurs\" and skip 3 html tag(s)"));
              chosenStretch = Child<QPlainTextEdit>(d, "pageText")->textCursor().selectedText().toStdString();
              EXPECT_TRUE(Child<QPushButton>(d, "nextButton")->isEnabled());
