@@ -27,6 +27,12 @@ constexpr TransactionPageColumn kColumns[] = {
     {kInvestResult, Source::kNumber, InvestmentPageForm::kInvestResult, "%+4.2lf%%"},
 };
 
+// The money a transaction moved, from the investor's purse: what a buy cost counts negative.
+double AmountOf(const CTransaction& t) {
+    const double u = t.m_dUnits, q = t.m_dQuotation, tax = t.m_dTaxes;
+    return t.m_nType == CTransaction::kBuy ? -(q * u + tax) : q * u - tax;
+}
+
 // A limit's field: the text is what the user sees and types.
 InvestmentPageForm::Limit LimitOf(int on, double value) { return {on != 0, FormatQuotationValue(value)}; }
 
@@ -113,16 +119,35 @@ const char* InvestmentPageForm::ColumnsSection() const { return text::investment
 const char* InvestmentPageForm::ColumnsDefault() const { return text::investment_page::kColumnsDefault; }
 const char* InvestmentPageForm::DeleteAllQuestion() const { return text::investment_page::kAskDeleteAll; }
 
-std::vector<CTransaction> InvestmentPageForm::ReadList() { return Doc().GetTransactionListCopy(Sheet().Item()); }
-
-bool InvestmentPageForm::DeleteListed(int index) { return Doc().DeleteTransactionAt(Sheet().Item(), index); }
+std::vector<CTransaction> InvestmentPageForm::ReadList() { return OwnList(Sheet().Item()); }
 
 // The cash account keeps the mirrors: the money moved all the same.
 bool InvestmentPageForm::DeleteEveryListed() { return Doc().DeleteAllTransactions(Sheet().Item()); }
 
 std::string InvestmentPageForm::ItemName() const { return Doc().GetItemName(Sheet().Item()); }
 
-void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
+const char* InvestmentPageForm::LabelOf(int index) const {
+    return InvestmentKindText(Transactions()[static_cast<size_t>(index)].m_nType);
+}
+
+void InvestmentPageForm::FiguresOf(int index, Numbers& numbers) const {
+    const CTransaction& t = Transactions()[static_cast<size_t>(index)];
+    const Running& before = m_before[static_cast<size_t>(index)];
+    const double u = t.m_dUnits, q = t.m_dQuotation, tax = t.m_dTaxes;
+    numbers[kUnits] = u;
+    numbers[kQuotation] = q;
+    numbers[kTaxes] = tax;
+    numbers[kVolume] = AmountOf(t);
+    if (t.m_nType == CTransaction::kSell && before.average != 0) {
+        numbers[kTransResult] = q * 100 / before.average - 100;
+        if (u != 0)
+            numbers[kInvestResult] = ((q - tax / u - before.breakEven + before.average) * 100) / before.average - 100;
+    } else if (t.m_nType == CTransaction::kDividend && u != 0 && before.average != 0 && before.held != 0) {
+        numbers[kTransResult] = u * q * 100 / (before.held * before.average);
+    }
+}
+
+void InvestmentPageForm::Summarize(std::vector<Row>& summary) {
     using namespace text::investment_page;
     const std::vector<CTransaction>& list = Transactions();
     // H units held, E break-even, A average price, each as it stands before the transaction at hand.
@@ -132,31 +157,17 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
     double bought = 0;   // of the amounts of the buys (negative)
     tw::DateTime lastDate = ReadAt();
     tw::DateTime lastSell = ReadAt();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const CTransaction& t = list[i];
+    m_before.clear();
+    m_before.reserve(list.size());
+    for (const CTransaction& t : list) {
+        m_before.push_back(Running{held, breakEven, average});
         const double u = t.m_dUnits, q = t.m_dQuotation, tax = t.m_dTaxes;
-        Row row;
-        row.transaction = static_cast<int>(i);
-        row.label = InvestmentKindText(t.m_nType);
-        row.image = TransactionImage(t);
-        row.date = t.m_date;
-        row.later = IsLater(t.m_date);
         lastDate = t.m_date;
         if (t.m_nType == CTransaction::kSell) lastSell = t.m_date;
-        row.numbers[kUnits] = u;
-        row.numbers[kQuotation] = q;
-        row.numbers[kTaxes] = tax;
-        const double amount = t.m_nType == CTransaction::kBuy ? -(q * u + tax) : q * u - tax;
+        const double amount = AmountOf(t);
         sum += amount;
-        if (t.m_nType == CTransaction::kBuy) bought += amount;
-        row.numbers[kVolume] = amount;
-        if (t.m_nType == CTransaction::kSell && average != 0) {
-            row.numbers[kTransResult] = q * 100 / average - 100;
-            if (u != 0) row.numbers[kInvestResult] = ((q - tax / u - breakEven + average) * 100) / average - 100;
-        } else if (t.m_nType == CTransaction::kDividend && u != 0 && average != 0 && held != 0) {
-            row.numbers[kTransResult] = u * q * 100 / (held * average);
-        }
         if (t.m_nType == CTransaction::kBuy) {
+            bought += amount;
             if (held + u != 0) {
                 breakEven = (held * breakEven + u * q + tax) / (held + u);
                 average = (held * average + u * q + tax) / (held + u);
@@ -168,7 +179,6 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
             breakEven = (held * breakEven - (q * u - tax)) / held;
         }
         held = count.Value();
-        rows.push_back(row);
     }
     m_held = held;
     m_breakEven = breakEven;
@@ -183,7 +193,7 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
     even.later = lastLater;
     even.numbers[kUnits] = held;
     even.numbers[kQuotation] = breakEven;
-    rows.push_back(even);
+    summary.push_back(even);
 
     if (held != 0) {
         Row sale;
@@ -199,7 +209,7 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
             sale.numbers[kTransResult] = close * 100 / average - 100;
             sale.numbers[kInvestResult] = ((close - breakEven + average) * 100) / average - 100;
         }
-        rows.push_back(sale);
+        summary.push_back(sale);
     }
 
     Row total;
@@ -210,7 +220,7 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
     const double result = held != 0 ? sum + held * close : sum;
     total.numbers[kVolume] = result;
     total.numbers[kInvestResult] = bought != 0 ? ((result + std::fabs(bought)) * 100) / std::fabs(bought) - 100 : 0.0;
-    rows.push_back(total);
+    summary.push_back(total);
 }
 
 void InvestmentPageForm::New() {
@@ -239,17 +249,19 @@ void InvestmentPageForm::Edit() {
     const int index = TransactionOfRow(row);
     if (index < 0 || Dialogs() == nullptr) return;
     const CTransaction before = Transactions()[static_cast<size_t>(index)];
+    if (PlaceNow(before) < 0) return;
     TransactionForm form = TransactionForm::ForEdit(before, ItemName(), m_latestClose, m_held);
     if (!Dialogs()->RunTransactionDialog(form)) return;
+    // The dialog was open while an update could go on.
+    const int place = PlaceNow(before);
+    if (place < 0) return;
     CTransaction after(before);
     after.Copy(form.ToTransaction());
     const ItemId id = Sheet().Item();
     const std::string name = Doc().GetItemName(id);
-    if (Doc().ReplaceTransactionAt(id, index, after) < 0) {
-        Reload(row);
-        return;
+    if (Doc().ReplaceTransactionAt(id, place, after) >= 0) {
+        ReplaceMirror(name, before, after);
+        Changed();
     }
-    Changed();
     Reload(row);
-    ReplaceMirror(name, before, after);
 }

@@ -64,8 +64,9 @@ public:
 
 protected:
     std::vector<CTransaction> ReadList() override;
-    void BuildRows(std::vector<Row>& rows) override;
-    bool DeleteListed(int index) override;
+    void Summarize(std::vector<Row>& summary) override;
+    const char* LabelOf(int index) const override;
+    void FiguresOf(int index, Numbers& numbers) const override;
     bool DeleteEveryListed() override;
     const char* DeleteAllQuestion() const override;
     const char* DatePattern() const override { return "%x"; }
@@ -75,6 +76,13 @@ private:
     void TakeRescaledLimits();
     std::string ItemName() const;
 
+    // The running figures as they stand before a transaction of the list.
+    struct Running {
+        double held;
+        double breakEven;
+        double average;
+    };
+    std::vector<Running> m_before;
     // The limits as they were filled: what a field that does not hold a number gives back.
     ItemLimitBlock m_filled;
     double m_held = 0;

@@ -34,27 +34,28 @@ const char* StatementPageForm::ColumnsSection() const { return text::statement_p
 const char* StatementPageForm::ColumnsDefault() const { return text::statement_page::kColumnsDefault; }
 const char* StatementPageForm::DeleteAllQuestion() const { return text::statement_page::kAskDeleteAll; }
 
-std::vector<CTransaction> StatementPageForm::ReadList() { return Doc().GetTransactionListCopy(Sheet().Item()); }
-bool StatementPageForm::DeleteListed(int index) { return Doc().DeleteTransactionAt(Sheet().Item(), index); }
+std::vector<CTransaction> StatementPageForm::ReadList() { return OwnList(Sheet().Item()); }
 bool StatementPageForm::DeleteEveryListed() { return Doc().DeleteAllTransactions(Sheet().Item()); }
 
-void StatementPageForm::BuildRows(std::vector<Row>& rows) {
+const char* StatementPageForm::LabelOf(int index) const {
+    return CashKindText(Transactions()[static_cast<size_t>(index)].m_nType);
+}
+
+void StatementPageForm::FiguresOf(int index, Numbers& numbers) const {
+    numbers[kAmount] = AmountOf(Transactions()[static_cast<size_t>(index)]);
+    numbers[kBalance] = m_balances[static_cast<size_t>(index)];
+}
+
+void StatementPageForm::Summarize(std::vector<Row>& summary) {
     const std::vector<CTransaction>& list = Transactions();
     double balance = 0;
     tw::DateTime lastDate = ReadAt();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const CTransaction& t = list[i];
-        Row row;
-        row.transaction = static_cast<int>(i);
-        row.label = CashKindText(t.m_nType);
-        row.image = TransactionImage(t);
-        row.date = lastDate = t.m_date;
-        row.later = IsLater(t.m_date);
-        const double amount = AmountOf(t);
-        balance += amount;
-        row.numbers[kAmount] = amount;
-        row.numbers[kBalance] = balance;
-        rows.push_back(row);
+    m_balances.clear();
+    m_balances.reserve(list.size());
+    for (const CTransaction& t : list) {
+        lastDate = t.m_date;
+        balance += AmountOf(t);
+        m_balances.push_back(balance);
     }
     // Future transactions count: the total is the balance once they are all due.
     Row total;
@@ -63,7 +64,7 @@ void StatementPageForm::BuildRows(std::vector<Row>& rows) {
     total.date = lastDate;
     total.later = IsLater(lastDate);
     total.numbers[kAmount] = balance;
-    rows.push_back(total);
+    summary.push_back(total);
 }
 
 void StatementPageForm::New() {
@@ -80,9 +81,12 @@ void StatementPageForm::Edit() {
     const int row = SelectedRow();
     const int index = TransactionOfRow(row);
     if (index < 0 || Dialogs() == nullptr) return;
-    AccountTransactionForm form =
-        AccountTransactionForm::ForEdit(Transactions()[static_cast<size_t>(index)], Doc().GetCashAccountBalance());
+    const CTransaction before = Transactions()[static_cast<size_t>(index)];
+    if (PlaceNow(before) < 0) return;
+    AccountTransactionForm form = AccountTransactionForm::ForEdit(before, Doc().GetCashAccountBalance());
     if (!Dialogs()->RunAccountTransactionDialog(form)) return;
-    if (Doc().ReplaceTransactionAt(Sheet().Item(), index, form.ToTransaction()) >= 0) Changed();
+    const int place = PlaceNow(before);
+    if (place < 0) return;
+    if (Doc().ReplaceTransactionAt(Sheet().Item(), place, form.ToTransaction()) >= 0) Changed();
     Reload(row);
 }

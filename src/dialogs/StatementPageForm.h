@@ -26,11 +26,15 @@ public:
 
 protected:
     std::vector<CTransaction> ReadList() override;
-    void BuildRows(std::vector<Row>& rows) override;
+    void Summarize(std::vector<Row>& summary) override;
+    const char* LabelOf(int index) const override;
+    void FiguresOf(int index, Numbers& numbers) const override;
     // The row the opener named.
     int InitialSelection() const override { return Sheet().Context().selectRow; }
-    bool DeleteListed(int index) override;
     bool DeleteEveryListed() override;
     const char* DeleteAllQuestion() const override;
     const char* DatePattern() const override { return "%x   %H:%M:%S"; }
+
+private:
+    std::vector<double> m_balances;  // after each transaction of the list
 };

@@ -3,8 +3,13 @@
 // commands that act on the document at once, each through one document operation, after which the list is
 // read afresh. Nothing waits for the sheet's OK, and Cancel undoes nothing.
 //
-// A row's figures are computed when the list is read; its texts only when asked for, so a list of fifty
-// thousand transactions opens as fast as the window can show its first rows.
+// Only the summary rows and the running figures are worked out when the list is read; a transaction's row,
+// its figures and its texts only when asked for, so a list of fifty thousand transactions opens as fast as
+// the window can show its first rows.
+//
+// The list is a copy, and the document can change under it (an update adds the recurring transactions that
+// fell due). A command therefore looks for the entry its row shows in the owner's list as it is now, and
+// when that entry has gone it reads the list again and tells the user instead of touching another one.
 #pragma once
 
 #include <array>
@@ -42,14 +47,15 @@ public:
     };
     static constexpr int kMaxNumbers = 6;
 
+    using Numbers = std::array<std::optional<double>, kMaxNumbers>;
     struct Row {
         int transaction = -1;  // index into Transactions(); -1 for a summary row
         int image = kImageBuy;
         const char* label = "";
         tw::DateTime date;
         bool later = false;  // the date lies after the moment the list was read
-        ItemId item = kNoItem;  // the owning item, on a page that lists several
-        std::array<std::optional<double>, kMaxNumbers> numbers{};
+        ItemId item = kNoItem;  // the owning item
+        Numbers numbers{};
     };
 
     using ItemPageForm::ItemPageForm;
@@ -68,13 +74,14 @@ public:
     // The registry section holding the columns' widths, and their default.
     virtual const char* ColumnsSection() const = 0;
     virtual const char* ColumnsDefault() const = 0;
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
-    const Row& RowAt(int row) const { return m_rows[static_cast<size_t>(row)]; }
+    int RowCount() const { return static_cast<int>(m_transactions.size() + m_summary.size()); }
+    // A row of the list (0 <= row < RowCount()).
+    Row RowAt(int row) const;
     // The cell's text; empty outside the list.
     std::string CellText(int row, int column) const;
-    // Texts as wide as the column's widest cell, found without formatting every row: each label and item
-    // name once, the largest figure of a number column, the dates of the first and last rows. Notes are
-    // left out: one long note would push the other columns out of sight.
+    // Texts as wide as the column's widest cell, found without formatting every row: each label once, the
+    // names of the items that hold transactions, the largest figure of a number column, the dates of the
+    // first and last rows. Notes are left out: one long note would push the other columns out of sight.
     std::vector<std::string> WidthSamples(int column) const;
     // The transaction on a row, -1 for a summary row and outside the list.
     int TransactionOfRow(int row) const;
@@ -103,24 +110,35 @@ public:
     void DeleteAll();
 
 protected:
-    // The document's list as the page shows it.
+    // The document's list as the page shows it, each entry with its owner and its place in the owner's list.
     virtual std::vector<CTransaction> ReadList() = 0;
-    // The rows of the list (Transactions() is current; the rows are empty).
-    virtual void BuildRows(std::vector<Row>& rows) = 0;
+    // One owner's list for ReadList: the recurring transactions that fell due are made first.
+    std::vector<CTransaction> OwnList(ItemId owner) const;
+    // Works out what the rows need from the whole list (Transactions() is current) and the summary rows
+    // that follow the transactions.
+    virtual void Summarize(std::vector<Row>& summary) = 0;
+    // The label of the transaction at `index`.
+    virtual const char* LabelOf(int index) const = 0;
+    // The figures of the transaction at `index`.
+    virtual void FiguresOf(int index, Numbers& numbers) const = 0;
     // The row selected when the page opens.
     virtual int InitialSelection() const { return -1; }
-    virtual bool DeleteListed(int index) = 0;
     virtual bool DeleteEveryListed() = 0;
     virtual const char* DeleteAllQuestion() const = 0;
     // The date column's pattern.
     virtual const char* DatePattern() const = 0;
-    // The "Item" column's text for a row's item.
+    // The "Item" column's text for a row's item, and the items whose names that column may show.
     virtual std::string ItemText(ItemId) const { return {}; }
+    virtual std::vector<ItemId> ListedItems() const { return {}; }
 
     // Reads the list afresh and selects `row` (-1 for none).
     void Reload(int row);
-    // Builds the rows again over the list as it is (a figure they show has changed).
+    // Works out the rows again over the list as it is (a figure they show has changed).
     void Rebuild();
+    // Where the owner's list now holds the listed entry `listed`: at its listed place, else at the nearest
+    // place that holds the same (equal entries cannot be told apart, and either does). -1 when the list holds
+    // it no more, after the list was read again and the user told.
+    int PlaceNow(const CTransaction& listed);
     // When the list was read: dates after it are shown in brackets.
     const tw::DateTime& ReadAt() const { return m_readAt; }
     // Whether `date` lies after the moment the list was read, by half a second or more.
@@ -137,9 +155,17 @@ protected:
     void ReplaceMirror(const std::string& itemName, const CTransaction& before, const CTransaction& after);
 
 private:
+    // The largest figure of each number column and every label, gathered the first time a width is asked.
+    struct Extent {
+        std::array<double, kMaxNumbers> widest{};
+        std::vector<const char*> labels;
+    };
+    const Extent& GetExtent() const;
+
     ITransactionDialogs* m_dialogs = nullptr;
     std::vector<CTransaction> m_transactions;
-    std::vector<Row> m_rows;
+    std::vector<Row> m_summary;
+    mutable std::optional<Extent> m_extent;
     tw::DateTime m_readAt;
     int m_selected = -1;
     unsigned m_version = 0;

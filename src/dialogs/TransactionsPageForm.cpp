@@ -1,5 +1,7 @@
 #include "dialogs/TransactionsPageForm.h"
 
+#include <algorithm>
+
 #include "dialogs/TransactionDialogs.h"
 #include "model/SekuroDoc.h"
 #include "resources/TransactionPageTexts.h"
@@ -38,38 +40,35 @@ const char* TransactionsPageForm::DeleteAllQuestion() const { return text::trans
 std::vector<CTransaction> TransactionsPageForm::ReadList() {
     CSekuroDoc& doc = Doc();
     m_owners.clear();
+    m_cashAccounts.clear();
+    m_listed.clear();
     for (ItemId id : doc.GetItemIds()) {
-        if (const CSekuro* item = doc.GetItem(id)) m_owners[id] = Owner{item->m_strName, item->m_bCashAccount != 0};
+        const CSekuro* item = doc.GetItem(id);
+        if (item == nullptr) continue;
+        m_owners[id] = item->m_strName;
+        if (item->m_bCashAccount) m_cashAccounts.push_back(id);
+        if (!item->IsTransactionListEmpty()) m_listed.push_back(id);
     }
     return doc.GetAllTransactions();
 }
 
 std::string TransactionsPageForm::ItemText(ItemId id) const {
     const auto it = m_owners.find(id);
-    return it == m_owners.end() ? std::string() : it->second.name;
+    return it == m_owners.end() ? std::string() : it->second;
 }
 
-void TransactionsPageForm::BuildRows(std::vector<Row>& rows) {
-    const std::vector<CTransaction>& list = Transactions();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const CTransaction& t = list[i];
-        const auto owner = m_owners.find(t.m_posItem);
-        const bool cash = owner != m_owners.end() && owner->second.cash;
-        Row row;
-        row.transaction = static_cast<int>(i);
-        row.label = cash ? CashKindText(t.m_nType) : InvestmentKindText(t.m_nType);
-        row.image = TransactionImage(t);
-        row.date = t.m_date;
-        row.later = IsLater(t.m_date);
-        row.item = t.m_posItem;
-        row.numbers[kVolume] = VolumeOf(t, cash);
-        rows.push_back(row);
-    }
+bool TransactionsPageForm::InCashAccount(const CTransaction& t) const {
+    return std::find(m_cashAccounts.begin(), m_cashAccounts.end(), t.m_posItem) != m_cashAccounts.end();
 }
 
-bool TransactionsPageForm::DeleteListed(int index) {
+const char* TransactionsPageForm::LabelOf(int index) const {
     const CTransaction& t = Transactions()[static_cast<size_t>(index)];
-    return Doc().DeleteTransactionAt(t.m_posItem, t.m_nIndex);
+    return InCashAccount(t) ? CashKindText(t.m_nType) : InvestmentKindText(t.m_nType);
+}
+
+void TransactionsPageForm::FiguresOf(int index, Numbers& numbers) const {
+    const CTransaction& t = Transactions()[static_cast<size_t>(index)];
+    numbers[kVolume] = VolumeOf(t, InCashAccount(t));
 }
 
 bool TransactionsPageForm::DeleteEveryListed() {
@@ -82,17 +81,17 @@ void TransactionsPageForm::Edit() {
     const int index = TransactionOfRow(row);
     if (index < 0 || Dialogs() == nullptr) return;
     const CTransaction before = Transactions()[static_cast<size_t>(index)];
+    if (PlaceNow(before) < 0) return;
     const ItemId id = before.m_posItem;
     CSekuroDoc& doc = Doc();
     const CSekuro* item = doc.GetItem(id);
-    if (item == nullptr) {
-        Reload(row);
-        return;
-    }
     if (item->m_bCashAccount) {
         AccountTransactionForm form = AccountTransactionForm::ForEdit(before, doc.GetCashAccountBalance());
-        if (Dialogs()->RunAccountTransactionDialog(form) && doc.ReplaceTransactionAt(id, before.m_nIndex, form.ToTransaction()) >= 0)
-            Changed();
+        if (Dialogs()->RunAccountTransactionDialog(form)) {
+            const int place = PlaceNow(before);
+            if (place < 0) return;
+            if (doc.ReplaceTransactionAt(id, place, form.ToTransaction()) >= 0) Changed();
+        }
         Reload(row);
         return;
     }
@@ -100,16 +99,20 @@ void TransactionsPageForm::Edit() {
     CKurs latest;
     const double close = item->GetLastQuotation(latest) ? latest.m_dClose : 0;
     TransactionForm form = TransactionForm::ForEdit(before, item->m_strName, close, item->m_dUnitsHeld);
-    // The dialog may outlast the item: it is found again afterwards.
-    if (!Dialogs()->RunTransactionDialog(form) || !doc.ContainsItem(id)) {
+    if (!Dialogs()->RunTransactionDialog(form)) {
         Reload(row);
         return;
     }
+    // The dialog was open while an update could go on, and may have outlasted the item.
+    const int place = PlaceNow(before);
+    if (place < 0) return;
     CTransaction after(before);
     after.Copy(form.ToTransaction());
     const std::string name = doc.GetItemName(id);
-    const bool replaced = doc.ReplaceTransactionAt(id, before.m_nIndex, after) >= 0;
-    if (replaced) Changed();
+    // The mirror follows before the list is read again, so that no row shows the one it replaced.
+    if (doc.ReplaceTransactionAt(id, place, after) >= 0) {
+        ReplaceMirror(name, before, after);
+        Changed();
+    }
     Reload(row);
-    if (replaced) ReplaceMirror(name, before, after);
 }

@@ -27,18 +27,20 @@ public:
 
 protected:
     std::vector<CTransaction> ReadList() override;
-    void BuildRows(std::vector<Row>& rows) override;
-    bool DeleteListed(int index) override;
+    void Summarize(std::vector<Row>&) override {}
+    const char* LabelOf(int index) const override;
+    void FiguresOf(int index, Numbers& numbers) const override;
     // Every transaction of every item, the cash account's included.
     bool DeleteEveryListed() override;
     const char* DeleteAllQuestion() const override;
     const char* DatePattern() const override { return "%x   %H:%M:%S"; }
     std::string ItemText(ItemId id) const override;
+    std::vector<ItemId> ListedItems() const override { return m_listed; }
 
 private:
-    struct Owner {
-        std::string name;
-        bool cash = false;
-    };
-    std::unordered_map<ItemId, Owner> m_owners;
+    bool InCashAccount(const CTransaction& t) const;
+
+    std::unordered_map<ItemId, std::string> m_owners;  // every item's name
+    std::vector<ItemId> m_cashAccounts;
+    std::vector<ItemId> m_listed;  // the items that hold transactions
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -718,6 +719,11 @@ std::vector<CTransaction> CSekuro::GetTransactionListCopy() const {
     return m_transactions;
 }
 
+void CSekuro::AppendTransactionListTo(std::vector<CTransaction>& out) const {
+    std::lock_guard lock(m_csTransactions);
+    out.insert(out.end(), m_transactions.begin(), m_transactions.end());
+}
+
 bool CSekuro::IsTransactionListEmpty() const {
     std::lock_guard lock(m_csTransactions);
     return m_transactions.empty();
@@ -1016,28 +1022,86 @@ void CSekuro::AddTransactions(std::vector<CTransaction> batch) {
 // ---------------------------------------------------------------- portfolio-wide
 
 std::vector<CTransaction> GetAllTransactions(const CSKVector& items) {
-    std::vector<CTransaction> result;
+    // Every list one after the other in one vector, which is then put in order in place. The list of a
+    // portfolio with fifty thousand transactions is read whenever it is shown, and a second vector of its
+    // size makes the allocator hand the memory back and fault it in again at every reading.
+    struct Range {
+        size_t begin;
+        size_t end;
+    };
+    std::vector<CTransaction> all;
+    std::vector<Range> ranges;
+    size_t total = 0;
+    for (const CSekuro* item : items) {
+        if (item != nullptr) total += static_cast<size_t>(item->GetTransactionCount());
+    }
+    all.reserve(total);
     for (const CSekuro* item : items) {
         if (item == nullptr || !item->IsIntact()) continue;
-        std::vector<CTransaction> own = item->GetTransactionListCopy();
-        if (own.empty()) continue;
-        // Each entry goes after every entry dated at or before it; the item's own list is in date order,
-        // so one merge pass places them all.
-        std::vector<CTransaction> merged;
-        merged.reserve(result.size() + own.size());
-        size_t r = 0;
-        for (size_t i = 0; i < own.size(); ++i) {
-            CTransaction& t = own[i];
-            t.m_posItem = item->GetItemId();
-            t.m_nIndex = static_cast<int>(i);
-            if (t.m_dUnits == 0 && t.m_dTaxes == 0) continue;
-            while (r < result.size() && AtOrBefore(result[r].m_date, t.m_date)) merged.push_back(std::move(result[r++]));
-            merged.push_back(std::move(t));
+        const size_t begin = all.size();
+        item->AppendTransactionListTo(all);
+        if (all.size() == begin) continue;
+        for (size_t i = begin; i < all.size(); ++i) {
+            all[i].m_posItem = item->GetItemId();
+            all[i].m_nIndex = static_cast<int>(i - begin);
         }
-        while (r < result.size()) merged.push_back(std::move(result[r++]));
-        result = std::move(merged);
+        ranges.push_back(Range{begin, all.size()});
     }
-    return result;
+
+    // Each item's list is in date order: one merge of all of them, entries of the same second in the
+    // order of their items. The lists' next entries wait in a heap, so a portfolio of many items merges as
+    // fast as one of a few.
+    struct Head {
+        long long second;
+        size_t range;
+        size_t at;
+    };
+    const auto later = [](const Head& a, const Head& b) {
+        return a.second > b.second || (a.second == b.second && a.range > b.range);
+    };
+    const auto headOf = [&all](size_t range, size_t at) {
+        return Head{static_cast<long long>(all[at].m_date.Linear() * 86400.0 + 0.5), range, at};
+    };
+    std::vector<Head> heads;
+    for (size_t r = 0; r < ranges.size(); ++r) heads.push_back(headOf(r, ranges[r].begin));
+    std::make_heap(heads.begin(), heads.end(), later);
+    std::vector<size_t> order;  // where each place of the result takes its entry from
+    order.reserve(all.size());
+    std::vector<size_t> left;   // the entries that move nothing, left out
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), later);
+        const Head h = heads.back();
+        heads.pop_back();
+        const CTransaction& t = all[h.at];
+        (t.m_dUnits != 0 || t.m_dTaxes != 0 ? order : left).push_back(h.at);
+        if (h.at + 1 < ranges[h.range].end) {
+            heads.push_back(headOf(h.range, h.at + 1));
+            std::push_heap(heads.begin(), heads.end(), later);
+        }
+    }
+    const size_t kept = order.size();
+    order.insert(order.end(), left.begin(), left.end());
+
+    // Each cycle of the permutation moves its entries once; a place that has its entry is marked so.
+    constexpr size_t kPlaced = static_cast<size_t>(-1);
+    for (size_t start = 0; start < all.size(); ++start) {
+        if (order[start] == kPlaced) continue;
+        if (order[start] == start) {
+            order[start] = kPlaced;
+            continue;
+        }
+        CTransaction held = std::move(all[start]);
+        size_t to = start;
+        for (;;) {
+            const size_t from = std::exchange(order[to], kPlaced);
+            if (from == start) break;
+            all[to] = std::move(all[from]);
+            to = from;
+        }
+        all[to] = std::move(held);
+    }
+    all.resize(kept);
+    return all;
 }
 
 void RegisterPortfolioClasses(tw::ClassRegistry& registry) {

@@ -126,6 +126,8 @@ public:
     bool DeleteTransactionAt(int index);
     int ReplaceTransactionAt(int index, const CTransaction& transaction);
     std::vector<CTransaction> GetTransactionListCopy() const;
+    // Appends copies of the list to `out`, for readers that gather the lists of several items.
+    void AppendTransactionListTo(std::vector<CTransaction>& out) const;
     bool IsTransactionListEmpty() const;
     int GetTransactionCount() const;
     // Units held at `date` (buys minus sales); for the cash account 1.0 once any transaction lies at or

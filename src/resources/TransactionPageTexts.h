@@ -28,6 +28,11 @@ inline constexpr const char* kBalance = "Balance";
 
 // The kinds of a cash-account row (the investment kinds are those of the transaction dialog).
 inline constexpr const char* kInterests = "Interests";
+
+// A command found that the entry its row shows is no longer there.
+inline constexpr const char* kListChanged =
+    "The transactions have changed since the list was shown.\n\nThe list now shows them as they are; please "
+    "choose again.";
 }  // namespace transaction_pages
 
 namespace investment_page {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -161,10 +162,13 @@ TEST_F(QuotationsPageFormTest, ARowWhoseQuotationMovedIsRefilledNotActedOn) {
         std::function<void(QuotationsPageForm&)> command;
         std::vector<double> closesAfter;
         bool refused;
+        // The close the quotation dialog shows, left as it is; without it the user types 100.
+        std::optional<double> shownClose{};
     };
     const auto olderArrives = [this] { Quote(item, DateTime(2021, 2, 1, 20, 0, 0), 9); };
     const auto newerArrives = [this] { Quote(item, DateTime(2021, 3, 9, 20, 0, 0), 7); };
     const auto selectedGoes = [this] { Doc().DeleteQuotationAt(item, 1); };
+    const auto selectedUpdated = [this] { Quote(item, DateTime(2021, 3, 2, 20, 0, 0), 11); };
     const Case cases[] = {
         {"Delete after an older quotation arrived", olderArrives, false, [](QuotationsPageForm& p) { p.Delete(); },
          {9, 1, 2, 3}, true},
@@ -176,6 +180,8 @@ TEST_F(QuotationsPageFormTest, ARowWhoseQuotationMovedIsRefilledNotActedOn) {
          [](QuotationsPageForm& p) { p.ApplyFormula(); }, {9, 1, 2, 3}, true},
         {"a newer quotation moves no listed row", newerArrives, false, [](QuotationsPageForm& p) { p.Delete(); },
          {1, 3, 7}, false},
+        {"Edit after a download stored another close for the listed moment", selectedUpdated, false,
+         [](QuotationsPageForm& p) { p.Edit(); }, {1, 11, 3}, false, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +192,12 @@ TEST_F(QuotationsPageFormTest, ARowWhoseQuotationMovedIsRefilledNotActedOn) {
         dialogs.messages.clear();
         const auto edit = [&](auto& form) {
             if (c.duringDialog) c.meanwhile();
-            if constexpr (std::is_same_v<std::decay_t<decltype(form)>, KursForm>) form.close = 100;
+            if constexpr (std::is_same_v<std::decay_t<decltype(form)>, KursForm>) {
+                if (c.shownClose)
+                    EXPECT_EQ(form.close, *c.shownClose);
+                else
+                    form.close = 100;
+            }
             return true;
         };
         scripted.quotation = edit;

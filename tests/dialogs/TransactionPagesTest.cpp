@@ -535,6 +535,117 @@ TEST_F(TransactionPagesTest, StatementNewAndEditGoThroughTheCashAccountDialog) {
     EXPECT_EQ(page.SelectedRow(), 1);
 }
 
+// The list is a copy read when the page showed it; an update that checks recurring transactions can
+// change the document under it. Each command acts on the entry its row shows, wherever that entry now
+// stands, and on nothing when the entry has gone.
+TEST_F(TransactionPagesTest, EveryCommandActsOnTheEntryItsRowShows) {
+    options.AutoCreateCashAccountTransactions = 0;
+    const auto units = [this](ItemId id) {
+        std::vector<double> list;
+        for (const CTransaction& t : Doc().GetTransactionListCopy(id)) list.push_back(t.m_dUnits);
+        return list;
+    };
+    const auto edit = [](const char* to) {
+        return [to](TransactionFormBase& form) {
+            form.EditText(TransactionFormBase::kUnits, to);
+            return true;
+        };
+    };
+    const auto delete_ = [](TransactionPageForm& page) { page.Delete(); };
+    const auto edit_ = [](TransactionPageForm& page) { page.Edit(); };
+    struct Case {
+        const char* name;
+        PageId page;
+        int row;
+        std::function<void()> meanwhile;
+        bool duringDialog;  // else before the command
+        std::function<void(TransactionPageForm&)> command;
+        ItemId owner;
+        std::vector<double> unitsAfter;
+        bool refused;
+    };
+    const auto nothing = [] {};
+    const auto earlierCredit = [this] { Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 50, 0, 0)); };
+    const auto earlierBuy = [this] { Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 5, 10, 0)); };
+    const auto firstCreditGoes = [this] { Doc().DeleteTransactionAt(cash, 0); };
+    const auto secondCreditGoes = [this] { Doc().DeleteTransactionAt(cash, 1); };
+    // Rows of the Transactions page: the credit of 100 and the buy of 1 on 2 Jan, the credit of 200 and the
+    // buy of 2 on 3 Jan (the cash account comes first).
+    const Case cases[] = {
+        {"transactions: a cash row edited", PageId::kTransactions, 0, nothing, false, edit_, cash, {150, 200}, false},
+        {"transactions: an investment row edited after an earlier buy arrived", PageId::kTransactions, 1, earlierBuy,
+         false, edit_, acme, {5, 150, 2}, false},
+        {"transactions: a row deleted whose entry went", PageId::kTransactions, 2, secondCreditGoes, false, delete_,
+         cash, {100}, true},
+        {"statement: a row deleted after an earlier credit arrived", PageId::kStatement, 1, earlierCredit, false,
+         delete_, cash, {50, 100}, false},
+        {"statement: an edit whose entry went while the dialog was open", PageId::kStatement, 0, firstCreditGoes, true,
+         edit_, cash, {200}, true},
+        {"investment: a row edited after an earlier buy arrived", PageId::kInvestment, 0, earlierBuy, false, edit_,
+         acme, {5, 150, 2}, false},
+        {"investment: a row deleted after an earlier buy arrived", PageId::kInvestment, 1, earlierBuy, false, delete_,
+         acme, {5, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().DeleteAllTransactions();
+        Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 2), 100, 0, 0));
+        Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 3), 200, 0, 0));
+        Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 2), 1, 10, 0));
+        Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 3), 2, 10, 0));
+        TransactionPageForm& page = c.page == PageId::kInvestment  ? static_cast<TransactionPageForm&>(Open<InvestmentPageForm>(acme))
+                                    : c.page == PageId::kStatement ? static_cast<TransactionPageForm&>(Open<StatementPageForm>(cash))
+                                                                   : Open<TransactionsPageForm>(history);
+        page.SelectRow(c.row);
+        user.messages.clear();
+        const auto answer = [&](TransactionFormBase& form) {
+            if (c.duringDialog) c.meanwhile();
+            return edit("150")(form);
+        };
+        dialogs.onTransaction = answer;
+        dialogs.onAccount = answer;
+        if (!c.duringDialog) c.meanwhile();
+        const unsigned version = page.ListVersion();
+        c.command(page);
+
+        EXPECT_EQ(units(c.owner), c.unitsAfter);
+        EXPECT_NE(page.ListVersion(), version) << "the page shows the list as it is now";
+        EXPECT_EQ(user.messages, c.refused ? std::vector<std::string>{text::transaction_pages::kListChanged}
+                                           : std::vector<std::string>{});
+    }
+}
+
+// An edit that moves an investment's cash-account mirror: the list shows the new mirror, not the old one,
+// and Delete on the mirror's row removes that mirror, not the dividend's credit beside it.
+TEST_F(TransactionPagesTest, AnEditThatMovesAMirrorShowsTheMovedMirror) {
+    for (const CTransaction& t : {Tx(CTransaction::kBuy, DateTime(2021, 1, 5), 10, 20, 5),
+                                  Tx(CTransaction::kDividend, DateTime(2021, 1, 10), 10, 2, 0)}) {
+        Doc().AddTransaction(acme, t);
+        Doc().AddCashAccountTransaction(t, "ACME", false);
+    }
+    TransactionsPageForm& page = Open<TransactionsPageForm>(history);
+    ASSERT_EQ(page.CellText(1, 0), "Buy");
+    page.SelectRow(1);
+    dialogs.onTransaction = [](TransactionForm& form) {
+        form.date = form.time = DateTime(2021, 1, 20);
+        return true;
+    };
+    page.Edit();
+    const std::string cashName = Doc().GetItemName(cash);
+    const Table expected = {
+        {"Credit", "01/10/21   00:00:00", cashName, "->Dividends/Interests \"ACME\"", "20.00"},
+        {"Dividends/Interests", "01/10/21   00:00:00", "ACME", "", "20.00"},
+        {"Debit", "01/20/21   00:00:00", cashName, "->Buy \"ACME\"", "-205.00"},
+        {"Buy", "01/20/21   00:00:00", "ACME", "", "205.00"},
+    };
+    EXPECT_EQ(Rows(page), expected);
+
+    page.SelectRow(2);
+    page.Delete();
+    ASSERT_EQ(Count(cash), 1);
+    EXPECT_EQ(Doc().GetTransactionListCopy(cash)[0].m_dUnits, 20);
+}
+
 TEST_F(TransactionPagesTest, NewQuotationsMoveTheHypotheticalSale) {
     Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 8), 25), false);
     Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5));

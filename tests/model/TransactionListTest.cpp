@@ -232,6 +232,7 @@ TEST_F(TransactionListTest, CashAccountInstancesKeepTheirAmount) {
 TEST_F(TransactionListTest, AllTransactionsMergeInDateOrderThenItemOrder) {
     CSekuro a;
     CSekuro b;
+    CSekuro third;
     CSekuro empty;
     const DateTime d(2020, 5, 5, 10, 0, 0);
     a.AddTransaction(Make(CTransaction::kBuy, DateTime(2020, 1, 1), 1, 1, 0));
@@ -240,15 +241,18 @@ TEST_F(TransactionListTest, AllTransactionsMergeInDateOrderThenItemOrder) {
     b.AddTransaction(Make(CTransaction::kSell, DateTime(2020, 3, 1), 3, 1, 0));
     b.AddTransaction(Make(CTransaction::kSell, d, 4, 1, 0));
     b.AddTransaction(Make(CTransaction::kSell, DateTime(2020, 6, 1), 0, 1, 0.5));  // taxes only: kept
+    third.AddTransaction(Make(CTransaction::kBuy, DateTime(2020, 2, 1), 6, 1, 0));
+    third.AddTransaction(Make(CTransaction::kBuy, d, 5, 1, 0));
 
-    const std::vector<CTransaction> all = GetAllTransactions(CSKVector{&a, &empty, &b});
+    const std::vector<CTransaction> all = GetAllTransactions(CSKVector{&a, &empty, &b, &third});
     struct Entry {
         double units;
         ItemId item;
         int index;
     };
-    const std::vector<Entry> expected = {{1, a.GetItemId(), 0}, {3, b.GetItemId(), 0}, {2, a.GetItemId(), 1},
-                                         {4, b.GetItemId(), 1}, {0, b.GetItemId(), 2}};
+    const std::vector<Entry> expected = {{1, a.GetItemId(), 0}, {6, third.GetItemId(), 0}, {3, b.GetItemId(), 0},
+                                         {2, a.GetItemId(), 1}, {4, b.GetItemId(), 1}, {5, third.GetItemId(), 1},
+                                         {0, b.GetItemId(), 2}};
     ASSERT_EQ(all.size(), expected.size());
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i].m_dUnits, expected[i].units) << i;
