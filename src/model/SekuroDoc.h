@@ -129,7 +129,7 @@ public:
     // its own figures for x. Links to another pasted item stay; the others are repaired: with
     // `trustLinkIdentities` the back-up identity finds the linked item in the document, else, or when it
     // has gone, a formula link reads the item itself and an exchange link becomes none with conversion
-    // switched off. The linked copies that came along are dropped.
+    // switched off. The linked copies that came along are dropped. No items: nothing marked or refreshed.
     std::vector<ItemId> PasteItems(LoadedItemList pasted, bool trustLinkIdentities);
     // The close of the cash account's latest quotation; 0 without cash account or quotation.
     double GetCashAccountBalance() const;
