@@ -45,17 +45,18 @@ TEST(GraphViewSettingsTest, StoredValuesRoundTripAndMissingOnesTakeTheirDefaults
     EXPECT_FALSE(f.grid);
 }
 
-TEST(GraphViewSettingsTest, LimitsFormEnablesPickersByTheirBoxesAndWritesInvalidDatesAsMinusOne) {
+TEST(GraphViewSettingsTest, LimitsFormEnablesPickersByTheirBoxesShowsNoDateAsTodayAndWritesInvalidDatesAsMinusOne) {
     GraphViewSettings s;
     s.m_bEnd = 1;
     s.m_nEndYear = 2020;
     s.m_nEndMonth = 2;
     s.m_nEndDay = 30;  // no such day
-    CompGraphPropForm form(s);
+    CompGraphPropForm form(s, DateTime(2024, 6, 15, 12, 0, 0));
     EXPECT_FALSE(form.BeginDateEnabled());
     EXPECT_TRUE(form.EndDateEnabled());
     EXPECT_EQ(form.m_dateBegin, DateTime(1999, 1, 1));
-    EXPECT_FALSE(form.m_dateEnd.IsValid());
+    EXPECT_EQ(form.m_dateEnd, DateTime(2024, 6, 15)) << "shown as today, which OK keeps";
+    form.m_dateEnd = DateTime::Invalid();
     form.m_bBegin = true;
     EXPECT_TRUE(form.BeginDateEnabled());
     form.m_dateBegin = DateTime(2010, 5, 17);

@@ -88,7 +88,7 @@ void CGraphView::UpdateView(ItemId /*hint*/) {
 void CGraphView::SaveSettings() { SaveGraphViewSettings(m_registry, m_state.Settings()); }
 
 void CGraphView::OnComparisonLimits() {
-    CompGraphPropForm form(m_state.Settings());
+    CompGraphPropForm form(m_state.Settings(), tw::GetClock().Now());
     CDlgCompGraphProp dialog(form, this);
     if (tw::ExecModal(dialog) != QDialog::Accepted) return;
     form.ApplyTo(m_state.Settings());

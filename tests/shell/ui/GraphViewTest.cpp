@@ -273,6 +273,28 @@ TEST_F(GraphViewTest, ComparisonLimitsDialogEditsTheTimeFrameAndCancelLeavesItAl
     EXPECT_EQ(LoadGraphViewSettings(registry.Store()), confirmed);
 }
 
+TEST_F(GraphViewTest, ALimitThatIsNoDateShowsAsTodayAndOkKeepsWhatTheDialogShowed) {
+    list->SelectItems({allianz, basf});
+    GraphViewSettings& settings = chart->State().Settings();
+    settings.m_bBegin = 1;
+    settings.m_nBeginYear = settings.m_nBeginMonth = settings.m_nBeginDay = -1;
+    QDate shown;
+    QTimer::singleShot(0, frame.get(), [&shown] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        shown = dialog->findChild<QDateEdit*>(QStringLiteral("beginDate"))->date();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    frame->ExecuteCommand(cmd::kComparisonLimits);
+    const tw::DateTime today = tw::test::FiguresNow();
+    EXPECT_EQ(shown, QDate(today.GetYear(), today.GetMonth(), today.GetDay()));
+    EXPECT_EQ(settings.m_nBeginYear, today.GetYear());
+    EXPECT_EQ(settings.m_nBeginMonth, today.GetMonth());
+    EXPECT_EQ(settings.m_nBeginDay, today.GetDay());
+    EXPECT_EQ(settings.Frame().beginDate, tw::DateTime(today.GetYear(), today.GetMonth(), today.GetDay()))
+        << "the chart is limited where the dialog said";
+}
+
 TEST_F(GraphViewTest, PrintPreviewRendersTheChartAndTheItemListPages) {
     list->SelectItems(Ordinary());
     int pages = 0;
