@@ -213,7 +213,7 @@ void InvestmentPageForm::BuildRows(std::vector<Row>& rows) {
 
 void InvestmentPageForm::New() {
     if (Dialogs() == nullptr) return;
-    TransactionForm form = TransactionForm::ForNew(ItemName(), m_latestClose, m_held);
+    TransactionForm form = TransactionForm::ForNew(ItemName(), m_latestClose, UnitsHeldNow(Sheet().Item()));
     if (!Dialogs()->RunTransactionDialog(form)) return;
     const CTransaction transaction = form.ToTransaction();
     CSekuroDoc& doc = Doc();
@@ -237,7 +237,7 @@ void InvestmentPageForm::Edit() {
     const int index = TransactionOfRow(row);
     if (index < 0 || Dialogs() == nullptr) return;
     const CTransaction before = Transactions()[static_cast<size_t>(index)];
-    TransactionForm form = TransactionForm::ForEdit(before, ItemName(), m_latestClose, m_held);
+    TransactionForm form = TransactionForm::ForEdit(before, ItemName(), m_latestClose, UnitsHeldNow(Sheet().Item()));
     if (!Dialogs()->RunTransactionDialog(form)) return;
     CTransaction after(before);
     after.Copy(form.ToTransaction());

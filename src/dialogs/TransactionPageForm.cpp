@@ -123,6 +123,11 @@ void TransactionPageForm::DeleteAll() {
     Reload(-1);
 }
 
+double TransactionPageForm::UnitsHeldNow(ItemId id) const {
+    const CSekuro* item = Doc().GetItem(id);
+    return item != nullptr ? item->GetUnitsAt(tw::GetClock().Now()) : 0;
+}
+
 void TransactionPageForm::Tell(const std::string& text, INotifier::Icon icon) const {
     if (Sheet().HasDialogs()) Sheet().Dialogs().ShowMessage(text, icon);
 }

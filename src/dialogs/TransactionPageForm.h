@@ -130,6 +130,9 @@ protected:
     CSekuroDoc& Doc() const { return Sheet().Document(); }
     void Tell(const std::string& text, INotifier::Icon icon) const;
     bool Ask(const std::string& text) const;
+    // What a transaction dialog offers for a sale of `id`: the units held now. A transaction dated later
+    // has not happened yet, so its units cannot be sold now.
+    double UnitsHeldNow(ItemId id) const;
     // Tells the other pages of the sheet that transactions changed.
     void Changed() { Sheet().NotifyChange(SheetChange::kTransactions, this); }
     // With the option set, replaces the cash-account mirror of `before` by one of `after` and warns when

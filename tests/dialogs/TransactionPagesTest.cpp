@@ -393,6 +393,26 @@ TEST_F(TransactionPagesTest, TransactionsPageEditsInTheDialogOfTheItemsKind) {
     EXPECT_NE(page.ListVersion(), version);  // read again after Cancel as well
 }
 
+TEST_F(TransactionPagesTest, ASaleIsPresetWithTheUnitsHeldNowOnEveryPage) {
+    options.AutoCreateCashAccountTransactions = 0;
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 0));
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 4, 1), 5, 20, 0));  // after now
+    std::vector<double> offered;
+    dialogs.onTransaction = [&offered](TransactionForm& form) {
+        form.ChooseKind(CTransaction::kSell);
+        offered.push_back(form.Number(TransactionFormBase::kUnits));
+        return false;
+    };
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    page.New();
+    page.SelectRow(0);
+    page.Edit();
+    TransactionsPageForm& all = Open<TransactionsPageForm>(history);
+    all.SelectRow(0);
+    all.Edit();
+    EXPECT_EQ(offered, (std::vector<double>{10, 10, 10}));
+}
+
 TEST_F(TransactionPagesTest, StatementNewAndEditGoThroughTheCashAccountDialog) {
     StatementPageForm& page = Open<StatementPageForm>(cash);
     dialogs.onAccount = [](AccountTransactionForm& form) {
