@@ -225,11 +225,12 @@ void InvestmentPageForm::New() {
     Reload(index);
     if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
     if (transaction.m_dUnits == 0 && transaction.m_dTaxes == 0) return;
+    const CSekuroDoc::MessageScope messages(doc);
     const double balanceBefore = doc.GetCashAccountBalance();
     doc.AddCashAccountTransaction(transaction, name, false);
     const double balance = doc.GetCashAccountBalance();
     if (balance < 0 && balance < balanceBefore)
-        Tell(tw::FormatText(text::investment_page::kNegativeAfterNew, balance), INotifier::kExclamation);
+        WarnAboutBalance(tw::FormatText(text::investment_page::kNegativeAfterNew, balance));
 }
 
 void InvestmentPageForm::Edit() {

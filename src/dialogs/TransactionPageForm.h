@@ -138,6 +138,11 @@ protected:
     // With the option set, replaces the cash-account mirror of `before` by one of `after` and warns when
     // that took the balance below zero.
     void ReplaceMirror(const std::string& itemName, const CTransaction& before, const CTransaction& after);
+    // A warning about what a mirror did to the cash balance. It goes to the document's messages ahead of
+    // the mirror's own news (a message scope of the document around the mirror holds that back), so both
+    // come once the command has returned and its list shows the change: one box after the other, the
+    // warning first. A box shown at once would stand over the list as it was, and the news over the box.
+    void WarnAboutBalance(const std::string& text);
 
 private:
     ITransactionDialogs* m_dialogs = nullptr;

@@ -70,6 +70,9 @@ public:
 
     // Queues a message for the user; it is shown once the outermost document operation has returned.
     void QueueMessage(const std::string& text, INotifier::Icon icon);
+    // The same, ahead of every message queued so far: a warning about an operation's outcome that the
+    // user reads before the operation's news.
+    void QueueMessageFirst(const std::string& text, INotifier::Icon icon);
 
     // Marks a document operation: messages queued while any scope is open are handed to the notifier when
     // the outermost one closes. Open it before taking a lock, so the messages come after the release.

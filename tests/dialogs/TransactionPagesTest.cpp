@@ -315,23 +315,37 @@ TEST_F(TransactionPagesTest, DeleteSelectsTheRowThatTakesItsPlaceAndLeavesTheMir
 TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsNegative) {
     Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 100, 0, 0));
     InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    using Messages = std::vector<std::pair<std::string, INotifier::Icon>>;
     const std::string negative105 = tw::FormatText(text::investment_page::kNegativeAfterNew, -105.0);
+    const std::string created = "The concerned cash account debit transaction\nwas successfully created.";
+    // The warnings, which come with the document's news of the mirror, never through the page's own boxes.
+    const auto warnings = [this] {
+        std::vector<std::string> texts;
+        for (const auto& [text, icon] : notifier.messages)
+            if (icon == INotifier::kExclamation) texts.push_back(text);
+        EXPECT_TRUE(user.messages.empty());
+        return texts;
+    };
+    notifier.messages.clear();
 
     dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 1, 10, 0, 0), "10", "20", "5");
     page.New();
     EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), -105);
-    EXPECT_EQ(user.messages, (std::vector<std::string>{negative105}));
-    EXPECT_EQ(user.icons.back(), INotifier::kExclamation);
-    EXPECT_EQ(notifier.messages.back().first, "The concerned cash account debit transaction\nwas successfully created.");
+    EXPECT_EQ(notifier.messages, (Messages{{negative105, INotifier::kExclamation}, {created, INotifier::kInformation}}))
+        << "the warning first";
 
-    // Lower again: warned again. Nothing moved: no mirror, no warning.
+    // Lower again: warned again. Nothing moved: no mirror, no warning. Still below zero but higher: no warning.
     dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 2, 10, 0, 0), "1", "1", "0");
     page.New();
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
     dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 3, 10, 0, 0), "0", "20", "0");
     page.New();
     EXPECT_EQ(Count(cash), 3);
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
+    dialogs.onTransaction = Enter(CTransaction::kSell, DateTime(2021, 2, 4, 10, 0, 0), "1", "1", "0");
+    page.New();
+    EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), -105);
+    EXPECT_EQ(warnings().size(), 2u);
 
     // An edit replaces the mirror; the balance was already negative, so no warning.
     page.SelectRow(0);
@@ -344,19 +358,22 @@ TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsN
     for (const CTransaction& t : Doc().GetTransactionListCopy(cash))
         if (t.m_nType == CTransaction::kSell) debits.push_back(t.m_dUnits);
     EXPECT_EQ(debits, (std::vector<double>{215, 1}));
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
 
-    // From zero or more to below zero: the edit warns.
-    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 2), 116, 0, 0));
+    // From zero or more to below zero: the edit warns, ahead of the news of the replaced mirror.
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 2), 115, 0, 0));
     ASSERT_DOUBLE_EQ(Doc().GetCashAccountBalance(), 0);
     page.Edit();  // the quotation stays 21 (same mirror amount): nothing changes
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
     dialogs.onTransaction = [](TransactionForm& form) {
         form.EditText(TransactionFormBase::kQuotation, "22");
         return true;
     };
+    notifier.messages.clear();
     page.Edit();
-    EXPECT_EQ(user.messages.back(), "Cash account balance is -10.00!\nPlease check it.");
+    EXPECT_EQ(notifier.messages,
+              (Messages{{"Cash account balance is -10.00!\nPlease check it.", INotifier::kExclamation},
+                        {"The concerned cash account debit transaction\nwas successfully updated.", INotifier::kInformation}}));
 }
 
 TEST_F(TransactionPagesTest, TransactionsPageEditsInTheDialogOfTheItemsKind) {
