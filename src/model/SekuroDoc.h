@@ -199,7 +199,8 @@ public:
 
     // ================================================================ transaction rules
     // Creates every due instance of the item's recurring transactions, each mirrored in the cash account
-    // (or, for the cash account itself, its balance rebuilt). True when one was created.
+    // (or, for the cash account itself, its balance rebuilt); either way the investment history follows,
+    // and the portfolio is marked modified and the views refreshed. True when one was created.
     bool CheckRecurringTransactions(ItemId id);
     // Adds the cash-account credit or debit that mirrors an investment transaction and tells the user.
     // False (and no message) when it could not be added.

@@ -386,8 +386,8 @@ bool CSekuroDoc::CheckRecurringTransactions(ItemId id) {
     std::vector<CTransaction> created;
     if (!item->AddDueRecurringTransactions(created)) return false;
     if (item->m_bCashAccount) {
-        item->RecalculateCashAccountQuotationList();
-        item->RecalculateAverageInvestPrice();
+        // As the mirrors of any other item's instances do: the balance, the history, modified, views.
+        AfterTransactionChange(id, *item, false);
     } else {
         AddCashAccountTransactions(created, item->m_strName, false);
     }

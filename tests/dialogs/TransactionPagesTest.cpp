@@ -3,6 +3,7 @@
 // questions before Delete All, and the summary rows that no command touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -177,6 +178,37 @@ TEST_F(TransactionPagesTest, StatementShowsTheRunningBalance) {
     const StatementPageForm& empty = Open<StatementPageForm>(cash);
     EXPECT_EQ(Rows(empty), (Table{{"Total", "03/10/21   12:00:00", "", "0.00", ""}}));
     EXPECT_FALSE(empty.CanDeleteAll());
+}
+
+TEST_F(TransactionPagesTest, OpeningAPageThatCreatesDueRecurringInstancesMarksThePortfolioAndRefreshesTheViews) {
+    const auto openInvestment = [this] { Open<InvestmentPageForm>(acme); };
+    const auto openStatement = [this] { Open<StatementPageForm>(cash); };
+    struct Case {
+        const char* page;
+        ItemId* item;
+        double amount;
+        std::function<void()> open;
+    };
+    const Case cases[] = {{"Investment", &acme, 100, openInvestment}, {"Statement", &cash, 70, openStatement}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        clock.Set(DateTime(2021, 3, 10, 12, 0, 0));
+        Doc().AddTransaction(*c.item, Tx(CTransaction::kBuy, DateTime(2021, 2, 20), c.amount, 1, 0, CTransaction::kMonthly));
+        const int before = Count(*c.item);
+        clock.Set(DateTime(2021, 5, 25, 12, 0, 0));
+        Doc().SetModifiedFlag(false);
+        views.updates.clear();
+
+        c.open();
+        EXPECT_EQ(Count(*c.item), before + 3);
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_NE(std::find(views.updates.begin(), views.updates.end(), tw::test::FakeViews::Update{kNoItem, true}),
+                  views.updates.end());
+        CKurs value, latest;
+        Doc().GetPortfolioValue(value);
+        ASSERT_TRUE(Item(history).GetLastQuotation(latest));
+        EXPECT_DOUBLE_EQ(latest.m_dClose, value.m_dClose) << "the history follows";
+    }
 }
 
 TEST_F(TransactionPagesTest, TransactionsPageListsEveryItemWithTheMoneyMoved) {
