@@ -156,9 +156,18 @@ TEST_F(ChartViewStateTest, DisplayQuotationsOpensTheCursorsOrTheAnchorsQuotation
     state.Hover(X(8));
     EXPECT_EQ(state.QuotationToDisplay(), 9);
 
-    // The sheet opens on the focused item: another item's quotation index means nothing there.
+    // The quotation is the chart's item's, whichever row has the list's focus.
     Show({share}, other);
+    EXPECT_EQ(state.ChartItem(), share);
     state.Hover(X(8));
+    EXPECT_EQ(state.QuotationToDisplay(), 9);
+    // Another item in the chart, not drawn yet: the points are still the old item's.
+    state.OnUpdate(other, {other});
+    state.ButtonDown(X(2));
+    state.ButtonUp(X(5));
+    EXPECT_EQ(state.QuotationToDisplay(), -1);
+    Show({share, other});
+    EXPECT_EQ(state.ChartItem(), kNoItem);
     EXPECT_EQ(state.QuotationToDisplay(), -1);
 }
 
