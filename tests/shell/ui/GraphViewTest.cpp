@@ -283,6 +283,7 @@ TEST_F(GraphViewTest, ALimitThatIsNoDateShowsAsTodayAndOkKeepsWhatTheDialogShowe
     QTimer::singleShot(0, frame.get(), [&shown] {
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_TRUE(dialog);
+        tw::test::MaybeGrab(*dialog, "comparison_limits_no_date");
         shown = dialog->findChild<QDateEdit*>(QStringLiteral("beginDate"))->date();
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
