@@ -225,7 +225,7 @@ void InvestmentPageForm::Summarize(std::vector<Row>& summary) {
 
 void InvestmentPageForm::New() {
     if (Dialogs() == nullptr) return;
-    TransactionForm form = TransactionForm::ForNew(ItemName(), m_latestClose, m_held);
+    TransactionForm form = TransactionForm::ForNew(ItemName(), m_latestClose, UnitsHeldNow(Sheet().Item()));
     if (!Dialogs()->RunTransactionDialog(form)) return;
     const CTransaction transaction = form.ToTransaction();
     CSekuroDoc& doc = Doc();
@@ -237,11 +237,12 @@ void InvestmentPageForm::New() {
     Reload(index);
     if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
     if (transaction.m_dUnits == 0 && transaction.m_dTaxes == 0) return;
+    const CSekuroDoc::MessageScope messages(doc);
     const double balanceBefore = doc.GetCashAccountBalance();
     doc.AddCashAccountTransaction(transaction, name, false);
     const double balance = doc.GetCashAccountBalance();
     if (balance < 0 && balance < balanceBefore)
-        Tell(tw::FormatText(text::investment_page::kNegativeAfterNew, balance), INotifier::kExclamation);
+        WarnAboutBalance(tw::FormatText(text::investment_page::kNegativeAfterNew, balance));
 }
 
 void InvestmentPageForm::Edit() {
@@ -250,7 +251,7 @@ void InvestmentPageForm::Edit() {
     if (index < 0 || Dialogs() == nullptr) return;
     const CTransaction before = Transactions()[static_cast<size_t>(index)];
     if (PlaceNow(before) < 0) return;
-    TransactionForm form = TransactionForm::ForEdit(before, ItemName(), m_latestClose, m_held);
+    TransactionForm form = TransactionForm::ForEdit(before, ItemName(), m_latestClose, UnitsHeldNow(Sheet().Item()));
     if (!Dialogs()->RunTransactionDialog(form)) return;
     // The dialog was open while an update could go on.
     const int place = PlaceNow(before);

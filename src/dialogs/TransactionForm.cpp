@@ -85,7 +85,10 @@ int TransactionFormBase::PeriodMonths(int index) {
     }
 }
 
-std::string TransactionFormBase::TotalText() const { return FormatNumberGrouped("%+4.2lf", Total()); }
+std::string TransactionFormBase::TotalText() const {
+    // Adding zero turns the -0 of a buy or debit of nothing into 0, which printf shows without a minus.
+    return FormatNumberGrouped("%+4.2lf", Total() + 0.0);
+}
 
 bool TransactionFormBase::Accept(std::optional<Field> focused) {
     if (focused) LeaveField(*focused);

@@ -197,6 +197,11 @@ void TransactionPageForm::DeleteAll() {
     Reload(-1);
 }
 
+double TransactionPageForm::UnitsHeldNow(ItemId id) const {
+    const CSekuro* item = Doc().GetItem(id);
+    return item != nullptr ? item->GetUnitsAt(tw::GetClock().Now()) : 0;
+}
+
 void TransactionPageForm::Tell(const std::string& text, INotifier::Icon icon) const {
     if (Sheet().HasDialogs()) Sheet().Dialogs().ShowMessage(text, icon);
 }
@@ -209,9 +214,11 @@ void TransactionPageForm::ReplaceMirror(const std::string& itemName, const CTran
                                         const CTransaction& after) {
     CSekuroDoc& doc = Doc();
     if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
+    const CSekuroDoc::MessageScope messages(doc);
     const double balanceBefore = doc.GetCashAccountBalance();
     doc.ReplaceCashAccountTransaction(itemName, before, after);
     const double balance = doc.GetCashAccountBalance();
-    if (balance < 0 && balanceBefore >= 0)
-        Tell(tw::FormatText(text::kCashBalanceNegative, balance), INotifier::kExclamation);
+    if (balance < 0 && balanceBefore >= 0) WarnAboutBalance(tw::FormatText(text::kCashBalanceNegative, balance));
 }
+
+void TransactionPageForm::WarnAboutBalance(const std::string& text) { Doc().QueueMessageFirst(text, INotifier::kExclamation); }

@@ -148,11 +148,19 @@ protected:
     CSekuroDoc& Doc() const { return Sheet().Document(); }
     void Tell(const std::string& text, INotifier::Icon icon) const;
     bool Ask(const std::string& text) const;
+    // What a transaction dialog offers for a sale of `id`: the units held now. A transaction dated later
+    // has not happened yet, so its units cannot be sold now.
+    double UnitsHeldNow(ItemId id) const;
     // Tells the other pages of the sheet that transactions changed.
     void Changed() { Sheet().NotifyChange(SheetChange::kTransactions, this); }
     // With the option set, replaces the cash-account mirror of `before` by one of `after` and warns when
     // that took the balance below zero.
     void ReplaceMirror(const std::string& itemName, const CTransaction& before, const CTransaction& after);
+    // A warning about what a mirror did to the cash balance. It goes to the document's messages ahead of
+    // the mirror's own news (a message scope of the document around the mirror holds that back), so both
+    // come once the command has returned and its list shows the change: one box after the other, the
+    // warning first. A box shown at once would stand over the list as it was, and the news over the box.
+    void WarnAboutBalance(const std::string& text);
 
 private:
     // The largest figure of each number column and every label, gathered the first time a width is asked.

@@ -95,10 +95,10 @@ void TransactionsPageForm::Edit() {
         Reload(row);
         return;
     }
-    // The dialog offers a sale of the units held and the latest close, as on the item's own page.
+    // The dialog offers a sale of the units held now and the latest close, as on the item's own page.
     CKurs latest;
     const double close = item->GetLastQuotation(latest) ? latest.m_dClose : 0;
-    TransactionForm form = TransactionForm::ForEdit(before, item->m_strName, close, item->m_dUnitsHeld);
+    TransactionForm form = TransactionForm::ForEdit(before, item->m_strName, close, UnitsHeldNow(id));
     if (!Dialogs()->RunTransactionDialog(form)) {
         Reload(row);
         return;

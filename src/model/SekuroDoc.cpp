@@ -76,6 +76,10 @@ void CSekuroDoc::QueueMessage(const std::string& text, INotifier::Icon icon) {
     m_messages.emplace_back(text, icon);
 }
 
+void CSekuroDoc::QueueMessageFirst(const std::string& text, INotifier::Icon icon) {
+    m_messages.emplace(m_messages.begin(), text, icon);
+}
+
 CSekuroDoc::MessageScope::~MessageScope() {
     if (--m_doc.m_nMessageDepth > 0) return;
     // Taken out first: the notifier may start another document operation.

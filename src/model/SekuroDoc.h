@@ -70,6 +70,9 @@ public:
 
     // Queues a message for the user; it is shown once the outermost document operation has returned.
     void QueueMessage(const std::string& text, INotifier::Icon icon);
+    // The same, ahead of every message queued so far: a warning about an operation's outcome that the
+    // user reads before the operation's news.
+    void QueueMessageFirst(const std::string& text, INotifier::Icon icon);
 
     // Marks a document operation: messages queued while any scope is open are handed to the notifier when
     // the outermost one closes. Open it before taking a lock, so the messages come after the release.
@@ -129,7 +132,7 @@ public:
     // its own figures for x. Links to another pasted item stay; the others are repaired: with
     // `trustLinkIdentities` the back-up identity finds the linked item in the document, else, or when it
     // has gone, a formula link reads the item itself and an exchange link becomes none with conversion
-    // switched off. The linked copies that came along are dropped.
+    // switched off. The linked copies that came along are dropped. No items: nothing marked or refreshed.
     std::vector<ItemId> PasteItems(LoadedItemList pasted, bool trustLinkIdentities);
     // The close of the cash account's latest quotation; 0 without cash account or quotation.
     double GetCashAccountBalance() const;
@@ -196,8 +199,9 @@ public:
 
     // ================================================================ transaction rules
     // Creates every due instance of the item's recurring transactions, each mirrored in the cash account
-    // while the option AutoCreateCashAccountTransactions is on (for the cash account itself, its balance
-    // rebuilt). True when one was created.
+    // while the option AutoCreateCashAccountTransactions is on (or, for the cash account itself, its balance
+    // rebuilt); either way the investment history follows, and the portfolio is marked modified and the views
+    // refreshed. True when one was created.
     bool CheckRecurringTransactions(ItemId id);
     // Adds the cash-account credit or debit that mirrors an investment transaction and tells the user.
     // False (and no message) when it could not be added.

@@ -5,16 +5,15 @@
 #include "model/ItemClipboard.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "retrieval/TextFold.h"
 
 using sekurodoc::kModule;
 
 namespace {
 
-std::string FoldedName(const std::string& name) {
-    std::string out(name);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+// Names reach the clipboard and the file as Windows-1252, so every letter a pasted name can hold is one
+// that FoldCase lowers.
+std::string FoldedName(const std::string& name) { return FoldCase(name); }
 
 // The pasted items and what their repair has met so far.
 struct PasteScope {
@@ -36,6 +35,7 @@ ItemId CSekuroDoc::FindItemByLinkIdentity(uint32_t identity) const {
 }
 
 std::vector<ItemId> CSekuroDoc::PasteItems(LoadedItemList loaded, bool trustLinkIdentities) {
+    if (loaded.items.empty()) return {};
     MessageScope scope(*this);
     std::lock_guard lock(m_mutexItems);
     PasteScope paste;

@@ -194,6 +194,10 @@ void CSekuroDoc::UpdateSumInvestValue() {
             entry.m_date = value.m_date;
             entry.m_dClose = value.m_dClose;
             h->ReplaceQuotationAt(h->GetQuotationCount() - 1, entry);
+            // As an added value is shown: the views may have drawn the history just before this change,
+            // when the refresh of the list itself asked for the portfolio's value.
+            SetModifiedFlag(true);
+            UpdateAllViews(historyId, m_hooks.views && m_hooks.views->IsItemInChart(historyId));
         } else {
             Log::Write(LogLevel::Debug, kModule, "UpdateSumInvestValue adding value on %s: %.2lf",
                        value.m_date.Format(kUpdateDateFormat).c_str(), value.m_dClose);

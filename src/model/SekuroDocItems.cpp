@@ -394,13 +394,11 @@ bool CSekuroDoc::CheckRecurringTransactions(ItemId id) {
     // account's balance is rebuilt per instance.
     std::vector<CTransaction> created;
     if (!item->AddDueRecurringTransactions(created)) return false;
-    if (item->m_bCashAccount) {
-        item->RecalculateCashAccountQuotationList();
-        item->RecalculateAverageInvestPrice();
-    } else if (Options().AutoCreateCashAccountTransactions != 0) {
-        // An instance is mirrored as the transaction it repeats was: by the same option.
-        AddCashAccountTransactions(created, item->m_strName, false);
-    }
+    // An instance is mirrored as the transaction it repeats was: by the same option. The mirror's change
+    // carries the history, the modified mark and the views; without one, the item's own change does.
+    const bool mirrored = !item->m_bCashAccount && Options().AutoCreateCashAccountTransactions != 0 &&
+                          AddCashAccountTransactions(created, item->m_strName, false);
+    if (!mirrored) AfterTransactionChange(id, *item, false);
     return true;
 }
 

@@ -150,6 +150,8 @@ private:
     // Room for `count` elements before `pos`; the new places hold no objects yet.
     T* OpenGap(const_iterator pos, size_type count) {
         const auto index = static_cast<size_type>(pos - m_data);
+        // An array that never held anything has no block, and memmove must not be handed a null one.
+        if (count == 0) return m_data + index;
         if (count > m_capacity - m_size) Reallocate(GrownCapacity(m_size + count));
         T* at = m_data + index;
         std::memmove(static_cast<void*>(at + count), static_cast<const void*>(at), (m_size - index) * sizeof(T));

@@ -161,9 +161,8 @@ bool ChartViewState::ZoomOut() {
 }
 
 int ChartViewState::QuotationToDisplay() const {
-    // The sheet opens on the list's focused item: a quotation of another item shown alone (the focused row
-    // deselected) would select a foreign index there.
-    if (!IsSingle() || m_items.front() != m_current) return -1;
+    // The points index the list of the item they were drawn from, which the chart may no longer show.
+    if (ChartItem() == kNoItem || m_series.size() != 1 || m_series.front().id != ChartItem()) return -1;
     const auto& p = m_layout.points;
     if (const int cursor = ValidCursorPoint(); cursor >= 0) return p[static_cast<size_t>(cursor)].index;
     if (m_anchor >= 0 && m_anchor < static_cast<int>(p.size())) return p[static_cast<size_t>(m_anchor)].index;

@@ -28,6 +28,9 @@ public:
     const std::vector<ItemId>& Items() const { return m_items; }
     ItemId CurrentItem() const { return m_current; }
     bool IsSingle() const { return m_items.size() == 1; }
+    // The item a chart of one item shows; kNoItem for a comparison or an empty chart. Its commands act
+    // on it, wherever the list's focus is.
+    ItemId ChartItem() const { return IsSingle() ? m_items.front() : kNoItem; }
     // Whether the chart shows the item: the list's focused item counts even when the chart shows others,
     // so that its new quotations are never missed.
     bool IsItemInChart(ItemId id) const;
@@ -78,8 +81,9 @@ public:
     bool ZoomIntoInterval();
     // Shows the item's whole history again (the limits are switched off, their dates kept).
     bool ZoomOut();
-    // The list index of the quotation to open in the item sheet: the one under the cursor, else the
-    // interval's anchor, else -1 for none (also when the chart does not show the focused item alone).
+    // The index, in the chart item's list, of the quotation to open in its sheet: the one under the
+    // cursor, else the interval's anchor, else -1 for none (also while the points drawn last are of
+    // another item).
     int QuotationToDisplay() const;
 
 private:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/ItemId.h"
@@ -26,9 +27,6 @@ public:
     virtual void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveViewOptions() = 0;
-    // Opens the focused item's sheet at its Quotations page with the quotation at `quotationIndex` of
-    // its list selected (-1: none), as "Display quotations" from the chart; false when the list cannot.
-    virtual bool ShowQuotations(int /*quotationIndex*/) { return false; }
 };
 
 class IFrameChartView {
@@ -38,6 +36,13 @@ public:
     virtual bool OnCommand(int id) = 0;
     // The chart's own refinement of a command's state, given the frame's rule.
     virtual CommandState CommandStateOf(int /*id*/, CommandState frameRule) const { return frameRule; }
+    // A command of the list that the chart, while it has the keyboard focus, carries out on the item it
+    // shows instead of the list's focused item: its state, or nothing when the chart leaves the command
+    // to the list; and the command itself, false when left to the list.
+    virtual std::optional<CommandState> ItemCommandStateOf(int /*id*/, CommandState /*frameRule*/) const {
+        return std::nullopt;
+    }
+    virtual bool OnItemCommand(int /*id*/) { return false; }
     virtual bool IsItemInChart(ItemId id) const = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveSettings() = 0;

@@ -66,10 +66,13 @@ bool SaveGraphViewSettings(tw::RegistryStore& store, const GraphViewSettings& s)
     return store.Apply(batch);
 }
 
-CompGraphPropForm::CompGraphPropForm(const GraphViewSettings& s)
-    : m_bBegin(s.m_bBegin != 0), m_bEnd(s.m_bEnd != 0), m_bGrid(s.m_bGrid != 0),
-      m_dateBegin(DateOf(s.m_nBeginYear, s.m_nBeginMonth, s.m_nBeginDay, 0, 0, 0)),
-      m_dateEnd(DateOf(s.m_nEndYear, s.m_nEndMonth, s.m_nEndDay, 0, 0, 0)) {}
+CompGraphPropForm::CompGraphPropForm(const GraphViewSettings& s, const tw::DateTime& today)
+    : m_bBegin(s.m_bBegin != 0), m_bEnd(s.m_bEnd != 0), m_bGrid(s.m_bGrid != 0) {
+    const tw::DateTime day = DateOf(today.GetYear(), today.GetMonth(), today.GetDay(), 0, 0, 0);
+    const auto shown = [&day](const tw::DateTime& stored) { return stored.IsValid() ? stored : day; };
+    m_dateBegin = shown(DateOf(s.m_nBeginYear, s.m_nBeginMonth, s.m_nBeginDay, 0, 0, 0));
+    m_dateEnd = shown(DateOf(s.m_nEndYear, s.m_nEndMonth, s.m_nEndDay, 0, 0, 0));
+}
 
 void CompGraphPropForm::ApplyTo(GraphViewSettings& s) const {
     s.m_bBegin = m_bBegin ? 1 : 0;

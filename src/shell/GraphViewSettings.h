@@ -33,8 +33,9 @@ bool SaveGraphViewSettings(tw::RegistryStore& store, const GraphViewSettings& se
 // The comparison limits dialog without its window.
 class CompGraphPropForm {
 public:
-    // Both dates at 00:00:00; invalid when the stored numbers make no date.
-    explicit CompGraphPropForm(const GraphViewSettings& settings);
+    // Both dates at 00:00:00. Stored numbers that make no date show as `today`'s date: the picker must
+    // show some date, and OK keeps what it showed.
+    CompGraphPropForm(const GraphViewSettings& settings, const tw::DateTime& today);
     // What OK writes back: the flags, and each date's year, month and day (-1 each when it is invalid).
     void ApplyTo(GraphViewSettings& settings) const;
 

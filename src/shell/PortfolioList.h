@@ -119,16 +119,25 @@ public:
     void SelectAllItems();
 
     // ---- item commands
-    // The sheet of the focused item, started on the page the number names (0 General, 1 Currency
-    // Conversion, 2 Chart, 3 Quotations, 4 Investment); `param` is the quotation or transaction row to
-    // select, -1 for none. OK hands the sheet's values to the document in one operation; Cancel
-    // recalculates the item's investment figures (but the investment history's). Nothing without a
-    // focused item, or when the item went while the sheet was open.
-    void ShowItemProperties(int page, int param);
-    // The quotations page with the quotation at `index` selected.
-    void ShowQuotations(int index) { ShowItemProperties(3, index); }
+    // The sheet of `item`, started on the page the number names (0 General, 1 Currency Conversion,
+    // 2 Chart, 3 Quotations, 4 Investment); `param` is the quotation or transaction row to select, -1 for
+    // none. OK hands the sheet's values to the document in one operation; Cancel recalculates the item's
+    // investment figures (but the investment history's). Nothing without the item, or when it went while
+    // the sheet was open.
+    void ShowItemProperties(ItemId item, int page, int param);
+    // The same for the focused item.
+    void ShowItemProperties(int page, int param) { ShowItemProperties(m_focused, page, param); }
+    // The quotations page of `item` with its quotation at `index` selected.
+    void ShowQuotations(ItemId item, int index) { ShowItemProperties(item, 3, index); }
     // A double click on a row: the focused item's sheet.
     void OnDoubleClick() { ShowItemProperties(0, -1); }
+
+    // ---- the chart's commands, on the item it shows, which need not be the focused one
+    // Display quotations (with the chart's `quotation` selected, -1 for none), the sheet at its Chart page
+    // and the web page.
+    static bool IsChartItemCommand(int id);
+    CommandState ChartItemCommandState(int id, ItemId item, CommandState frameRule) const;
+    void OnChartItemCommand(int id, ItemId item, int quotation);
 
     // ---- status texts
     TotalInvestment UpdateTotalInvestment();
@@ -177,7 +186,7 @@ private:
     // Puts the selected items on the clipboard; false when there was nothing to put there.
     bool CopySelectedItems();
     void PasteClipboardItems();
-    void OpenFocusedWebPage();
+    void OpenWebPage(ItemId id);
     // A file for an export, asked with `proposed`; the portfolio's own file is refused and asked again.
     // "" when the user cancelled.
     std::string AskExportPath(const std::string& proposed, const char* filter, const char* suffix);

@@ -71,7 +71,7 @@ void CPortfolioList::OnEditCommand(int id) {
             if (CopySelectedItems()) DeleteSelectedItems();
             break;
         case kEditPaste: PasteClipboardItems(); break;
-        case kOpenWebPage: OpenFocusedWebPage(); break;
+        case kOpenWebPage: OpenWebPage(m_focused); break;
         case kExportPortfolio: ExportPortfolio(); break;
         case kExportQuotations: ExportQuotations(); break;
         default: break;
@@ -142,8 +142,8 @@ void CPortfolioList::PasteClipboardItems() {
     if (!pasted.empty()) SelectItems(pasted, pasted.back());
 }
 
-void CPortfolioList::OpenFocusedWebPage() {
-    const CSekuro* item = ItemOf(m_focused);
+void CPortfolioList::OpenWebPage(ItemId id) {
+    const CSekuro* item = ItemOf(id);
     if (item == nullptr || !item->IsOrdinary() || m_port == nullptr) return;
     std::string urlTemplate = item->m_serverSettings.URL;
     if (!item->m_serverSettings.name.empty()) {

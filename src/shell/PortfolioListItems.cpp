@@ -126,14 +126,36 @@ CPortfolioList::SheetOutcome CPortfolioList::RunItemSheet(ItemId id, PageId star
     return SheetOutcome::kOk;
 }
 
-void CPortfolioList::ShowItemProperties(int page, int param) {
-    const CSekuro* item = ItemOf(m_focused);
+void CPortfolioList::ShowItemProperties(ItemId id, int page, int param) {
+    const CSekuro* item = ItemOf(id);
     if (item == nullptr) return;
-    const ItemId id = m_focused;
     const ItemKind kind = KindOf(*item);
     if (RunItemSheet(id, StartPageOf(kind, page), param) != SheetOutcome::kCancel) return;
     // Page buttons may have changed transactions while the sheet was open.
     if (kind != ItemKind::kInvestmentHistory) m_doc.RecalculateInvestmentFigures(id);
+}
+
+bool CPortfolioList::IsChartItemCommand(int id) {
+    return id == cmd::kDisplayQuotations || id == cmd::kChartProperties || id == cmd::kOpenWebPage;
+}
+
+CommandState CPortfolioList::ChartItemCommandState(int id, ItemId item, CommandState rule) const {
+    const CSekuro* shown = ItemOf(item);
+    bool own = shown != nullptr && IsChartItemCommand(id);
+    // As for the focused item: the cash account has no quotations page, only ordinary items a web page.
+    if (own && id == cmd::kDisplayQuotations) own = !shown->m_bCashAccount;
+    if (own && id == cmd::kOpenWebPage) own = shown->IsOrdinary();
+    rule.enabled = rule.enabled && own;
+    return rule;
+}
+
+void CPortfolioList::OnChartItemCommand(int id, ItemId item, int quotation) {
+    if (!ChartItemCommandState(id, item, CommandState{}).enabled) return;
+    switch (id) {
+        case cmd::kDisplayQuotations: ShowQuotations(item, quotation); break;
+        case cmd::kChartProperties: ShowItemProperties(item, 2, -1); break;
+        default: OpenWebPage(item); break;
+    }
 }
 
 void CPortfolioList::InsertNewItem() {

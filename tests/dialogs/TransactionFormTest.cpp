@@ -223,6 +223,9 @@ TEST_F(ClockFixture, TotalForEachKind) {
         {CTransaction::kDividend, 10, 1, 2, "+8.00", "+8.00"},  // interests are a credit
         {7, 10, 12.5, 5, "+0.00", "+0.00"},
         {CTransaction::kBuy, 100000, 25, 0, "-2500000.00", "+100000.00"},
+        // Nothing bought or debited yet: no amount has a sign.
+        {CTransaction::kBuy, 0, 25, 0, "+0.00", "+0.00"},
+        {CTransaction::kSell, 0, 25, 0, "+0.00", "+0.00"},
     };
     for (const Case& c : cases) {
         TransactionForm form = TransactionForm::ForNew("Item", 0, 0);

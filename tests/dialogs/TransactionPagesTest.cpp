@@ -3,6 +3,7 @@
 // questions before Delete All, and the summary rows that no command touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -239,6 +240,41 @@ TEST_F(TransactionPagesTest, StatementShowsTheRunningBalance) {
     EXPECT_FALSE(empty.CanDeleteAll());
 }
 
+TEST_F(TransactionPagesTest, OpeningAPageThatCreatesDueRecurringInstancesMarksThePortfolioAndRefreshesTheViews) {
+    const auto openInvestment = [this] { Open<InvestmentPageForm>(acme); };
+    const auto openStatement = [this] { Open<StatementPageForm>(cash); };
+    struct Case {
+        const char* page;
+        ItemId* item;
+        double amount;
+        std::function<void()> open;
+        int mirrors;  // the option that has the cash account mirror an item's instances
+    };
+    const Case cases[] = {{"Investment", &acme, 100, openInvestment, 1},
+                          {"Investment, no mirrors", &acme, 100, openInvestment, 0},
+                          {"Statement", &cash, 70, openStatement, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        options.AutoCreateCashAccountTransactions = c.mirrors;
+        clock.Set(DateTime(2021, 3, 10, 12, 0, 0));
+        Doc().AddTransaction(*c.item, Tx(CTransaction::kBuy, DateTime(2021, 2, 20), c.amount, 1, 0, CTransaction::kMonthly));
+        const int before = Count(*c.item);
+        clock.Set(DateTime(2021, 5, 25, 12, 0, 0));
+        Doc().SetModifiedFlag(false);
+        views.updates.clear();
+
+        c.open();
+        EXPECT_EQ(Count(*c.item), before + 3);
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_NE(std::find(views.updates.begin(), views.updates.end(), tw::test::FakeViews::Update{kNoItem, true}),
+                  views.updates.end());
+        CKurs value, latest;
+        Doc().GetPortfolioValue(value);
+        ASSERT_TRUE(Item(history).GetLastQuotation(latest));
+        EXPECT_DOUBLE_EQ(latest.m_dClose, value.m_dClose) << "the history follows";
+    }
+}
+
 TEST_F(TransactionPagesTest, TransactionsPageListsEveryItemWithTheMoneyMoved) {
     const ItemId beta = Add("Beta");
     Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 5));
@@ -377,23 +413,37 @@ TEST_F(TransactionPagesTest, DeleteSelectsTheRowThatTakesItsPlaceAndLeavesTheMir
 TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsNegative) {
     Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 100, 0, 0));
     InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    using Messages = std::vector<std::pair<std::string, INotifier::Icon>>;
     const std::string negative105 = tw::FormatText(text::investment_page::kNegativeAfterNew, -105.0);
+    const std::string created = "The concerned cash account debit transaction\nwas successfully created.";
+    // The warnings, which come with the document's news of the mirror, never through the page's own boxes.
+    const auto warnings = [this] {
+        std::vector<std::string> texts;
+        for (const auto& [text, icon] : notifier.messages)
+            if (icon == INotifier::kExclamation) texts.push_back(text);
+        EXPECT_TRUE(user.messages.empty());
+        return texts;
+    };
+    notifier.messages.clear();
 
     dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 1, 10, 0, 0), "10", "20", "5");
     page.New();
     EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), -105);
-    EXPECT_EQ(user.messages, (std::vector<std::string>{negative105}));
-    EXPECT_EQ(user.icons.back(), INotifier::kExclamation);
-    EXPECT_EQ(notifier.messages.back().first, "The concerned cash account debit transaction\nwas successfully created.");
+    EXPECT_EQ(notifier.messages, (Messages{{negative105, INotifier::kExclamation}, {created, INotifier::kInformation}}))
+        << "the warning first";
 
-    // Lower again: warned again. Nothing moved: no mirror, no warning.
+    // Lower again: warned again. Nothing moved: no mirror, no warning. Still below zero but higher: no warning.
     dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 2, 10, 0, 0), "1", "1", "0");
     page.New();
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
     dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 3, 10, 0, 0), "0", "20", "0");
     page.New();
     EXPECT_EQ(Count(cash), 3);
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
+    dialogs.onTransaction = Enter(CTransaction::kSell, DateTime(2021, 2, 4, 10, 0, 0), "1", "1", "0");
+    page.New();
+    EXPECT_DOUBLE_EQ(Doc().GetCashAccountBalance(), -105);
+    EXPECT_EQ(warnings().size(), 2u);
 
     // An edit replaces the mirror; the balance was already negative, so no warning.
     page.SelectRow(0);
@@ -406,19 +456,22 @@ TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsN
     for (const CTransaction& t : Doc().GetTransactionListCopy(cash))
         if (t.m_nType == CTransaction::kSell) debits.push_back(t.m_dUnits);
     EXPECT_EQ(debits, (std::vector<double>{215, 1}));
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
 
-    // From zero or more to below zero: the edit warns.
-    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 2), 116, 0, 0));
+    // From zero or more to below zero: the edit warns, ahead of the news of the replaced mirror.
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 2), 115, 0, 0));
     ASSERT_DOUBLE_EQ(Doc().GetCashAccountBalance(), 0);
     page.Edit();  // the quotation stays 21 (same mirror amount): nothing changes
-    EXPECT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(warnings().size(), 2u);
     dialogs.onTransaction = [](TransactionForm& form) {
         form.EditText(TransactionFormBase::kQuotation, "22");
         return true;
     };
+    notifier.messages.clear();
     page.Edit();
-    EXPECT_EQ(user.messages.back(), "Cash account balance is -10.00!\nPlease check it.");
+    EXPECT_EQ(notifier.messages,
+              (Messages{{"Cash account balance is -10.00!\nPlease check it.", INotifier::kExclamation},
+                        {"The concerned cash account debit transaction\nwas successfully updated.", INotifier::kInformation}}));
 }
 
 // A split rescales units and prices, so the cash flow of a buy comes back only to within its last place:
@@ -509,6 +562,26 @@ TEST_F(TransactionPagesTest, TransactionsPageEditsInTheDialogOfTheItemsKind) {
     page.Edit();
     EXPECT_EQ(dialogs.accountRuns, 1);
     EXPECT_NE(page.ListVersion(), version);  // read again after Cancel as well
+}
+
+TEST_F(TransactionPagesTest, ASaleIsPresetWithTheUnitsHeldNowOnEveryPage) {
+    options.AutoCreateCashAccountTransactions = 0;
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 10, 20, 0));
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 4, 1), 5, 20, 0));  // after now
+    std::vector<double> offered;
+    dialogs.onTransaction = [&offered](TransactionForm& form) {
+        form.ChooseKind(CTransaction::kSell);
+        offered.push_back(form.Number(TransactionFormBase::kUnits));
+        return false;
+    };
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    page.New();
+    page.SelectRow(0);
+    page.Edit();
+    TransactionsPageForm& all = Open<TransactionsPageForm>(history);
+    all.SelectRow(0);
+    all.Edit();
+    EXPECT_EQ(offered, (std::vector<double>{10, 10, 10}));
 }
 
 TEST_F(TransactionPagesTest, StatementNewAndEditGoThroughTheCashAccountDialog) {

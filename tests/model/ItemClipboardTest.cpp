@@ -72,6 +72,26 @@ TEST_F(ItemClipboardTest, PastedNamesAreFreeIgnoringCase) {
     std::vector<uint8_t> platinumData = Copy({platinum});
     Doc().DeleteItem(platinum);
     EXPECT_EQ(Names(Paste(platinumData)), std::vector<std::string>{"Platinum"});
+
+    // Every letter a name can carry counts without its case, not only the ASCII ones.
+    const std::vector<std::pair<std::string, std::string>> letters = {
+        {"Ölfonds", "ölfonds"}, {"ŒUVRE", "œuvre"}, {"šKODA", "Škoda"}, {"ÿ", "Ÿ"}, {"ÉTÉ", "été"}};
+    for (const auto& [held, pasted] : letters) {
+        SCOPED_TRACE(pasted);
+        Add(held);
+        const ItemId source = Add(pasted);
+        const std::vector<uint8_t> data = Copy({source});
+        Doc().DeleteItem(source);
+        EXPECT_EQ(Names(Paste(data)), std::vector<std::string>{"Copy of " + pasted});
+    }
+}
+
+TEST_F(ItemClipboardTest, AWellFormedBlockWithoutItemsChangesNothing) {
+    Doc().SetModifiedFlag(false);
+    views.updates.clear();
+    EXPECT_TRUE(Paste(Copy({})).empty());
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_TRUE(views.updates.empty());
 }
 
 TEST_F(ItemClipboardTest, BuiltInItemsArriveAsOrdinaryItemsWithTheirLists) {

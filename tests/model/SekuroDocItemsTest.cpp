@@ -305,7 +305,8 @@ TEST_F(SekuroDocItemsTest, DeleteAllTransactionsOfOneItemKeepsTheMirrorsAndTheOt
     EXPECT_EQ(CashTransactions().size(), 5u);  // the money moved all the same
     EXPECT_EQ(Doc().GetCashAccountBalance(), balance);
     EXPECT_TRUE(Doc().IsModified());
-    EXPECT_EQ(views.updates, (std::vector<FakeViews::Update>{{kNoItem, true}}));
+    // The history's latest value, then everything once.
+    EXPECT_EQ(views.updates, (std::vector<FakeViews::Update>{{history, false}, {kNoItem, true}}));
 
     // The cash account's own: its running balance goes with them.
     EXPECT_TRUE(Doc().DeleteAllTransactions(cash));

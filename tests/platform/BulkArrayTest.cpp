@@ -63,4 +63,14 @@ TEST(BulkArray, ReservedAndResizedAndMovedArraysKeepTheirElements) {
     EXPECT_EQ(std::vector<uint64_t>(moved.begin(), moved.end()), (std::vector<uint64_t>{0, 1, 2, 3, 4, 0}));
 }
 
+TEST(BulkArray, EmptyRangesChangeNothingEvenInAnArrayWithoutABlock) {
+    const std::vector<uint64_t> none;
+    tw::BulkArray<uint64_t> array;
+    EXPECT_EQ(array.insert(array.end(), none.begin(), none.end()), array.data());
+    array.assign(none.begin(), none.end());
+    EXPECT_EQ(array.erase(array.begin(), array.end()), array.data());
+    EXPECT_TRUE(array.empty());
+    EXPECT_EQ(array.data(), nullptr);
+}
+
 }  // namespace

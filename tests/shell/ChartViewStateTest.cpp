@@ -45,17 +45,18 @@ TEST(GraphViewSettingsTest, StoredValuesRoundTripAndMissingOnesTakeTheirDefaults
     EXPECT_FALSE(f.grid);
 }
 
-TEST(GraphViewSettingsTest, LimitsFormEnablesPickersByTheirBoxesAndWritesInvalidDatesAsMinusOne) {
+TEST(GraphViewSettingsTest, LimitsFormEnablesPickersByTheirBoxesShowsNoDateAsTodayAndWritesInvalidDatesAsMinusOne) {
     GraphViewSettings s;
     s.m_bEnd = 1;
     s.m_nEndYear = 2020;
     s.m_nEndMonth = 2;
     s.m_nEndDay = 30;  // no such day
-    CompGraphPropForm form(s);
+    CompGraphPropForm form(s, DateTime(2024, 6, 15, 12, 0, 0));
     EXPECT_FALSE(form.BeginDateEnabled());
     EXPECT_TRUE(form.EndDateEnabled());
     EXPECT_EQ(form.m_dateBegin, DateTime(1999, 1, 1));
-    EXPECT_FALSE(form.m_dateEnd.IsValid());
+    EXPECT_EQ(form.m_dateEnd, DateTime(2024, 6, 15)) << "shown as today, which OK keeps";
+    form.m_dateEnd = DateTime::Invalid();
     form.m_bBegin = true;
     EXPECT_TRUE(form.BeginDateEnabled());
     form.m_dateBegin = DateTime(2010, 5, 17);
@@ -174,9 +175,18 @@ TEST_F(ChartViewStateTest, DisplayQuotationsOpensTheCursorsOrTheAnchorsQuotation
     state.Hover(X(8));
     EXPECT_EQ(state.QuotationToDisplay(), 9);
 
-    // The sheet opens on the focused item: another item's quotation index means nothing there.
+    // The quotation is the chart's item's, whichever row has the list's focus.
     Show({share}, other);
+    EXPECT_EQ(state.ChartItem(), share);
     state.Hover(X(8));
+    EXPECT_EQ(state.QuotationToDisplay(), 9);
+    // Another item in the chart, not drawn yet: the points are still the old item's.
+    state.OnUpdate(other, {other});
+    state.ButtonDown(X(2));
+    state.ButtonUp(X(5));
+    EXPECT_EQ(state.QuotationToDisplay(), -1);
+    Show({share, other});
+    EXPECT_EQ(state.ChartItem(), kNoItem);
     EXPECT_EQ(state.QuotationToDisplay(), -1);
 }
 

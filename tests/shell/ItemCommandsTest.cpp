@@ -292,7 +292,7 @@ TEST_F(ItemCommandsTest, OkWithoutChangesKeepsTheItemAndRecomputesItsFigures) {
         });
         return true;
     };
-    list->ShowQuotations(5);
+    list->ShowQuotations(gold, 5);
     EXPECT_EQ(Gold().m_strNote, beforeNote);
     EXPECT_EQ(Gold().m_serverSettings.RegExpQuotationIndex, 9);
     EXPECT_EQ(Gold().m_serverSettings.name, "Metals");

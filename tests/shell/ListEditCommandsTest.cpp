@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "model/ItemClipboard.h"
 #include "model/SekuroDoc.h"
@@ -14,6 +15,7 @@
 #include "shell/PortfolioList.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
+#include "support/FigureItems.h"
 #include "support/ListViews.h"
 #include "support/ScratchFolder.h"
 
@@ -177,6 +179,44 @@ TEST_F(ListEditCommandsTest, CutAnsweredNoStillCopiesAndPasteAddsTheCopies) {
     EXPECT_EQ(Find("Gold"), kNoItem);
     Run(cmd::kEditPaste);
     EXPECT_NE(Find("Gold"), kNoItem);
+}
+
+TEST_F(ListEditCommandsTest, TheHistoryRowShowsTheNewTotalAtOnceAfterADeleteOrAPaste) {
+    const tw::test::FiguresClock clock;
+    for (const auto& [name, close, units] : {std::tuple{"Allianz", 50.0, 2.0}, std::tuple{"Gold", 100.0, 10.0}}) {
+        CSekuro& item = *doc->GetItem(Find(name));
+        tw::test::AddQuotation(item, 1, close);
+        tw::test::AddPurchase(item, 2, units, close);
+        item.RecalculateAverageInvestPrice();
+    }
+    doc->UpdateSumInvestValue();
+    const ItemId history = doc->FindInvestmentHistoryItem();
+    // The history's row as a refresh of the whole list would write it, and its latest value.
+    const auto rowIsCurrent = [&] {
+        const ListViewOptions& o = list->Options();
+        const ListRow fresh = ComputeRow(*doc->GetItem(history), RowSettings{o.procentualValue, o.decimalCases, o.timeFrameDays},
+                                         tw::test::FiguresNow());
+        return list->Row(list->RowOf(history)).cells == fresh.cells;
+    };
+    const auto total = [&] {
+        CKurs latest;
+        doc->GetItem(history)->GetLastQuotation(latest);
+        return latest.m_dClose;
+    };
+    ASSERT_DOUBLE_EQ(total(), 1100);
+    ASSERT_TRUE(rowIsCurrent());
+
+    Select({"Gold"}, "Gold");
+    port.yesNoAnswer = true;
+    Run(cmd::kDeleteItem);
+    EXPECT_DOUBLE_EQ(total(), 100);
+    EXPECT_TRUE(rowIsCurrent()) << "after the delete";
+
+    Select({"Allianz"}, "Allianz");
+    Run(cmd::kEditCopy);
+    Run(cmd::kEditPaste);
+    EXPECT_DOUBLE_EQ(total(), 200);
+    EXPECT_TRUE(rowIsCurrent()) << "after the paste";
 }
 
 TEST_F(ListEditCommandsTest, DamagedClipboardDataAddsNothing) {

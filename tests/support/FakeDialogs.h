@@ -22,6 +22,7 @@ public:
     void ShowMessage(const std::string& text, INotifier::Icon icon) override {
         messages.push_back(text);
         icons.push_back(icon);
+        if (onMessage) onMessage(text);
     }
     bool AskYesNo(const std::string& text) override {
         questions.push_back(text);
@@ -47,6 +48,8 @@ public:
 
     std::vector<std::string> messages;
     std::vector<INotifier::Icon> icons;
+    // Runs while the box would be up (a test may run the event loop there, as a modal box does).
+    std::function<void(const std::string&)> onMessage;
     std::vector<std::string> questions;
     std::vector<std::string> saveQuestions;
     std::deque<IDocumentPrompts::Answer> saveAnswers;

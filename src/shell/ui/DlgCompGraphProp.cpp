@@ -20,7 +20,7 @@ QDateEdit* DatePicker(const tw::DateTime& date, const char* name, const QString&
     edit->setCalendarPopup(true);
     edit->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
     tw::CivilTime c;
-    edit->setDate(date.GetCivil(c) ? QDate(c.year, c.month, c.day) : QDate::currentDate());
+    if (date.GetCivil(c)) edit->setDate(QDate(c.year, c.month, c.day));
     return edit;
 }
 
@@ -76,8 +76,6 @@ CDlgCompGraphProp::CDlgCompGraphProp(CompGraphPropForm& form, QWidget* parent) :
         m_form.m_bEnd = m_end->isChecked();
         UpdateEnabling();
     });
-    connect(m_beginDate, &QDateEdit::userDateChanged, this, [this] { m_beginPicked = true; });
-    connect(m_endDate, &QDateEdit::userDateChanged, this, [this] { m_endPicked = true; });
     UpdateEnabling();
 }
 
@@ -90,7 +88,7 @@ void CDlgCompGraphProp::accept() {
     m_form.m_bBegin = m_begin->isChecked();
     m_form.m_bEnd = m_end->isChecked();
     m_form.m_bGrid = m_grid->isChecked();
-    if (m_beginPicked || m_form.m_dateBegin.IsValid()) m_form.m_dateBegin = DateOf(m_beginDate->date());
-    if (m_endPicked || m_form.m_dateEnd.IsValid()) m_form.m_dateEnd = DateOf(m_endDate->date());
+    m_form.m_dateBegin = DateOf(m_beginDate->date());
+    m_form.m_dateEnd = DateOf(m_endDate->date());
     QDialog::accept();
 }

@@ -25,7 +25,4 @@ private:
     QCheckBox* m_grid = nullptr;
     QDateEdit* m_beginDate = nullptr;
     QDateEdit* m_endDate = nullptr;
-    // A date the picker could not show stays as it came unless the user picks one.
-    bool m_beginPicked = false;
-    bool m_endPicked = false;
 };

@@ -72,6 +72,25 @@ CommandState CGraphView::CommandStateOf(int id, CommandState frameRule) const {
     return frameRule;
 }
 
+bool CGraphView::TakesItemCommand(int id) const {
+    return m_list != nullptr && m_state.ChartItem() != kNoItem && listview::CPortfolioList::IsChartItemCommand(id);
+}
+
+std::optional<CommandState> CGraphView::ItemCommandStateOf(int id, CommandState frameRule) const {
+    if (!TakesItemCommand(id)) return std::nullopt;
+    return m_list->List().ChartItemCommandState(id, m_state.ChartItem(), frameRule);
+}
+
+bool CGraphView::OnItemCommand(int id) {
+    if (!TakesItemCommand(id)) return false;
+    RunItemCommand(id, m_state.QuotationToDisplay());
+    return true;
+}
+
+void CGraphView::RunItemCommand(int id, int quotation) {
+    if (m_list) m_list->List().OnChartItemCommand(id, m_state.ChartItem(), quotation);
+}
+
 bool CGraphView::IsItemInChart(ItemId id) const { return m_state.IsItemInChart(id); }
 
 void CGraphView::UpdateView(ItemId /*hint*/) {
@@ -88,7 +107,7 @@ void CGraphView::UpdateView(ItemId /*hint*/) {
 void CGraphView::SaveSettings() { SaveGraphViewSettings(m_registry, m_state.Settings()); }
 
 void CGraphView::OnComparisonLimits() {
-    CompGraphPropForm form(m_state.Settings());
+    CompGraphPropForm form(m_state.Settings(), tw::GetClock().Now());
     CDlgCompGraphProp dialog(form, this);
     if (tw::ExecModal(dialog) != QDialog::Accepted) return;
     form.ApplyTo(m_state.Settings());
@@ -96,7 +115,7 @@ void CGraphView::OnComparisonLimits() {
 }
 
 void CGraphView::OnDisplayQuotations() {
-    if (m_frame) m_frame->ShowQuotations(m_state.QuotationToDisplay());
+    if (!OnItemCommand(cmd::kDisplayQuotations) && m_frame) m_frame->ExecuteCommand(cmd::kDisplayQuotations);
 }
 
 // ---------------------------------------------------------------- painting
@@ -239,14 +258,18 @@ void CGraphView::ShowContextMenu(const QPoint& globalPos) {
     std::unique_ptr<QMenu> menu =
         m_frame->CreatePopupMenu(m_state.IsSingle() ? tw::ChartItemMenu() : tw::ChartComparisonMenu());
     menu->setObjectName(QStringLiteral("chartMenu"));
-    // "Display quotations" from here opens the quotation under the cursor as the menu opened: on its way
-    // to the menu the mouse leaves the chart, which takes the cursor away.
-    if (QAction* display = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(cmd::kDisplayQuotations))) {
-        disconnect(display, &QAction::triggered, nullptr, nullptr);
-        const int quotation = m_state.QuotationToDisplay();
-        connect(display, &QAction::triggered, this, [this, quotation] {
-            if (m_frame) m_frame->ShowQuotations(quotation);
-        });
+    // The item commands act on the item shown, wherever the list's focus is; "Display quotations" on the
+    // quotation under the cursor as the menu opened: on its way to the menu the mouse leaves the chart,
+    // which takes the cursor away.
+    const int quotation = m_state.QuotationToDisplay();
+    const FrameCommandContext context = m_frame->CommandContext();
+    for (int id : {cmd::kDisplayQuotations, cmd::kChartProperties, cmd::kOpenWebPage}) {
+        QAction* action = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(id));
+        const std::optional<CommandState> state = ItemCommandStateOf(id, EvaluateFrameCommand(id, context));
+        if (action == nullptr || !state) continue;
+        action->setEnabled(state->enabled);
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this, id, quotation] { RunItemCommand(id, quotation); });
     }
     menu->exec(globalPos);
 }

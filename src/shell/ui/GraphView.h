@@ -36,12 +36,16 @@ public:
     // ---- IFrameChartView
     bool OnCommand(int id) override;
     CommandState CommandStateOf(int id, CommandState frameRule) const override;
+    // Display quotations, Properties and Open web page act on the item a chart of one item shows.
+    std::optional<CommandState> ItemCommandStateOf(int id, CommandState frameRule) const override;
+    bool OnItemCommand(int id) override;
     bool IsItemInChart(ItemId id) const override;
     void UpdateView(ItemId hint) override;
     void SaveSettings() override;
     GraphViewSettings ComparisonSettings() const override { return m_state.Settings(); }
 
-    // Opens the item sheet at the quotation under the cursor (or the interval's anchor, or none).
+    // Opens the chart item's sheet at the quotation under the cursor (or the interval's anchor, or none);
+    // a comparison leaves it to the list, which opens its focused item's.
     void OnDisplayQuotations();
     // Paints the chart as the window shows it (the picture and the marks over it), laying it out first
     // when something changed.
@@ -66,6 +70,9 @@ private:
     void PaintCursor(QPainter& painter) const;
     void Apply(const ChartViewState::Feedback& feedback);
     void ShowContextMenu(const QPoint& globalPos);
+    // Whether the chart carries out the list's command `id` itself: on the item it shows alone.
+    bool TakesItemCommand(int id) const;
+    void RunItemCommand(int id, int quotation);
     void OnComparisonLimits();
 
     CSekuroDoc& m_doc;

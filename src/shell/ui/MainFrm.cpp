@@ -113,6 +113,9 @@ CMainFrame::CMainFrame(Context context) : m_ctx(std::move(context)) {
     connect(&m_updateTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateTimer);
     if (m_ctx.options->Autoupdate) StartUpdateTimer(m_ctx.options->UpdateIntervall);
 
+    // Which pane has the keyboard focus decides which item some commands act on (ChartHasFocus).
+    connect(qApp, &QApplication::focusChanged, this, [this] { RequestCommandUpdate(); });
+
     m_clockTimer.setInterval(1000);
     connect(&m_clockTimer, &QTimer::timeout, this, &CMainFrame::UpdateClockPane);
     m_clockTimer.start();
@@ -405,10 +408,20 @@ FrameCommandContext CMainFrame::CommandContext() const {
     return c;
 }
 
+bool CMainFrame::ChartHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return m_chart != nullptr && m_chartWidget != nullptr && focus != nullptr &&
+           (focus == m_chartWidget || m_chartWidget->isAncestorOf(focus));
+}
+
 CommandState CMainFrame::StateOf(int id, const FrameCommandContext& context) const {
     const CommandState state = EvaluateFrameCommand(id, context);
     switch (OwnerOf(id)) {
-        case CommandOwner::kList: return m_list ? m_list->CommandStateOf(id, state) : state;
+        case CommandOwner::kList:
+            if (ChartHasFocus()) {
+                if (const std::optional<CommandState> chart = m_chart->ItemCommandStateOf(id, state)) return *chart;
+            }
+            return m_list ? m_list->CommandStateOf(id, state) : state;
         case CommandOwner::kChart: return m_chart ? m_chart->CommandStateOf(id, state) : state;
         case CommandOwner::kFrame: break;
     }
@@ -488,11 +501,13 @@ void CMainFrame::ExecuteCommand(int id) {
     }
     using namespace cmd;
     switch (OwnerOf(id)) {
-        case CommandOwner::kList:
-            if (!m_list || !m_list->OnCommand(id))
-                LOG_WRITE(LogLevel::Warning, "Command %i was not handled by the list view", id);
+        case CommandOwner::kList: {
+            // While the chart has the focus, it carries out some of them on the item it shows.
+            const bool done = (ChartHasFocus() && m_chart->OnItemCommand(id)) || (m_list && m_list->OnCommand(id));
+            if (!done) LOG_WRITE(LogLevel::Warning, "Command %i was not handled by the list view", id);
             RequestCommandUpdate();
             return;
+        }
         case CommandOwner::kChart:
             if (!m_chart || !m_chart->OnCommand(id))
                 LOG_WRITE(LogLevel::Warning, "Command %i was not handled by the chart view", id);
@@ -770,17 +785,6 @@ void CMainFrame::SetChartView(IFrameChartView* chart, QWidget* widget) {
         m_chartWidget = widget;
     }
     RequestCommandUpdate();
-}
-
-bool CMainFrame::ShowQuotations(int quotationIndex) {
-    if (!StateOf(cmd::kDisplayQuotations, CommandContext()).enabled) {
-        RequestCommandUpdate();
-        return false;
-    }
-    if (m_list && m_list->ShowQuotations(quotationIndex)) return true;
-    // A list that cannot open a chosen quotation still shows the item's quotations.
-    ExecuteCommand(cmd::kDisplayQuotations);
-    return true;
 }
 
 void CMainFrame::SetDownloadsWindow(IDownloadsWindow* window) {

@@ -85,7 +85,8 @@ public:
     // command its owner does not handle is logged.
     void ExecuteCommand(int id);
     FrameCommandContext CommandContext() const;
-    // The state of a command: the frame's rule refined by its owner's own (the list's or the chart's).
+    // The state of a command: the frame's rule refined by its owner's own (the list's or the chart's;
+    // while the chart has the keyboard focus, the chart's for the list's commands it takes).
     CommandState StateOf(int id, const FrameCommandContext& context) const;
     // A popup menu of `entries` (a context menu of the views) whose choices go through ExecuteCommand,
     // enabled and checked as StateOf says when it is made; the caller shows it with exec().
@@ -100,9 +101,6 @@ public:
     void SetChartView(IFrameChartView* chart, QWidget* widget);
     IFrameListView* ListView() const { return m_list; }
     IFrameChartView* ChartView() const { return m_chart; }
-    // "Display quotations" for a chosen quotation of the focused item (-1: none), when the command's
-    // rules allow it; false when it was not carried out.
-    bool ShowQuotations(int quotationIndex);
     void SetDownloadsWindow(IDownloadsWindow* window);
     void SetTrayIcon(QSystemTrayIcon* tray);
 
@@ -208,6 +206,8 @@ private:
     void StopUpToDateCheck();
     void OnPrintSetup();
     void SwitchPane(bool forward);
+    // The keyboard focus is in the chart pane.
+    bool ChartHasFocus() const;
     void OnLastJobEnded();
     // Stops every download thread before the window goes; waits at most a few seconds while the
     // window stays responsive.

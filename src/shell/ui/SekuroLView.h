@@ -91,10 +91,6 @@ public:
     void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) override;
     void UpdateView(ItemId hint) override;
     void SaveViewOptions() override;
-    bool ShowQuotations(int quotationIndex) override {
-        m_list.ShowQuotations(quotationIndex);
-        return true;
-    }
 
     // ---- IListUserPort
     void ShowMessage(const std::string& text, INotifier::Icon icon) override { m_dialogs->ShowMessage(text, icon); }

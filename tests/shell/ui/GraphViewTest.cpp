@@ -16,6 +16,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -306,6 +307,29 @@ TEST_F(GraphViewTest, ComparisonLimitsDialogEditsTheTimeFrameAndCancelLeavesItAl
     EXPECT_EQ(LoadGraphViewSettings(registry.Store()), confirmed);
 }
 
+TEST_F(GraphViewTest, ALimitThatIsNoDateShowsAsTodayAndOkKeepsWhatTheDialogShowed) {
+    list->SelectItems({allianz, basf});
+    GraphViewSettings& settings = chart->State().Settings();
+    settings.m_bBegin = 1;
+    settings.m_nBeginYear = settings.m_nBeginMonth = settings.m_nBeginDay = -1;
+    QDate shown;
+    QTimer::singleShot(0, frame.get(), [&shown] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        tw::test::MaybeGrab(*dialog, "comparison_limits_no_date");
+        shown = dialog->findChild<QDateEdit*>(QStringLiteral("beginDate"))->date();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    frame->ExecuteCommand(cmd::kComparisonLimits);
+    const tw::DateTime today = tw::test::FiguresNow();
+    EXPECT_EQ(shown, QDate(today.GetYear(), today.GetMonth(), today.GetDay()));
+    EXPECT_EQ(settings.m_nBeginYear, today.GetYear());
+    EXPECT_EQ(settings.m_nBeginMonth, today.GetMonth());
+    EXPECT_EQ(settings.m_nBeginDay, today.GetDay());
+    EXPECT_EQ(settings.Frame().beginDate, tw::DateTime(today.GetYear(), today.GetMonth(), today.GetDay()))
+        << "the chart is limited where the dialog said";
+}
+
 TEST_F(GraphViewTest, PrintPreviewRendersTheChartAndTheItemListPages) {
     list->SelectItems(Ordinary());
     int pages = 0;
@@ -477,6 +501,88 @@ TEST_F(GraphViewTest, DisplayQuotationsOpensTheSheetOnTheQuotationUnderTheCursor
     QApplication::sendEvent(chart, &event);
     EXPECT_EQ(popup.selectRow, chart->State().Points()[300].index);
     EXPECT_EQ(popup.selectedDate, dateOf(300));
+}
+
+TEST_F(GraphViewTest, TheChartsCommandsActOnTheItemItShowsWhereverTheListsFocusIs) {
+    for (ItemId id : {allianz, basf}) doc.GetItem(id)->m_serverSettings.URL = "https://quotes.example/q?s=[&symbol]";
+    list->SelectItems({allianz});
+    // Ctrl+Up in the list: the focus moves on, the selection and so the chart stay.
+    list->selectionModel()->setCurrentIndex(list->Model().index(list->RowOf(basf), 0), QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(list->List().FocusedItem(), basf);
+    ASSERT_EQ(chart->State().Items(), std::vector<ItemId>{allianz});
+    Paint();
+    const int quotation40 = chart->State().Points()[40].index;
+
+    struct Opened {
+        ItemId item = kNoItem;
+        PageId page = PageId::kGeneral;
+        int selectRow = -2;
+        bool operator==(const Opened&) const = default;
+    };
+    // Runs `act` and tells which sheet it opened (once a popup menu on the way has gone), on which page
+    // and quotation.
+    const auto sheetOpenedBy = [](const std::function<void()>& act) {
+        Opened o;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&o, &watch] {
+            auto* sheet = qobject_cast<CSKPropertiesSheet*>(QApplication::activeModalWidget());
+            if (!sheet) return;
+            watch.stop();
+            o = {sheet->Form().Item(), sheet->Form().StartPage(), sheet->Form().Context().selectRow};
+            sheet->reject();
+        });
+        watch.start();
+        act();
+        return o;
+    };
+    // The popup's entry, chosen while the mouse is on point 40.
+    const auto popup = [this](int id) {
+        return [this, id] {
+            Mouse(QEvent::MouseMove, X(40), Qt::NoButton);
+            QTimer::singleShot(0, frame.get(), [id] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                QAction* action = menu->findChild<QAction*>(QStringLiteral("popup%1").arg(id));
+                ASSERT_TRUE(action && action->isEnabled());
+                menu->close();
+                action->trigger();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(X(40), 50), chart->mapToGlobal(QPoint(X(40), 50)));
+            QApplication::sendEvent(chart, &event);
+        };
+    };
+    const Opened quotations{allianz, PageId::kQuotations, quotation40};
+    EXPECT_EQ(sheetOpenedBy(popup(cmd::kDisplayQuotations)), quotations);
+    EXPECT_EQ(sheetOpenedBy(popup(cmd::kChartProperties)), (Opened{allianz, PageId::kChart, -1}));
+    popup(cmd::kOpenWebPage)();
+    EXPECT_EQ(dialogs.openedPages, std::vector<std::string>{"https://quotes.example/q?s=All"});
+
+    // The keyboard focus in a pane of the window, as a click there puts it (again after a sheet closed).
+    const auto focus = [this](QWidget* pane) {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        pane->setFocus();
+        EXPECT_EQ(QApplication::focusWidget(), pane);
+    };
+
+    // With the chart focused, the keys, the menu and the toolbar do what its popup does.
+    focus(chart);
+    Mouse(QEvent::MouseMove, X(40), Qt::NoButton);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->Action(cmd::kDisplayQuotations)->isEnabled());
+    EXPECT_EQ(sheetOpenedBy([this] { frame->Action(cmd::kDisplayQuotations)->trigger(); }), quotations);
+    focus(chart);
+    frame->ExecuteCommand(cmd::kOpenWebPage);
+    EXPECT_EQ(dialogs.openedPages.back(), "https://quotes.example/q?s=All");
+
+    // From the list they act on its focused item.
+    focus(list);
+    EXPECT_EQ(sheetOpenedBy([this] { frame->ExecuteCommand(cmd::kDisplayQuotations); }),
+              (Opened{basf, PageId::kQuotations, -1}));
+    focus(list);
+    frame->ExecuteCommand(cmd::kOpenWebPage);
+    EXPECT_EQ(dialogs.openedPages.back(), "https://quotes.example/q?s=BAS");
 }
 
 TEST_F(GraphViewTest, TheSheetOpenedFromTheChartImportsForItsOwnItem) {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -27,6 +28,7 @@
 #include "model/SekuroDoc.h"
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
+#include "resources/TransactionPageTexts.h"
 #include "shell/Options.h"
 #include "shell/ui/ColorWidgets.h"
 #include "shell/ui/ElidingLabel.h"
@@ -416,6 +418,45 @@ TEST_F(SekuroLViewTest, CopyAndPasteThroughTheDesktopClipboard) {
     QApplication::clipboard()->setText(QStringLiteral("BASF"));
     Frame().UpdateCommandStates();
     EXPECT_FALSE(Frame().Action(cmd::kEditPaste)->isEnabled());
+}
+
+TEST_F(SekuroLViewTest, ABuyTakingTheCashBelowZeroWarnsFirstAndOnlyOnceThePageShowsTheBuy) {
+    Open();
+    view->SelectItems({Find("Siemens")});
+    ASSERT_DOUBLE_EQ(doc.GetCashAccountBalance(), 0);
+    struct Box {
+        std::string text;
+        int depth;               // boxes already up when it came
+        bool afterTheCommand;    // the page had refreshed its list after the click
+    };
+    std::vector<Box> boxes;
+    int depth = 0;
+    bool clickReturned = false;
+    dialogs.onMessage = [&](const std::string& text) {
+        boxes.push_back({text, depth, clickReturned});
+        // A box is modal: the event loop runs while it is up.
+        ++depth;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        --depth;
+    };
+    tw::test::OnNextModal([&](QDialog& sheet) {
+        tw::test::OnNextModal([](QDialog& dialog) {
+            tw::test::Child<QLineEdit>(dialog, "units")->setText(QStringLiteral("10"));
+            tw::test::Child<QPushButton>(dialog, "okButton")->click();
+        });
+        tw::test::Child<QPushButton>(sheet, "newTransaction")->click();
+        clickReturned = true;
+        tw::test::PumpUntil([&boxes] { return boxes.size() >= 2; }, std::chrono::seconds(5));
+        sheet.reject();
+    });
+    Frame().ExecuteCommand(cmd::kAddInvestment);
+
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, tw::FormatText(text::investment_page::kNegativeAfterNew, -1500.0));
+    EXPECT_TRUE(boxes[0].afterTheCommand) << "a box during the command stands over the list as it was";
+    EXPECT_EQ(boxes[1].text, "The concerned cash account debit transaction\nwas successfully created.");
+    EXPECT_EQ(boxes[1].depth, 0) << "one box after the other, never one over the other";
 }
 
 TEST_F(SekuroLViewTest, ExportAsksForAFileAndNeverWritesOverThePortfolio) {
