@@ -66,7 +66,8 @@ public:
     bool CanEdit() const { return m_selected >= 0; }
     bool CanDelete() const { return m_selected >= 0; }
     bool CanDeleteAll() const { return RowCount() > 0; }
-    bool CanApplyFormula() const { return RowCount() > 0; }
+    // The formula runs up to the selected quotation: without one the user has not said how far.
+    bool CanApplyFormula() const { return m_selected >= 0; }
     bool CanImport() const { return Sheet().Context().historicalImport != nullptr; }
 
     // ---- commands
