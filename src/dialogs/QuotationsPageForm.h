@@ -52,6 +52,9 @@ public:
     // is no date); the values grouped with four decimals, the volume with none. Empty outside the list.
     std::string CellText(int row, int column) const;
     Trend RowTrend(int row) const;
+    // Texts as wide as the column's widest cell, found without formatting every row: dates with every name
+    // of a day and a month, in brackets as a later quotation shows; the largest figure of a number column.
+    std::vector<std::string> WidthSamples(int column) const;
     // The quotations as listed, oldest first.
     const std::vector<CKurs>& Quotations() const { return m_quotations; }
     const std::string& ItemName() const { return m_itemName; }

@@ -85,7 +85,8 @@ std::vector<std::string> TransactionPageForm::WidthSamples(int column) const {
                 if (const std::optional<double>& v = r.numbers[static_cast<size_t>(c.number)]; v && std::isfinite(*v))
                     widest = std::max(widest, std::fabs(*v));
             }
-            samples.push_back(CutCellText(FormatNumberGrouped(c.format, -widest)));
+            // A plus sign may be wider than a minus sign.
+            for (double v : {-widest, widest}) samples.push_back(CutCellText(FormatNumberGrouped(c.format, v)));
             break;
         }
     }
