@@ -256,6 +256,7 @@ void CMainFrame::CreateStatusBar() {
     m_investmentPane->setObjectName(QStringLiteral("investmentPane"));
     m_investmentPane->setAccessibleName(QStringLiteral("Total investment"));
     bar->addPermanentWidget(m_investmentPane);
+    connect(m_messagePane, &ElidingLabel::resized, this, &CMainFrame::FitStatusPanes);
 
     // A click on the progress pane toggles the Downloads window, as on the bar that lies over it.
     class ClickPane : public QWidget {
@@ -796,6 +797,7 @@ void CMainFrame::SetInvestmentSumText(const std::string& text) {
     LOG_WRITE(LogLevel::Debug, "Setting investment sum status text to: %s", text.c_str());
     m_strInvestmentSum = text;
     m_investmentPane->SetFullText(Q(text));
+    FitStatusPanes();
 }
 
 void CMainFrame::SetSelectionSumText(const std::string& text) {
@@ -806,6 +808,17 @@ void CMainFrame::SetSelectionSumText(const std::string& text) {
 
 void CMainFrame::SetMessageText(const std::string& text) {
     m_messagePane->SetFullText(Q(StatusMessageText(text, m_strSelectionSum)));
+    FitStatusPanes();
+}
+
+void CMainFrame::FitStatusPanes() {
+    // The message is what the user is looking at (a marked interval's statistics, the value under the
+    // cursor); the total stays in its pane's tooltip when it has to be shortened.
+    const int room = m_messagePane->width() + m_investmentPane->width();
+    const int left = room - m_messagePane->sizeHint().width();
+    m_investmentPane->setMaximumWidth(left >= m_investmentPane->sizeHint().width()
+                                          ? QWIDGETSIZE_MAX
+                                          : std::max(left, m_investmentPane->minimumSizeHint().width()));
 }
 
 void CMainFrame::UpdateClockPane() {

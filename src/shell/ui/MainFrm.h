@@ -184,6 +184,8 @@ private:
     void FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries, const FrameCommandContext& context);
     void CreateToolBar();
     void CreateStatusBar();
+    // Gives the message pane the room its text needs, taken from the total's pane, which is shortened first.
+    void FitStatusPanes();
     void RestorePlacement();
     void RebuildRecentFilesMenu();
     void UpdateTitle();

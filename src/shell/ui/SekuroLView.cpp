@@ -142,6 +142,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     setModel(m_model);
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
+    m_fitColumns = !m_list.Options().widthsStored;
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
@@ -150,7 +151,10 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
         SyncSelection();
     });
     connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
-        if (!m_applyingColumns) ReadColumns();
+        if (m_applyingColumns) return;
+        // The user's widths stand from now on.
+        m_fitColumns = false;
+        ReadColumns();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int, int) {
         if (!m_applyingColumns) ReadColumns();
@@ -374,6 +378,19 @@ void CSekuroLView::ApplyColumns() {
     m_applyingColumns = false;
 }
 
+void CSekuroLView::FitColumnsToContents() {
+    m_fittedFor = m_doc.GetPathName();
+    // A long name or value gets room for forty characters or so; the rest is shortened with "...".
+    const int widest = fontMetrics().averageCharWidth() * 40;
+    m_applyingColumns = true;
+    for (int section = 0; section < m_model->columnCount(); ++section) {
+        const int heading = horizontalHeader()->sectionSizeHint(section);
+        horizontalHeader()->resizeSection(section, std::max(heading, std::min(sizeHintForColumn(section), widest)));
+    }
+    m_applyingColumns = false;
+    ReadColumns();
+}
+
 void CSekuroLView::ReadColumns() {
     listview::ListViewOptions& o = m_list.MutableOptions();
     const QHeaderView* header = horizontalHeader();
@@ -434,6 +451,7 @@ void CSekuroLView::EndResetRows() {
     m_model->EndReset();
     m_restoring = false;
     RestoreSelection();
+    if (m_fitColumns && m_model->rowCount() > 0 && m_fittedFor != m_doc.GetPathName()) FitColumnsToContents();
 }
 
 void CSekuroLView::BeginAppendRow(int row) { m_model->BeginAppend(row); }

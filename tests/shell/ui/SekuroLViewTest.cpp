@@ -27,6 +27,7 @@
 #include "model/SekuroDoc.h"
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
+#include "shell/ChartLayout.h"
 #include "shell/Options.h"
 #include "shell/ui/ColorWidgets.h"
 #include "shell/ui/ElidingLabel.h"
@@ -191,6 +192,30 @@ TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
     tw::test::MaybeGrab(Frame(), "small-window");
 }
 
+TEST_F(SekuroLViewTest, AtTheDefaultWidthTheMessagePaneHasTheRoomOfTheIntervalStatistics) {
+    Open();
+    Frame().resize(900, 640);
+    Frame().show();
+    QCoreApplication::processEvents();
+    auto* message = Frame().findChild<ElidingLabel*>(QStringLiteral("messagePane"));
+    auto* investment = Frame().findChild<ElidingLabel*>(QStringLiteral("investmentPane"));
+    const chart::ChartPoint from{0, 0, tw::DateTime(2023, 10, 2, 17, 30, 0), 45.1234, 0};
+    const chart::ChartPoint to{0, 0, tw::DateTime(2024, 5, 28, 17, 30, 0), 47.5678, 160};
+    Frame().SetMessageText(chart::IntervalStatisticsText(from, to));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(message->text(), message->FullText()) << "shown whole";
+    EXPECT_TRUE(investment->FullText().startsWith(QStringLiteral("Total investment: ")));
+    EXPECT_EQ(investment->toolTip(), investment->FullText()) << "the total, shortened, stays in its tooltip";
+    EXPECT_LE(message->geometry().right(), investment->geometry().left());
+    tw::test::MaybeGrab(Frame(), "status-interval");
+
+    view->selectionModel()->clear();
+    Frame().SetMessageText({});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(message->FullText(), QStringLiteral("Ready"));
+    EXPECT_EQ(investment->text(), investment->FullText()) << "the total whole again";
+}
+
 TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
     Open();
     const ItemId basf = Find("BASF");
@@ -222,6 +247,40 @@ TEST_F(SekuroLViewTest, SelectAllAndItsOpposite) {
     view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     view->SelectAll(false);
     EXPECT_TRUE(view->List().SelectedItems().empty());
+}
+
+TEST_F(SekuroLViewTest, WhereNoWidthIsStoredColumnsTakeWhatTheirHeadingAndFiguresNeed) {
+    Open();
+    const auto fitsWhatItShows = [this](CSekuroLView& list) {
+        QHeaderView* header = list.horizontalHeader();
+        for (int section = 0; section < list.model()->columnCount(); ++section) {
+            const int width = header->sectionSize(section);
+            const QString heading = list.model()->headerData(section, Qt::Horizontal).toString();
+            EXPECT_GE(width, header->sectionSizeHint(section)) << heading.toStdString();
+            for (int row = 0; row < list.model()->rowCount(); ++row) {
+                // As the rows are drawn: the first column beside an icon and before the colour dot, in bold
+                // for a built-in item.
+                const QModelIndex cell = list.model()->index(row, section);
+                QFont font = list.font();
+                font.setBold(list.IsItemTypeBold(cell.data(kItemIdRole).toULongLong()));
+                const int room = section == list.SectionOfColumn(0) ? width - 36 : width - 12;
+                EXPECT_LE(QFontMetrics(font).horizontalAdvance(cell.data().toString()), room)
+                    << heading.toStdString() << ": " << cell.data().toString().toStdString();
+            }
+        }
+    };
+    fitsWhatItShows(*view);
+    tw::test::MaybeGrab(Frame(), "list-fitted");
+
+    // Widths the user set stand for the next portfolio, and so do widths that were stored.
+    QHeaderView* header = view->horizontalHeader();
+    header->resizeSection(view->SectionOfColumn(0), 400);
+    ASSERT_TRUE(Frame().OpenDocumentFile(tw::test::WriteFixturePortfolio(registry.Folder(), "other.tkw", {"Gold"})));
+    EXPECT_EQ(header->sectionSize(view->SectionOfColumn(0)), 400);
+    Frame().OnSaveViewOptions();
+    CSekuroLView again(doc, registry.Store(), &dialogs);
+    again.UpdateView(kNoItem);
+    EXPECT_EQ(again.horizontalHeader()->sectionSize(again.SectionOfColumn(0)), 400);
 }
 
 TEST_F(SekuroLViewTest, ColumnLayoutSurvivesARestart) {
