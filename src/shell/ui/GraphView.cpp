@@ -223,18 +223,19 @@ void CGraphView::leaveEvent(QEvent* event) {
 }
 
 void CGraphView::contextMenuEvent(QContextMenuEvent* event) {
-    ShowContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(5, 5)));
+    const bool keyboard = event->reason() != QContextMenuEvent::Mouse;
+    ShowContextMenu(keyboard ? mapToGlobal(QPoint(5, 5)) : event->globalPos(), keyboard);
 }
 
 void CGraphView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier)) {
-        ShowContextMenu(mapToGlobal(QPoint(5, 5)));
+        ShowContextMenu(mapToGlobal(QPoint(5, 5)), true);
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void CGraphView::ShowContextMenu(const QPoint& globalPos) {
+void CGraphView::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
     if (!m_frame) return;
     std::unique_ptr<QMenu> menu =
         m_frame->CreatePopupMenu(m_state.IsSingle() ? tw::ChartItemMenu() : tw::ChartComparisonMenu());
@@ -248,5 +249,5 @@ void CGraphView::ShowContextMenu(const QPoint& globalPos) {
             if (m_frame) m_frame->ShowQuotations(quotation);
         });
     }
-    menu->exec(globalPos);
+    CMainFrame::ExecPopupMenu(*menu, globalPos, fromKeyboard);
 }

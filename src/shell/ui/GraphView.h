@@ -60,7 +60,7 @@ private:
     void Relayout();
     void PaintMarks(QPainter& painter) const;
     void Apply(const ChartViewState::Feedback& feedback);
-    void ShowContextMenu(const QPoint& globalPos);
+    void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard);
     void OnComparisonLimits();
 
     CSekuroDoc& m_doc;

@@ -423,6 +423,17 @@ std::unique_ptr<QMenu> CMainFrame::CreatePopupMenu(const std::vector<tw::MenuEnt
     return menu;
 }
 
+void CMainFrame::ExecPopupMenu(QMenu& menu, const QPoint& global, bool fromKeyboard) {
+    if (fromKeyboard) {
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
+            menu.setActiveAction(action);
+            break;
+        }
+    }
+    menu.exec(global);
+}
+
 void CMainFrame::FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries,
                                const FrameCommandContext& context) {
     for (const tw::MenuEntry& e : entries) {

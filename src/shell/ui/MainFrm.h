@@ -90,6 +90,9 @@ public:
     // A popup menu of `entries` (a context menu of the views) whose choices go through ExecuteCommand,
     // enabled and checked as StateOf says when it is made; the caller shows it with exec().
     std::unique_ptr<QMenu> CreatePopupMenu(const std::vector<tw::MenuEntry>& entries);
+    // Shows a popup menu at `global` until it closes. One opened from the keyboard starts on its first
+    // entry that can be chosen, so that Enter chooses it, as desktop menus do.
+    static void ExecPopupMenu(QMenu& menu, const QPoint& global, bool fromKeyboard);
     // Runs every enable and check rule over one snapshot of the state.
     void UpdateCommandStates();
     // Schedules UpdateCommandStates for the next turn of the event loop (several requests, one pass).

@@ -306,15 +306,15 @@ void CSekuroLView::SaveViewOptions() {
 // ---------------------------------------------------------------- context menus
 
 void CSekuroLView::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint global = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : KeyboardMenuPoint();
-    ShowContextMenu(false, global);
+    const bool keyboard = event->reason() != QContextMenuEvent::Mouse;
+    ShowContextMenu(false, keyboard ? KeyboardMenuPoint() : event->globalPos(), keyboard);
     event->accept();
 }
 
 void CSekuroLView::keyPressEvent(QKeyEvent* event) {
     const bool shiftF10 = event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier);
     if (shiftF10 || event->key() == Qt::Key_Menu) {
-        ShowContextMenu(false, KeyboardMenuPoint());
+        ShowContextMenu(false, KeyboardMenuPoint(), true);
         event->accept();
         return;
     }
@@ -330,14 +330,14 @@ QPoint CSekuroLView::KeyboardMenuPoint() const {
     return viewport()->mapToGlobal(QPoint(5, 5));
 }
 
-void CSekuroLView::ShowContextMenu(bool columns, const QPoint& global) {
+void CSekuroLView::ShowContextMenu(bool columns, const QPoint& global, bool fromKeyboard) {
     if (m_frame == nullptr) return;
     // The rules see the selection as it is after the click that opened the menu.
     SyncSelection();
     std::unique_ptr<QMenu> menu = m_frame->CreatePopupMenu(columns ? tw::ColumnMenu() : tw::ListItemMenu());
     menu->setObjectName(columns ? QStringLiteral("columnMenu") : QStringLiteral("itemMenu"));
     menu->setAccessibleName(columns ? QStringLiteral("Columns") : QStringLiteral("Item commands"));
-    menu->exec(global);
+    CMainFrame::ExecPopupMenu(*menu, global, fromKeyboard);
 }
 
 // ---------------------------------------------------------------- columns

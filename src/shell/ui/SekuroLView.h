@@ -128,7 +128,7 @@ protected:
 
 private:
     // Shows the frame's column menu or item menu at `global` (nothing without a frame).
-    void ShowContextMenu(bool columns, const QPoint& global);
+    void ShowContextMenu(bool columns, const QPoint& global, bool fromKeyboard = false);
     // Where a menu opened from the keyboard appears: below the focused row's first cell when it is in
     // view, else at the top-left corner of the rows.
     QPoint KeyboardMenuPoint() const;

@@ -1,11 +1,12 @@
 // The item sheet over the example portfolio, as a first-time user meets it: lists whose headings and
-// figures show whole in the font in use, stored widths that stand, and a letter of its own for every
-// control that has one.
+// figures show whole in the font in use, stored widths that stand, and on every page a letter of its own
+// for every control that has one.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
@@ -124,6 +125,35 @@ TEST_F(ExamplePagesTest, StoredWidthsStandAndAreWidenedOnlyWhereTheyCutATextShor
     EXPECT_EQ(list.columnWidth(0), 400) << "wider than needed, as stored";
     EXPECT_EQ(list.columnWidth(1), Needed(list, 1)) << "too narrow for its figures";
     EXPECT_EQ(list.columnWidth(2), Needed(list, 2)) << "no width stored";
+}
+
+// The Alt+letter keys of the controls the user sees in `window`, each with the controls that answer it.
+std::map<QString, QStringList> Mnemonics(QWidget& window) {
+    std::map<QString, QStringList> keys;
+    const auto add = [&keys](const QWidget& w, const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty() && w.isVisible()) keys[key.toString()] << QString(text).remove(QLatin1Char('&'));
+    };
+    for (const QAbstractButton* b : window.findChildren<QAbstractButton*>()) add(*b, b->text());
+    for (const QLabel* l : window.findChildren<QLabel*>())
+        if (l->buddy() != nullptr) add(*l, l->text());
+    for (const QGroupBox* g : window.findChildren<QGroupBox*>()) add(*g, g->title());
+    return keys;
+}
+
+TEST_F(ExamplePagesTest, EveryControlOfAPageHasALetterOfItsOwn) {
+    for (const char* item : {"BASF", " Cash Account", " Investment History"}) {
+        Open(Find(item), PageId::kGeneral);
+        for (int i = 0; i < sheet->Tabs()->count(); ++i) {
+            const QString caption = sheet->Tabs()->tabText(i);
+            ShowTab(caption);
+            for (const auto& [key, controls] : Mnemonics(*sheet)) {
+                EXPECT_EQ(controls.size(), 1) << item << " / " << caption.toStdString() << ": "
+                                              << key.toStdString() << " is shared by "
+                                              << controls.join(QStringLiteral(", ")).toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -370,6 +370,7 @@ TEST_F(SekuroLViewTest, DarkColourSchemeKeepsRowsReadable) {
 struct ShownMenu {
     QString name;
     QStringList entries;
+    QString highlighted;  // the entry Enter would choose
     QPoint at;
     // Qt moves a menu that would run off the screen (the offscreen screen is small at a large scale).
     bool fitWhereAsked = true;
@@ -384,6 +385,7 @@ ShownMenu CaptureMenu(const std::function<void()>& open, const QPoint& asked = {
         if (menu == nullptr) return;
         shown.name = menu->objectName();
         shown.at = menu->pos();
+        if (menu->activeAction() != nullptr) shown.highlighted = menu->activeAction()->text();
         shown.fitWhereAsked = menu->screen()->availableGeometry().contains(QRect(asked, menu->size()));
         for (const QAction* a : menu->actions())
             if (!a->isSeparator()) shown.entries << a->text();
@@ -414,7 +416,8 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
     EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
     ASSERT_FALSE(menu.entries.isEmpty());
     EXPECT_EQ(menu.entries.front(), QStringLiteral("&Cut"));
-    EXPECT_EQ(menu.entries.back(), QStringLiteral("&Properties"));
+    EXPECT_EQ(menu.entries.back(), QStringLiteral("Properti&es"));
+    EXPECT_TRUE(menu.highlighted.isEmpty()) << "the mouse chooses, nothing is chosen for it";
     if (menu.fitWhereAsked) {
         EXPECT_EQ(menu.at, onRow);
     }
@@ -440,6 +443,7 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
             },
             rowGlobal.bottomLeft());
         EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+        EXPECT_EQ(menu.highlighted, QStringLiteral("&Cut")) << "Enter chooses the first entry";
         if (!menu.fitWhereAsked) continue;
         EXPECT_GE(menu.at.y(), rowGlobal.top());
         EXPECT_LE(menu.at.y(), rowGlobal.bottom() + 1);
@@ -450,6 +454,7 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
         QApplication::sendEvent(view, &event);
     });
     EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+    EXPECT_EQ(menu.highlighted, QStringLiteral("&Cut"));
 }
 
 TEST_F(SekuroLViewTest, CopyAndPasteThroughTheDesktopClipboard) {
