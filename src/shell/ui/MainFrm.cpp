@@ -818,16 +818,18 @@ void CMainFrame::SetSelectionSumText(const std::string& text) {
 }
 
 void CMainFrame::SetMessageText(const std::string& text) {
+    m_readOutShown = !text.empty();
     m_messagePane->SetFullText(Q(StatusMessageText(text, m_strSelectionSum)));
     FitStatusPanes();
 }
 
 void CMainFrame::FitStatusPanes() {
-    // The message is what the user is looking at (a marked interval's statistics, the value under the
-    // cursor); the total stays in its pane's tooltip when it has to be shortened.
+    // A read-out of the chart (a marked interval's statistics, the value under the cursor) is what the
+    // user is looking at: it gets its room, and the total stays in its pane's tooltip when it has to be
+    // shortened. Otherwise the two panes share the room.
     const int room = m_messagePane->width() + m_investmentPane->width();
     const int left = room - m_messagePane->sizeHint().width();
-    m_investmentPane->setMaximumWidth(left >= m_investmentPane->sizeHint().width()
+    m_investmentPane->setMaximumWidth(!m_readOutShown || left >= m_investmentPane->sizeHint().width()
                                           ? QWIDGETSIZE_MAX
                                           : std::max(left, m_investmentPane->minimumSizeHint().width()));
 }

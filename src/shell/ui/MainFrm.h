@@ -187,7 +187,8 @@ private:
     void FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries, const FrameCommandContext& context);
     void CreateToolBar();
     void CreateStatusBar();
-    // Gives the message pane the room its text needs, taken from the total's pane, which is shortened first.
+    // Gives a read-out of the chart in the message pane the room it needs, taken from the total's pane,
+    // which is shortened first.
     void FitStatusPanes();
     void RestorePlacement();
     void RebuildRecentFilesMenu();
@@ -239,6 +240,7 @@ private:
     QPointer<QSystemTrayIcon> m_tray;
 
     ElidingLabel* m_messagePane = nullptr;
+    bool m_readOutShown = false;  // the message pane shows a text of its own, not the selection's
     ElidingLabel* m_investmentPane = nullptr;
     QWidget* m_progressPane = nullptr;
     QLabel* m_clockPane = nullptr;

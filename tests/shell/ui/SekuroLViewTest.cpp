@@ -209,11 +209,11 @@ TEST_F(SekuroLViewTest, AtTheDefaultWidthTheMessagePaneHasTheRoomOfTheIntervalSt
     EXPECT_LE(message->geometry().right(), investment->geometry().left());
     tw::test::MaybeGrab(Frame(), "status-interval");
 
-    view->selectionModel()->clear();
+    // The selection's volume shares the room with the total.
     Frame().SetMessageText({});
     QCoreApplication::processEvents();
-    ASSERT_EQ(message->FullText(), QStringLiteral("Ready"));
-    EXPECT_EQ(investment->text(), investment->FullText()) << "the total whole again";
+    ASSERT_TRUE(message->FullText().startsWith(QStringLiteral("Current selection's")));
+    EXPECT_GE(investment->width(), investment->sizeHint().width() / 2);
 }
 
 TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
