@@ -33,7 +33,8 @@ const ExampleItem kItems[] = {
     {"US Dollar in Euro", "USDEUR", "Currency", "usdeur.txt", 0.9215, -0.0001, 0.004, 0, 170, 7},
 };
 
-// A year and a week, so that the list's change over a year has a quotation to start from.
+// A year and a week (always more weekdays than the transactions below are spread over), so that the
+// list's change over a year has a quotation to start from.
 constexpr int kHistoryDays = 372;
 constexpr int kCloseHour = 17;
 constexpr int kCloseMinute = 30;
@@ -126,7 +127,6 @@ void BuildExamplePortfolio(CSekuroDoc& doc, const std::string& pagesFolder, cons
         for (const CKurs& k : histories.back()) doc.AddQuotation(id, k, false, false);
         ids.push_back(id);
     }
-    if (days.size() < 200) return;  // a year has about 260 weekdays
 
     // Money paid in first, then the shares bought, a dividend and a part sold, spread over the year.
     const ItemId cash = doc.FindCashAccountItem();

@@ -11,6 +11,6 @@
 class CSekuroDoc;
 
 // Fills the new document `doc` with the example's items. `pagesFolder` is the absolute folder of the
-// shipped pages; the history ends on the last weekday before `now`, at the price the item's page holds,
-// so that the first update carries on where it ends.
+// shipped pages; the history ends on the last weekday before `now` and leads up to the price the item's
+// page holds, so that the first update carries on from it.
 void BuildExamplePortfolio(CSekuroDoc& doc, const std::string& pagesFolder, const tw::DateTime& now);

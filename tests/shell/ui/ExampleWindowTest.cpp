@@ -28,15 +28,9 @@ protected:
         const std::string path = registry.Folder().File("depot.tkw");
         EXPECT_TRUE(example.OnSaveDocument(path));
 
-        CMainFrame::Context c;
-        c.doc = &doc;
-        c.options = &options;
-        c.registry = &registry.Store();
-        c.sink = std::make_shared<UiDownloadSink>();
-        c.dialogs = &dialogs;
-        frame = std::make_unique<CMainFrame>(c);
-        list = new CSekuroLView(doc, registry.Store(), &dialogs);
-        list->AttachToFrame(*frame);
+        tw::test::FrameWithList made = tw::test::MakeFrameWithList(doc, options, registry.Store(), dialogs);
+        frame = std::move(made.frame);
+        list = made.view;
         chart = new CGraphView(doc, registry.Store());
         chart->AttachToFrame(*frame, *list);
         frame->resize(900, 640);
