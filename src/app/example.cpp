@@ -1,11 +1,12 @@
-// Writes the example portfolio of the README: three items whose quotations come from the pages shipped
-// in examples/pages, read through file:// addresses so the example works without a network.
+// Writes the example portfolio of the README, whose items read the pages in examples/pages.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "model/SekuroDoc.h"
+#include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "shell/ExamplePortfolio.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -16,28 +17,7 @@ int main(int argc, char** argv) {
     const std::string pages = std::filesystem::absolute(argv[1]).lexically_normal().string();
     CSekuroDoc doc;
     doc.OnNewDocument();
-    struct Example {
-        const char* name;
-        const char* symbol;
-        const char* page;
-    };
-    const Example examples[] = {
-        {"BASF", "BAS.DE", "basf.html"},
-        {"Allianz", "ALV.DE", "allianz.html"},
-        {"US Dollar in Euro", "USDEUR", "usdeur.txt"},
-    };
-    for (const Example& e : examples) {
-        auto item = std::make_unique<CSekuro>();
-        item->m_strName = e.name;
-        item->m_strSymbol = e.symbol;
-        item->m_bDownload = 1;
-        item->m_serverSettings.URL = "file://" + pages + "/" + e.page;
-        item->m_serverSettings.Text_before_Value = "Price:";
-        item->m_serverSettings.TAUSEND = ".";
-        item->m_serverSettings.DECIMAL = ",";
-        item->m_serverSettings.Timeout = 10;
-        doc.AppendItem(std::move(item));
-    }
+    BuildExamplePortfolio(doc, pages, tw::GetClock().Now());
     if (!doc.OnSaveDocument(argv[2])) {
         std::fprintf(stderr, "could not write %s\n", argv[2]);
         return 1;

@@ -42,10 +42,13 @@ std::vector<int> ParsePageColumnWidths(const std::string& stored, const std::str
     return widths;
 }
 
-std::vector<int> ReadPageColumnWidths(const tw::RegistryStore& store, const std::string& section,
-                                      const std::string& defaults) {
-    return ParsePageColumnWidths(store.GetStringOr(tw::RegPath::Root().Child(section), "Columns", defaults),
-                                 defaults);
+std::vector<std::optional<int>> ReadStoredPageColumnWidths(const tw::RegistryStore& store, const std::string& section,
+                                                           size_t columns) {
+    std::string stored;
+    std::vector<std::optional<int>> widths;
+    if (store.GetString(tw::RegPath::Root().Child(section), "Columns", stored)) widths = SplitWidths(stored);
+    widths.resize(columns);
+    return widths;
 }
 
 std::string CutCellText(std::string text) {

@@ -76,6 +76,43 @@ std::string QuotationsPageForm::CellText(int row, int column) const {
     }
 }
 
+std::vector<std::string> QuotationsPageForm::WidthSamples(int column) const {
+    if (column == kDate) {
+        // Names of days and months differ in width: a week of every month, in the newest quotation's year
+        // and time of day, covers them all.
+        const tw::DateTime newest = m_quotations.empty() || !m_quotations.back().m_date.IsValid()
+                                        ? tw::GetClock().Now()
+                                        : m_quotations.back().m_date;
+        std::vector<std::string> samples;
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 22; day <= 28; ++day) {
+                const tw::DateTime d(newest.GetYear(), month, day, newest.GetHour(), newest.GetMinute(), newest.GetSecond());
+                samples.push_back("(" + d.Format("%c") + ")");
+            }
+        }
+        return samples;
+    }
+    if (m_quotations.empty()) return {};
+    double CKurs::*field = nullptr;
+    switch (column) {
+        case kClose: field = &CKurs::m_dClose; break;
+        case kOpen: field = &CKurs::m_dOpen; break;
+        case kLow: field = &CKurs::m_dLow; break;
+        case kHigh: field = &CKurs::m_dHigh; break;
+        case kVolume: field = &CKurs::m_dVolume; break;
+        default: return {};
+    }
+    double widest = 0;
+    bool negative = false;
+    for (const CKurs& k : m_quotations) {
+        const double v = k.*field;
+        if (!std::isfinite(v)) continue;
+        widest = std::max(widest, std::fabs(v));
+        negative = negative || v < 0;
+    }
+    return {CutCellText(FormatNumberGrouped(column == kVolume ? "%3.0lf" : "%3.4lf", negative ? -widest : widest))};
+}
+
 QuotationsPageForm::Trend QuotationsPageForm::RowTrend(int row) const {
     if (row < 0 || row >= RowCount() - 1) return Trend::kNone;
     const size_t index = static_cast<size_t>(IndexOfRow(row));

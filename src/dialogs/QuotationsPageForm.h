@@ -52,6 +52,9 @@ public:
     // is no date); the values grouped with four decimals, the volume with none. Empty outside the list.
     std::string CellText(int row, int column) const;
     Trend RowTrend(int row) const;
+    // Texts as wide as the column's widest cell, found without formatting every row: dates with every name
+    // of a day and a month, in brackets as a later quotation shows; the largest figure of a number column.
+    std::vector<std::string> WidthSamples(int column) const;
     // The quotations as listed, oldest first.
     const std::vector<CKurs>& Quotations() const { return m_quotations; }
     const std::string& ItemName() const { return m_itemName; }
@@ -66,7 +69,8 @@ public:
     bool CanEdit() const { return m_selected >= 0; }
     bool CanDelete() const { return m_selected >= 0; }
     bool CanDeleteAll() const { return RowCount() > 0; }
-    bool CanApplyFormula() const { return RowCount() > 0; }
+    // The formula runs up to the selected quotation: without one the user has not said how far.
+    bool CanApplyFormula() const { return m_selected >= 0; }
     bool CanImport() const { return Sheet().Context().historicalImport != nullptr; }
 
     // ---- commands

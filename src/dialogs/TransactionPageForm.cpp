@@ -114,9 +114,12 @@ std::vector<std::string> TransactionPageForm::WidthSamples(int column) const {
             break;
         }
         case TransactionPageColumn::Source::kNote: break;
-        case TransactionPageColumn::Source::kNumber:
-            samples.push_back(CutCellText(FormatNumberGrouped(c.format, -GetExtent().widest[static_cast<size_t>(c.number)])));
+        case TransactionPageColumn::Source::kNumber: {
+            const double widest = GetExtent().widest[static_cast<size_t>(c.number)];
+            // A plus sign may be wider than a minus sign.
+            for (double v : {-widest, widest}) samples.push_back(CutCellText(FormatNumberGrouped(c.format, v)));
             break;
+        }
     }
     return samples;
 }

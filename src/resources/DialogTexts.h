@@ -134,12 +134,12 @@ inline constexpr const char* kNew = "&New";
 inline constexpr const char* kEdit = "&Edit";
 inline constexpr const char* kDelete = "&Delete";
 inline constexpr const char* kDeleteInterval = "Delete &Interval...";
-inline constexpr const char* kDeleteMultiple = "Delete &Multiple...";
+inline constexpr const char* kDeleteMultiple = "Delete Multi&ple...";
 inline constexpr const char* kDeleteAll = "Delete &All";
 inline constexpr const char* kUpdate = "&Update Quotation";
-inline constexpr const char* kImport = "&Import Historical...";
+inline constexpr const char* kImport = "Import &Historical...";
 inline constexpr const char* kMathFormula = "&Math Formula...\n(split, invert, etc.)";
-inline constexpr const char* kMultiply = "M&ultiply Items...";
+inline constexpr const char* kMultiply = "Multipl&y Items...";
 inline constexpr const char* kTipDeleteMultiple = "Delete multiple quotation updates on same day or month";
 inline constexpr const char* kTipMathFormula =
     "Apply mathematical formula to quotations.\nUseful e.g. for adjusting quotations after stock splits,\nor for "

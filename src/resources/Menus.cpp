@@ -28,8 +28,8 @@ std::vector<MenuEntry> BuildMainMenu() {
     return {
         Popup("&File", {Item(kFileNew, "&New\tCtrl+N"), Item(kFileOpen, "&Open...\tCtrl+O"),
                         Item(kFileSave, "&Save\tCtrl+S"), Item(kFileSaveAs, "Save &As..."),
-                        Item(kFileSendMail, "Se&nd..."), Separator(),
-                        Item(kUpdateAll, "Update &all quotations\tCtrl+U"),
+                        Item(kFileSendMail, "Sen&d..."), Separator(),
+                        Item(kUpdateAll, "&Update all quotations\tCtrl+U"),
                         Item(kImportAllHistorical, "Import historical quotations for all items..."), Separator(),
                         Item(kExportPortfolio, "Export portfolio..."),
                         Item(kExportQuotations, "&Export quotations...\tCtrl+E"), Separator(),
@@ -44,13 +44,13 @@ std::vector<MenuEntry> BuildMainMenu() {
                         Item(kUpdateQuotationDate, "Upd&ate quotation using different date...\tCtrl+D"),
                         Item(kAddQuotation, "&Manually add new quotation\tCtrl+M"),
                         Item(kTestQuotationUpdate, "&Test quotation update\tCtrl+T"),
-                        Item(kImportHistorical, "Impo&rt historical quotations...\tCtrl+R"),
+                        Item(kImportHistorical, "Import &historical quotations...\tCtrl+R"),
                         Item(kDisplayQuotations, "Display &quotations\tCtrl+Q"), Separator(),
                         Item(kAddInvestment, "Add new &investment transaction\tCtrl+I"),
                         Item(kDisplayInvestments, "Display investment transactions"), Separator(),
                         Item(kRecalculateHistory, "&Recalculate investment history"), Separator(),
-                        Item(kOpenWebPage, "&Open web page\tCtrl+G"), Separator(),
-                        Item(kProperties, "P&roperties\tEnter")}),
+                        Item(kOpenWebPage, "Open &web page\tCtrl+G"), Separator(),
+                        Item(kProperties, "Properti&es\tEnter")}),
         Popup("&View",
               {Item(kViewToolbar, "&Toolbar"), Item(kViewStatusBar, "&Statusbar"), Separator(),
                Popup("Show/Hide Columns", BuildColumnMenu()),
@@ -85,16 +85,16 @@ const std::vector<MenuEntry>& ListItemMenu() {
     static const std::vector<MenuEntry> menu = {
         Item(kEditCut, "&Cut\tCtrl+X"), Item(kEditCopy, "C&opy\tCtrl+C"), Item(kEditPaste, "&Paste\tCtrl+V"),
         Item(kDeleteItem, "&Delete item\tDel"), Separator(),
-        Item(kUpdateQuotation, "Upda&te quotation\tCtrl+Y"),
+        Item(kUpdateQuotation, "&Update quotation\tCtrl+Y"),
         Item(kUpdateQuotationDate, "Update quotation for a specific date...\tCtrl+D"),
         Item(kAddQuotation, "&Manually add new quotation\tCtrl+M"),
-        Item(kTestQuotationUpdate, "&Test quotation &update\tCtrl+T"),
-        Item(kImportHistorical, "&Import historical quotations...\tCtrl+R"),
+        Item(kTestQuotationUpdate, "&Test quotation update\tCtrl+T"),
+        Item(kImportHistorical, "Import &historical quotations...\tCtrl+R"),
         Item(kDisplayQuotations, "Display &quotations\tCtrl+Q"), Separator(),
         Item(kAddInvestment, "Add new &investment transaction\tCtrl+I"),
-        Item(kDisplayInvestments, "Display &investment"), Separator(),
+        Item(kDisplayInvestments, "Display in&vestment"), Separator(),
         Item(kRecalculateHistory, "&Recalculate investment history"), Separator(),
-        Item(kOpenWebPage, "&Open web page\tCtrl+G"), Separator(), Item(kProperties, "&Properties\tEnter")};
+        Item(kOpenWebPage, "Open &web page\tCtrl+G"), Separator(), Item(kProperties, "Properti&es\tEnter")};
     return menu;
 }
 
@@ -108,10 +108,10 @@ const std::vector<MenuEntry>& ChartItemMenu() {
     static const std::vector<MenuEntry> menu = {
         Item(kZoomIntoInterval, "Zoom &Into Interval"), Item(kZoomOut, "Zoom &Out"), Separator(),
         Item(kUpdateQuotation, "Upda&te quotation\tCtrl+Y"),
-        Item(kImportHistorical, "&Import historical quotations...\tCtrl+R"),
+        Item(kImportHistorical, "Import &historical quotations...\tCtrl+R"),
         Item(kDisplayQuotations, "Display &quotations\tCtrl+Q"),
         Item(kRecalculateHistory, "&Recalculate investment history"),
-        Item(kOpenWebPage, "&Open web page\tCtrl+G"), Separator(), Item(kChartProperties, "&Properties\tEnter")};
+        Item(kOpenWebPage, "Open &web page\tCtrl+G"), Separator(), Item(kChartProperties, "&Properties\tEnter")};
     return menu;
 }
 

@@ -161,6 +161,7 @@ const std::unordered_map<int, std::string>& Table() {
         {61061, "%s (%i)"},
         {61062, "An export cannot be written over the portfolio file itself. Please choose another file name."},
         {61070, "The chart could not be printed: the printer could not be started."},
+        {61071, "no common period"},
         {61260, "\"%s\" cannot be a template name: a name must not be empty, hold a backslash or a control "
                 "character, or be longer than 1023 characters."},
         {61261, "The template \"%s\" could not be deleted: the settings could not be written."},

@@ -8,6 +8,8 @@ namespace tw {
 
 // The string that template lists show for an item's own quote-server definition (in place of a template).
 constexpr int kLocalDefinitionString = 40035;
+// What a comparison chart's title says when its items have no quotations over a common span of time.
+constexpr int kNoCommonPeriodString = 61071;
 
 // The text of string resource `id`; an unknown number gives "".
 const std::string& LoadString(int id);

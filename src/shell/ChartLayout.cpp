@@ -169,6 +169,7 @@ private:
     void ComparisonCurves();
     void ComparisonDates();
     void Title();
+    std::string ComparisonTitle() const;
 
     double X(const tw::DateTime& d) const { return std::trunc(WholeMinutes(m_first, d) * m_xscale + m_data.left); }
     double Y(double v) const { return std::trunc((m_max - v) * m_yscale + m_data.top); }
@@ -196,6 +197,9 @@ private:
     size_t m_firstShown = 0;
     long m_count = 0;  // shown quotations of a single chart
     bool m_emptyFrame = false;  // a comparison whose end lies before its start
+    // A comparison in which at least two items have quotations over a span of time: otherwise there is
+    // nothing to compare, and the title says so.
+    bool m_commonPeriod = false;
     double m_totalMinutes = 0;
     double m_xscale = 0;
     double m_yscale = 0;
@@ -332,11 +336,13 @@ void Drawing::ComparisonRanges() {
     }
     m_maxRatio = m_minRatio = 1;
     m_starts.assign(m_r.series.size(), std::nullopt);
+    int quoted = 0;  // items with quotations in the time frame
     for (size_t k = 0; k < m_r.series.size(); ++k) {
         const ChartSeries& s = m_r.series[k];
         if (s.quotes.size() < 2) continue;
         const std::optional<StartValue> sv = ValueAtStart(s.quotes, start);
         if (!sv) continue;
+        ++quoted;
         double lo = sv->value;
         double hi = sv->value;
         const size_t stop = EndAtOrBefore(s.quotes, end);
@@ -359,6 +365,7 @@ void Drawing::ComparisonRanges() {
     // Items that never moved: widened as a flat single curve is.
     if (m_maxRatio == m_minRatio) m_maxRatio = m_minRatio == 0 ? 1 : m_minRatio + std::fabs(m_minRatio) * 0.1;
     m_range = m_max - m_min;
+    m_commonPeriod = !m_emptyFrame && quoted >= 2 && WholeMinutes(start, end) > 0;
 }
 
 bool Drawing::Margins() {
@@ -416,8 +423,7 @@ void Drawing::NameOnly() {
     m_out.outcome = ChartLayout::Outcome::kNameOnly;
     m_c.SetFont(m_fonts.title);
     m_c.SetTextColor(m_r.colors.foreground);
-    const std::string text =
-        IsSingle() ? Single().name : (m_print ? m_r.documentPath : tw::FormatText("[%s]", tw::LoadString(40050).c_str()));
+    const std::string text = IsSingle() ? Single().name : ComparisonTitle();
     m_c.Text((m_data.left + m_data.right) / 2, m_r.area.top, Truncated(text, m_print ? 1023 : 255),
              kAlignCenter | kAlignTop);
 }
@@ -707,22 +713,19 @@ void Drawing::ComparisonDates() {
     }
 }
 
+std::string Drawing::ComparisonTitle() const {
+    // The printed page names the portfolio, the window the comparison.
+    const std::string name = m_print ? m_r.documentPath : tw::FormatText("[%s]", tw::LoadString(40050).c_str());
+    if (!m_commonPeriod) return tw::FormatText("%s (%s)", name.c_str(), tw::LoadString(tw::kNoCommonPeriodString).c_str());
+    return tw::FormatText("%s (%s-%s)", name.c_str(), DateText(m_first).c_str(), DateText(m_last).c_str());
+}
+
 void Drawing::Title() {
     m_c.SetFont(m_fonts.title);
     m_c.SetTextColor(m_r.colors.foreground);
-    const std::string first = DateText(m_first);
-    const std::string last = DateText(m_last);
-    std::string text;
-    if (IsSingle()) {
-        text = tw::FormatText("%s (%s-%s)", Single().name.c_str(), first.c_str(), last.c_str());
-    } else if (m_print) {
-        text = m_totalMinutes > 0 ? tw::FormatText("%s (%s-%s)", m_r.documentPath.c_str(), first.c_str(), last.c_str())
-                                  : m_r.documentPath;
-    } else {
-        const std::string& name = tw::LoadString(40050);
-        text = m_totalMinutes > 0 ? tw::FormatText("[%s] (%s-%s)", name.c_str(), first.c_str(), last.c_str())
-                                  : tw::FormatText("[%s]", name.c_str());
-    }
+    std::string text = IsSingle() ? tw::FormatText("%s (%s-%s)", Single().name.c_str(), DateText(m_first).c_str(),
+                                                   DateText(m_last).c_str())
+                                  : ComparisonTitle();
     m_c.Text((m_data.left + m_data.right) / 2, m_r.area.top, Truncated(std::move(text), m_print ? 1023 : 255),
              kAlignCenter | kAlignTop);
 }

@@ -135,7 +135,9 @@ tw::RegPath ListViewSection() { return ListViewKey(); }
 ListViewOptions LoadListViewOptions(const tw::RegistryStore& store) {
     const tw::RegPath key = ListViewSection();
     ListViewOptions o;
-    o.widths = ParseColumnWidths(store.GetStringOr(key, kWidths, kDefaultWidths));
+    std::string widths = kDefaultWidths;
+    o.widthsStored = store.GetString(key, kWidths, widths);
+    o.widths = ParseColumnWidths(widths);
     o.order = ParseColumnOrder(store.GetStringOr(key, kOrder, kDefaultOrder));
     o.sortColumn = store.GetInt(key, "SortColumn", 0);
     o.sortReverse = store.GetInt(key, "SortReverse", 1) != 0;

@@ -31,6 +31,8 @@ bool IsTimeFrameCommand(int id);
 struct ListViewOptions {
     std::array<int, kColumnCount> widths{};  // by column index; 0 hides a column
     std::array<int, kColumnCount> order{};   // the column index shown at each position
+    // Whether the widths were stored; if not, the window fits its shown columns to what they show.
+    bool widthsStored = false;
     int sortColumn = 0;
     bool sortReverse = true;
     bool procentualValue = true;

@@ -270,7 +270,7 @@ TEST_F(QuotationsPageFormTest, NewEditAndDeleteReachTheDocumentAndKeepTheRightRo
     page.Delete();
     EXPECT_EQ(Closes(item), (std::vector<double>{5, 2}));
     EXPECT_EQ(page.SelectedRow(), -1);
-    EXPECT_FALSE(page.CanEdit() || page.CanDelete());
+    EXPECT_FALSE(page.CanEdit() || page.CanDelete() || page.CanApplyFormula());
     EXPECT_TRUE(page.CanDeleteAll());
 }
 

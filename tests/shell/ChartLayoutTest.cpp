@@ -313,7 +313,38 @@ TEST(ChartLayout, LimitsThatLeaveFewerThanTwoQuotationsDrawTheNameOnly) {
     const Drawn d = Draw({base, Daily(DateTime(2020, 2, 1), {3, 4, 5})}, kArea, frame);
     EXPECT_EQ(d.layout.outcome, ChartLayout::Outcome::kNameOnly);
     ASSERT_EQ(d.canvas.calls.size(), 1u);
-    EXPECT_EQ(d.canvas.calls[0].text, "[Comparison]");
+    EXPECT_EQ(d.canvas.calls[0].text, "[Comparison] (no common period)");
+}
+
+TEST(ChartLayout, ComparisonTitleSaysWhenTheItemsHaveNoCommonPeriod) {
+    const ChartSeries year = Daily(DateTime(2020, 1, 1), std::vector<double>(366, 10), "Year");
+    const ChartSeries march = Daily(DateTime(2020, 3, 1), {4, 5, 6}, "March");
+    const ChartSeries later = Daily(DateTime(2021, 6, 1), {4, 5, 6}, "Later");
+    const ChartSeries once = Daily(DateTime(2020, 5, 1), {7}, "Once");
+    struct Case {
+        const char* what;
+        std::vector<ChartSeries> series;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"overlapping", {year, march}, "[Comparison] (03/01/20-12/31/20)"},
+        {"no quotations yet", {Series({}, "A"), Series({}, "B")}, "[Comparison] (no common period)"},
+        {"one item quoted", {year, Series({}, "New")}, "[Comparison] (no common period)"},
+        {"one after the other", {year, later}, "[Comparison] (no common period)"},
+        {"a single quotation", {year, once}, "[Comparison] (no common period)"},
+    };
+    const auto title = [](const Drawn& d) {
+        std::vector<std::string> texts;
+        for (const auto& c : d.canvas.Of(Kind::kText))
+            if (c.font.heavy) texts.push_back(c.text);
+        return texts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(title(Draw(c.series)), std::vector<std::string>{c.title});
+    }
+    EXPECT_EQ(title(Draw({year, later}, kArea, {}, chart::ChartTarget::kPrint)),
+              std::vector<std::string>{"/home/ann/depot.tkw (no common period)"});
 }
 
 TEST(ChartLayout, NoCoordinateIsEverNotFinite) {

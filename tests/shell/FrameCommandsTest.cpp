@@ -1,7 +1,10 @@
 // The main window's command rules: which command is enabled or checked in which state of the program.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "resources/CommandIds.h"
 #include "resources/Menus.h"
@@ -122,6 +125,44 @@ TEST(FrameCommandsTest, CommandsOfContextMenusAndPrintingHaveTheirOwners) {
                 EXPECT_NE(OwnerOf(e.id), CommandOwner::kFrame) << e.text;
             }
         }
+}
+
+// The letters after "&" of one menu level (lower case), each entry's checked to have at most one.
+std::vector<char> Mnemonics(const std::vector<tw::MenuEntry>& entries) {
+    std::vector<char> letters;
+    for (const tw::MenuEntry& e : entries) {
+        const std::string label = e.text.substr(0, e.text.find('\t'));
+        int marks = 0;
+        for (size_t i = 0; i + 1 < label.size(); ++i) {
+            if (label[i] != '&') continue;
+            if (label[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            ++marks;
+            letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(label[i + 1]))));
+        }
+        EXPECT_LE(marks, 1) << e.text;
+    }
+    return letters;
+}
+
+void ExpectOwnLetters(const std::vector<tw::MenuEntry>& entries, const std::string& where) {
+    const std::vector<char> letters = Mnemonics(entries);
+    std::multiset<char> seen(letters.begin(), letters.end());
+    for (char c : std::set<char>(letters.begin(), letters.end()))
+        EXPECT_EQ(seen.count(c), 1u) << where << ": Alt+" << c << " would only move between entries";
+    for (const tw::MenuEntry& e : entries)
+        if (e.kind == tw::MenuEntry::kPopup) ExpectOwnLetters(e.children, where + " > " + e.text);
+}
+
+TEST(FrameCommandsTest, EveryEntryOfAMenuHasALetterOfItsOwn) {
+    ExpectOwnLetters(tw::MainMenu(), "menu bar");
+    ExpectOwnLetters(tw::TrayMenu(), "tray");
+    ExpectOwnLetters(tw::ListItemMenu(), "list");
+    ExpectOwnLetters(tw::ColumnMenu(), "columns");
+    ExpectOwnLetters(tw::ChartItemMenu(), "chart");
+    ExpectOwnLetters(tw::ChartComparisonMenu(), "comparison");
 }
 
 TEST(FrameCommandsTest, DecimalPlacesStayWithinZeroToSix) {

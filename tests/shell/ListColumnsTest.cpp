@@ -83,6 +83,7 @@ TEST(ListColumns, OptionsSurviveARestartThroughTheRegistry) {
         tw::RegistryStore store(dir.File("registry.reg"));
         const ListViewOptions fresh = LoadListViewOptions(store);
         EXPECT_EQ(fresh.widths, ListViewOptions::Defaults().widths);
+        EXPECT_FALSE(fresh.widthsStored);
         EXPECT_TRUE(fresh.sortReverse);
         ListViewOptions o = fresh;
         o.ToggleColumn(1);
@@ -100,6 +101,7 @@ TEST(ListColumns, OptionsSurviveARestartThroughTheRegistry) {
     const ListViewOptions o = LoadListViewOptions(again);
     EXPECT_EQ(again.GetStringOr(ListViewSection(), "ColumnsXWidth", ""), "245,75,130,0,75,82,127,0,153,71,94,100,75");
     EXPECT_EQ(again.GetStringOr(ListViewSection(), "ColumnsXOrder", ""), "2,1,0,3,4,5,6,7,8,9,10,11,12");
+    EXPECT_TRUE(o.widthsStored);
     EXPECT_TRUE(o.IsColumnShown(1));
     EXPECT_FALSE(o.IsColumnShown(3));
     EXPECT_EQ(o.order[0], 2);

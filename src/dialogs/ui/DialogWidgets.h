@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QTime>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/DateTime.h"
 
 class QAbstractItemModel;
@@ -46,6 +50,13 @@ void SelectViewRow(QAbstractItemView& view, int row);
 // Sets up a page's list of records: read-only rows selected one at a time as a whole, all of one height
 // (the view then never asks the rows it does not show), columns the user may move, `model` as its model.
 void SetUpPageList(QTreeView& list, QAbstractItemModel* model, const char* objectName, const QString& accessibleName);
+
+// Sets the widths of a page list's columns and returns them together. A width stored in the page's
+// settings `section` stands, widened when the column's heading or samples would not fit in it; another
+// column takes what its heading and `samples(column)` need in the list's own font and style, and one
+// without samples (notes, or an empty list) at least its room in `defaults`.
+int FitPageColumns(QTreeView& list, const char* section, const char* defaults,
+                   const std::function<std::vector<std::string>(int column)>& samples);
 
 // A page's list as last shown from its form: the model is read again only when the form's list has changed
 // since (its version), then the form's row is selected. The selection signals raised meanwhile are the

@@ -12,11 +12,8 @@
 
 #include <algorithm>
 
-#include "dialogs/PageColumns.h"
 #include "dialogs/ui/DialogWidgets.h"
 #include "dialogs/ui/QuotationDialogs.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 #include "shell/ui/QtUserDialogs.h"
@@ -192,22 +189,7 @@ void CSKKursPropPage::UpdateButtons() {
 }
 
 void CSKKursPropPage::FitColumns() {
-    // The stored widths stand, unless a heading or the newest row would not fit in them.
-    const std::vector<int> widths =
-        ReadPageColumnWidths(tw::Registry(), kColumnsSection, kColumnsDefault);
-    const QFontMetrics metrics = m_list->fontMetrics();
-    const int padding = metrics.averageCharWidth() * 3;
-    for (int c = 0; c < QuotationsPageForm::kColumnCount; ++c) {
-        const QString heading = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        // A later quotation's date shows in brackets; before the list is read, today's date stands in.
-        const std::string text = m_form.RowCount() > 0 || c != QuotationsPageForm::kDate
-                                     ? m_form.CellText(0, c)
-                                     : tw::GetClock().Now().Format("%c");
-        const QString sample = c == QuotationsPageForm::kDate ? QStringLiteral("(%1)").arg(QString::fromStdString(text))
-                                                              : QString::fromStdString(text);
-        const int needed = std::max(metrics.horizontalAdvance(heading), metrics.horizontalAdvance(sample)) + padding;
-        m_list->setColumnWidth(c, std::max(c < static_cast<int>(widths.size()) ? widths[static_cast<size_t>(c)] : 0, needed));
-    }
+    FitPageColumns(*m_list, kColumnsSection, kColumnsDefault, [this](int column) { return m_form.WidthSamples(column); });
 }
 
 void CSKKursPropPage::changeEvent(QEvent* event) {

@@ -1,6 +1,5 @@
 #include "dialogs/ui/TransactionPageWidget.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -14,9 +13,7 @@
 
 #include <algorithm>
 
-#include "dialogs/PageColumns.h"
 #include "dialogs/ui/DialogWidgets.h"
-#include "platform/Registry.h"
 #include "resources/TransactionPageTexts.h"
 
 namespace {
@@ -154,8 +151,13 @@ QBoxLayout* TransactionPageWidget::TakeListRow() { return std::exchange(m_listRo
 void TransactionPageWidget::Load() {
     ShowList();
     FitColumns();
-    // The list learns its width when the page is laid out for showing.
-    m_widenPending = true;
+    // A page that opens the sheet learns its width when it is laid out for showing; one chosen later is
+    // already laid out.
+    if (m_list->isVisible()) {
+        WidenWindowToColumns();
+    } else {
+        m_widenPending = true;
+    }
 }
 
 void TransactionPageWidget::WidenWindowToColumns() {
@@ -196,24 +198,8 @@ void TransactionPageWidget::UpdateButtons() {
 }
 
 void TransactionPageWidget::FitColumns() {
-    // The stored widths stand, unless a heading or the widest figures would not fit in them.
-    const std::vector<int> widths = ReadPageColumnWidths(tw::Registry(), m_form.ColumnsSection(), m_form.ColumnsDefault());
-    const QFontMetrics metrics = m_list->fontMetrics();
-    const int padding = metrics.averageCharWidth() * 2;
-    const int icon = m_list->iconSize().isValid() ? m_list->iconSize().width() : metrics.height();
-    int total = 0;
-    for (int c = 0; c < m_form.ColumnCount(); ++c) {
-        int needed = metrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        for (const std::string& sample : m_form.WidthSamples(c)) {
-            int text = metrics.horizontalAdvance(QString::fromStdString(sample));
-            if (c == 0) text += icon + metrics.averageCharWidth();
-            needed = std::max(needed, text);
-        }
-        const int stored = c < static_cast<int>(widths.size()) ? widths[static_cast<size_t>(c)] : 0;
-        const int width = std::max(stored, needed + padding);
-        m_list->setColumnWidth(c, width);
-        total += width;
-    }
+    const int total = FitPageColumns(*m_list, m_form.ColumnsSection(), m_form.ColumnsDefault(),
+                                     [this](int column) { return m_form.WidthSamples(column); });
     // The sheet opens wide enough to show every column.
     m_list->SetContentWidth(total);
 }

@@ -33,6 +33,7 @@ QSize ElidingLabel::sizeHint() const {
 void ElidingLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     Elide();
+    emit resized();
 }
 
 void ElidingLabel::Elide() {

@@ -16,6 +16,9 @@ public:
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
+signals:
+    void resized();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

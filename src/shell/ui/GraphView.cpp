@@ -242,18 +242,19 @@ void CGraphView::leaveEvent(QEvent* event) {
 }
 
 void CGraphView::contextMenuEvent(QContextMenuEvent* event) {
-    ShowContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(5, 5)));
+    const bool keyboard = event->reason() != QContextMenuEvent::Mouse;
+    ShowContextMenu(keyboard ? mapToGlobal(QPoint(5, 5)) : event->globalPos(), keyboard);
 }
 
 void CGraphView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier)) {
-        ShowContextMenu(mapToGlobal(QPoint(5, 5)));
+        ShowContextMenu(mapToGlobal(QPoint(5, 5)), true);
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void CGraphView::ShowContextMenu(const QPoint& globalPos) {
+void CGraphView::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
     if (!m_frame) return;
     std::unique_ptr<QMenu> menu =
         m_frame->CreatePopupMenu(m_state.IsSingle() ? tw::ChartItemMenu() : tw::ChartComparisonMenu());
@@ -271,5 +272,5 @@ void CGraphView::ShowContextMenu(const QPoint& globalPos) {
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this, [this, id, quotation] { RunItemCommand(id, quotation); });
     }
-    menu->exec(globalPos);
+    CMainFrame::ExecPopupMenu(*menu, globalPos, fromKeyboard);
 }

@@ -69,7 +69,7 @@ private:
     const QPixmap& ShadedPicture();
     void PaintCursor(QPainter& painter) const;
     void Apply(const ChartViewState::Feedback& feedback);
-    void ShowContextMenu(const QPoint& globalPos);
+    void ShowContextMenu(const QPoint& globalPos, bool fromKeyboard);
     // Whether the chart carries out the list's command `id` itself: on the item it shows alone.
     bool TakesItemCommand(int id) const;
     void RunItemCommand(int id, int quotation);

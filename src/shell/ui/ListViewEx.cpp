@@ -190,7 +190,32 @@ void CListViewEx::focusOutEvent(QFocusEvent* event) {
 
 // ---------------------------------------------------------------- the cells
 
+namespace {
+
+// The layout of a cell: the first column's icon and colour dot, and the room beside the texts. A text that
+// does not fit in what is left is shortened with "...".
+constexpr int kIconLeft = 2;
+constexpr int kIconSize = 16;
+constexpr int kIconGap = 3;
+constexpr int kDotRoom = 12;   // the colour dot at the right end of the first column
+constexpr int kLabelSlack = 4;  // beside the first column's text
+constexpr int kCellSlack = 12;  // beside another column's text, half on either side
+
+}  // namespace
+
 ListViewExDelegate::ListViewExDelegate(CListViewEx* view) : QStyledItemDelegate(view), m_view(view) {}
+
+QSize ListViewExDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    const QVariant listColumn = index.data(kListColumnRole);
+    const int column = listColumn.isValid() ? listColumn.toInt() : index.column();
+    QFont font = option.font;
+    if (m_view->IsItemTypeBold(index.data(kItemIdRole).toULongLong())) font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    const int width = column == 0 ? kIconLeft + kIconSize + kIconGap + text + kLabelSlack + kDotRoom
+                                  : text + kCellSlack;
+    return {width, base.height()};
+}
 
 void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     ++m_paintedCells;
@@ -223,16 +248,16 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect cell = option.rect;
 
     if (column == 0) {
-        const int iconSize = 16;
         QRect label = cell;
         if (cell.width() >= 2) {
-            const QRect iconRect(cell.left() + 2, cell.top() + (cell.height() - iconSize) / 2, iconSize, iconSize);
+            const QRect iconRect(cell.left() + kIconLeft, cell.top() + (cell.height() - kIconSize) / 2, kIconSize,
+                                 kIconSize);
             if (selected) painter->setOpacity(0.5);
             painter->drawPixmap(iconRect, RowIconPixmap(index.data(kRowIconRole).toInt()));
             painter->setOpacity(1.0);
-            label.setLeft(iconRect.right() + 3);
+            label.setLeft(iconRect.right() + kIconGap);
         }
-        const std::string shortText = listview::MakeShortString(text, label.width() - 12, 4, measure);
+        const std::string shortText = listview::MakeShortString(text, label.width() - kDotRoom, kLabelSlack, measure);
         painter->drawText(label.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           QString::fromStdString(shortText));
         // The colour dot at the label's right end, on selected rows too.
@@ -252,8 +277,8 @@ void ListViewExDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         }
     } else if (!text.empty()) {
         const bool right = column < listview::kColumnCount && listview::Column(column).rightAligned;
-        const std::string shortText = listview::MakeShortString(text, cell.width(), 12, measure);
-        painter->drawText(cell.adjusted(6, 0, -6, 0),
+        const std::string shortText = listview::MakeShortString(text, cell.width(), kCellSlack, measure);
+        painter->drawText(cell.adjusted(kCellSlack / 2, 0, -kCellSlack / 2, 0),
                           (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
                           QString::fromStdString(shortText));
     }

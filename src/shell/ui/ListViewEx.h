@@ -56,6 +56,8 @@ class ListViewExDelegate : public QStyledItemDelegate {
 public:
     explicit ListViewExDelegate(CListViewEx* view);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // As wide as the cell's text needs to be drawn whole (with the first column's icon and colour dot).
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // How many cells were painted since the last reset (a paint draws only the rows in view).
     long PaintedCells() const { return m_paintedCells; }
     void ResetPaintCount() { m_paintedCells = 0; }

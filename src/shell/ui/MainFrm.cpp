@@ -259,6 +259,7 @@ void CMainFrame::CreateStatusBar() {
     m_investmentPane->setObjectName(QStringLiteral("investmentPane"));
     m_investmentPane->setAccessibleName(QStringLiteral("Total investment"));
     bar->addPermanentWidget(m_investmentPane);
+    connect(m_messagePane, &ElidingLabel::resized, this, &CMainFrame::FitStatusPanes);
 
     // A click on the progress pane toggles the Downloads window, as on the bar that lies over it.
     class ClickPane : public QWidget {
@@ -433,6 +434,17 @@ std::unique_ptr<QMenu> CMainFrame::CreatePopupMenu(const std::vector<tw::MenuEnt
     menu->setObjectName(QStringLiteral("popupMenu"));
     FillPopupMenu(menu.get(), entries, CommandContext());
     return menu;
+}
+
+void CMainFrame::ExecPopupMenu(QMenu& menu, const QPoint& global, bool fromKeyboard) {
+    if (fromKeyboard) {
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
+            menu.setActiveAction(action);
+            break;
+        }
+    }
+    menu.exec(global);
 }
 
 void CMainFrame::FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries,
@@ -800,6 +812,7 @@ void CMainFrame::SetInvestmentSumText(const std::string& text) {
     LOG_WRITE(LogLevel::Debug, "Setting investment sum status text to: %s", text.c_str());
     m_strInvestmentSum = text;
     m_investmentPane->SetFullText(Q(text));
+    FitStatusPanes();
 }
 
 void CMainFrame::SetSelectionSumText(const std::string& text) {
@@ -809,7 +822,20 @@ void CMainFrame::SetSelectionSumText(const std::string& text) {
 }
 
 void CMainFrame::SetMessageText(const std::string& text) {
+    m_readOutShown = !text.empty();
     m_messagePane->SetFullText(Q(StatusMessageText(text, m_strSelectionSum)));
+    FitStatusPanes();
+}
+
+void CMainFrame::FitStatusPanes() {
+    // A read-out of the chart (a marked interval's statistics, the value under the cursor) is what the
+    // user is looking at: it gets its room, and the total stays in its pane's tooltip when it has to be
+    // shortened. Otherwise the two panes share the room.
+    const int room = m_messagePane->width() + m_investmentPane->width();
+    const int left = room - m_messagePane->sizeHint().width();
+    m_investmentPane->setMaximumWidth(!m_readOutShown || left >= m_investmentPane->sizeHint().width()
+                                          ? QWIDGETSIZE_MAX
+                                          : std::max(left, m_investmentPane->minimumSizeHint().width()));
 }
 
 void CMainFrame::UpdateClockPane() {

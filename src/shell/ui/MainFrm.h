@@ -91,6 +91,9 @@ public:
     // A popup menu of `entries` (a context menu of the views) whose choices go through ExecuteCommand,
     // enabled and checked as StateOf says when it is made; the caller shows it with exec().
     std::unique_ptr<QMenu> CreatePopupMenu(const std::vector<tw::MenuEntry>& entries);
+    // Shows a popup menu at `global` until it closes. One opened from the keyboard starts on its first
+    // entry that can be chosen, so that Enter chooses it, as desktop menus do.
+    static void ExecPopupMenu(QMenu& menu, const QPoint& global, bool fromKeyboard);
     // Runs every enable and check rule over one snapshot of the state.
     void UpdateCommandStates();
     // Schedules UpdateCommandStates for the next turn of the event loop (several requests, one pass).
@@ -182,6 +185,9 @@ private:
     void FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries, const FrameCommandContext& context);
     void CreateToolBar();
     void CreateStatusBar();
+    // Gives a read-out of the chart in the message pane the room it needs, taken from the total's pane,
+    // which is shortened first.
+    void FitStatusPanes();
     void RestorePlacement();
     void RebuildRecentFilesMenu();
     void UpdateTitle();
@@ -234,6 +240,7 @@ private:
     QPointer<QSystemTrayIcon> m_tray;
 
     ElidingLabel* m_messagePane = nullptr;
+    bool m_readOutShown = false;  // the message pane shows a text of its own, not the selection's
     ElidingLabel* m_investmentPane = nullptr;
     QWidget* m_progressPane = nullptr;
     QLabel* m_clockPane = nullptr;

@@ -142,6 +142,7 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     setModel(m_model);
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
+    m_fitColumns = !m_list.Options().widthsStored;
     ApplyColumns();
 
     QHeaderView* header = horizontalHeader();
@@ -150,7 +151,10 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
         SyncSelection();
     });
     connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) {
-        if (!m_applyingColumns) ReadColumns();
+        if (m_applyingColumns) return;
+        // The user's widths stand from now on.
+        m_fitColumns = false;
+        ReadColumns();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this](int, int, int) {
         if (!m_applyingColumns) ReadColumns();
@@ -302,15 +306,15 @@ void CSekuroLView::SaveViewOptions() {
 // ---------------------------------------------------------------- context menus
 
 void CSekuroLView::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint global = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : KeyboardMenuPoint();
-    ShowContextMenu(false, global);
+    const bool keyboard = event->reason() != QContextMenuEvent::Mouse;
+    ShowContextMenu(false, keyboard ? KeyboardMenuPoint() : event->globalPos(), keyboard);
     event->accept();
 }
 
 void CSekuroLView::keyPressEvent(QKeyEvent* event) {
     const bool shiftF10 = event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier);
     if (shiftF10 || event->key() == Qt::Key_Menu) {
-        ShowContextMenu(false, KeyboardMenuPoint());
+        ShowContextMenu(false, KeyboardMenuPoint(), true);
         event->accept();
         return;
     }
@@ -326,14 +330,14 @@ QPoint CSekuroLView::KeyboardMenuPoint() const {
     return viewport()->mapToGlobal(QPoint(5, 5));
 }
 
-void CSekuroLView::ShowContextMenu(bool columns, const QPoint& global) {
+void CSekuroLView::ShowContextMenu(bool columns, const QPoint& global, bool fromKeyboard) {
     if (m_frame == nullptr) return;
     // The rules see the selection as it is after the click that opened the menu.
     SyncSelection();
     std::unique_ptr<QMenu> menu = m_frame->CreatePopupMenu(columns ? tw::ColumnMenu() : tw::ListItemMenu());
     menu->setObjectName(columns ? QStringLiteral("columnMenu") : QStringLiteral("itemMenu"));
     menu->setAccessibleName(columns ? QStringLiteral("Columns") : QStringLiteral("Item commands"));
-    menu->exec(global);
+    CMainFrame::ExecPopupMenu(*menu, global, fromKeyboard);
 }
 
 // ---------------------------------------------------------------- columns
@@ -372,6 +376,19 @@ void CSekuroLView::ApplyColumns() {
     // A column that came or went leaves the selected rows partly selected.
     if (m_model->columnCount() != before) RestoreSelection();
     m_applyingColumns = false;
+}
+
+void CSekuroLView::FitColumnsToContents() {
+    m_fittedFor = m_doc.GetPathName();
+    // A long name or value gets room for forty characters or so; the rest is shortened with "...".
+    const int widest = fontMetrics().averageCharWidth() * 40;
+    m_applyingColumns = true;
+    for (int section = 0; section < m_model->columnCount(); ++section) {
+        const int heading = horizontalHeader()->sectionSizeHint(section);
+        horizontalHeader()->resizeSection(section, std::max(heading, std::min(sizeHintForColumn(section), widest)));
+    }
+    m_applyingColumns = false;
+    ReadColumns();
 }
 
 void CSekuroLView::ReadColumns() {
@@ -434,6 +451,7 @@ void CSekuroLView::EndResetRows() {
     m_model->EndReset();
     m_restoring = false;
     RestoreSelection();
+    if (m_fitColumns && m_model->rowCount() > 0 && m_fittedFor != m_doc.GetPathName()) FitColumnsToContents();
 }
 
 void CSekuroLView::BeginAppendRow(int row) { m_model->BeginAppend(row); }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/FrameParts.h"
@@ -123,7 +124,7 @@ protected:
 
 private:
     // Shows the frame's column menu or item menu at `global` (nothing without a frame).
-    void ShowContextMenu(bool columns, const QPoint& global);
+    void ShowContextMenu(bool columns, const QPoint& global, bool fromKeyboard = false);
     // Where a menu opened from the keyboard appears: below the focused row's first cell when it is in
     // view, else at the top-left corner of the rows.
     QPoint KeyboardMenuPoint() const;
@@ -154,6 +155,9 @@ private:
     void ApplyColumns();
     // Takes the header's widths and order into the options.
     void ReadColumns();
+    // While no widths are stored and the user has not set any, the shown columns take what their headings
+    // and cells need, once for each portfolio the list shows.
+    void FitColumnsToContents();
     // Tells the list what the table's selection is now.
     void SyncSelection();
     // Selects the rows of the list's selection again (after the rows were rebuilt); `clear` also when it
@@ -171,4 +175,6 @@ private:
     CMainFrame* m_frame = nullptr;
     bool m_applyingColumns = false;
     bool m_restoring = false;
+    bool m_fitColumns = false;
+    std::optional<std::string> m_fittedFor;  // the path of the portfolio the columns were fitted to
 };

@@ -141,7 +141,8 @@ TEST_F(SKKursPropPageTest, ListsNewestFirstWithItsButtonsNamedAndEnabledBySelect
     List().selectionModel()->clear();
     EXPECT_FALSE(Button("editQuotation").isEnabled());
     EXPECT_FALSE(Button("deleteQuotation").isEnabled());
-    EXPECT_TRUE(Button("mathFormula").isEnabled());
+    EXPECT_FALSE(Button("mathFormula").isEnabled()) << "a formula runs up to the selected quotation";
+    EXPECT_TRUE(Button("deleteAll").isEnabled());
 
     EXPECT_EQ(List().model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(180, 0, 0));
     sheet->setPalette(tw::test::DarkPalette());

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -115,6 +116,19 @@ protected:
     }
     int X(int point) const { return chart->State().Points()[static_cast<size_t>(point)].x; }
     QString Message() const { return frame->findChild<QLabel*>(QStringLiteral("messagePane"))->text(); }
+    // Opens the chart's popup menu with Shift+F10 and returns the entry that Enter would choose.
+    QString HighlightedOnShiftF10() {
+        QString highlighted = QStringLiteral("(no menu)");
+        QTimer::singleShot(0, frame.get(), [&highlighted] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            highlighted = menu->activeAction() ? menu->activeAction()->text() : QString();
+            menu->close();
+        });
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+        QApplication::sendEvent(chart, &press);
+        return highlighted;
+    }
     // Opens the chart's popup menu and returns its entries (" (off)" marks a disabled one).
     QStringList PopupEntries() {
         QStringList texts;
@@ -261,6 +275,18 @@ TEST_F(GraphViewTest, TheShadingFollowsTheMarkedIntervalAndThePalette) {
     palette.setColor(QPalette::Highlight, QColor(200, 0, 0));
     chart->setPalette(palette);
     EXPECT_NE(shot().pixel(inSecond), second.pixel(inSecond)) << "shaded in the new palette's colour";
+}
+
+TEST_F(GraphViewTest, AMenuOpenedFromTheKeyboardStartsOnItsFirstEntryThatCanBeChosen) {
+    list->SelectItems({allianz});
+    Paint();
+    // Nothing is marked, so both zoom commands are off.
+    EXPECT_EQ(HighlightedOnShiftF10(), QStringLiteral("Upda&te quotation"));
+    Mouse(QEvent::MouseButtonPress, X(100), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, X(400), Qt::NoButton);
+    EXPECT_EQ(HighlightedOnShiftF10(), QStringLiteral("Zoom &Into Interval"));
+    list->SelectItems({allianz, basf});
+    EXPECT_EQ(HighlightedOnShiftF10(), QStringLiteral("&Properties"));
 }
 
 TEST_F(GraphViewTest, ComparisonLimitsDialogEditsTheTimeFrameAndCancelLeavesItAlone) {

@@ -29,6 +29,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
 #include "resources/TransactionPageTexts.h"
+#include "shell/ChartLayout.h"
 #include "shell/Options.h"
 #include "shell/ui/ColorWidgets.h"
 #include "shell/ui/ElidingLabel.h"
@@ -193,6 +194,30 @@ TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
     tw::test::MaybeGrab(Frame(), "small-window");
 }
 
+TEST_F(SekuroLViewTest, AtTheDefaultWidthTheMessagePaneHasTheRoomOfTheIntervalStatistics) {
+    Open();
+    Frame().resize(900, 640);
+    Frame().show();
+    QCoreApplication::processEvents();
+    auto* message = Frame().findChild<ElidingLabel*>(QStringLiteral("messagePane"));
+    auto* investment = Frame().findChild<ElidingLabel*>(QStringLiteral("investmentPane"));
+    const chart::ChartPoint from{0, 0, tw::DateTime(2023, 10, 2, 17, 30, 0), 45.1234, 0};
+    const chart::ChartPoint to{0, 0, tw::DateTime(2024, 5, 28, 17, 30, 0), 47.5678, 160};
+    Frame().SetMessageText(chart::IntervalStatisticsText(from, to));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(message->text(), message->FullText()) << "shown whole";
+    EXPECT_TRUE(investment->FullText().startsWith(QStringLiteral("Total investment: ")));
+    EXPECT_EQ(investment->toolTip(), investment->FullText()) << "the total, shortened, stays in its tooltip";
+    EXPECT_LE(message->geometry().right(), investment->geometry().left());
+    tw::test::MaybeGrab(Frame(), "status-interval");
+
+    // The selection's volume shares the room with the total.
+    Frame().SetMessageText({});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(message->FullText().startsWith(QStringLiteral("Current selection's")));
+    EXPECT_GE(investment->width(), investment->sizeHint().width() / 2);
+}
+
 TEST_F(SekuroLViewTest, SelectionSurvivesARebuild) {
     Open();
     const ItemId basf = Find("BASF");
@@ -224,6 +249,40 @@ TEST_F(SekuroLViewTest, SelectAllAndItsOpposite) {
     view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     view->SelectAll(false);
     EXPECT_TRUE(view->List().SelectedItems().empty());
+}
+
+TEST_F(SekuroLViewTest, WhereNoWidthIsStoredColumnsTakeWhatTheirHeadingAndFiguresNeed) {
+    Open();
+    const auto fitsWhatItShows = [this](CSekuroLView& list) {
+        QHeaderView* header = list.horizontalHeader();
+        for (int section = 0; section < list.model()->columnCount(); ++section) {
+            const int width = header->sectionSize(section);
+            const QString heading = list.model()->headerData(section, Qt::Horizontal).toString();
+            EXPECT_GE(width, header->sectionSizeHint(section)) << heading.toStdString();
+            for (int row = 0; row < list.model()->rowCount(); ++row) {
+                // As the rows are drawn: the first column beside an icon and before the colour dot, in bold
+                // for a built-in item.
+                const QModelIndex cell = list.model()->index(row, section);
+                QFont font = list.font();
+                font.setBold(list.IsItemTypeBold(cell.data(kItemIdRole).toULongLong()));
+                const int room = section == list.SectionOfColumn(0) ? width - 36 : width - 12;
+                EXPECT_LE(QFontMetrics(font).horizontalAdvance(cell.data().toString()), room)
+                    << heading.toStdString() << ": " << cell.data().toString().toStdString();
+            }
+        }
+    };
+    fitsWhatItShows(*view);
+    tw::test::MaybeGrab(Frame(), "list-fitted");
+
+    // Widths the user set stand for the next portfolio, and so do widths that were stored.
+    QHeaderView* header = view->horizontalHeader();
+    header->resizeSection(view->SectionOfColumn(0), 400);
+    ASSERT_TRUE(Frame().OpenDocumentFile(tw::test::WriteFixturePortfolio(registry.Folder(), "other.tkw", {"Gold"})));
+    EXPECT_EQ(header->sectionSize(view->SectionOfColumn(0)), 400);
+    Frame().OnSaveViewOptions();
+    CSekuroLView again(doc, registry.Store(), &dialogs);
+    again.UpdateView(kNoItem);
+    EXPECT_EQ(again.horizontalHeader()->sectionSize(again.SectionOfColumn(0)), 400);
 }
 
 TEST_F(SekuroLViewTest, ColumnLayoutSurvivesARestart) {
@@ -313,6 +372,7 @@ TEST_F(SekuroLViewTest, DarkColourSchemeKeepsRowsReadable) {
 struct ShownMenu {
     QString name;
     QStringList entries;
+    QString highlighted;  // the entry Enter would choose
     QPoint at;
     // Qt moves a menu that would run off the screen (the offscreen screen is small at a large scale).
     bool fitWhereAsked = true;
@@ -327,6 +387,7 @@ ShownMenu CaptureMenu(const std::function<void()>& open, const QPoint& asked = {
         if (menu == nullptr) return;
         shown.name = menu->objectName();
         shown.at = menu->pos();
+        if (menu->activeAction() != nullptr) shown.highlighted = menu->activeAction()->text();
         shown.fitWhereAsked = menu->screen()->availableGeometry().contains(QRect(asked, menu->size()));
         for (const QAction* a : menu->actions())
             if (!a->isSeparator()) shown.entries << a->text();
@@ -357,7 +418,8 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
     EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
     ASSERT_FALSE(menu.entries.isEmpty());
     EXPECT_EQ(menu.entries.front(), QStringLiteral("&Cut"));
-    EXPECT_EQ(menu.entries.back(), QStringLiteral("&Properties"));
+    EXPECT_EQ(menu.entries.back(), QStringLiteral("Properti&es"));
+    EXPECT_TRUE(menu.highlighted.isEmpty()) << "the mouse chooses, nothing is chosen for it";
     if (menu.fitWhereAsked) {
         EXPECT_EQ(menu.at, onRow);
     }
@@ -383,6 +445,7 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
             },
             rowGlobal.bottomLeft());
         EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+        EXPECT_EQ(menu.highlighted, QStringLiteral("&Cut")) << "Enter chooses the first entry";
         if (!menu.fitWhereAsked) continue;
         EXPECT_GE(menu.at.y(), rowGlobal.top());
         EXPECT_LE(menu.at.y(), rowGlobal.bottom() + 1);
@@ -393,6 +456,7 @@ TEST_F(SekuroLViewTest, ContextMenusFromTheMouseAndTheKeyboard) {
         QApplication::sendEvent(view, &event);
     });
     EXPECT_EQ(menu.name, QStringLiteral("itemMenu"));
+    EXPECT_EQ(menu.highlighted, QStringLiteral("&Cut"));
 }
 
 TEST_F(SekuroLViewTest, CopyAndPasteThroughTheDesktopClipboard) {
