@@ -122,7 +122,9 @@ TEST(ChartLayout, ExtremeValuesKeepTheirCurveAndLabelEveryTickWithANumber) {
                 EXPECT_EQ(label.text.find("inf"), std::string::npos) << label.text;
                 EXPECT_EQ(label.text.find("nan"), std::string::npos) << label.text;
             }
-            if (axes == CSekuro::kChartAxesNominal) EXPECT_GE(LegendLabels(d).size(), 2u);
+            if (axes == CSekuro::kChartAxesNominal) {
+                EXPECT_GE(LegendLabels(d).size(), 2u);
+            }
         }
     }
 }
