@@ -133,7 +133,7 @@ public:
     void OnDoubleClick() { ShowItemProperties(0, -1); }
 
     // ---- the chart's commands, on the item it shows, which need not be the focused one
-    // Display quotations (with the chart's `quotation` selected, -1 for none), the sheet at its Chart page
+    // Display quotations (with the chart's `quotation` selected, -1 for none), Properties (the sheet at its Chart page)
     // and the web page.
     static bool IsChartItemCommand(int id);
     CommandState ChartItemCommandState(int id, ItemId item, CommandState frameRule) const;

@@ -136,7 +136,9 @@ void CPortfolioList::ShowItemProperties(ItemId id, int page, int param) {
 }
 
 bool CPortfolioList::IsChartItemCommand(int id) {
-    return id == cmd::kDisplayQuotations || id == cmd::kChartProperties || id == cmd::kOpenWebPage;
+    // Properties is the key of the chart popup's own Properties (Enter).
+    return id == cmd::kDisplayQuotations || id == cmd::kChartProperties || id == cmd::kProperties ||
+           id == cmd::kOpenWebPage;
 }
 
 CommandState CPortfolioList::ChartItemCommandState(int id, ItemId item, CommandState rule) const {
@@ -153,7 +155,8 @@ void CPortfolioList::OnChartItemCommand(int id, ItemId item, int quotation) {
     if (!ChartItemCommandState(id, item, CommandState{}).enabled) return;
     switch (id) {
         case cmd::kDisplayQuotations: ShowQuotations(item, quotation); break;
-        case cmd::kChartProperties: ShowItemProperties(item, 2, -1); break;
+        case cmd::kChartProperties:
+        case cmd::kProperties: ShowItemProperties(item, 2, -1); break;
         default: OpenWebPage(item); break;
     }
 }

@@ -601,6 +601,9 @@ TEST_F(GraphViewTest, TheChartsCommandsActOnTheItemItShowsWhereverTheListsFocusI
     focus(chart);
     frame->ExecuteCommand(cmd::kOpenWebPage);
     EXPECT_EQ(dialogs.openedPages.back(), "https://quotes.example/q?s=All");
+    // Enter, the key the popup's Properties shows.
+    focus(chart);
+    EXPECT_EQ(sheetOpenedBy([this] { QTest::keyClick(chart, Qt::Key_Return); }), (Opened{allianz, PageId::kChart, -1}));
 
     // From the list they act on its focused item.
     focus(list);
