@@ -24,6 +24,9 @@ public:
 
     // Half a second in days: two valid values closer than this are equal.
     static constexpr double kHalfSecond = 5.787037037037037e-6;
+    // 0100-01-01 00:00 and the day after 9999-12-31.
+    static constexpr double kFirstCalendarDay = -657434.0;
+    static constexpr double kEndCalendarDay = 2958466.0;
 
     DateTime() = default;
     explicit DateTime(double days, Status status = valid) : m_dt(days), m_status(status) {}
@@ -38,6 +41,9 @@ public:
     Status GetStatus() const { return m_status; }
     void SetStatus(Status s) { m_status = s; }
     bool IsValid() const { return m_status == valid; }
+    // Whether the value is valid and lies in the years 100 to 9999 that dates are set in: a damaged file or
+    // a day count from outside may hold any number, which no calendar shows and no integer count holds.
+    bool IsOnCalendar() const { return IsValid() && m_dt >= kFirstCalendarDay && m_dt < kEndCalendarDay; }
 
     // Calendar fields of a valid value (rounded to the nearest second); -1 when not valid.
     int GetYear() const;

@@ -15,9 +15,6 @@ namespace chart {
 namespace {
 
 constexpr double kMinutesPerDay = 1440.0;
-// The calendar's range (years 100 to 9999) in days since 1899-12-30: dates outside it cannot be shown.
-constexpr double kFirstDay = -657434.0;
-constexpr double kLastDay = 2958466.0;
 // Values closer together than this cannot be told apart in any window: a window's height divided by a
 // smaller range is no finite scale.
 constexpr double kSmallestRange = 1e-290;
@@ -732,10 +729,6 @@ void Drawing::Title() {
 
 }  // namespace
 
-bool OnCalendar(const tw::DateTime& date) {
-    return date.IsValid() && date.GetDays() >= kFirstDay && date.GetDays() < kLastDay;
-}
-
 ChartSeries MakeChartSeries(const CSekuro& item, bool withMarks) {
     ChartSeries s;
     s.id = item.GetItemId();
@@ -759,13 +752,13 @@ ChartSeries MakeChartSeries(const CSekuro& item, bool withMarks) {
         s.quotes.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
             const CKurs& k = list[i];
-            if (!OnCalendar(k.m_date) || !std::isfinite(k.m_dClose)) continue;
+            if (!k.m_date.IsOnCalendar() || !std::isfinite(k.m_dClose)) continue;
             s.quotes.push_back(ChartQuote{k.m_date, k.m_dClose, static_cast<int>(i)});
         }
     });
     if (withMarks && o.marks) {
         for (const CTransaction& t : item.GetTransactionListCopy()) {
-            if (OnCalendar(t.m_date)) s.marks.push_back(ChartMark{t.m_nType, t.m_date, t.m_dQuotation});
+            if (t.m_date.IsOnCalendar()) s.marks.push_back(ChartMark{t.m_nType, t.m_date, t.m_dQuotation});
         }
         std::stable_sort(s.marks.begin(), s.marks.end(),
                          [](const ChartMark& a, const ChartMark& b) { return a.date.Linear() < b.date.Linear(); });

@@ -77,10 +77,6 @@ struct ChartSeries {
     tw::DateTime LastDate() const { return quotes.empty() ? tw::DateTime::NoDate() : quotes.back().date; }
 };
 
-// Whether `date` lies in the calendar's range (years 100 to 9999): a date outside it, as only a damaged
-// file holds, can neither be placed on the chart nor counted in days.
-bool OnCalendar(const tw::DateTime& date);
-
 // Copies what the chart draws of `item` (its transactions only `withMarks`).
 ChartSeries MakeChartSeries(const CSekuro& item, bool withMarks);
 

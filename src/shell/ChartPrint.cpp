@@ -90,7 +90,7 @@ PrintListEntry MakePrintListEntry(const CSekuro& item, const tw::DateTime& now) 
     item.GetPercentChangeToPrevious(now, lastDay, false);
     long long lastDayDays = 0;
     tw::DateTime reference;
-    if (item.GetReferenceQuotationDate(now, reference, false) && OnCalendar(reference) && OnCalendar(now)) {
+    if (item.GetReferenceQuotationDate(now, reference, false) && reference.IsOnCalendar() && now.IsOnCalendar()) {
         lastDayDays = static_cast<long long>(now.DaysSince(reference));
     }
     double sinceFirst = 0;

@@ -48,6 +48,7 @@ std::string PriceFormat(int decimals) { return Printf("%%3.%ilf", ClampDecimals(
 std::string SignedFormat(int decimals) { return Printf("%%+3.%ilf", ClampDecimals(decimals)); }
 
 long long CalendarDaysBack(const tw::DateTime& quotation, const tw::DateTime& now) {
+    if (!quotation.IsOnCalendar() || !now.IsOnCalendar()) return 0;
     const double elapsed = RoundedDays(now.DaysSince(quotation));
     long long days = static_cast<long long>(std::trunc(elapsed));
     // An evening quotation seen the next morning lies on an earlier day although less than 24 hours passed.
@@ -63,6 +64,7 @@ std::string LastUpdateText(const tw::DateTime& quotation, const tw::DateTime& no
 }
 
 long long CoveredDays(const tw::DateTime& later, const tw::DateTime& earlier) {
+    if (!later.IsOnCalendar() || !earlier.IsOnCalendar()) return 0;
     const double span = RoundedDays(later.DaysSince(earlier));
     const long long days = static_cast<long long>(std::trunc(span));
     const long long hours = static_cast<long long>(std::trunc(span * 24.0)) % 24;

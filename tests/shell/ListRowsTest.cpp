@@ -41,6 +41,12 @@ TEST(ListRowTexts, CoveredDaysCountTenHoursAsADay) {
     EXPECT_EQ(CoveredDays(later, later.AddDays(-(1 + 10.0 / 24) + 0.4 / 86400)), 2);  // within half a second
     EXPECT_EQ(CoveredDays(later, later.AddDays(-89)), 89);
     EXPECT_EQ(CoveredDays(later, later), 0);
+    // A damaged file may date a quotation anywhere: no count of days then, rather than what a cast makes of it.
+    for (double days : {-1e300, 1e300, 3e6, -7e5}) {
+        EXPECT_EQ(CoveredDays(later, tw::DateTime(days)), 0) << days;
+        EXPECT_EQ(CoveredDays(tw::DateTime(days), later), 0) << days;
+        EXPECT_EQ(CalendarDaysBack(tw::DateTime(days), later), 0) << days;
+    }
 }
 
 TEST(ListRowTexts, ChangesAreToldInDaysMonthsOrYears) {
