@@ -145,6 +145,8 @@ CMainFrame::CMainFrame(Context context) : m_ctx(std::move(context)) {
 
 CMainFrame::~CMainFrame() {
     m_closing = true;
+    // QWidget's destructor closes the window, which moves the focus: by then this is no frame any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Records still on their way are freed by the sink from now on.
     m_ctx.sink->Detach();
     StopUpToDateCheck();
