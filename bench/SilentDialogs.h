@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/UserDialogs.h"
+#include "model/UserDialogs.h"
 
 template <class Base = IUserDialogs>
 class SilentDialogs : public Base {

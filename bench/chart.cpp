@@ -16,9 +16,9 @@
 
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
-#include "shell/ChartViewState.h"
-#include "shell/ui/GraphView.h"
-#include "shell/ui/QtChartCanvas.h"
+#include "chart/ChartViewState.h"
+#include "chart/ui/GraphView.h"
+#include "chart/ui/QtChartCanvas.h"
 
 namespace {
 

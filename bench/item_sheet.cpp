@@ -13,8 +13,8 @@
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
-#include "shell/ListUserPort.h"
-#include "shell/PortfolioList.h"
+#include "list/ListUserPort.h"
+#include "list/PortfolioList.h"
 #include "OffscreenApp.h"
 #include "SilentDialogs.h"
 

@@ -10,7 +10,7 @@
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "resources/CommandIds.h"
-#include "shell/PortfolioList.h"
+#include "list/PortfolioList.h"
 #include "support/FakeDialogs.h"
 #include "support/ListViews.h"
 

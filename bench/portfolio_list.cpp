@@ -16,7 +16,7 @@
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
-#include "shell/ui/SekuroLView.h"
+#include "list/ui/SekuroLView.h"
 #include "OffscreenApp.h"
 
 namespace {

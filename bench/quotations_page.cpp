@@ -18,7 +18,7 @@
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
-#include "shell/UserDialogs.h"
+#include "model/UserDialogs.h"
 #include "SilentDialogs.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "shell/Options.h"
-#include "shell/UserDialogs.h"
+#include "model/UserDialogs.h"
 #include "shell/ui/MainFrm.h"
 #include "OffscreenApp.h"
 #include "SilentDialogs.h"

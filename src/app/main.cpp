@@ -14,7 +14,7 @@
 #include "resources/Strings.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandLineModes.h"
-#include "shell/DesktopPrograms.h"
+#include "kit/DesktopPrograms.h"
 #include "shell/Options.h"
 #include "shell/ui/SekuroApp.h"
 

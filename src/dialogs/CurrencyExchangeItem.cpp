@@ -1,6 +1,6 @@
 #include "dialogs/CurrencyExchangeItem.h"
 
-#include "dialogs/ComboOrder.h"
+#include "retrieval/ComboOrder.h"
 #include "resources/ServerPropTexts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "dialogs/CurrencyPageForm.h"
 
-#include "dialogs/ComboOrder.h"
+#include "retrieval/ComboOrder.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroItem.h"
 

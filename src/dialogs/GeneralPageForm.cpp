@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "dialogs/ComboOrder.h"
-#include "dialogs/ServerPropForm.h"
+#include "retrieval/ComboOrder.h"
+#include "retrieval/ServerPropForm.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
@@ -12,8 +12,8 @@
 #include "resources/WizardTexts.h"
 #include "retrieval/ConfigurationWizard.h"
 #include "retrieval/Placeholders.h"
-#include "shell/UserDialogs.h"
-#include "shell/WebPageUrl.h"
+#include "model/UserDialogs.h"
+#include "retrieval/WebPageUrl.h"
 
 namespace {
 

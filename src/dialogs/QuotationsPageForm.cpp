@@ -10,8 +10,8 @@
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
-#include "shell/HistoricalImport.h"
-#include "shell/UserDialogs.h"
+#include "retrieval/HistoricalImport.h"
+#include "model/UserDialogs.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "resources/Strings.h"
 #include "resources/TransactionPageTexts.h"
 #include "resources/TransactionTexts.h"
-#include "shell/UserDialogs.h"
+#include "model/UserDialogs.h"
 
 const char* InvestmentKindText(int kind) {
     using namespace text::transaction;

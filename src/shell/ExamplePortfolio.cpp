@@ -8,7 +8,7 @@
 
 #include "dialogs/ItemSheet.h"
 #include "model/SekuroDoc.h"
-#include "shell/PortfolioList.h"
+#include "list/PortfolioList.h"
 
 namespace {
 

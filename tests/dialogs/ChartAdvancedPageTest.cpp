@@ -7,7 +7,7 @@
 #include "dialogs/ChartPageForm.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
-#include "shell/PortfolioList.h"
+#include "list/PortfolioList.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "dialogs/CurrencyExchangeItem.h"
-#include "dialogs/ComboOrder.h"
+#include "retrieval/ComboOrder.h"
 #include "dialogs/CurrencyPageForm.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroItem.h"

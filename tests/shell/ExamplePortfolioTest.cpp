@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "RecordingCanvas.h"
+#include "chart/RecordingCanvas.h"
 #include "model/SekuroDoc.h"
-#include "shell/ChartLayout.h"
+#include "chart/ChartLayout.h"
 #include "shell/ExamplePortfolio.h"
 
 namespace {

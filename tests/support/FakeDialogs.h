@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dialogs/TransactionDialogs.h"
-#include "shell/ListUserPort.h"
-#include "shell/UserDialogs.h"
+#include "list/ListUserPort.h"
+#include "model/UserDialogs.h"
 
 namespace tw::test {
 

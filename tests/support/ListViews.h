@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/DocumentHooks.h"
-#include "shell/PortfolioList.h"
+#include "list/PortfolioList.h"
 
 namespace tw::test {
 

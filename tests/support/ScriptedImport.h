@@ -13,7 +13,7 @@
 
 #include "platform/StatusSink.h"
 #include "retrieval/DownloadRecords.h"
-#include "shell/HistoricalImport.h"
+#include "retrieval/HistoricalImport.h"
 
 namespace tw::test {
 

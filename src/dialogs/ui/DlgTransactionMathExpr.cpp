@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "resources/TransactionTexts.h"
 
 namespace {

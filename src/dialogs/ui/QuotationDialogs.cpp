@@ -19,12 +19,12 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
-#include "shell/UserDialogs.h"
-#include "shell/ui/ModalDialogs.h"
+#include "model/UserDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

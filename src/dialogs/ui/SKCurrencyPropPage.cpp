@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/DlgCreateCurrencyExchangeItem.h"
 #include "model/SekuroDoc.h"
 #include "resources/ServerPropTexts.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

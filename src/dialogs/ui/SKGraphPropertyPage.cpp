@@ -11,11 +11,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "resources/ChartAdvancedPageTexts.h"
-#include "shell/ui/ColorWidgets.h"
-#include "shell/ui/ListViewEx.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ColorWidgets.h"
+#include "list/ui/ListViewEx.h"
+#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

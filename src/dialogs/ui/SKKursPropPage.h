@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dialogs/QuotationsPageForm.h"
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/ItemPageWidget.h"
 
 class IUserDialogs;

@@ -14,8 +14,8 @@
 #include "resources/DialogTexts.h"
 #include "retrieval/ui/DlgServerProp.h"
 #include "retrieval/ui/WizardPages.h"
-#include "shell/ui/ColorWidgets.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ColorWidgets.h"
+#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
-#include "shell/ui/QtUserDialogs.h"
+#include "kit/ui/QtUserDialogs.h"
 
 CSKPropertiesSheet::CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialogs, QWidget* parent,
                                        const std::vector<ItemPageRegistration>& pages)

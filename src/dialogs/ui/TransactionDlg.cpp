@@ -14,12 +14,12 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/DlgTransactionMathExpr.h"
 #include "resources/Strings.h"
 #include "resources/TransactionTexts.h"
-#include "shell/ui/ModalDialogs.h"
-#include "shell/ui/QtUserDialogs.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtUserDialogs.h"
 
 namespace {
 

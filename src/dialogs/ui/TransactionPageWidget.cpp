@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "resources/TransactionPageTexts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QTreeView>
 
 #include "dialogs/TransactionPageForm.h"
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/ItemPageWidget.h"
 #include "dialogs/ui/TransactionDlg.h"
 

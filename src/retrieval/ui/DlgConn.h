@@ -10,7 +10,7 @@
 #include <string>
 
 #include "retrieval/DownloadsList.h"
-#include "shell/FrameParts.h"
+#include "kit/FrameParts.h"
 
 class QPushButton;
 class QTreeView;

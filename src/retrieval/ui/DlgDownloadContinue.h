@@ -9,7 +9,7 @@
 
 #include "retrieval/DownloadContinue.h"
 #include "retrieval/DownloadRecords.h"
-#include "shell/ui/QtStatusSink.h"
+#include "kit/ui/QtStatusSink.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -19,8 +19,8 @@
 
 #include "resources/ImportTexts.h"
 #include "retrieval/SeparatorFormat.h"
-#include "shell/ui/ModalDialogs.h"
-#include "shell/ui/QtUserDialogs.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtUserDialogs.h"
 
 using namespace importui;
 using namespace text::import;

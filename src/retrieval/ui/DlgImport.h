@@ -12,7 +12,7 @@
 
 #include "retrieval/ImportForms.h"
 #include "retrieval/ui/ImportWidgets.h"
-#include "shell/ui/QtStatusSink.h"
+#include "kit/ui/QtStatusSink.h"
 
 class QCheckBox;
 class QComboBox;

@@ -8,7 +8,7 @@
 
 #include "resources/ImportTexts.h"
 #include "retrieval/ui/ImportWidgets.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 
 using namespace importui;
 using namespace text::import;

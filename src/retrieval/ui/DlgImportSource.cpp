@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "resources/ImportTexts.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 
 using namespace importui;
 using namespace text::import;

@@ -12,7 +12,7 @@
 
 #include "retrieval/RegExpSearch.h"
 #include "retrieval/ui/PageView.h"
-#include "shell/ui/QtStatusSink.h"
+#include "kit/ui/QtStatusSink.h"
 
 class IUserDialogs;
 class QComboBox;

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "dialogs/ui/DialogWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "platform/Clock.h"
 #include "platform/TempFiles.h"
 #include "resources/ServerPropTexts.h"
@@ -26,11 +26,11 @@
 #include "retrieval/ui/DlgDownloadContinue.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
 #include "retrieval/ui/ImportWidgets.h"
-#include "shell/DesktopPrograms.h"
-#include "shell/UserDialogs.h"
-#include "shell/WebPageUrl.h"
-#include "shell/ui/ModalDialogs.h"
-#include "shell/ui/SpinEdit.h"
+#include "kit/DesktopPrograms.h"
+#include "model/UserDialogs.h"
+#include "retrieval/WebPageUrl.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/SpinEdit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/ServerPropForm.h"
+#include "retrieval/ServerPropForm.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -10,7 +10,7 @@
 
 #include "retrieval/WizardRule.h"
 #include "retrieval/ui/PageView.h"
-#include "shell/ui/QtStatusSink.h"
+#include "kit/ui/QtStatusSink.h"
 
 class IUserDialogs;
 class QComboBox;

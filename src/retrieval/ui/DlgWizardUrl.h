@@ -11,7 +11,7 @@
 
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/WizardUrl.h"
-#include "shell/ui/QtStatusSink.h"
+#include "kit/ui/QtStatusSink.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "dialogs/ui/DialogWidgets.h"  // the date pickers and their bridge to the portfolio's dates
+#include "kit/ui/DialogWidgets.h"  // the date pickers and their bridge to the portfolio's dates
 #include "platform/DateTime.h"
 
 class QAbstractButton;

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "resources/WizardTexts.h"
-#include "shell/UserDialogs.h"
-#include "shell/ui/QtUserDialogs.h"
+#include "model/UserDialogs.h"
+#include "kit/ui/QtUserDialogs.h"
 
 namespace page_view {
 

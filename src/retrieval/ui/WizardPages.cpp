@@ -2,7 +2,7 @@
 
 #include "model/SekuroDoc.h"
 #include "retrieval/ui/DlgWizard.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 
 QtWizardPages::QtWizardPages(CSekuroDoc& doc, QWidget* parent, IUserDialogs* dialogs,
                              CDlgWizardUrl::PageOpener opener, SaveTargetChooser chooser)

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shell/DialogNewVersionInfo.h"
-#include "shell/UserDialogs.h"
+#include "model/UserDialogs.h"
 
 CDlgNewVersionInfo::CDlgNewVersionInfo(DialogNewVersionInfo& form, IUserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_form(form), m_dialogs(dialogs), m_sink(std::make_shared<tw::QtStatusSink<DownloadStatusRecord>>()) {

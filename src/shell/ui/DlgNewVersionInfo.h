@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "retrieval/DownloadRecords.h"
-#include "shell/ui/QtStatusSink.h"
+#include "kit/ui/QtStatusSink.h"
 
 class DialogNewVersionInfo;
 class IUserDialogs;

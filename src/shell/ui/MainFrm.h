@@ -18,13 +18,13 @@
 #include "model/DocumentHooks.h"
 #include "retrieval/DownloadRecords.h"
 #include "shell/DownloadBookkeeping.h"
-#include "shell/FrameCommands.h"
-#include "shell/FrameParts.h"
+#include "kit/FrameCommands.h"
+#include "kit/FrameParts.h"
 #include "resources/Menus.h"
 #include "shell/RecentFileList.h"
 #include "shell/UpToDateCheck.h"
-#include "shell/ui/PrintSettings.h"
-#include "shell/ui/QtStatusSink.h"
+#include "kit/ui/PrintSettings.h"
+#include "kit/ui/QtStatusSink.h"
 
 class CSekuroDoc;
 class CTextProgressCtrl;

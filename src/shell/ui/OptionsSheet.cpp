@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "resources/DialogTexts.h"
-#include "shell/UserDialogs.h"
-#include "shell/ui/SpinEdit.h"
+#include "model/UserDialogs.h"
+#include "kit/ui/SpinEdit.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKAdvancedPropPage.h"
 #include "dialogs/ui/SKGraphPropertyPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
-#include "shell/ui/ColorWidgets.h"
+#include "kit/ui/ColorWidgets.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <map>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/Clock.h"
 #include "shell/ExamplePortfolio.h"

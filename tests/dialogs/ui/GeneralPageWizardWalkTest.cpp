@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/GeneralPageForm.h"
 #include "dialogs/ui/SKPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"

@@ -9,13 +9,13 @@
 #include <QTimeEdit>
 #include <QTimer>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/Clock.h"
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
-#include "shell/ui/SekuroLView.h"
+#include "list/ui/SekuroLView.h"
 #include "support/FigureItems.h"
 
 namespace {

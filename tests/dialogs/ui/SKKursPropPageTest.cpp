@@ -18,7 +18,7 @@
 
 #include <functional>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKKursPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"

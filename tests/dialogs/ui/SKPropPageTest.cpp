@@ -11,11 +11,11 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/GeneralPageForm.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "resources/Strings.h"
-#include "shell/ui/ColorWidgets.h"
+#include "kit/ui/ColorWidgets.h"
 
 namespace {
 

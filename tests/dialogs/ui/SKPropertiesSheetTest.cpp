@@ -11,7 +11,7 @@
 
 #include <map>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 
 namespace {

@@ -15,11 +15,11 @@
 
 #include <functional>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/DlgTransactionMathExpr.h"
 #include "dialogs/ui/TransactionDlg.h"
 #include "model/SekuroDoc.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 #include "support/FigureItems.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKInvestPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/Clock.h"

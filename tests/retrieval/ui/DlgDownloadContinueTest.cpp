@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "platform/TempFiles.h"
 #include "retrieval/ui/DlgDownloadContinue.h"
 #include "support/TestHttpServer.h"

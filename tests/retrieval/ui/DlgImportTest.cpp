@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "platform/TempFiles.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ui/DlgImport.h"

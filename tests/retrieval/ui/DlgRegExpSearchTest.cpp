@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
 #include "support/RegExpClock.h"
 

@@ -14,7 +14,7 @@
 
 #include <cstdlib>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "platform/TempFiles.h"
 #include "resources/Strings.h"
 #include "retrieval/ui/DlgServerProp.h"

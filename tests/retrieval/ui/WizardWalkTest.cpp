@@ -18,7 +18,7 @@
 #include <functional>
 #include <map>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "model/DocumentHooks.h"
 #include "model/GeneralOptions.h"
 #include "platform/TempFiles.h"
@@ -27,7 +27,7 @@
 #include "retrieval/ui/DlgWizard.h"
 #include "retrieval/ui/DlgWizardUrl.h"
 #include "retrieval/ui/WizardPages.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 #include "support/TestHttpServer.h"
 
 namespace {

@@ -6,14 +6,14 @@
 
 #include <set>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "platform/Clock.h"
 #include "resources/CommandIds.h"
 #include "shell/ExamplePortfolio.h"
 #include "shell/Options.h"
-#include "shell/ui/GraphView.h"
+#include "chart/ui/GraphView.h"
 #include "shell/ui/MainFrm.h"
-#include "shell/ui/SekuroLView.h"
+#include "list/ui/SekuroLView.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/TempFiles.h"
 #include "resources/CommandIds.h"

@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "resources/CommandIds.h"
 #include "shell/FrameLayout.h"
 #include "shell/Options.h"
@@ -30,7 +30,7 @@
 #include "shell/DialogNewVersionInfo.h"
 #include "shell/UpToDateCheck.h"
 #include "shell/ui/DlgNewVersionInfo.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 #include "resources/Menus.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/OptionsSheet.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "UiTestSupport.h"
+#include "support/ui/UiTestSupport.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "platform/TempFiles.h"
@@ -19,7 +19,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Options.h"
 #include "shell/UpToDateCheck.h"
-#include "shell/ui/ModalDialogs.h"
+#include "kit/ui/ModalDialogs.h"
 #include "shell/ui/SekuroApp.h"
 #include "support/TestHttpServer.h"
 

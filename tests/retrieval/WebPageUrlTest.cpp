@@ -1,0 +1,86 @@
+// Web pages opened for the user: a server's page at the address an update fetches, and only web pages and
+// local files that are no programs reach the desktop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "retrieval/WebPageUrl.h"
+#include "support/FakeDialogs.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+TEST(WebPageUrl, TheAddressIsTheOneAnUpdateFetches) {
+    const tw::DateTime now(2024, 6, 5, 9, 7, 0);
+    struct Case {
+        const char* templ;
+        const char* name;
+        const char* symbol;
+        const char* url;
+    };
+    const Case cases[] = {
+        // Name and symbol go in as they are; only what cannot stand in a request is encoded, as it is there.
+        {"https://q.example/quote?s=[&symbol]&n=[&name]", "AT&T #1", "^T/T",
+         "https://q.example/quote?s=^T/T&n=AT&T%20#1"},
+        {"http://q.example/[&symbol(0,3]/[&d].[&m].[&y]", "", "A B/C", "http://q.example/A%20B/05.06.2024"},
+        {"http://q.example/?q=[&name]", "Müller AG", "", "http://q.example/?q=M%C3%BCller%20AG"},
+        // An item placeholder in a name stays text; a date placeholder is a date by the time of the request.
+        {"http://q.example/[&name]", "[&symbol]", "X", "http://q.example/[&symbol]"},
+        {"http://q.example/[&name]", "[&y]", "X", "http://q.example/2024"},
+        // A local file is read by its path as written.
+        {"file:///srv/quotes/[&symbol] [&y].html", "", "A&B", "file:///srv/quotes/A&B 2024.html"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WebPageUrl(c.templ, c.name, c.symbol, now), c.url) << c.templ;
+}
+
+TEST(WebPageUrl, OnlyWebPagesAndLocalFilesThatAreNoProgramsAreOpened) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://q.example/x", true},  {"HTTPS://q.example", true},    {"https://user@q.example:8443/?a#b", true},
+        {"http://", false},            {"https:///path", false},       {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false}, {"mailto:a@b.example", false}, {"/usr/bin/xterm", false},
+        {"http://q.example/a b", false}, {"http://q.example/\n", false}, {"", false},
+    };
+    for (const auto& [url, web] : cases) EXPECT_EQ(IsWebPageUrl(url), web) << url;
+
+    tw::test::ScratchFolder dir;
+    const std::string page = dir.File("quotes 1.html");
+    tw::test::WriteFileText(page, "<p>1,23</p>");
+    tw::test::WriteFileText(dir.File("run.sh"), "#!/bin/sh\n");
+    std::filesystem::permissions(dir.File("run.sh"), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const std::string refused =
+        "Only web pages (http:// or https://) and local files that are no programs (file://) can be opened:\n";
+    struct Open {
+        std::string url;
+        std::string opened;   // what the desktop gets; "" for nothing
+        std::string message;  // "" for none
+    };
+    const Open opens[] = {
+        {"https://q.example/", "https://q.example/", ""},
+        {"FILE://" + page, "file://" + page, ""},
+        {"file://quotes 1.html", "file://" + page, ""},  // as a download reads it: from the working folder
+        {"file://" + dir.File("missing.html"), "", "The page could not be opened: file://" + dir.File("missing.html")},
+        {"file://" + dir.File("run.sh"), "", refused + "file://" + dir.File("run.sh")},
+        {"file://" + dir.Path(), "", refused + "file://" + dir.Path()},
+        {"mailto:a@b.example", "", refused + "mailto:a@b.example"},
+    };
+    struct WorkingFolder {
+        const std::filesystem::path before = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(before); }
+    } restore;
+    std::filesystem::current_path(dir.Path());
+    for (const Open& o : opens) {
+        tw::test::FakeDialogs dialogs;
+        EXPECT_EQ(OpenWebPage(dialogs, o.url), !o.opened.empty()) << o.url;
+        EXPECT_EQ(dialogs.openedPages, o.opened.empty() ? std::vector<std::string>{} : std::vector{o.opened})
+            << o.url;
+        EXPECT_EQ(dialogs.messages, o.message.empty() ? std::vector<std::string>{} : std::vector{o.message}) << o.url;
+    }
+
+    tw::test::FakeDialogs dialogs;
+    dialogs.openAnswer = false;
+    EXPECT_FALSE(OpenWebPage(dialogs, "http://q.example/"));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The page could not be opened: http://q.example/"});
+}
+
+}  // namespace
