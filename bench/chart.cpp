@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "model/SekuroDoc.h"
-#include "platform/Registry.h"
 #include "chart/ChartViewState.h"
 #include "chart/ui/GraphView.h"
 #include "chart/ui/QtChartCanvas.h"
+#include "model/SekuroDoc.h"
+#include "platform/Registry.h"
 
 namespace {
 

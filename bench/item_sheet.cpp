@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "OffscreenApp.h"
+#include "SilentDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
+#include "list/ListUserPort.h"
+#include "list/PortfolioList.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
-#include "list/ListUserPort.h"
-#include "list/PortfolioList.h"
-#include "OffscreenApp.h"
-#include "SilentDialogs.h"
 
 namespace {
 

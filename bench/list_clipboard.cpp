@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "list/PortfolioList.h"
 #include "model/ItemClipboard.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "resources/CommandIds.h"
-#include "list/PortfolioList.h"
 #include "support/FakeDialogs.h"
 #include "support/ListViews.h"
 

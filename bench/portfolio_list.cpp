@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenApp.h"
+#include "list/ui/SekuroLView.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
-#include "list/ui/SekuroLView.h"
-#include "OffscreenApp.h"
 
 namespace {
 

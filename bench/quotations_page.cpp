@@ -12,14 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "SilentDialogs.h"
 #include "dialogs/QuotationsPageForm.h"
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "model/SekuroDoc.h"
+#include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
-#include "model/UserDialogs.h"
-#include "SilentDialogs.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "model/SekuroDoc.h"
-#include "platform/Registry.h"
-#include "shell/Options.h"
-#include "model/UserDialogs.h"
-#include "shell/ui/MainFrm.h"
 #include "OffscreenApp.h"
 #include "SilentDialogs.h"
+#include "model/SekuroDoc.h"
+#include "model/UserDialogs.h"
+#include "platform/Registry.h"
+#include "shell/Options.h"
+#include "shell/ui/MainFrm.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/DesktopPrograms.h"
 #include "platform/CrashHandler.h"
 #include "platform/Environment.h"
 #include "platform/KnownFolders.h"
@@ -14,7 +15,6 @@
 #include "resources/Strings.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandLineModes.h"
-#include "kit/DesktopPrograms.h"
 #include "shell/Options.h"
 #include "shell/ui/SekuroApp.h"
 

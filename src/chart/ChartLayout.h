@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "chart/ChartCanvas.h"
 #include "model/ItemId.h"
 #include "platform/DateTime.h"
 #include "platform/Rect.h"
-#include "chart/ChartCanvas.h"
 
 class CSekuro;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "model/ItemId.h"
-#include "platform/DateTime.h"
 #include "chart/ChartCanvas.h"
 #include "chart/ChartLayout.h"
+#include "model/ItemId.h"
+#include "platform/DateTime.h"
 
 class CSekuro;
 class CSekuroDoc;

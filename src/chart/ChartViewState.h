@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "model/ItemId.h"
 #include "chart/ChartLayout.h"
 #include "chart/GraphViewSettings.h"
+#include "model/ItemId.h"
 
 class CSekuroDoc;
 

@@ -2,8 +2,8 @@
 // small dialog that edits them.
 #pragma once
 
-#include "platform/DateTime.h"
 #include "chart/ChartLayout.h"
+#include "platform/DateTime.h"
 
 namespace tw {
 class RegistryStore;

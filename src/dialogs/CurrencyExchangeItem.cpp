@@ -1,7 +1,7 @@
 #include "dialogs/CurrencyExchangeItem.h"
 
-#include "retrieval/ComboOrder.h"
 #include "resources/ServerPropTexts.h"
+#include "retrieval/ComboOrder.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "dialogs/CurrencyPageForm.h"
 
-#include "retrieval/ComboOrder.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroItem.h"
+#include "retrieval/ComboOrder.h"
 
 void CurrencyPageForm::Fill(const ItemSheetValues& values) {
     m_bConvert = values.properties.currency.m_bConvertCurrency;

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
-#include "retrieval/ComboOrder.h"
-#include "retrieval/ServerPropForm.h"
 #include "model/SekuroDoc.h"
+#include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 #include "resources/WizardTexts.h"
+#include "retrieval/ComboOrder.h"
 #include "retrieval/ConfigurationWizard.h"
 #include "retrieval/Placeholders.h"
-#include "model/UserDialogs.h"
+#include "retrieval/ServerPropForm.h"
 #include "retrieval/WebPageUrl.h"
 
 namespace {

@@ -111,7 +111,7 @@ struct ItemSheetContext {
     ItemId item = kNoItem;
     ItemKind kind = ItemKind::kOrdinary;
     int selectRow = -1;  // the quotation or transaction row the opener wants selected, -1 for none
-    // The list's import of historical quotations (shell/HistoricalImport.h); null: the sheet offers none.
+    // The list's import of historical quotations (retrieval/HistoricalImport.h); null: the sheet offers none.
     CHistoricalImport* historicalImport = nullptr;
 };
 

@@ -7,11 +7,11 @@
 #include "model/ItemFormulaParser.h"
 #include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
+#include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 #include "retrieval/HistoricalImport.h"
-#include "model/UserDialogs.h"
 
 namespace {
 

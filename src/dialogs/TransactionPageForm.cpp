@@ -9,11 +9,11 @@
 #include "model/GeneralOptions.h"
 #include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
+#include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "resources/Strings.h"
 #include "resources/TransactionPageTexts.h"
 #include "resources/TransactionTexts.h"
-#include "model/UserDialogs.h"
 
 const char* InvestmentKindText(int kind) {
     using namespace text::transaction;

@@ -28,14 +28,16 @@ CommandOwner OwnerOf(int id) {
         case kInsertItem: case kEditCut: case kEditCopy: case kEditPaste: case kDeleteItem:
         case kUpdateQuotation: case kUpdateQuotationDate: case kAddQuotation: case kTestQuotationUpdate:
         case kImportHistorical: case kDisplayQuotations: case kAddInvestment: case kDisplayInvestments:
-        case kRecalculateHistory: case kOpenWebPage: case kProperties: case kFilePrint:
-        case kFilePrintDirect: case kFilePrintPreview: case kRefresh: case kExportPortfolio: case kExportQuotations:
+        case kRecalculateHistory: case kOpenWebPage: case kProperties:
+        case kRefresh: case kExportPortfolio: case kExportQuotations:
         case kImportAllHistorical: case kTogglePercent: case kDecreaseDecimals: case kIncreaseDecimals:
         case kCompareAll: case kChartProperties:
             return CommandOwner::kList;
         case kInvestmentPageFirst: case kInvestmentPageFirst + 1: case kInvestmentPageFirst + 2:
             return CommandOwner::kList;
+        // Printing prints the chart of the list's chart selection.
         case kComparisonLimits: case kZoomIntoInterval: case kZoomOut:
+        case kFilePrint: case kFilePrintDirect: case kFilePrintPreview:
             return CommandOwner::kChart;
         default:
             return IsColumnCommand(id) ? CommandOwner::kList : CommandOwner::kFrame;

@@ -8,9 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "model/ItemId.h"
 #include "kit/FrameCommands.h"
-#include "chart/GraphViewSettings.h"
+#include "model/ItemId.h"
 
 class DownloadStatusRecord;
 
@@ -27,6 +26,8 @@ public:
     virtual void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveViewOptions() = 0;
+    // The main window is going: nothing may reach it from now on.
+    virtual void FrameGone() {}
 };
 
 class IFrameChartView {
@@ -46,8 +47,8 @@ public:
     virtual bool IsItemInChart(ItemId id) const = 0;
     virtual void UpdateView(ItemId hint) = 0;
     virtual void SaveSettings() = 0;
-    // The comparison chart's time frame and grid, which the printed comparison uses too.
-    virtual GraphViewSettings ComparisonSettings() const { return {}; }
+    // The main window is going: nothing may reach it from now on.
+    virtual void FrameGone() {}
 };
 
 class IDownloadsWindow {

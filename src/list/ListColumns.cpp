@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/FrameLayout.h"
 
 namespace listview {
 namespace {
@@ -130,7 +129,7 @@ bool IsCompleteOrder(const std::array<int, kColumnCount>& order) {
     return true;
 }
 
-tw::RegPath ListViewSection() { return ListViewKey(); }
+tw::RegPath ListViewSection() { return tw::RegPath::Root().Child("ListView"); }
 
 ListViewOptions LoadListViewOptions(const tw::RegistryStore& store) {
     const tw::RegPath key = ListViewSection();

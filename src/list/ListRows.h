@@ -9,19 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "kit/Color.h"
+#include "list/ListColumns.h"
 #include "model/ItemId.h"
 #include "platform/DateTime.h"
-#include "list/ListColumns.h"
 
 class CSekuro;
 
 namespace listview {
 
-// 0x00BBGGRR, as the item's chart colour is stored.
-using Color = uint32_t;
-constexpr Color Rgb(int r, int g, int b) {
-    return static_cast<Color>(r) | (static_cast<Color>(g) << 8) | (static_cast<Color>(b) << 16);
-}
+using tw::Color;
+using tw::Rgb;
 
 // The row icons.
 enum RowIcon { kIconUnchanged = 0, kIconFallen = 1, kIconRisen = 2, kIconWarningOffset = 3, kIconCash = 6 };

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "retrieval/HistoricalImport.h"
 #include "model/UserDialogs.h"
+#include "retrieval/HistoricalImport.h"
 
 class ItemSheetForm;
 class KursForm;

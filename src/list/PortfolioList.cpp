@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "list/ListUserPort.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
 #include "retrieval/DownloadRecords.h"
-#include "shell/DownloadBookkeeping.h"
-#include "list/ListUserPort.h"
 
 namespace listview {
 namespace {

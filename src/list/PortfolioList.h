@@ -1,7 +1,7 @@
 // The portfolio list without its window: the rows it shows, kept in step with the document by refresh
 // hints, their order, the selection, the status-bar texts, the view options and the list's commands. The
 // window binds a table to it and reports the user's selection; the commands reach the user through the
-// list's port (shell/ListUserPort.h). Everything runs on the user-interface thread, so nothing here locks.
+// list's port (list/ListUserPort.h). Everything runs on the user-interface thread, so nothing here locks.
 #pragma once
 
 #include <array>
@@ -11,14 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/FrameParts.h"
+#include "list/ListColumns.h"
+#include "list/ListRows.h"
 #include "model/DocumentHooks.h"
 #include "model/ItemId.h"
 #include "model/Notifier.h"
 #include "platform/DateTime.h"
-#include "kit/FrameParts.h"
 #include "retrieval/HistoricalImport.h"
-#include "list/ListColumns.h"
-#include "list/ListRows.h"
 
 class CSekuroDoc;
 class DownloadStatusRecord;

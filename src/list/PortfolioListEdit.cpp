@@ -4,6 +4,9 @@
 #include <exception>
 #include <span>
 
+#include "list/ListExports.h"
+#include "list/ListUserPort.h"
+#include "list/PortfolioList.h"
 #include "model/ItemClipboard.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
@@ -11,9 +14,6 @@
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
 #include "retrieval/ServerSettings.h"
-#include "list/ListExports.h"
-#include "list/ListUserPort.h"
-#include "list/PortfolioList.h"
 #include "retrieval/WebPageUrl.h"
 
 namespace listview {

@@ -4,14 +4,14 @@
 
 #include "dialogs/ItemSheet.h"
 #include "dialogs/QuotationDialogs.h"
+#include "list/ListUserPort.h"
+#include "list/PortfolioList.h"
 #include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
-#include "list/ListUserPort.h"
-#include "list/PortfolioList.h"
 
 namespace listview {
 

@@ -1,8 +1,11 @@
 #include "model/NumberFormat.h"
 
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -112,4 +115,28 @@ std::string FormatNumberGrouped(const char* format, double value, const NumberSe
         text.insert(static_cast<size_t>(at), separators.thousands);
     }
     return text;
+}
+
+std::optional<int> ParseInteger(const std::string& text) {
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return std::nullopt;
+    return static_cast<int>(v);
+}
+
+std::string StepInteger(const std::string& text, int delta, int min, int max) {
+    const std::optional<int> current = ParseInteger(text);
+    long v = current ? *current : static_cast<long>(max) + 1;
+    if (v < min || v > max) {
+        v = delta >= 0 ? min : max;
+    } else {
+        const long span = static_cast<long>(max) - min + 1;
+        v = min + (((v - min + delta) % span) + span) % span;
+    }
+    return std::to_string(v);
 }

@@ -1,6 +1,8 @@
-// Display text of amounts: a printf-style number with the locale's thousands separator in its integer part.
+// Number texts: amounts shown with the locale's thousands separator in their integer part, and the texts of
+// integer fields (the options sheet's counts, a template's time-out).
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The separators a locale uses for numbers.
@@ -21,3 +23,11 @@ std::string FormatNumberGrouped(const char* format, double value);
 // The same, rendered as under a locale with the given separators: the number's decimal point becomes
 // `separators.decimalPoint` and `separators.thousands` groups the integer part.
 std::string FormatNumberGrouped(const char* format, double value, const NumberSeparators& separators);
+
+// Reads an integer as the integer fields take it: optional blanks and sign, then digits, nothing after them
+// but blanks; nothing when the text is no such number or the number does not fit an int.
+std::optional<int> ParseInteger(const std::string& text);
+
+// A spin button's step inside [min, max], wrapping around at the ends. From a text that is no number or lies
+// outside the range, up goes to `min` and down to `max`.
+std::string StepInteger(const std::string& text, int delta, int min, int max);

@@ -22,6 +22,6 @@ public:
     virtual std::string AskSavePath(const std::string& suggestedName, const std::string& filter,
                                     const std::string& defaultSuffix, bool confirmOverwrite) = 0;
     // Hands a web page, or a local page as "file://" and its absolute path, to the desktop; false when it
-    // could not. Callers go through OpenWebPage (shell/WebPageUrl.h), which lets only those through.
+    // could not. Callers go through OpenWebPage (retrieval/WebPageUrl.h), which lets only those through.
     virtual bool OpenWebPage(const std::string& url) = 0;
 };

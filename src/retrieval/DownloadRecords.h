@@ -241,3 +241,9 @@ public:
 private:
     std::vector<std::unique_ptr<DownloadJob>> m_jobs;
 };
+
+class CSekuroDoc;
+// What becomes of the final record of a job that is not a test update, wherever it arrives (the list, the
+// main window without a list, the update mode): a found quotation goes into the document, any other end
+// only clears the item's updating flag.
+void HandleDownloadResult(CSekuroDoc& doc, std::unique_ptr<DownloadStatusRecord> record);

@@ -277,3 +277,12 @@ void CSekuroDoc::StartUrlDownload(const std::string& name, const std::string& sy
     request->m_options = DownloadOptions::From(Options(), m_bUpdateMode);
     StartQuotationDownload(*m_downloadThreads, std::move(request));
 }
+
+void HandleDownloadResult(CSekuroDoc& doc, std::unique_ptr<DownloadStatusRecord> record) {
+    if (!record || record->m_bReport || !IsFinalDownloadState(record->m_nState)) return;
+    if (record->m_nState == DOWNLOAD_FINISHED && record->m_pKurs) {
+        doc.SKKursThreadUpdate(record->m_nJobId, std::move(record->m_pKurs));
+    } else {
+        doc.ClearItemUpdating(record->m_nJobId);
+    }
+}

@@ -1,13 +1,13 @@
 #include "retrieval/ServerPropForm.h"
 
-#include "retrieval/ComboOrder.h"
+#include "model/NumberFormat.h"
 #include "model/SekuroItem.h"
+#include "model/UserDialogs.h"
 #include "resources/ServerPropTexts.h"
 #include "resources/Strings.h"
 #include "resources/WizardTexts.h"
+#include "retrieval/ComboOrder.h"
 #include "retrieval/SeparatorFormat.h"
-#include "shell/OptionsForm.h"
-#include "model/UserDialogs.h"
 #include "retrieval/WebPageUrl.h"
 
 namespace {
@@ -86,7 +86,7 @@ std::pair<int, int> ServerPropForm::StepRange(Field field) {
 
 std::optional<ServerPropForm::FieldError> ServerPropForm::StoreControls(const Controls& c) {
     const auto number = [](Field field, const std::string& text, int& value) -> std::optional<FieldError> {
-        const std::optional<int> v = OptionsForm::ParseInteger(text);
+        const std::optional<int> v = ParseInteger(text);
         if (!v) return FieldError{field, tw::LoadString(kNoIntegerId)};
         const auto [low, high] = CheckRange(field);
         if (*v < low || *v > high) return FieldError{field, tw::FormatString(kOutOfRangeId, low, high)};

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "model/UserDialogs.h"
 #include "platform/HttpTransport.h"
 #include "resources/Strings.h"
 #include "retrieval/Placeholders.h"
-#include "model/UserDialogs.h"
 
 namespace {
 

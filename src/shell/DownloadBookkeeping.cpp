@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "model/SekuroDoc.h"
 #include "retrieval/DownloadRecords.h"
 
 DownloadBookkeeping::Step DownloadBookkeeping::OnRecord(const DownloadStatusRecord& record) {
@@ -47,11 +46,3 @@ std::string DownloadBookkeeping::TrayTip(const std::string& title) const {
 
 std::string CutTrayTip(const std::string& text) { return CutDownloadText(text, kTrayTipMax); }
 
-void HandleDownloadResult(CSekuroDoc& doc, std::unique_ptr<DownloadStatusRecord> record) {
-    if (!record || record->m_bReport || !IsFinalDownloadState(record->m_nState)) return;
-    if (record->m_nState == DOWNLOAD_FINISHED && record->m_pKurs) {
-        doc.SKKursThreadUpdate(record->m_nJobId, std::move(record->m_pKurs));
-    } else {
-        doc.ClearItemUpdating(record->m_nJobId);
-    }
-}

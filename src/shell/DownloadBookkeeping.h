@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-class CSekuroDoc;
 class DownloadStatusRecord;
 
 class DownloadBookkeeping {
@@ -34,7 +33,3 @@ private:
 // A tray tip holds at most this many bytes; a longer text is cut, never inside a character.
 inline constexpr std::size_t kTrayTipMax = 127;
 std::string CutTrayTip(const std::string& text);
-
-// What the list does with the final record of a job that is not a test update: a found quotation goes
-// into the document, any other end only clears the item's updating flag.
-void HandleDownloadResult(CSekuroDoc& doc, std::unique_ptr<DownloadStatusRecord> record);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dialogs/ItemSheet.h"
-#include "model/SekuroDoc.h"
 #include "list/PortfolioList.h"
+#include "model/SekuroDoc.h"
 
 namespace {
 

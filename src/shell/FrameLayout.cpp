@@ -45,7 +45,6 @@ std::optional<std::string> FormatWindowDimensions(const WindowRect& r) {
 }
 
 tw::RegPath MainWindowKey() { return tw::RegPath::Root().Child("MainWindow"); }
-tw::RegPath ListViewKey() { return tw::RegPath::Root().Child("ListView"); }
 
 std::string FrameTitle(const std::string& documentTitle, const std::string& modifiedMarker) {
     return documentTitle + modifiedMarker + tw::LoadString(kTitleSuffixId);

@@ -18,7 +18,6 @@ std::optional<WindowRect> ParseWindowDimensions(const std::string& text);
 std::optional<std::string> FormatWindowDimensions(const WindowRect& rect);
 
 tw::RegPath MainWindowKey();  // "MainWindow"
-tw::RegPath ListViewKey();    // "ListView"
 inline constexpr const char* kDimensionsValue = "Dimensions";
 inline constexpr int kDefaultListPaneHeight = 282;
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "model/NumberFormat.h"
 #include "resources/Strings.h"
 
 namespace {
@@ -40,30 +41,6 @@ OptionsForm::OptionsForm(const GeneralOptions& o)
       autoSaveAfterAutoUpdate(o.AutoSaveAfterAutoUpdate != 0),
       autosaveOnExit(o.AutosaveOnExit != 0),
       autosaveWindows(o.AutosaveWindows != 0) {}
-
-std::optional<int> OptionsForm::ParseInteger(const std::string& text) {
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return static_cast<int>(v);
-}
-
-std::string OptionsForm::StepValue(const std::string& text, int delta, int min, int max) {
-    const std::optional<int> current = ParseInteger(text);
-    long v = current ? *current : static_cast<long>(max) + 1;
-    if (v < min || v > max) {
-        v = delta >= 0 ? min : max;
-    } else {
-        const long span = static_cast<long>(max) - min + 1;
-        v = min + (((v - min + delta) % span) + span) % span;
-    }
-    return std::to_string(v);
-}
 
 std::optional<OptionsForm::Error> OptionsForm::Validate() const {
     struct Check {

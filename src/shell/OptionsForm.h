@@ -50,10 +50,6 @@ public:
     bool TimesEnabled() const { return autoupdate && autoupdateTime; }
     bool ProxyEditsEnabled() const { return proxyChoice == 1; }
 
-    // A spin button's step inside [min, max], wrapping around at the ends. From a text that is no number
-    // or lies outside the range, up goes to `min` and down to `max`.
-    static std::string StepValue(const std::string& text, int delta, int min, int max);
-
     // What stops OK: the page, the field's name (its control's object name) and the message.
     struct Error {
         Page page;
@@ -65,7 +61,4 @@ public:
     // Writes every value into `options` (call only after Validate found nothing). An invalid time stores
     // -1 as its hour and minute.
     void ApplyTo(GeneralOptions& options) const;
-
-    // Reads an integer as the sheet does: optional blanks and sign, then digits, nothing after them.
-    static std::optional<int> ParseInteger(const std::string& text);
 };

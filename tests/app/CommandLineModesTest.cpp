@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/Registry.h"
+#include "platform/TempFiles.h"
 #include "shell/CommandLineModes.h"
 #include "shell/Options.h"
-#include "platform/TempFiles.h"
 #include "support/DocumentFakes.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"

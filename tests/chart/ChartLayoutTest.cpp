@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "chart/RecordingCanvas.h"
-#include "model/SekuroItem.h"
 #include "chart/ChartLayout.h"
 #include "chart/ChartPrint.h"
+#include "chart/RecordingCanvas.h"
+#include "model/SekuroItem.h"
 #include "support/FigureItems.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <limits>
 #include <memory>
 
+#include "chart/ChartViewState.h"
+#include "chart/GraphViewSettings.h"
 #include "chart/RecordingCanvas.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
-#include "chart/ChartViewState.h"
-#include "chart/GraphViewSettings.h"
 #include "support/ScratchFolder.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "dialogs/AdvancedPageForm.h"
 #include "dialogs/ChartPageForm.h"
+#include "list/PortfolioList.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
-#include "list/PortfolioList.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"

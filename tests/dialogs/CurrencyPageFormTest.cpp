@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "dialogs/CurrencyExchangeItem.h"
-#include "retrieval/ComboOrder.h"
 #include "dialogs/CurrencyPageForm.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroItem.h"
+#include "retrieval/ComboOrder.h"
 #include "support/DocumentFakes.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/FrameCommands.h"
 #include "resources/CommandIds.h"
 #include "resources/Menus.h"
-#include "kit/FrameCommands.h"
 
 namespace {
 
@@ -59,6 +59,7 @@ TEST(FrameCommandsTest, EnableRulesFollowTheProgramState) {
         {"one row: Compare all", [](FrameCommandContext& c) { c.listRows = 1; }, kCompareAll, false},
         {"two rows: Compare all", [](FrameCommandContext& c) { c.listRows = 2; }, kCompareAll, true},
         {"empty list: Print", [](FrameCommandContext& c) { c.listRows = 0; }, kFilePrint, false},
+        {"no chart: Print preview", [](FrameCommandContext& c) { c.chartPresent = false; }, kFilePrintPreview, false},
         {"focused item updating: Properties", [](FrameCommandContext& c) { c.focusedItemUpdating = true; },
          kProperties, false},
         {"no focused row: Properties", [](FrameCommandContext& c) { c.focusedRowExists = false; }, kProperties, false},
@@ -113,8 +114,8 @@ TEST(FrameCommandsTest, EveryMenuToolbarAndKeyCommandHasOneEntry) {
 TEST(FrameCommandsTest, CommandsOfContextMenusAndPrintingHaveTheirOwners) {
     const std::pair<int, CommandOwner> owners[] = {
         {kZoomIntoInterval, CommandOwner::kChart}, {kZoomOut, CommandOwner::kChart},
-        {kComparisonLimits, CommandOwner::kChart}, {kFilePrint, CommandOwner::kList},
-        {kFilePrintDirect, CommandOwner::kList},  {kFilePrintPreview, CommandOwner::kList},
+        {kComparisonLimits, CommandOwner::kChart}, {kFilePrint, CommandOwner::kChart},
+        {kFilePrintDirect, CommandOwner::kChart}, {kFilePrintPreview, CommandOwner::kChart},
         {kChartProperties, CommandOwner::kList},  {kFilePrintSetup, CommandOwner::kFrame},
     };
     for (const auto& [id, owner] : owners) EXPECT_EQ(OwnerOf(id), owner) << id;

@@ -9,10 +9,10 @@
 
 #include "dialogs/ItemSheet.h"
 #include "dialogs/QuotationDialogs.h"
+#include "list/PortfolioList.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
-#include "list/PortfolioList.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 #include "support/FigureItems.h"

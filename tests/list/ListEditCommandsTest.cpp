@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <tuple>
 
+#include "list/ListExports.h"
+#include "list/PortfolioList.h"
 #include "model/ItemClipboard.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
-#include "list/ListExports.h"
-#include "list/PortfolioList.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 #include "support/FigureItems.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "model/SekuroItem.h"
 #include "list/ListRows.h"
+#include "model/SekuroItem.h"
 #include "support/FigureItems.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <functional>
 #include <tuple>
 
+#include "list/PortfolioList.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
-#include "retrieval/ServerSettings.h"
-#include "support/ScratchFolder.h"
 #include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
-#include "list/PortfolioList.h"
+#include "retrieval/ServerSettings.h"
 #include "support/FakeDialogs.h"
 #include "support/FigureItems.h"
 #include "support/ListViews.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 

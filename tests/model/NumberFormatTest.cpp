@@ -59,4 +59,13 @@ TEST(FormatNumberGrouped, UsesTheSeparatorsOfTheCurrentLocale) {
     EXPECT_EQ(FormatNumberGrouped("%4.2lf", 1234567.891), "1234567.89");
 }
 
+TEST(IntegerFields, SpinButtonsWrapAroundTheRange) {
+    EXPECT_EQ(StepInteger("5", 1, 1, 500), "6");
+    EXPECT_EQ(StepInteger("500", 1, 1, 500), "1");
+    EXPECT_EQ(StepInteger("1", -1, 1, 500), "500");
+    EXPECT_EQ(StepInteger("", 1, 5, 500), "5");
+    EXPECT_EQ(StepInteger("900", 1, 5, 500), "5") << "outside the range: back to an end";
+    EXPECT_EQ(StepInteger("900", -1, 5, 500), "500");
+}
+
 }  // namespace

@@ -7,12 +7,12 @@
 #include <chrono>
 
 #include "dialogs/GeneralPageForm.h"
-#include "retrieval/ServerPropForm.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/Strings.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/SeparatorFormat.h"
+#include "retrieval/ServerPropForm.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"

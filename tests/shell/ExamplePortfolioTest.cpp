@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "chart/ChartLayout.h"
 #include "chart/RecordingCanvas.h"
 #include "model/SekuroDoc.h"
-#include "chart/ChartLayout.h"
 #include "shell/ExamplePortfolio.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "platform/Registry.h"
 #include "kit/DesktopPrograms.h"
+#include "platform/Registry.h"
 #include "shell/FrameLayout.h"
 #include "shell/Options.h"
 #include "shell/RecentFileList.h"

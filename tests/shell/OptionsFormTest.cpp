@@ -113,13 +113,4 @@ TEST(OptionsFormTest, StoredTimesOfTheDailyWindowAreCheckedAndAnInvalidOneIsKept
     }
 }
 
-TEST(OptionsFormTest, SpinButtonsWrapAroundTheRange) {
-    EXPECT_EQ(OptionsForm::StepValue("5", 1, 1, 500), "6");
-    EXPECT_EQ(OptionsForm::StepValue("500", 1, 1, 500), "1");
-    EXPECT_EQ(OptionsForm::StepValue("1", -1, 1, 500), "500");
-    EXPECT_EQ(OptionsForm::StepValue("", 1, 5, 500), "5");
-    EXPECT_EQ(OptionsForm::StepValue("900", 1, 5, 500), "5") << "outside the range: back to an end";
-    EXPECT_EQ(OptionsForm::StepValue("900", -1, 5, 500), "500");
-}
-
 }  // namespace

@@ -1,8 +1,8 @@
 // The document's refreshes reaching a portfolio list as they would through the main window.
 #pragma once
 
-#include "model/DocumentHooks.h"
 #include "list/PortfolioList.h"
+#include "model/DocumentHooks.h"
 
 namespace tw::test {
 

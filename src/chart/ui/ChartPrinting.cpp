@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/Log.h"
 #include "chart/ui/QtChartCanvas.h"
+#include "platform/Log.h"
 
 namespace {
 

@@ -6,20 +6,26 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QPrinter>
 
 #include <algorithm>
 
+#include "chart/ChartPrint.h"
+#include "chart/ui/ChartPrinting.h"
+#include "chart/ui/DlgCompGraphProp.h"
+#include "chart/ui/QtChartCanvas.h"
+#include "kit/ui/FrameWindow.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/PrintSettings.h"
+#include "list/ui/SekuroLView.h"
 #include "model/SekuroDoc.h"
+#include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
 #include "resources/Menus.h"
-#include "chart/ui/DlgCompGraphProp.h"
-#include "shell/ui/MainFrm.h"
-#include "kit/ui/ModalDialogs.h"
-#include "chart/ui/QtChartCanvas.h"
-#include "list/ui/SekuroLView.h"
+#include "resources/Strings.h"
 
 CGraphView::CGraphView(CSekuroDoc& doc, tw::RegistryStore& registry, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_registry(registry), m_state(doc) {
@@ -35,7 +41,7 @@ CGraphView::CGraphView(CSekuroDoc& doc, tw::RegistryStore& registry, QWidget* pa
 
 CGraphView::~CGraphView() = default;
 
-void CGraphView::AttachToFrame(CMainFrame& frame, CSekuroLView& list) {
+void CGraphView::AttachToFrame(IFrameWindow& frame, CSekuroLView& list) {
     m_frame = &frame;
     m_list = &list;
     frame.SetChartView(this, this);
@@ -58,9 +64,31 @@ bool CGraphView::OnCommand(int id) {
         case cmd::kComparisonLimits:
             OnComparisonLimits();
             return true;
+        case cmd::kFilePrint:
+        case cmd::kFilePrintDirect:
+        case cmd::kFilePrintPreview:
+            Print(id);
+            return true;
         default:
             return false;
     }
+}
+
+void CGraphView::Print(int command) {
+    if (m_frame == nullptr || m_list == nullptr) return;
+    const chart::PrintJob job =
+        chart::MakePrintJob(m_doc, m_list->List().ChartSelection(), m_state.Settings().Frame(), tw::GetClock().Now());
+    PrintSettings& printing = m_frame->Printing();
+    QPrinter& printer = printing.Printer();
+    // The shared printer keeps the page range of the last print dialog; the preview and printing without
+    // the dialog show the whole job.
+    if (command != cmd::kFilePrint) printer.setPrintRange(QPrinter::AllPages);
+    if (command == cmd::kFilePrintPreview) {
+        printing.RunPreview(this, [&job](QPrinter& preview) { PrintChartPages(preview, job); });
+        return;
+    }
+    if (command == cmd::kFilePrint && !printing.RunPrintDialog(this, ChartPageCount(printer, job))) return;
+    if (!PrintChartPages(printer, job)) m_frame->Dialogs().ShowMessage(tw::LoadString(61070), INotifier::kExclamation);
 }
 
 CommandState CGraphView::CommandStateOf(int id, CommandState frameRule) const {
@@ -272,5 +300,5 @@ void CGraphView::ShowContextMenu(const QPoint& globalPos, bool fromKeyboard) {
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         connect(action, &QAction::triggered, this, [this, id, quotation] { RunItemCommand(id, quotation); });
     }
-    CMainFrame::ExecPopupMenu(*menu, globalPos, fromKeyboard);
+    ExecPopupMenu(*menu, globalPos, fromKeyboard);
 }

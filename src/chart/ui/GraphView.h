@@ -13,7 +13,7 @@
 #include "chart/ChartViewState.h"
 #include "kit/FrameParts.h"
 
-class CMainFrame;
+class IFrameWindow;
 class CSekuroDoc;
 class CSekuroLView;
 namespace tw {
@@ -28,7 +28,7 @@ public:
     ~CGraphView() override;
 
     // Becomes the frame's chart view and follows `list`'s chart selection from now on.
-    void AttachToFrame(CMainFrame& frame, CSekuroLView& list);
+    void AttachToFrame(IFrameWindow& frame, CSekuroLView& list);
 
     ChartViewState& State() { return m_state; }
     const ChartViewState& State() const { return m_state; }
@@ -42,7 +42,7 @@ public:
     bool IsItemInChart(ItemId id) const override;
     void UpdateView(ItemId hint) override;
     void SaveSettings() override;
-    GraphViewSettings ComparisonSettings() const override { return m_state.Settings(); }
+    void FrameGone() override { m_frame = nullptr; }
 
     // Opens the chart item's sheet at the quotation under the cursor (or the interval's anchor, or none);
     // a comparison leaves it to the list, which opens its focused item's.
@@ -74,11 +74,14 @@ private:
     bool TakesItemCommand(int id) const;
     void RunItemCommand(int id, int quotation);
     void OnComparisonLimits();
+    // Prints the chart of the list's chart selection (a comparison with the chart's own time frame and grid,
+    // then the list of its items): with the print dialog, without it, or in the preview.
+    void Print(int command);
 
     CSekuroDoc& m_doc;
     tw::RegistryStore& m_registry;
     ChartViewState m_state;
-    CMainFrame* m_frame = nullptr;
+    IFrameWindow* m_frame = nullptr;
     CSekuroLView* m_list = nullptr;
     QPixmap m_picture;
     QPixmap m_shaded;

@@ -20,11 +20,11 @@
 #include <QVBoxLayout>
 
 #include "kit/ui/DialogWidgets.h"
+#include "kit/ui/ModalDialogs.h"
+#include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
-#include "model/UserDialogs.h"
-#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

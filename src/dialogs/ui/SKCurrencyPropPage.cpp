@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/DlgCreateCurrencyExchangeItem.h"
+#include "kit/ui/DialogWidgets.h"
+#include "kit/ui/ModalDialogs.h"
 #include "model/SekuroDoc.h"
 #include "resources/ServerPropTexts.h"
-#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

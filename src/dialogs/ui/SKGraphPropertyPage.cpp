@@ -11,11 +11,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "kit/ui/DialogWidgets.h"
-#include "resources/ChartAdvancedPageTexts.h"
 #include "kit/ui/ColorWidgets.h"
-#include "list/ui/ListViewEx.h"
+#include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
+#include "resources/ChartAdvancedPageTexts.h"
 
 namespace {
 
@@ -166,7 +165,7 @@ QString CSKGraphPropertyPage::Caption() const { return Q(kTitle); }
 void CSKGraphPropertyPage::Refresh() {
     m_refreshing = true;
     const ItemChartBlock& c = m_form.chart;
-    m_swatch->SetColor(static_cast<listview::Color>(c.m_colorChart));
+    m_swatch->SetColor(static_cast<tw::Color>(c.m_colorChart));
     m_swatch->update();
     m_grid->setChecked(c.m_bChartGrid != 0);
     CheckValue(m_graphic, c.m_nChartValues);

@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
-#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/QuotationDialogs.h"
+#include "kit/ui/DialogWidgets.h"
+#include "kit/ui/QtUserDialogs.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
-#include "kit/ui/QtUserDialogs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "dialogs/QuotationsPageForm.h"
-#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/ItemPageWidget.h"
+#include "dialogs/ui/PageLists.h"
 
 class IUserDialogs;
 class QPushButton;

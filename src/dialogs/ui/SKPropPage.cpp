@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kit/ui/ColorWidgets.h"
+#include "kit/ui/ModalDialogs.h"
 #include "resources/DialogTexts.h"
 #include "retrieval/ui/DlgServerProp.h"
 #include "retrieval/ui/WizardPages.h"
-#include "kit/ui/ColorWidgets.h"
-#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

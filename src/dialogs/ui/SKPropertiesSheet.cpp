@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kit/ui/QtUserDialogs.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
-#include "kit/ui/QtUserDialogs.h"
 
 CSKPropertiesSheet::CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialogs, QWidget* parent,
                                        const std::vector<ItemPageRegistration>& pages)

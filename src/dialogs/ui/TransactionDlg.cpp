@@ -14,12 +14,12 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/DlgTransactionMathExpr.h"
-#include "resources/Strings.h"
-#include "resources/TransactionTexts.h"
+#include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtUserDialogs.h"
+#include "resources/Strings.h"
+#include "resources/TransactionTexts.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QTreeView>
 
 #include "dialogs/TransactionPageForm.h"
-#include "kit/ui/DialogWidgets.h"
 #include "dialogs/ui/ItemPageWidget.h"
+#include "dialogs/ui/PageLists.h"
 #include "dialogs/ui/TransactionDlg.h"
 
 class QBoxLayout;

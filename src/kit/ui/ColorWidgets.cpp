@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "resources/DialogTexts.h"
-#include "list/ui/ListViewEx.h"
 
 double ContrastRatio(const QColor& a, const QColor& b) {
     const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };

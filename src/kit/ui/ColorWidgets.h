@@ -7,9 +7,12 @@
 
 #include <string>
 
-#include "list/ListRows.h"
+#include "kit/Color.h"
 
 class QPlainTextEdit;
+
+// A colour as the items keep it, for painting.
+inline QColor ToQColor(tw::Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // How far apart two colours are in brightness, from 1 (the same) to 21 (black on white); text wants 4.5.
 double ContrastRatio(const QColor& a, const QColor& b);
@@ -20,14 +23,14 @@ class CButtonColor : public QPushButton {
 public:
     explicit CButtonColor(QWidget* parent = nullptr);
     // Stores the colour; call update() to see it at once.
-    void SetColor(listview::Color color) { m_color = color; }
-    listview::Color Color() const { return m_color; }
+    void SetColor(tw::Color color) { m_color = color; }
+    tw::Color Color() const { return m_color; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    listview::Color m_color = 0;
+    tw::Color m_color = 0;
 };
 
 // A report list whose rows alternate between two background colours by their index; with item colours

@@ -6,9 +6,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "kit/ui/ModalDialogs.h"
 #include "resources/Strings.h"
 #include "retrieval/WebPageUrl.h"
-#include "kit/ui/ModalDialogs.h"
 
 namespace {
 

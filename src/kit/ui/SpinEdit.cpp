@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/OptionsForm.h"
+#include "model/NumberFormat.h"
 
 SpinEdit::SpinEdit(const char* name, const std::string& value, int min, int max, QWidget* parent)
     : QWidget(parent), m_min(min), m_max(max) {
@@ -42,7 +42,7 @@ SpinEdit::SpinEdit(const char* name, const std::string& value, int min, int max,
 }
 
 void SpinEdit::Step(int delta) {
-    edit->setText(QString::fromStdString(OptionsForm::StepValue(edit->text().toStdString(), delta, m_min, m_max)));
+    edit->setText(QString::fromStdString(StepInteger(edit->text().toStdString(), delta, m_min, m_max)));
 }
 
 bool SpinEdit::eventFilter(QObject* watched, QEvent* event) {

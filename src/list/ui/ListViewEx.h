@@ -7,8 +7,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "model/ItemId.h"
+#include "kit/ui/ColorWidgets.h"
 #include "list/ListRows.h"
+#include "model/ItemId.h"
 
 // The role under which a row's item id (its item data) is kept, in every column.
 inline constexpr int kItemIdRole = Qt::UserRole + 1;
@@ -17,9 +18,6 @@ inline constexpr int kRowIconRole = Qt::UserRole + 2;
 // The role under which a cell tells its column of the thirteen, when the model leaves hidden columns
 // out (alignment and status colour follow the column, not its place in the model).
 inline constexpr int kListColumnRole = Qt::UserRole + 3;
-
-// A colour as the items keep it (0x00BBGGRR).
-inline QColor ToQColor(listview::Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 class CListViewEx : public QTableView {
     Q_OBJECT

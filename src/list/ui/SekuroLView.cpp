@@ -8,27 +8,24 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QPrinter>
 
 #include <algorithm>
 
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
+#include "kit/ui/FrameWindow.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtUserDialogs.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
+#include "resources/CommandIds.h"
 #include "resources/Menus.h"
 #include "resources/Strings.h"
-#include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ui/DlgImport.h"
 #include "retrieval/ui/DlgImportSource.h"
-#include "chart/ChartPrint.h"
-#include "chart/ui/ChartPrinting.h"
-#include "shell/ui/MainFrm.h"
-#include "kit/ui/ModalDialogs.h"
-#include "kit/ui/QtUserDialogs.h"
 
 namespace {
 
@@ -174,10 +171,12 @@ CSekuroLView::~CSekuroLView() {
     m_list.SetUserPort(nullptr);
 }
 
-void CSekuroLView::AttachToFrame(CMainFrame& frame) {
+void CSekuroLView::AttachToFrame(IFrameWindow& frame) {
     m_frame = &frame;
     frame.SetListView(this, this);
-    connect(this, &CSekuroLView::selectionChanged, &frame, &CMainFrame::RequestCommandUpdate);
+    connect(this, &CSekuroLView::selectionChanged, this, [this] {
+        if (m_frame) m_frame->RequestCommandUpdate();
+    });
     m_list.OnUpdate(kNoItem);
 }
 
@@ -240,24 +239,9 @@ bool CSekuroLView::IsItemTypeDarkBackground(ItemId id) const {
 
 void CSekuroLView::FillCommandContext(FrameCommandContext& context) const { m_list.FillCommandContext(context); }
 
-namespace {
-
-bool IsPrintCommand(int id) {
-    return id == cmd::kFilePrint || id == cmd::kFilePrintDirect || id == cmd::kFilePrintPreview;
-}
-
-}  // namespace
-
-bool CSekuroLView::OnCommand(int id) {
-    if (IsPrintCommand(id)) {
-        Print(id);
-        return true;
-    }
-    return m_list.OnCommand(id);
-}
+bool CSekuroLView::OnCommand(int id) { return m_list.OnCommand(id); }
 
 CommandState CSekuroLView::CommandStateOf(int id, CommandState frameRule) const {
-    if (IsPrintCommand(id)) return frameRule;
     return m_list.CommandStateOf(id, frameRule);
 }
 
@@ -272,25 +256,6 @@ bool CSekuroLView::RunImport(ImportForm& form) {
 }
 
 bool CSekuroLView::ImportStopped() const { return m_frame != nullptr && m_frame->CloseRequested(); }
-
-void CSekuroLView::Print(int command) {
-    if (m_frame == nullptr) return;
-    // The comparison's time frame and grid are the chart's; the items are the list's own chart selection.
-    const IFrameChartView* chart = m_frame->ChartView();
-    const GraphViewSettings settings = chart ? chart->ComparisonSettings() : GraphViewSettings{};
-    const chart::PrintJob job = chart::MakePrintJob(m_doc, m_list.ChartSelection(), settings.Frame(), tw::GetClock().Now());
-    PrintSettings& printing = m_frame->Printing();
-    QPrinter& printer = printing.Printer();
-    // The shared printer keeps the page range of the last print dialog; the preview and printing without
-    // the dialog show the whole job.
-    if (command != cmd::kFilePrint) printer.setPrintRange(QPrinter::AllPages);
-    if (command == cmd::kFilePrintPreview) {
-        printing.RunPreview(this, [&job](QPrinter& preview) { PrintChartPages(preview, job); });
-        return;
-    }
-    if (command == cmd::kFilePrint && !printing.RunPrintDialog(this, ChartPageCount(printer, job))) return;
-    if (!PrintChartPages(printer, job)) m_dialogs->ShowMessage(tw::LoadString(61070), INotifier::kExclamation);
-}
 
 void CSekuroLView::OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) {
     m_list.OnDownloadResult(std::move(record));
@@ -337,7 +302,7 @@ void CSekuroLView::ShowContextMenu(bool columns, const QPoint& global, bool from
     std::unique_ptr<QMenu> menu = m_frame->CreatePopupMenu(columns ? tw::ColumnMenu() : tw::ListItemMenu());
     menu->setObjectName(columns ? QStringLiteral("columnMenu") : QStringLiteral("itemMenu"));
     menu->setAccessibleName(columns ? QStringLiteral("Columns") : QStringLiteral("Item commands"));
-    CMainFrame::ExecPopupMenu(*menu, global, fromKeyboard);
+    ExecPopupMenu(*menu, global, fromKeyboard);
 }
 
 // ---------------------------------------------------------------- columns

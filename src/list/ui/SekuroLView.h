@@ -14,7 +14,7 @@
 #include "list/PortfolioList.h"
 #include "list/ui/ListViewEx.h"
 
-class CMainFrame;
+class IFrameWindow;
 class CSekuroDoc;
 class IUserDialogs;
 namespace tw {
@@ -65,7 +65,7 @@ public:
     ~CSekuroLView() override;
 
     // Becomes the frame's list view: its commands, status texts and refreshes come here.
-    void AttachToFrame(CMainFrame& frame);
+    void AttachToFrame(IFrameWindow& frame);
 
     listview::CPortfolioList& List() { return m_list; }
     const listview::CPortfolioList& List() const { return m_list; }
@@ -92,6 +92,7 @@ public:
     void OnDownloadResult(std::unique_ptr<DownloadStatusRecord> record) override;
     void UpdateView(ItemId hint) override;
     void SaveViewOptions() override;
+    void FrameGone() override { m_frame = nullptr; }
 
     // ---- IListUserPort
     void ShowMessage(const std::string& text, INotifier::Icon icon) override { m_dialogs->ShowMessage(text, icon); }
@@ -148,8 +149,6 @@ private:
     bool RunImportSource(ImportSourceForm& form) override;
     bool RunImport(ImportForm& form) override;
     bool ImportStopped() const override;
-    // Prints the chart of the chart selection: with the print dialog, without it, or in the preview.
-    void Print(int command);
 
     // Puts the options' widths, order and sort arrow on the header.
     void ApplyColumns();
@@ -172,7 +171,7 @@ private:
     PortfolioListModel* m_model = nullptr;
     IUserDialogs* m_dialogs = nullptr;
     std::unique_ptr<IUserDialogs> m_ownDialogs;
-    CMainFrame* m_frame = nullptr;
+    IFrameWindow* m_frame = nullptr;
     bool m_applyingColumns = false;
     bool m_restoring = false;
     bool m_fitColumns = false;

@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <array>
 
+#include "model/GeneralOptions.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
 #include "retrieval/DownloadRecords.h"
-#include "shell/Options.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "retrieval/DownloadsList.h"
 #include "kit/FrameParts.h"
+#include "retrieval/DownloadsList.h"
 
 class QPushButton;
 class QTreeView;

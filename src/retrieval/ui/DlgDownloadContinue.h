@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "kit/ui/QtStatusSink.h"
 #include "retrieval/DownloadContinue.h"
 #include "retrieval/DownloadRecords.h"
-#include "kit/ui/QtStatusSink.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -17,10 +17,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "resources/ImportTexts.h"
-#include "retrieval/SeparatorFormat.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtUserDialogs.h"
+#include "resources/ImportTexts.h"
+#include "retrieval/SeparatorFormat.h"
 
 using namespace importui;
 using namespace text::import;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui/QtStatusSink.h"
 #include "retrieval/ImportForms.h"
 #include "retrieval/ui/ImportWidgets.h"
-#include "kit/ui/QtStatusSink.h"
 
 class QCheckBox;
 class QComboBox;

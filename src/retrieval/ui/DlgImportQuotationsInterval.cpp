@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "kit/ui/ModalDialogs.h"
 #include "resources/ImportTexts.h"
 #include "retrieval/ui/ImportWidgets.h"
-#include "kit/ui/ModalDialogs.h"
 
 using namespace importui;
 using namespace text::import;

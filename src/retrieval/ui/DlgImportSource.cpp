@@ -13,8 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "resources/ImportTexts.h"
 #include "kit/ui/ModalDialogs.h"
+#include "resources/ImportTexts.h"
 
 using namespace importui;
 using namespace text::import;

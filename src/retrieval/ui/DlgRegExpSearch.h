@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
+#include "kit/ui/QtStatusSink.h"
 #include "retrieval/RegExpSearch.h"
 #include "retrieval/ui/PageView.h"
-#include "kit/ui/QtStatusSink.h"
 
 class IUserDialogs;
 class QComboBox;

@@ -16,21 +16,21 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "kit/DesktopPrograms.h"
 #include "kit/ui/DialogWidgets.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/SpinEdit.h"
+#include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/TempFiles.h"
 #include "resources/ServerPropTexts.h"
 #include "resources/Strings.h"
 #include "resources/WizardTexts.h"
 #include "retrieval/SeparatorFormat.h"
+#include "retrieval/WebPageUrl.h"
 #include "retrieval/ui/DlgDownloadContinue.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
 #include "retrieval/ui/ImportWidgets.h"
-#include "kit/DesktopPrograms.h"
-#include "model/UserDialogs.h"
-#include "retrieval/WebPageUrl.h"
-#include "kit/ui/ModalDialogs.h"
-#include "kit/ui/SpinEdit.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <memory>
 
+#include "kit/ui/QtStatusSink.h"
 #include "retrieval/WizardRule.h"
 #include "retrieval/ui/PageView.h"
-#include "kit/ui/QtStatusSink.h"
 
 class IUserDialogs;
 class QComboBox;

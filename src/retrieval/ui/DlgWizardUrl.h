@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "kit/ui/QtStatusSink.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/WizardUrl.h"
-#include "kit/ui/QtStatusSink.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "resources/WizardTexts.h"
-#include "model/UserDialogs.h"
 #include "kit/ui/QtUserDialogs.h"
+#include "model/UserDialogs.h"
+#include "resources/WizardTexts.h"
 
 namespace page_view {
 

@@ -1,8 +1,8 @@
 #include "retrieval/ui/WizardPages.h"
 
+#include "kit/ui/ModalDialogs.h"
 #include "model/SekuroDoc.h"
 #include "retrieval/ui/DlgWizard.h"
-#include "kit/ui/ModalDialogs.h"
 
 QtWizardPages::QtWizardPages(CSekuroDoc& doc, QWidget* parent, IUserDialogs* dialogs,
                              CDlgWizardUrl::PageOpener opener, SaveTargetChooser chooser)

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/DialogNewVersionInfo.h"
 #include "model/UserDialogs.h"
+#include "shell/DialogNewVersionInfo.h"
 
 CDlgNewVersionInfo::CDlgNewVersionInfo(DialogNewVersionInfo& form, IUserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_form(form), m_dialogs(dialogs), m_sink(std::make_shared<tw::QtStatusSink<DownloadStatusRecord>>()) {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "retrieval/DownloadRecords.h"
 #include "kit/ui/QtStatusSink.h"
+#include "retrieval/DownloadRecords.h"
 
 class DialogNewVersionInfo;
 class IUserDialogs;

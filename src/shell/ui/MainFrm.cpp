@@ -25,6 +25,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "kit/DesktopPrograms.h"
+#include "kit/ui/ElidingLabel.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtUserDialogs.h"
+#include "list/ListColumns.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -35,7 +40,6 @@
 #include "resources/Strings.h"
 #include "retrieval/ServerSettingsExport.h"
 #include "retrieval/ui/DlgImportQuotationsInterval.h"
-#include "kit/DesktopPrograms.h"
 #include "shell/DialogNewVersionInfo.h"
 #include "shell/FrameLayout.h"
 #include "shell/OptionsForm.h"
@@ -43,10 +47,7 @@
 #include "shell/UpdateSchedule.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/DlgNewVersionInfo.h"
-#include "kit/ui/ElidingLabel.h"
-#include "kit/ui/ModalDialogs.h"
 #include "shell/ui/OptionsSheet.h"
-#include "kit/ui/QtUserDialogs.h"
 #include "shell/ui/TextProgressCtrl.h"
 #include "shell/ui/ToolBar24.h"
 
@@ -145,8 +146,11 @@ CMainFrame::CMainFrame(Context context) : m_ctx(std::move(context)) {
 
 CMainFrame::~CMainFrame() {
     m_closing = true;
-    // QWidget's destructor closes the window, which moves the focus: by then this is no frame any more.
+    // QWidget's destructor closes the window, which moves the focus, and deletes the views: by then this is
+    // no frame any more.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (m_list) m_list->FrameGone();
+    if (m_chart) m_chart->FrameGone();
     // Records still on their way are freed by the sink from now on.
     m_ctx.sink->Detach();
     StopUpToDateCheck();
@@ -294,7 +298,7 @@ void CMainFrame::RestorePlacement() {
     // there, and the window would creep by the frame's width at every start.
     if (const std::optional<WindowRect> r = ParseWindowDimensions(dims)) setGeometry(r->left, r->top, r->Width(), r->Height());
     // The splitter takes the list pane's height once it has a size of its own (when first shown).
-    m_pendingListHeight = m_ctx.registry->GetInt(ListViewKey(), kDimensionsValue, kDefaultListPaneHeight);
+    m_pendingListHeight = m_ctx.registry->GetInt(listview::ListViewSection(), kDimensionsValue, kDefaultListPaneHeight);
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -436,17 +440,6 @@ std::unique_ptr<QMenu> CMainFrame::CreatePopupMenu(const std::vector<tw::MenuEnt
     menu->setObjectName(QStringLiteral("popupMenu"));
     FillPopupMenu(menu.get(), entries, CommandContext());
     return menu;
-}
-
-void CMainFrame::ExecPopupMenu(QMenu& menu, const QPoint& global, bool fromKeyboard) {
-    if (fromKeyboard) {
-        for (QAction* action : menu.actions()) {
-            if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
-            menu.setActiveAction(action);
-            break;
-        }
-    }
-    menu.exec(global);
 }
 
 void CMainFrame::FillPopupMenu(QMenu* menu, const std::vector<tw::MenuEntry>& entries,
@@ -1022,7 +1015,7 @@ void CMainFrame::OnSaveViewOptions() {
     }
     // A window that was never shown has no pane heights of its own yet.
     const int listHeight = m_pendingListHeight >= 0 ? m_pendingListHeight : m_splitter->sizes().value(0, kDefaultListPaneHeight);
-    batch.SetDword(ListViewKey(), kDimensionsValue, static_cast<uint32_t>(listHeight));
+    batch.SetDword(listview::ListViewSection(), kDimensionsValue, static_cast<uint32_t>(listHeight));
     m_ctx.registry->Apply(batch);
     if (m_downloadsWindow) m_downloadsWindow->SaveColumnWidths();
     if (m_chart) m_chart->SaveSettings();

@@ -15,16 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "model/DocumentHooks.h"
-#include "retrieval/DownloadRecords.h"
-#include "shell/DownloadBookkeeping.h"
 #include "kit/FrameCommands.h"
 #include "kit/FrameParts.h"
-#include "resources/Menus.h"
-#include "shell/RecentFileList.h"
-#include "shell/UpToDateCheck.h"
+#include "kit/ui/FrameWindow.h"
 #include "kit/ui/PrintSettings.h"
 #include "kit/ui/QtStatusSink.h"
+#include "model/DocumentHooks.h"
+#include "resources/Menus.h"
+#include "retrieval/DownloadRecords.h"
+#include "shell/DownloadBookkeeping.h"
+#include "shell/RecentFileList.h"
+#include "shell/UpToDateCheck.h"
 
 class CSekuroDoc;
 class CTextProgressCtrl;
@@ -48,7 +49,8 @@ class CMainFrame : public QMainWindow,
                    public IFrameHooks,
                    public IBusyIndicator,
                    public INotifier,
-                   public IDocumentPrompts {
+                   public IDocumentPrompts,
+                   public IFrameWindow {
     Q_OBJECT
 public:
     struct Context {
@@ -83,34 +85,31 @@ public:
     // Carries out a command of a menu, the toolbar, an accelerator or a context menu: asks the rules
     // again (the state may have changed since the last pass), then hands it to its owner (OwnerOf). A
     // command its owner does not handle is logged.
-    void ExecuteCommand(int id);
-    FrameCommandContext CommandContext() const;
+    void ExecuteCommand(int id) override;
+    FrameCommandContext CommandContext() const override;
     // The state of a command: the frame's rule refined by its owner's own (the list's or the chart's;
     // while the chart has the keyboard focus, the chart's for the list's commands it takes).
     CommandState StateOf(int id, const FrameCommandContext& context) const;
     // A popup menu of `entries` (a context menu of the views) whose choices go through ExecuteCommand,
     // enabled and checked as StateOf says when it is made; the caller shows it with exec().
-    std::unique_ptr<QMenu> CreatePopupMenu(const std::vector<tw::MenuEntry>& entries);
-    // Shows a popup menu at `global` until it closes. One opened from the keyboard starts on its first
-    // entry that can be chosen, so that Enter chooses it, as desktop menus do.
-    static void ExecPopupMenu(QMenu& menu, const QPoint& global, bool fromKeyboard);
+    std::unique_ptr<QMenu> CreatePopupMenu(const std::vector<tw::MenuEntry>& entries) override;
     // Runs every enable and check rule over one snapshot of the state.
     void UpdateCommandStates();
     // Schedules UpdateCommandStates for the next turn of the event loop (several requests, one pass).
-    void RequestCommandUpdate();
+    void RequestCommandUpdate() override;
 
     // ---- parts plugged in by their own windows
-    void SetListView(IFrameListView* list, QWidget* widget);
-    void SetChartView(IFrameChartView* chart, QWidget* widget);
+    void SetListView(IFrameListView* list, QWidget* widget) override;
+    void SetChartView(IFrameChartView* chart, QWidget* widget) override;
     IFrameListView* ListView() const { return m_list; }
     IFrameChartView* ChartView() const { return m_chart; }
     void SetDownloadsWindow(IDownloadsWindow* window);
     void SetTrayIcon(QSystemTrayIcon* tray);
 
     // ---- status bar
-    void SetInvestmentSumText(const std::string& text);
-    void SetSelectionSumText(const std::string& text);
-    void SetMessageText(const std::string& text);
+    void SetInvestmentSumText(const std::string& text) override;
+    void SetSelectionSumText(const std::string& text) override;
+    void SetMessageText(const std::string& text) override;
     CTextProgressCtrl* ProgressControl() const { return m_progress; }
     // Refreshes the clock pane from the program's clock.
     void UpdateClockPane();
@@ -126,13 +125,14 @@ public:
     void OnUpdateTimer();
 
     // The one printer set-up of the program: Print Setup, printing and the print preview use it.
-    PrintSettings& Printing() { return m_printing; }
+    PrintSettings& Printing() override { return m_printing; }
+    IUserDialogs& Dialogs() override { return *m_dialogs; }
 
     // A signal to stop (a session ending, Ctrl+C): closes as the user would; the update mode first stops
     // its downloads, saves what came in and shows no more message boxes.
     void StopRequested();
     // The window is asked to close: work that shows dialog after dialog stops at the next one.
-    bool CloseRequested() const { return m_closeRequested; }
+    bool CloseRequested() const override { return m_closeRequested; }
 
     // ---- layout
     void OnSaveViewOptions();

@@ -13,9 +13,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "resources/DialogTexts.h"
-#include "model/UserDialogs.h"
 #include "kit/ui/SpinEdit.h"
+#include "model/UserDialogs.h"
+#include "resources/DialogTexts.h"
 
 namespace {
 

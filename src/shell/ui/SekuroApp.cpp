@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <iostream>
 
+#include "chart/ui/GraphView.h"
+#include "kit/DesktopPrograms.h"
+#include "kit/ui/QtUserDialogs.h"
+#include "list/ui/SekuroLView.h"
 #include "model/SekuroDoc.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -15,14 +19,10 @@
 #include "retrieval/ui/DlgConn.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandLineModes.h"
-#include "kit/DesktopPrograms.h"
 #include "shell/Options.h"
-#include "chart/ui/GraphView.h"
 #include "shell/ui/MainFrm.h"
-#include "kit/ui/QtUserDialogs.h"
-#include "list/ui/SekuroLView.h"
-#include "shell/ui/TrayIcon.h"
 #include "shell/ui/ToolBar24.h"
+#include "shell/ui/TrayIcon.h"
 
 namespace {
 

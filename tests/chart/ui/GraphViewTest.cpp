@@ -27,20 +27,20 @@
 #include <cmath>
 #include <functional>
 
-#include "support/ui/UiTestSupport.h"
+#include "chart/ChartPrint.h"
+#include "chart/ui/ChartPrinting.h"
+#include "chart/ui/GraphView.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
+#include "kit/ui/ModalDialogs.h"
+#include "kit/ui/PrintSettings.h"
+#include "list/ui/SekuroLView.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
 #include "shell/Options.h"
-#include "chart/ChartPrint.h"
-#include "chart/ui/ChartPrinting.h"
-#include "chart/ui/GraphView.h"
 #include "shell/ui/MainFrm.h"
-#include "kit/ui/ModalDialogs.h"
-#include "kit/ui/PrintSettings.h"
-#include "list/ui/SekuroLView.h"
 #include "support/FigureItems.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

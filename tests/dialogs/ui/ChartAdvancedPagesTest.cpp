@@ -10,11 +10,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKAdvancedPropPage.h"
 #include "dialogs/ui/SKGraphPropertyPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "kit/ui/ColorWidgets.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <map>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/Clock.h"
 #include "shell/ExamplePortfolio.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

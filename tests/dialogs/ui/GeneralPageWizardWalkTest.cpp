@@ -10,13 +10,13 @@
 
 #include <cstdlib>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/GeneralPageForm.h"
 #include "dialogs/ui/SKPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/TempFiles.h"
 #include "resources/Strings.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <QTimeEdit>
 #include <QTimer>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
+#include "list/ui/SekuroLView.h"
 #include "platform/Clock.h"
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
-#include "list/ui/SekuroLView.h"
 #include "support/FigureItems.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

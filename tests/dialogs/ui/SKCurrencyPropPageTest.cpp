@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

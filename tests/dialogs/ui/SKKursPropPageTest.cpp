@@ -18,13 +18,13 @@
 
 #include <functional>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKKursPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/TempFiles.h"
 #include "support/DocumentFakes.h"
 #include "support/ScriptedImport.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/GeneralPageForm.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
-#include "resources/Strings.h"
 #include "kit/ui/ColorWidgets.h"
+#include "resources/Strings.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <map>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

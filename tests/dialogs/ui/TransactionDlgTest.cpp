@@ -15,12 +15,12 @@
 
 #include <functional>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/DlgTransactionMathExpr.h"
 #include "dialogs/ui/TransactionDlg.h"
-#include "model/SekuroDoc.h"
 #include "kit/ui/ModalDialogs.h"
+#include "model/SekuroDoc.h"
 #include "support/FigureItems.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

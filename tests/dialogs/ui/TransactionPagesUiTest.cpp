@@ -12,10 +12,10 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-#include "support/ui/UiTestSupport.h"
 #include "dialogs/ui/SKInvestPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/Clock.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/ui/UiTestSupport.h"
-#include "model/SekuroDoc.h"
 #include "kit/ui/ModalDialogs.h"
+#include "model/SekuroDoc.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

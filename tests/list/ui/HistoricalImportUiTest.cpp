@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "support/ui/UiTestSupport.h"
+#include "list/ui/SekuroLView.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
@@ -28,8 +28,8 @@
 #include "retrieval/ServerSettings.h"
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
-#include "list/ui/SekuroLView.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/ui/UiTestSupport.h"
 #include "platform/TempFiles.h"
 #include "retrieval/ui/DlgDownloadContinue.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

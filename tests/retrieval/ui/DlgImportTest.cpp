@@ -19,13 +19,13 @@
 #include <memory>
 #include <string>
 
-#include "support/ui/UiTestSupport.h"
 #include "platform/TempFiles.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ui/DlgImport.h"
 #include "retrieval/ui/DlgImportQuotationsInterval.h"
 #include "retrieval/ui/DlgImportSource.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

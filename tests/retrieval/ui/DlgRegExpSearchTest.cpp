@@ -10,9 +10,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "support/ui/UiTestSupport.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
 #include "support/RegExpClock.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include <cstdlib>
 
-#include "support/ui/UiTestSupport.h"
 #include "platform/TempFiles.h"
 #include "resources/Strings.h"
 #include "retrieval/ui/DlgServerProp.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <functional>
 #include <map>
 
-#include "support/ui/UiTestSupport.h"
+#include "kit/ui/ModalDialogs.h"
 #include "model/DocumentHooks.h"
 #include "model/GeneralOptions.h"
 #include "platform/TempFiles.h"
@@ -27,8 +27,8 @@
 #include "retrieval/ui/DlgWizard.h"
 #include "retrieval/ui/DlgWizardUrl.h"
 #include "retrieval/ui/WizardPages.h"
-#include "kit/ui/ModalDialogs.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

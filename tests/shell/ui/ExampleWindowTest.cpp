@@ -6,14 +6,14 @@
 
 #include <set>
 
-#include "support/ui/UiTestSupport.h"
+#include "chart/ui/GraphView.h"
+#include "list/ui/SekuroLView.h"
 #include "platform/Clock.h"
 #include "resources/CommandIds.h"
 #include "shell/ExamplePortfolio.h"
 #include "shell/Options.h"
-#include "chart/ui/GraphView.h"
 #include "shell/ui/MainFrm.h"
-#include "list/ui/SekuroLView.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

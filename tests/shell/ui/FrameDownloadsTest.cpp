@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "support/ui/UiTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/TempFiles.h"
 #include "resources/CommandIds.h"
@@ -27,6 +26,7 @@
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/TrayIcon.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -21,17 +21,18 @@
 #include <filesystem>
 #include <thread>
 
-#include "support/ui/UiTestSupport.h"
+#include "kit/ui/ModalDialogs.h"
+#include "list/ListColumns.h"
 #include "resources/CommandIds.h"
+#include "resources/Menus.h"
+#include "shell/DialogNewVersionInfo.h"
 #include "shell/FrameLayout.h"
 #include "shell/Options.h"
-#include "shell/ui/MainFrm.h"
-#include "shell/ui/TextProgressCtrl.h"
-#include "shell/DialogNewVersionInfo.h"
 #include "shell/UpToDateCheck.h"
 #include "shell/ui/DlgNewVersionInfo.h"
-#include "kit/ui/ModalDialogs.h"
-#include "resources/Menus.h"
+#include "shell/ui/MainFrm.h"
+#include "shell/ui/TextProgressCtrl.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST_F(MainFrameTest, ViewOptionsAreSavedOnCloseButNotInTheUpdateMode) {
     Frame().Splitter()->setSizes({300, sizes.value(0) + sizes.value(1) - 300});
     EXPECT_TRUE(Close());
     EXPECT_EQ(registry.Store().GetStringOr(MainWindowKey(), "Dimensions", ""), "40,50,840,650");
-    EXPECT_EQ(registry.Store().GetInt(ListViewKey(), "Dimensions", 0), 300);
+    EXPECT_EQ(registry.Store().GetInt(listview::ListViewSection(), "Dimensions", 0), 300);
 }
 
 TEST_F(MainFrameTest, UpdateModeLeavesTheStoredLayoutAlone) {
@@ -400,7 +401,7 @@ TEST_F(MainFrameTest, UpdateModeLeavesTheStoredLayoutAlone) {
 
 TEST_F(MainFrameTest, StoredPlacementHoldsOverThreeStarts) {
     registry.Store().SetString(MainWindowKey(), "Dimensions", "30,40,730,540");
-    registry.Store().SetDword(ListViewKey(), "Dimensions", 200);
+    registry.Store().SetDword(listview::ListViewSection(), "Dimensions", 200);
     for (int start = 1; start <= 3; ++start) {
         frame.reset();
         ASSERT_TRUE(Frame().NewDocument());
@@ -610,8 +611,9 @@ TEST_F(MainFrameTest, CommandsGoToTheirOwnerOnlyWhenItsOwnRuleAllowsThem) {
     Frame().ExecuteCommand(cmd::kZoomOut);
     Frame().ExecuteCommand(cmd::kZoomIntoInterval);
     EXPECT_EQ(chart.received, std::vector<int>{cmd::kZoomOut});
+    // Printing prints the chart.
     Frame().ExecuteCommand(cmd::kFilePrintDirect);
-    EXPECT_EQ(list.received.back(), cmd::kFilePrintDirect);
+    EXPECT_EQ(chart.received.back(), cmd::kFilePrintDirect);
 
     tw::test::LogCapture log;
     list.unhandled = cmd::kDisplayQuotations;

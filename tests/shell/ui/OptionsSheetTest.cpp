@@ -9,9 +9,9 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
-#include "support/ui/UiTestSupport.h"
 #include "shell/ui/AboutDlg.h"
 #include "shell/ui/OptionsSheet.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "support/ui/UiTestSupport.h"
+#include "kit/ui/ModalDialogs.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "platform/TempFiles.h"
@@ -19,9 +19,9 @@
 #include "shell/CommandLine.h"
 #include "shell/Options.h"
 #include "shell/UpToDateCheck.h"
-#include "kit/ui/ModalDialogs.h"
 #include "shell/ui/SekuroApp.h"
 #include "support/TestHttpServer.h"
+#include "support/ui/UiTestSupport.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <mutex>
 
+#include "list/ui/SekuroLView.h"
 #include "platform/Log.h"
 #include "shell/ui/MainFrm.h"
-#include "list/ui/SekuroLView.h"
 
 namespace tw::test {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "model/SekuroDoc.h"
 #include "model/GeneralOptions.h"
-#include "platform/Registry.h"
+#include "model/SekuroDoc.h"
 #include "model/UserDialogs.h"
+#include "platform/Registry.h"
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
 
