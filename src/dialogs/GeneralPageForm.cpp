@@ -6,6 +6,7 @@
 #include "model/SekuroDoc.h"
 #include "model/UserDialogs.h"
 #include "platform/Clock.h"
+#include "platform/TextTools.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 #include "resources/WizardTexts.h"
@@ -16,15 +17,6 @@
 #include "retrieval/WebPageUrl.h"
 
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && blank(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && blank(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
 
 // The combos are sorted without regard to case; "-- Local definition ..." comes first.
 void SortEntries(std::vector<std::string>& entries) { SortAsCombo(entries); }
@@ -96,7 +88,7 @@ GeneralPageForm::Controls GeneralPageForm::ControlValues() const {
 
 void GeneralPageForm::StoreControls(const Controls& c) {
     m_name = c.name;
-    m_symbol = Trimmed(c.symbol);
+    m_symbol = tw::Trimmed(c.symbol);
     m_category = c.category;
     m_note = c.note;
     m_download = c.download;

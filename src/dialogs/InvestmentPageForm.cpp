@@ -15,7 +15,7 @@ namespace {
 using Source = TransactionPageColumn::Source;
 using namespace text::transaction_pages;
 
-constexpr TransactionPageColumn kColumns[] = {
+constexpr TransactionPageColumn kInvestmentColumns[] = {
     {kTransaction, Source::kLabel},
     {kDate, Source::kDate},
     {kNote, Source::kNote},
@@ -114,7 +114,7 @@ void InvestmentPageForm::ReadLatestQuotation() {
     }
 }
 
-std::span<const TransactionPageColumn> InvestmentPageForm::Columns() const { return kColumns; }
+std::span<const TransactionPageColumn> InvestmentPageForm::Columns() const { return kInvestmentColumns; }
 const char* InvestmentPageForm::ColumnsSection() const { return text::investment_page::kColumnsSection; }
 const char* InvestmentPageForm::ColumnsDefault() const { return text::investment_page::kColumnsDefault; }
 const char* InvestmentPageForm::DeleteAllQuestion() const { return text::investment_page::kAskDeleteAll; }

@@ -9,18 +9,12 @@
 #include "model/SekuroDoc.h"
 #include "model/UserDialogs.h"
 #include "platform/Clock.h"
+#include "platform/TextTools.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 #include "retrieval/HistoricalImport.h"
 
 namespace {
-
-std::string Trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // Whether `formula` reads as a formula of x that gives a finite number for every known price of the listed
 // quotations from `first` to `last`, as the document would apply it. The formula engine rejects no text:
@@ -237,7 +231,7 @@ void QuotationsPageForm::ApplyFormula() {
     form.startIndex = 0;
     form.endIndex = row >= 0 ? IndexOfRow(row) : RowCount() - 1;
     if (!m_dialogs->RunFormulaDialog(form)) return;
-    const std::string formula = Trimmed(form.formula);
+    const std::string formula = tw::Trimmed(form.formula);
     if (formula.empty()) {
         Tell(text::quotations::kWrongParameter, INotifier::kInformation);
         return;

@@ -9,7 +9,7 @@ namespace {
 using Source = TransactionPageColumn::Source;
 using namespace text::transaction_pages;
 
-constexpr TransactionPageColumn kColumns[] = {
+constexpr TransactionPageColumn kStatementColumns[] = {
     {kTransaction, Source::kLabel},
     {kDateTime, Source::kDate},
     {kNote, Source::kNote},
@@ -18,7 +18,7 @@ constexpr TransactionPageColumn kColumns[] = {
 };
 
 // What a cash-account transaction does to the balance; a kind the account does not know does nothing.
-double AmountOf(const CTransaction& t) {
+double BalanceChange(const CTransaction& t) {
     switch (t.m_nType) {
         case CTransaction::kBuy:
         case CTransaction::kDividend: return t.m_dUnits - t.m_dTaxes;
@@ -29,7 +29,7 @@ double AmountOf(const CTransaction& t) {
 
 }  // namespace
 
-std::span<const TransactionPageColumn> StatementPageForm::Columns() const { return kColumns; }
+std::span<const TransactionPageColumn> StatementPageForm::Columns() const { return kStatementColumns; }
 const char* StatementPageForm::ColumnsSection() const { return text::statement_page::kColumnsSection; }
 const char* StatementPageForm::ColumnsDefault() const { return text::statement_page::kColumnsDefault; }
 const char* StatementPageForm::DeleteAllQuestion() const { return text::statement_page::kAskDeleteAll; }
@@ -42,7 +42,7 @@ const char* StatementPageForm::LabelOf(int index) const {
 }
 
 void StatementPageForm::FiguresOf(int index, Numbers& numbers) const {
-    numbers[kAmount] = AmountOf(Transactions()[static_cast<size_t>(index)]);
+    numbers[kAmount] = BalanceChange(Transactions()[static_cast<size_t>(index)]);
     numbers[kBalance] = m_balances[static_cast<size_t>(index)];
 }
 
@@ -54,7 +54,7 @@ void StatementPageForm::Summarize(std::vector<Row>& summary) {
     m_balances.reserve(list.size());
     for (const CTransaction& t : list) {
         lastDate = t.m_date;
-        balance += AmountOf(t);
+        balance += BalanceChange(t);
         m_balances.push_back(balance);
     }
     // Future transactions count: the total is the balance once they are all due.

@@ -11,7 +11,7 @@ namespace {
 using Source = TransactionPageColumn::Source;
 using namespace text::transaction_pages;
 
-constexpr TransactionPageColumn kColumns[] = {
+constexpr TransactionPageColumn kTransactionsColumns[] = {
     {kTransaction, Source::kLabel},
     {kDate, Source::kDate},
     {kItem, Source::kItem},
@@ -32,7 +32,7 @@ double VolumeOf(const CTransaction& t, bool cash) {
 
 }  // namespace
 
-std::span<const TransactionPageColumn> TransactionsPageForm::Columns() const { return kColumns; }
+std::span<const TransactionPageColumn> TransactionsPageForm::Columns() const { return kTransactionsColumns; }
 const char* TransactionsPageForm::ColumnsSection() const { return text::transactions_page::kColumnsSection; }
 const char* TransactionsPageForm::ColumnsDefault() const { return text::transactions_page::kColumnsDefault; }
 const char* TransactionsPageForm::DeleteAllQuestion() const { return text::transactions_page::kAskDeleteAll; }

@@ -8,11 +8,6 @@ using namespace formula_detail;
 
 namespace {
 
-template <typename N, typename... A>
-std::unique_ptr<N> New(A&&... args) {
-    return std::make_unique<N>(std::forward<A>(args)...);
-}
-
 template <typename T>
 std::string DumpBinary(const char* name, const CFunction<T>& l, const CFunction<T>& r) {
     return std::string(name) + "(" + l.Dump() + ", " + r.Dump() + ")";

@@ -6,15 +6,6 @@
 
 using namespace formula_detail;
 
-namespace {
-
-template <typename N, typename... A>
-std::unique_ptr<N> New(A&&... args) {
-    return std::make_unique<N>(std::forward<A>(args)...);
-}
-
-}  // namespace
-
 // ---- CAdd0Function: f + c ----
 
 template <typename T>

@@ -11,6 +11,11 @@
 
 namespace formula_detail {
 
+template <typename N, typename... A>
+std::unique_ptr<N> New(A&&... args) {
+    return std::make_unique<N>(std::forward<A>(args)...);
+}
+
 // Numbers in formula text and TeX carry six significant digits.
 constexpr int kNumberPrecision = 6;
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-bool IsPlaced(const tw::DateTime& d) { return d.IsValid() && std::isfinite(d.GetDays()); }
-
 // AtOrBefore of two valid dates, on their linear day counts.
 struct AtOrBeforeTarget {
     double target;

@@ -21,8 +21,6 @@ constexpr const char* kRebuildDateFormat = "%x %X";
 
 bool Logging() { return Log::IsEnabled(LogLevel::Debug); }
 
-bool IsPlaced(const tw::DateTime& d) { return d.IsValid() && std::isfinite(d.GetDays()); }
-
 // One value of an item's step function: it holds from its date until the item's next value.
 struct StepValue {
     double t;  // the date as a linear day count

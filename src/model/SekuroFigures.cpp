@@ -19,18 +19,12 @@
 
 namespace {
 
-constexpr int kDebug = 100;
-constexpr int kError = 400;
-constexpr const char* kModule = "SekuroItem";
+constexpr const char* kFiguresModule = "SekuroFigures";
 constexpr const char* kVariable = "X";
 // Figure of the time-frame and user-defined columns when there is none: below any real change or value.
 constexpr double kNoFigure = -1000000.0;
 // An annualized variation this large in magnitude is taken as no figure at all.
 constexpr double kVariationLimit = 100000.0;
-
-bool Wanted(int level) { return Log::IsEnabled(level); }
-
-bool AtOrBefore(const tw::DateTime& a, const tw::DateTime& b) { return a < b || a == b; }
 
 // One printf conversion of a double, of whatever length it comes out.
 std::string FormatDouble(const char* format, double value) {
@@ -183,7 +177,7 @@ bool ComputeFormulaValue(const CSekuro& item, double& value) {
 
     const FunctionPtr<double> tree = ParseItemFormulaDouble(text);
     if (!tree) {
-        Log::Write(kError, kModule, "No formula tree for the value of '%s'", item.m_strName.c_str());
+        Log::Write(LogLevel::Error, kFiguresModule, "No formula tree for the value of '%s'", item.m_strName.c_str());
         return false;
     }
     value = tree->Evaluate(x);
@@ -229,7 +223,7 @@ bool CSekuro::ApplyFunction(int first, int last, std::string& formula) {
     formula = Lowered(formula);
     const FunctionPtr<long double> f = ParseItemFormulaLongDouble(parsed);
     if (!f) {
-        Log::Write(kError, kModule, "No formula tree for '%s'; quotations of '%s' left as they were", formula.c_str(),
+        Log::Write(LogLevel::Error, kFiguresModule, "No formula tree for '%s'; quotations of '%s' left as they were", formula.c_str(),
                    m_strName.c_str());
         return false;
     }
@@ -250,12 +244,12 @@ bool CSekuro::ApplyFunction(int first, int last, std::string& formula) {
     for (CKurs& k : changed) {
         const double close = k.m_dClose;
         if (!ApplyFormulaToPrices(*f, k)) {
-            Log::Write(kError, kModule, "f(x)=%s gives no finite price for '%s' on %s; quotations left as they were",
+            Log::Write(LogLevel::Error, kFiguresModule, "f(x)=%s gives no finite price for '%s' on %s; quotations left as they were",
                        formula.c_str(), m_strName.c_str(), k.m_date.Format("%x %H:%M").c_str());
             return false;
         }
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, "Applied function f(x)=%s to quotation -> f(%.4f)=%.4f", formula.c_str(), close,
+        if (Log::IsEnabled(LogLevel::Debug)) {
+            Log::Write(LogLevel::Debug, kFiguresModule, "Applied function f(x)=%s to quotation -> f(%.4f)=%.4f", formula.c_str(), close,
                        k.m_dClose);
         }
         if (split) k.m_dVolume = static_cast<double>(k.m_dVolume / factor);
@@ -266,11 +260,11 @@ bool CSekuro::ApplyFunction(int first, int last, std::string& formula) {
     const tw::DateTime from = m_quotations[static_cast<size_t>(first)].m_date;
     const tw::DateTime to = m_quotations[end - 1].m_date;
     for (CTransaction& t : m_transactions) {
-        if (!AtOrBefore(from, t.m_date) || !AtOrBefore(t.m_date, to)) continue;
+        if (!(from <= t.m_date) || !(t.m_date <= to)) continue;
         const double units = static_cast<double>(t.m_dUnits / factor);
         const double quotation = apply(t.m_dQuotation);
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, "Applying function to transaction %.4fx%.4f -> %.4fx%.4f", t.m_dUnits,
+        if (Log::IsEnabled(LogLevel::Debug)) {
+            Log::Write(LogLevel::Debug, kFiguresModule, "Applying function to transaction %.4fx%.4f -> %.4fx%.4f", t.m_dUnits,
                        t.m_dQuotation, units, quotation);
         }
         t.m_dUnits = units;
@@ -288,7 +282,7 @@ bool CSekuro::ConvertByExchangeRate(CSekuro* rate) {
     if (rate == nullptr) return false;
     if (rate == this) {
         // Squaring every price is never a conversion.
-        Log::Write(kError, kModule, "'%s' cannot be its own exchange rate", m_strName.c_str());
+        Log::Write(LogLevel::Error, kFiguresModule, "'%s' cannot be its own exchange rate", m_strName.c_str());
         return false;
     }
     std::lock_guard lockThis(m_csQuotations);
@@ -305,8 +299,8 @@ bool CSekuro::ConvertByExchangeRate(CSekuro* rate) {
     size_t laterRate = 0;
     for (size_t i = 0; i < m_quotations.size(); ++i) {
         CKurs& q = m_quotations[i];
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, "Searching for factor for %3.4lf %s", q.m_dClose,
+        if (Log::IsEnabled(LogLevel::Debug)) {
+            Log::Write(LogLevel::Debug, kFiguresModule, "Searching for factor for %3.4lf %s", q.m_dClose,
                        q.m_date.Format(kDateFormat).c_str());
         }
         const CKurs* factor = nullptr;
@@ -317,8 +311,8 @@ bool CSekuro::ConvertByExchangeRate(CSekuro* rate) {
             if (laterRate > 0) factor = &rates[laterRate - 1];
         }
         if (factor == nullptr) continue;
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, "Using factor %3.4lf %s", factor->m_dClose,
+        if (Log::IsEnabled(LogLevel::Debug)) {
+            Log::Write(LogLevel::Debug, kFiguresModule, "Using factor %3.4lf %s", factor->m_dClose,
                        factor->m_date.Format(kDateFormat).c_str());
         }
         q.m_dClose *= factor->m_dClose;

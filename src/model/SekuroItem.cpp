@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr int kDebug = 100;
-constexpr int kError = 400;
-constexpr const char* kModule = "SekuroItem";
+constexpr const char* kItemModule = "SekuroItem";
 constexpr const char* kDateFormat = "%x %H:%M:%S";
 constexpr double kHalfSecond = tw::DateTime::kHalfSecond;
 // The reference quotation of a day lies at least this far back (less half a second).
@@ -33,22 +31,7 @@ uint32_t NextLinkIdentity() {
     return id;
 }
 
-bool Wanted(int level) { return Log::IsEnabled(level); }
-
 std::string DateText(const tw::DateTime& d) { return d.Format(kDateFormat); }
-
-// A quotation can be placed in time when its date is valid and a finite day count; the others (only a
-// damaged file brings them) stand before all placed ones and no date look-up finds them.
-bool IsPlaced(const tw::DateTime& d) { return d.IsValid() && std::isfinite(d.GetDays()); }
-
-// a < b || a == b, with each status and day count looked at once: list searches call it millions of times.
-inline bool AtOrBefore(const tw::DateTime& a, const tw::DateTime& b) {
-    if (a.GetStatus() != tw::DateTime::valid || b.GetStatus() != tw::DateTime::valid)
-        return a.GetStatus() == tw::DateTime::null && b.GetStatus() == tw::DateTime::null;
-    const double la = a.Linear();
-    const double lb = b.Linear();
-    return la < lb || (la + kHalfSecond > lb && lb > la - kHalfSecond);
-}
 
 // Placed quotations ordered by their point in time; the others first, in the order they came.
 bool PlacedEarlier(const CKurs& a, const CKurs& b) {
@@ -106,7 +89,7 @@ void CSekuro::ClearConversionAndFormula() {
 bool CSekuro::UpdateReplaceQuotationList(std::vector<CKurs> list) {
     std::lock_guard lock(m_csQuotations);
     Settle();
-    Log::Write(kDebug, kModule, "Updating/replacing quotation list %i -> %i", static_cast<int>(m_quotations.size()),
+    Log::Write(LogLevel::Debug, kItemModule, "Updating/replacing quotation list %i -> %i", static_cast<int>(m_quotations.size()),
                static_cast<int>(list.size()));
     // Look-ups search the list by date, so it has to be in order; a list this program wrote always is.
     if (!std::is_sorted(list.begin(), list.end(), PlacedEarlier)) {
@@ -121,7 +104,7 @@ bool CSekuro::UpdateReplaceQuotationList(std::vector<CKurs> list) {
 bool CSekuro::UpdateReplaceTransactionList(std::vector<CTransaction> list) {
     std::lock_guard lockQ(m_csQuotations);
     std::lock_guard lockT(m_csTransactions);
-    Log::Write(kDebug, kModule, "Updating/replacing transaction list %i -> %i",
+    Log::Write(LogLevel::Debug, kItemModule, "Updating/replacing transaction list %i -> %i",
                static_cast<int>(m_transactions.size()), static_cast<int>(list.size()));
     for (CTransaction& t : list) {
         t.m_nIndex = -1;
@@ -135,9 +118,9 @@ bool CSekuro::UpdateReplaceTransactionList(std::vector<CTransaction> list) {
 void CSekuro::AdoptLoadedLists() {
     std::lock_guard lockQ(m_csQuotations);
     std::lock_guard lockT(m_csTransactions);
-    Log::Write(kDebug, kModule, "Updating/replacing quotation list %i -> %i", static_cast<int>(m_quotations.size()),
+    Log::Write(LogLevel::Debug, kItemModule, "Updating/replacing quotation list %i -> %i", static_cast<int>(m_quotations.size()),
                static_cast<int>(m_quotations.size()));
-    Log::Write(kDebug, kModule, "Updating/replacing transaction list %i -> %i",
+    Log::Write(LogLevel::Debug, kItemModule, "Updating/replacing transaction list %i -> %i",
                static_cast<int>(m_transactions.size()), static_cast<int>(m_transactions.size()));
     m_pending.clear();
     if (!std::is_sorted(m_quotations.begin(), m_quotations.end(), PlacedEarlier)) {
@@ -231,8 +214,8 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
     auto& main = m_quotations;
     auto& pending = m_pending;
     auto logged = [&](const char* text, size_t index) {
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, text, m_strName.c_str(), DateText(n.m_date).c_str(), n.m_dClose,
+        if (Log::IsEnabled(LogLevel::Debug)) {
+            Log::Write(LogLevel::Debug, kItemModule, text, m_strName.c_str(), DateText(n.m_date).c_str(), n.m_dClose,
                        static_cast<int>(index));
         }
         return static_cast<int>(index);
@@ -256,7 +239,7 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
         main.back().m_date < n.m_date && !(main.back().m_date == n.m_date)) {
         main.push_back(n);
         // (Asked here as well: the call is the larger part of an append.)
-        if (!Wanted(kDebug)) return static_cast<int>(main.size() - 1);
+        if (!Log::IsEnabled(LogLevel::Debug)) return static_cast<int>(main.size() - 1);
         return logged("Added new latest quotation to '%s':  %s %3.4lf at index %i", main.size() - 1);
     }
 
@@ -293,7 +276,7 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
     }
 
     // Step 2: S is the first quotation later than N, or the last one; P the one before S.
-    auto notLater = [&](const CKurs& k) { return AtOrBefore(k.m_date, n.m_date); };
+    auto notLater = [&](const CKurs& k) { return k.m_date <= n.m_date; };
     size_t mi;
     if (!anyMain || notLater(main.back())) {
         mi = main.size();
@@ -349,7 +332,7 @@ int CSekuro::InsertQuotationLocked(const CKurs& n, bool onePerDay) {
         if (n.m_date.GetCivil(c)) {
             const tw::DateTime dayStart(c.year, c.month, c.day, 0, 0, 0);
             const tw::DateTime dayEnd(c.year, c.month, c.day, 23, 59, 59);
-            auto inDay = [&](const tw::DateTime& d) { return AtOrBefore(dayStart, d) && AtOrBefore(d, dayEnd); };
+            auto inDay = [&](const tw::DateTime& d) { return dayStart <= d && d <= dayEnd; };
             if (inDay(At(s).m_date)) return overwrite(s, "Updated latest quotation for '%s': %s %3.4lf at index %i");
             if (inDay(At(p).m_date)) return overwrite(p, "Updated quotation for '%s': %s %3.4lf at index %i");
         }
@@ -376,8 +359,8 @@ bool CSekuro::DeleteQuotationAt(int index) {
     Settle();
     if (index < 0 || static_cast<size_t>(index) >= m_quotations.size()) return false;
     const CKurs& k = m_quotations[static_cast<size_t>(index)];
-    if (Wanted(kDebug)) {
-        Log::Write(kDebug, kModule, "Deleted quotation for '%s': %s %3.4lf at index %i", m_strName.c_str(),
+    if (Log::IsEnabled(LogLevel::Debug)) {
+        Log::Write(LogLevel::Debug, kItemModule, "Deleted quotation for '%s': %s %3.4lf at index %i", m_strName.c_str(),
                    DateText(k.m_date).c_str(), k.m_dClose, index);
     }
     EraseQuotation(static_cast<size_t>(index));
@@ -396,10 +379,10 @@ bool CSekuro::DeleteQuotationsInRange(const tw::DateTime& from, const tw::DateTi
     std::lock_guard lock(m_csQuotations);
     Settle();
     if (m_quotations.empty()) return false;
-    auto inRange = [&](const CKurs& k) { return AtOrBefore(from, k.m_date) && AtOrBefore(k.m_date, to); };
+    auto inRange = [&](const CKurs& k) { return from <= k.m_date && k.m_date <= to; };
     auto logDeleted = [&](const CKurs& k) {
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, "Deleted quotation for '%s': %s %3.4lf", m_strName.c_str(),
+        if (Log::IsEnabled(LogLevel::Debug)) {
+            Log::Write(LogLevel::Debug, kItemModule, "Deleted quotation for '%s': %s %3.4lf", m_strName.c_str(),
                        DateText(k.m_date).c_str(), k.m_dClose);
         }
     };
@@ -407,8 +390,8 @@ bool CSekuro::DeleteQuotationsInRange(const tw::DateTime& from, const tw::DateTi
     const size_t first = FirstPlacedQuotation();
     auto begin = m_quotations.begin() + static_cast<std::ptrdiff_t>(first);
     auto lo = std::partition_point(begin, m_quotations.end(),
-                                   [&](const CKurs& k) { return !AtOrBefore(from, k.m_date); });
-    auto hi = std::partition_point(lo, m_quotations.end(), [&](const CKurs& k) { return AtOrBefore(k.m_date, to); });
+                                   [&](const CKurs& k) { return !(from <= k.m_date); });
+    auto hi = std::partition_point(lo, m_quotations.end(), [&](const CKurs& k) { return k.m_date <= to; });
     std::for_each(lo, hi, logDeleted);
     DatesChangedFrom(static_cast<size_t>(lo - m_quotations.begin()));
     m_quotations.erase(lo, hi);
@@ -443,8 +426,8 @@ bool CSekuro::ThinOutQuotations(int mode) {
         }
         if (drop) {
             keep[i] = 0;
-            if (Wanted(kDebug)) {
-                Log::Write(kDebug, kModule, "Deleted quotation for '%s': %s %3.4lf", m_strName.c_str(),
+            if (Log::IsEnabled(LogLevel::Debug)) {
+                Log::Write(LogLevel::Debug, kItemModule, "Deleted quotation for '%s': %s %3.4lf", m_strName.c_str(),
                            DateText(k.m_date).c_str(), k.m_dClose);
             }
         } else {
@@ -644,7 +627,7 @@ bool CSekuro::GetHighLowSince(const tw::DateTime& date, double& low, double& hig
     Settle();
     const size_t first = FirstPlacedQuotation();
     auto it = std::partition_point(m_quotations.begin() + static_cast<std::ptrdiff_t>(first), m_quotations.end(),
-                                   [&](const CKurs& k) { return !AtOrBefore(date, k.m_date); });
+                                   [&](const CKurs& k) { return !(date <= k.m_date); });
     if (it == m_quotations.end()) return false;
     low = high = it->m_dClose;
     for (++it; it != m_quotations.end(); ++it) {
@@ -664,8 +647,8 @@ int CSekuro::AddTransaction(const CTransaction& transaction) {
     copy.m_posItem = kNoItem;
     auto& t = m_transactions;
     auto logged = [&](const char* text, size_t index) {
-        if (Wanted(kDebug)) {
-            Log::Write(kDebug, kModule, text, m_strName.c_str(), DateText(copy.m_date).c_str(), copy.m_nType,
+        if (Log::IsEnabled(LogLevel::Debug)) {
+            Log::Write(LogLevel::Debug, kItemModule, text, m_strName.c_str(), DateText(copy.m_date).c_str(), copy.m_nType,
                        static_cast<int>(index));
         }
         return static_cast<int>(index);
@@ -678,8 +661,8 @@ int CSekuro::AddTransaction(const CTransaction& transaction) {
         result = logged("Added new 1st transaction to '%s': %s [type %i] at index %i", 0);
     } else {
         size_t s = 0;
-        while (s + 1 < t.size() && AtOrBefore(t[s].m_date, copy.m_date)) ++s;
-        if (AtOrBefore(t[s].m_date, copy.m_date)) {
+        while (s + 1 < t.size() && t[s].m_date <= copy.m_date) ++s;
+        if (t[s].m_date <= copy.m_date) {
             t.push_back(std::move(copy));
             result = logged("Added new latest transaction to '%s': %s [type %i] at index %i", t.size() - 1);
         } else {
@@ -696,8 +679,8 @@ bool CSekuro::DeleteTransactionAt(int index) {
     std::lock_guard lockT(m_csTransactions);
     if (index < 0 || static_cast<size_t>(index) >= m_transactions.size()) return false;
     const auto at = m_transactions.begin() + index;
-    if (Wanted(kDebug)) {
-        Log::Write(kDebug, kModule, "Deleted transaction for '%s': %s [type %i] at index %i", m_strName.c_str(),
+    if (Log::IsEnabled(LogLevel::Debug)) {
+        Log::Write(LogLevel::Debug, kItemModule, "Deleted transaction for '%s': %s [type %i] at index %i", m_strName.c_str(),
                    DateText(at->m_date).c_str(), at->m_nType, index);
     }
     m_transactions.erase(at);
@@ -738,13 +721,13 @@ double CSekuro::GetUnitsAt(const tw::DateTime& date) const {
     std::lock_guard lock(m_csTransactions);
     if (m_bCashAccount) {
         for (const CTransaction& t : m_transactions) {
-            if (AtOrBefore(t.m_date, date)) return 1.0;
+            if (t.m_date <= date) return 1.0;
         }
         return 0;
     }
     UnitsHeldCount units;
     for (const CTransaction& t : m_transactions) {
-        if (!AtOrBefore(t.m_date, date)) continue;
+        if (!(t.m_date <= date)) continue;
         if (t.m_nType == CTransaction::kBuy) {
             units.Buy(t.m_dUnits);
         } else if (t.m_nType == CTransaction::kSell) {
@@ -758,7 +741,7 @@ void CSekuro::GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTim
     std::lock_guard lock(m_csTransactions);
     out = tw::DateTime::NoDate();
     for (const CTransaction& t : m_transactions) {
-        if (AtOrBefore(t.m_date, date)) out = t.m_date;
+        if (t.m_date <= date) out = t.m_date;
     }
 }
 
@@ -781,7 +764,7 @@ bool CSekuro::RecalculateAverageInvestPrice() {
         // Transactions dated later than now do not count yet.
         UnitsHeldCount held;
         for (const CTransaction& t : m_transactions) {
-            if (!AtOrBefore(t.m_date, now)) continue;
+            if (!(t.m_date <= now)) continue;
             const double u = t.m_dUnits;
             const double p = t.m_dQuotation;
             const double c = t.m_dTaxes;
@@ -804,7 +787,7 @@ bool CSekuro::RecalculateAverageInvestPrice() {
     m_dAveragePrice = average;
     m_dBreakEven = breakEven;
     if (units == oldUnits && average == oldAverage && breakEven == oldBreakEven) return false;
-    Log::Write(kDebug, kModule, "RecalculateAverageInvestPrice modified '%s' units=%2.lf avg-quotation=%.2lf breakeven=%.2lf",
+    Log::Write(LogLevel::Debug, kItemModule, "RecalculateAverageInvestPrice modified '%s' units=%2.lf avg-quotation=%.2lf breakeven=%.2lf",
                m_strName.c_str(), units, average, breakEven);
     return true;
 }
@@ -812,7 +795,7 @@ bool CSekuro::RecalculateAverageInvestPrice() {
 void CSekuro::RecalculateCashAccountQuotationList() {
     std::lock_guard lockQ(m_csQuotations);
     std::lock_guard lockT(m_csTransactions);
-    Log::Write(kDebug, kModule, "RecalculateCashAccountQuotationList...");
+    Log::Write(LogLevel::Debug, kItemModule, "RecalculateCashAccountQuotationList...");
     m_dUnitsHeld = 1.0;
     m_quotations.clear();
     m_pending.clear();
@@ -835,7 +818,7 @@ void CSekuro::RecalculateCashAccountQuotationList() {
         // transaction at the same moment) without a search.
         InsertQuotationLocked(CKurs(t.m_date, balance), false);
     }
-    Log::Write(kDebug, kModule, "RecalculateCashAccountQuotationList finished.");
+    Log::Write(LogLevel::Debug, kItemModule, "RecalculateCashAccountQuotationList finished.");
 }
 
 namespace {
@@ -864,7 +847,7 @@ tw::DateTime NextRecurrenceDate(const tw::DateTime& date, int months) {
 namespace {
 
 bool IsDue(const CTransaction& t, const tw::DateTime& next, const tw::DateTime& now) {
-    return AtOrBefore(next, now) && (!t.m_bUntil || AtOrBefore(next, t.m_dateUntil));
+    return next <= now && (!t.m_bUntil || next <= t.m_dateUntil);
 }
 
 }  // namespace
@@ -874,7 +857,7 @@ bool IsDue(const CTransaction& t, const tw::DateTime& next, const tw::DateTime& 
 bool CSekuro::RecursForward(const CTransaction& t) const {
     if (t.m_nRecurrence == CTransaction::kNoRecurrence) return false;
     if (CTransaction::IsRecurrencePeriod(t.m_nRecurrence)) return true;
-    Log::Write(kError, kModule, "Ignoring recurrence period %i of transaction of '%s' on %s", t.m_nRecurrence,
+    Log::Write(LogLevel::Error, kItemModule, "Ignoring recurrence period %i of transaction of '%s' on %s", t.m_nRecurrence,
                m_strName.c_str(), DateText(t.m_date).c_str());
     return false;
 }
@@ -894,7 +877,7 @@ CTransaction CSekuro::RecurringInstance(const CTransaction& t, const tw::DateTim
         CKurs price;
         if (GetQuotationAtOrBefore(next, price)) instance.m_dQuotation = price.m_dClose;
     }
-    Log::Write(kDebug, kModule, "Adding recurring transaction...");
+    Log::Write(LogLevel::Debug, kItemModule, "Adding recurring transaction...");
     return instance;
 }
 
@@ -1015,7 +998,7 @@ void CSekuro::AddTransactions(std::vector<CTransaction> batch) {
             list[--out] = std::move(batch[--j]);
         }
     }
-    Log::Write(kDebug, kModule, "Added %i transactions to '%s'", static_cast<int>(batch.size()), m_strName.c_str());
+    Log::Write(LogLevel::Debug, kItemModule, "Added %i transactions to '%s'", static_cast<int>(batch.size()), m_strName.c_str());
     RecalculateAverageInvestPrice();
 }
 

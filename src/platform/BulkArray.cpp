@@ -10,16 +10,17 @@ namespace tw {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Arrays start on a huge-page boundary, so that the system can back them with huge pages.
+constexpr std::size_t kArrayAlignment = std::size_t(2) << 20;
 
 // An unused stretch of `bytes` address space starting on a huge-page boundary, reserved without memory.
 void* ReserveAligned(std::size_t bytes) {
-    void* raw = ::mmap(nullptr, bytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* raw = ::mmap(nullptr, bytes + kArrayAlignment, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const auto aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    const auto aligned = (start + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment;
     if (aligned > start) ::munmap(raw, aligned - start);
-    const std::size_t tail = start + kHugePage - aligned;
+    const std::size_t tail = start + kArrayAlignment - aligned;
     if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
     return reinterpret_cast<void*>(aligned);
 }
@@ -30,24 +31,24 @@ void* ReserveAligned(std::size_t bytes) {
 // runs short of memory; the limit bounds the address space held.
 constexpr std::size_t kKeptLimit = std::size_t(128) << 20;
 
-struct KeptBlocks {
+struct KeptArrayBlocks {
     std::mutex mutex;
     std::vector<std::pair<void*, std::size_t>> blocks;
     std::size_t bytes = 0;
 };
 
 // Never destroyed: an array in a static object may give its block back while the program ends.
-KeptBlocks& Kept() {
-    static KeptBlocks* const kept = new KeptBlocks;
+KeptArrayBlocks& KeptArrays() {
+    static KeptArrayBlocks* const kept = new KeptArrayBlocks;
     return *kept;
 }
 
 }  // namespace
 
-std::size_t MappedBlockBytes(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+std::size_t MappedBlockBytes(std::size_t bytes) { return (bytes + kArrayAlignment - 1) / kArrayAlignment * kArrayAlignment; }
 
 std::pair<void*, std::size_t> TakeKeptBulkBlock(std::size_t bytes) {
-    KeptBlocks& kept = Kept();
+    KeptArrayBlocks& kept = KeptArrays();
     std::lock_guard lock(kept.mutex);
     auto best = kept.blocks.end();
     for (auto it = kept.blocks.begin(); it != kept.blocks.end(); ++it) {
@@ -89,7 +90,7 @@ void* RemapBulkBlock(void* p, std::size_t oldBytes, std::size_t newBytes) {
 }
 
 void UnmapBulkBlock(void* p, std::size_t bytes) {
-    KeptBlocks& kept = Kept();
+    KeptArrayBlocks& kept = KeptArrays();
     {
         std::lock_guard lock(kept.mutex);
         if (kept.bytes + bytes <= kKeptLimit) {

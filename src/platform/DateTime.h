@@ -98,12 +98,22 @@ public:
         return a.Linear() < b.Linear();
     }
     friend bool operator>(const DateTime& a, const DateTime& b) { return b < a; }
-    friend bool operator<=(const DateTime& a, const DateTime& b) { return a < b || a == b; }
+    // a < b || a == b, with each status and day count looked at once: list searches call it millions of times.
+    friend bool operator<=(const DateTime& a, const DateTime& b) {
+        if (a.m_status != valid || b.m_status != valid) return a.m_status == null && b.m_status == null;
+        const double la = a.Linear();
+        const double lb = b.Linear();
+        return la < lb || (la + kHalfSecond > lb && lb > la - kHalfSecond);
+    }
     friend bool operator>=(const DateTime& a, const DateTime& b) { return b < a || a == b; }
 
 private:
     double m_dt = 0.0;
     Status m_status = valid;
 };
+
+// A date can be placed in time when it is valid and a finite day count; the others (only a damaged file
+// brings them) stand before all placed ones and no date look-up finds them.
+inline bool IsPlaced(const DateTime& d) { return d.IsValid() && std::isfinite(d.GetDays()); }
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 #include "platform/HttpTransport.h"
 
 #include "platform/TempFiles.h"
+#include "platform/TextTools.h"
 
 #include <curl/curl.h>
 
@@ -32,18 +33,6 @@ using Clock = std::chrono::steady_clock;
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string ErrnoText(int err) {
-    char buf[256];
-    // The GNU form returns the text, which may or may not live in `buf`.
-    return std::string(strerror_r(err, buf, sizeof buf));
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 enum class Scheme { None, Http, File };
@@ -234,7 +223,7 @@ bool HeaderValue(std::string_view line, std::string_view name, std::string_view&
     return true;
 }
 
-size_t WriteCallback(char* data, size_t size, size_t nmemb, void* userdata) {
+size_t ReceiveBody(char* data, size_t size, size_t nmemb, void* userdata) {
     auto* ctx = static_cast<CurlContext*>(userdata);
     const size_t total = size * nmemb;
     Transfer& t = *ctx->transfer;
@@ -339,7 +328,7 @@ void FetchHttp(const HttpRequest& request, HttpResult& result, Transfer& transfe
         curl_easy_setopt(h, CURLOPT_PROXY, "");
         break;
     }
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteCallback);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReceiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &ctx);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HeaderCallback);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ctx);

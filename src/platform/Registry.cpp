@@ -36,7 +36,7 @@ bool IsControl(char c) {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string ErrnoText(const char* what, const std::string& path) {
+std::string FailureText(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
@@ -292,13 +292,13 @@ FileContent ReadWholeFile(const std::string& path) {
     if (fd.Get() < 0) {
         if (errno == ENOENT) return out;
         out.status = ReadStatus::Failed;
-        out.error = ErrnoText("cannot open", path);
+        out.error = FailureText("cannot open", path);
         return out;
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) {
         out.status = ReadStatus::Failed;
-        out.error = ErrnoText("cannot examine", path);
+        out.error = FailureText("cannot examine", path);
         return out;
     }
     if (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxRegistryFileSize)) {
@@ -314,7 +314,7 @@ FileContent ReadWholeFile(const std::string& path) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             out.status = ReadStatus::Failed;
-            out.error = ErrnoText("cannot read", path);
+            out.error = FailureText("cannot read", path);
             return out;
         }
         if (n == 0) break;  // the file shrank while being read; what is there is the content
@@ -338,7 +338,7 @@ bool MakeDirs(const std::string& dir, std::string& error) {
     const std::string parent = ParentDir(dir);
     if (parent != dir && !MakeDirs(parent, error)) return false;
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = ErrnoText("cannot create folder", dir);
+        error = FailureText("cannot create folder", dir);
         return false;
     }
     return true;
@@ -359,14 +359,14 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string& er
     std::string temp = path + ".XXXXXX";
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
-        error = ErrnoText("cannot create a temporary file for", path);
+        error = FailureText("cannot create a temporary file for", path);
         return false;
     }
     bool ok = ::fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
     if (ok) ok = ::close(fd.Release()) == 0;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
-        error = ErrnoText("cannot write", path);
+        error = FailureText("cannot write", path);
         ::unlink(temp.c_str());
         return false;
     }
@@ -381,14 +381,14 @@ public:
     explicit WriterLock(const std::string& path)
         : m_fd(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (m_fd.Get() < 0) {
-            m_error = ErrnoText("cannot open the lock file of", path);
+            m_error = FailureText("cannot open the lock file of", path);
             return;
         }
         int rc;
         do {
             rc = ::flock(m_fd.Get(), LOCK_EX);
         } while (rc != 0 && errno == EINTR);
-        if (rc != 0) m_error = ErrnoText("cannot lock", path);
+        if (rc != 0) m_error = FailureText("cannot lock", path);
     }
     bool Held() const { return m_error.empty(); }
     const std::string& Error() const { return m_error; }

@@ -14,13 +14,12 @@
 #include <thread>
 
 #include "platform/BulkAllocator.h"
+#include "platform/TextTools.h"
 
 namespace tw {
 namespace {
 
 constexpr size_t kWriteBuffer = 64 * 1024;
-
-std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
 std::string Describe(std::string_view what, const std::string& path, int code) {
     std::string text(what);

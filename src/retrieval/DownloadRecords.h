@@ -7,8 +7,10 @@
 // given to another item, so a late record can never reach the wrong one.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,6 +45,11 @@ enum DownloadState : int {
     DOWNLOAD_ERROR = 12,          // the download failed; the detail says why
     DOWNLOAD_ABORTED = 13,        // the abort request was seen
 };
+
+// A byte count as the progress records give it: whole kilobytes, 0 for none or unknown.
+inline int WholeKilobytes(std::int64_t bytes) {
+    return bytes > 0 ? static_cast<int>(std::min<std::int64_t>(bytes / 1024, INT_MAX)) : 0;
+}
 
 inline bool IsFinalDownloadState(int state) { return state >= DOWNLOAD_FINISHED && state <= DOWNLOAD_ABORTED; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/SekuroDoc.h"
+#include "platform/TextTools.h"
 #include "resources/ImportTexts.h"
 #include "resources/Strings.h"
 #include "retrieval/RegExpExtraction.h"
@@ -13,15 +14,6 @@ namespace {
 
 bool StartsWithFolded(const std::string& text, const std::string& prefix) {
     return FoldCase(text).rfind(FoldCase(prefix), 0) == 0;
-}
-
-std::string Trimmed(const std::string& text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    return text.substr(first, last - first);
 }
 
 }  // namespace
@@ -111,7 +103,7 @@ void ImportForm::OnEnd() {
 }
 
 bool ImportForm::UrlUsable() const {
-    const std::string url = Trimmed(m_strURL);
+    const std::string url = tw::Trimmed(m_strURL);
     if (url.size() <= 7) return false;
     for (const char* scheme : {"http://", "https://", "file://"})
         if (url.rfind(scheme, 0) == 0) return true;
@@ -171,7 +163,7 @@ ImportForm::Outcome ImportForm::StartDownload() {
     ReadControls();
     if (!UrlUsable() || !m_sink) return Outcome::kStay;
     ImportDownload::Request request;
-    request.url = Trimmed(m_strURL);
+    request.url = tw::Trimmed(m_strURL);
     request.name = m_strName;
     request.symbol = m_strSymbol;
     request.begin = m_begin;

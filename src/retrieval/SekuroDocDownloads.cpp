@@ -13,6 +13,7 @@
 
 #include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
+#include "model/SekuroDocInternal.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "retrieval/DownloadRecords.h"
@@ -21,8 +22,6 @@
 #include "retrieval/download.h"
 
 namespace {
-
-constexpr const char* kModule = "SekuroDoc";
 
 bool ExpandItemPlaceholdersOfItem(std::string_view templ, std::string& dest, const CSekuro& item, bool escape,
                                   std::size_t maxLength = kUrlTextMax) {
@@ -75,9 +74,9 @@ std::uint32_t TimeoutOf(const ServerSettings& settings) { return static_cast<std
 // whose URL is wrong, without any request being made, so that the user learns why it stays old.
 void ReportMissingPage(const CSekuro& item, const ServerSettings& settings, std::shared_ptr<DownloadSink> sink) {
     if (item.m_serverSettings.name.empty()) {
-        Log::Write(LogLevel::Warning, kModule, "Could not update '%s': its URL is empty!", item.m_strName.c_str());
+        Log::Write(LogLevel::Warning, sekurodoc::kModule, "Could not update '%s': its URL is empty!", item.m_strName.c_str());
     } else {
-        Log::Write(LogLevel::Warning, kModule, "Could not update '%s': template '%s' is missing or has no URL!",
+        Log::Write(LogLevel::Warning, sekurodoc::kModule, "Could not update '%s': template '%s' is missing or has no URL!",
                    item.m_strName.c_str(), item.m_serverSettings.name.c_str());
     }
     CDownloadParam request;
@@ -121,7 +120,7 @@ bool CSekuroDoc::UpdateItems(const CSKVector& items) {
 }
 
 bool CSekuroDoc::SKListUpdate(const CSKVector& items, const tw::DateTime& referenceTime, bool dateGiven) {
-    Log::Write(100, kModule, "-- SKListUpdate -- Begin");
+    Log::Write(100, sekurodoc::kModule, "-- SKListUpdate -- Begin");
     std::lock_guard lock(m_mutexItems);
     const GeneralOptions& options = Options();
     std::shared_ptr<DownloadSink> sink = m_hooks.frame ? m_hooks.frame->GetDownloadSink() : nullptr;
@@ -158,10 +157,10 @@ bool CSekuroDoc::SKListUpdate(const CSKVector& items, const tw::DateTime& refere
         request->AddJob(MakeJob(*item, settings));
         PrepareItemDownload(*request, items);
 
-        Log::Write(100, kModule, "-- SK download list:");
+        Log::Write(100, sekurodoc::kModule, "-- SK download list:");
         std::size_t index = 0;
         while (const DownloadJob* job = request->GetNextJob(index)) {
-            Log::Write(100, kModule, "   - %s", job->m_szName.c_str());
+            Log::Write(100, sekurodoc::kModule, "   - %s", job->m_szName.c_str());
         }
         requests.push_back(std::move(request));
     }
@@ -176,7 +175,7 @@ bool CSekuroDoc::SKListUpdate(const CSKVector& items, const tw::DateTime& refere
     for (auto& request : requests) {
         StartQuotationDownload(*m_downloadThreads, std::move(request));
     }
-    Log::Write(100, kModule, "-- SKListUpdate -- End");
+    Log::Write(100, sekurodoc::kModule, "-- SKListUpdate -- End");
     return true;
 }
 

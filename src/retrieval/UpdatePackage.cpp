@@ -19,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/SafeFile.h"
 #include "platform/TempFiles.h"
+#include "platform/TextTools.h"
 #include "platform/Zip.h"
 #include "retrieval/download.h"
 
@@ -67,14 +68,6 @@ Pkey LoadKey(std::string_view publicKey) {
         return nullptr;
     }
     return key;
-}
-
-int KB(std::int64_t bytes) { return bytes > 0 ? static_cast<int>(std::min<std::int64_t>(bytes / 1024, INT_MAX)) : 0; }
-
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // One run of the package download, from the first record to the last.
@@ -154,7 +147,7 @@ PackageRun::Fetched PackageRun::FetchPackage() {
         if (failed || bytes < nextReport) return;
         nextReport = (bytes / kUpdatePackageProgressStep + 1) * kUpdatePackageProgressStep;
         try {
-            m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, KB(bytes), KB(length));
+            m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, WholeKilobytes(bytes), WholeKilobytes(length));
         } catch (...) {
             failed = true;
         }
@@ -165,7 +158,7 @@ PackageRun::Fetched PackageRun::FetchPackage() {
 
     switch (r.outcome) {
     case tw::HttpOutcome::Completed:
-        m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, KB(r.bytesReceived), KB(r.contentLength));
+        m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, WholeKilobytes(r.bytesReceived), WholeKilobytes(r.contentLength));
         if (Cancelled()) {
             m_p.PostStatus(DOWNLOAD_ABORTED, 0, {}, 0, 0);
             return Fetched::Ended;
@@ -314,7 +307,7 @@ bool UnpackUpdatePackage(std::span<const std::uint8_t> package, std::string& fol
     const tw::FileResult r = tw::UnzipAllToFolder(package, made, kUpdateUnpackedMaxBytes, kUpdateMaxEntries, &names);
     std::vector<std::string> installers;
     for (const std::string& name : names) {
-        if (IEquals(name, kUpdateInstallerName)) installers.push_back(name);
+        if (tw::IEquals(name, kUpdateInstallerName)) installers.push_back(name);
     }
     if (!r || installers.size() != 1) {
         error = !r ? r.text : installers.empty() ? "no entry 'setup.exe'" : "more than one entry 'setup.exe'";

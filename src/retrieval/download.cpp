@@ -12,6 +12,7 @@
 #include "platform/HttpTransport.h"
 #include "platform/Log.h"
 #include "platform/TempFiles.h"
+#include "platform/TextTools.h"
 #include "retrieval/ExtractionStatus.h"
 #include "retrieval/PageEncoding.h"
 #include "retrieval/PageFile.h"
@@ -23,14 +24,6 @@ namespace {
 
 constexpr std::int64_t kProgressStep = 10240;
 constexpr const char* kInvalidDateText = "The date found is no valid date.";
-
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-int KB(std::int64_t bytes) { return bytes > 0 ? static_cast<int>(std::min<std::int64_t>(bytes / 1024, INT_MAX)) : 0; }
 
 // A slot of the download semaphore, returned when it goes out of scope unless returned before.
 class SlotGuard {
@@ -201,7 +194,7 @@ FetchResult DownloadRun::Request(const std::string& url) {
         }
         reported = bytes;
         try {
-            m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, KB(bytes), KB(length));
+            m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, WholeKilobytes(bytes), WholeKilobytes(length));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -218,7 +211,7 @@ FetchResult DownloadRun::Request(const std::string& url) {
     case tw::HttpOutcome::Completed:
         m_page = tw::ScopedTempFile(r.tempPath);
         m_httpCharset = CharsetOfContentType(r.contentType);
-        m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, KB(r.bytesReceived), KB(r.contentLength));
+        m_p.PostStatus(DOWNLOAD_PROGRESS, 0, {}, WholeKilobytes(r.bytesReceived), WholeKilobytes(r.contentLength));
         LOG_WRITE(LogLevel::Debug, "Finished downloading '%s' (%li / %li Bytes) to '%s'.", m_object.c_str(),
                   static_cast<long>(r.bytesReceived), static_cast<long>(std::max<std::int64_t>(r.contentLength, 0)),
                   r.tempPath.c_str());
@@ -583,15 +576,15 @@ bool SplitDownloadUrl(std::string_view url, DownloadUrlParts& out) {
     }
     const std::string_view scheme = url.substr(0, sep);
     const std::string_view rest = url.substr(sep + 3);
-    if (IEquals(scheme, "file")) {
+    if (tw::IEquals(scheme, "file")) {
         parts.service = "file";
         parts.object = std::string(rest);
         out = std::move(parts);
         return true;
     }
-    if (IEquals(scheme, "http")) {
+    if (tw::IEquals(scheme, "http")) {
         parts.service = "http";
-    } else if (IEquals(scheme, "https")) {
+    } else if (tw::IEquals(scheme, "https")) {
         parts.service = "https";
     } else {
         return false;

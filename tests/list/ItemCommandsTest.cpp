@@ -139,19 +139,19 @@ protected:
 
 // Each field the sheet carries: how the record shows it, how the item shows it, and a change a user
 // could make. The sheet must open with the item's value and OK must leave the changed value in the item.
-struct Field {
+struct SheetField {
     const char* name;
     std::function<std::string(const ItemSheetValues&, const CSekuroDoc&)> record;
     std::function<std::string(const CSekuro&)> item;
     std::function<void(ItemSheetValues&, ItemId other)> change;
 };
 
-const std::vector<Field>& Fields() {
+const std::vector<SheetField>& Fields() {
     using V = ItemSheetValues;
     using D = CSekuroDoc;
     const auto link = [](const CSekuro* l) { return l ? l->m_strName : std::string("<none>"); };
     const auto linkId = [](const D& doc, ItemId id) { return id == kNoItem ? std::string("<none>") : doc.GetItemName(id); };
-    static const std::vector<Field> fields = {
+    static const std::vector<SheetField> fields = {
         {"name", [](const V& v, const D&) { return v.name; }, [](const CSekuro& i) { return i.m_strName; },
          [](V& v, ItemId) { v.name = "Fine gold"; }},
         {"symbol", [](const V& v, const D&) { return v.symbol; }, [](const CSekuro& i) { return i.m_strSymbol; },
@@ -258,7 +258,7 @@ const std::vector<Field>& Fields() {
 }
 
 TEST_F(ItemCommandsTest, EveryFieldOfTheSheetGoesInAndBack) {
-    for (const Field& field : Fields()) {
+    for (const SheetField& field : Fields()) {
         SCOPED_TRACE(field.name);
         const std::string before = field.item(Gold());
         ItemSheetValues expected;

@@ -5,6 +5,7 @@
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
+#include "support/Waits.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -26,7 +27,7 @@ using tw::test::TestResponse;
 namespace {
 
 // Long enough for any loaded machine; a transfer that is still running then is a hang.
-constexpr auto kBound = 20s;
+using tw::test::kBound;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,16 +44,10 @@ std::string Pattern(std::size_t size) {
     return s;
 }
 
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
 class HttpTransport : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The system proxy of the machine running the tests must not catch the loopback requests.
-        for (const char* v : kProxyVariables) {
-            unsetenv(v);
-        }
+        tw::test::ClearProxyEnvironment();
         tw::SetTempBaseForTesting(m_base.Path());
     }
     void TearDown() override {

@@ -6,12 +6,13 @@
 #include <stdexcept>
 
 #include "platform/ThreadRegistry.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kBound = 20s;
+using tw::test::kBound;
 
 TEST(ThreadRegistry, RunsJoinsAndReapsItsThreads) {
     std::atomic<int> ran{0};

@@ -28,15 +28,13 @@ using Records = std::vector<std::unique_ptr<DownloadStatusRecord>>;
 
 namespace {
 
-constexpr auto kBound = 30s;
-
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+// A large update under the sanitizers takes its time.
+constexpr auto kUpdateBound = 30s;
 
 class DownloadOrchestration : public tw::test::DocumentFixture {
 protected:
     DownloadOrchestration() {
-        for (const char* v : kProxyVariables) unsetenv(v);
+        tw::test::ClearProxyEnvironment();
         tw::SetTempBaseForTesting(m_base.Path());
         tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(m_base.File("registry.reg")));
         hooks.frame = &m_frame;
@@ -68,13 +66,13 @@ protected:
     // Plays the user-interface thread until no item is updating: every final record is stored or ends
     // its item's update. The records seen are kept in order.
     Records& DrainUntilIdle() {
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        const auto deadline = std::chrono::steady_clock::now() + kUpdateBound;
         while (Doc().IsAnyItemUpdating() && std::chrono::steady_clock::now() < deadline) {
             auto record = m_frame.sink->WaitPop(100ms);
             if (record) Handle(std::move(record));
         }
         EXPECT_FALSE(Doc().IsAnyItemUpdating()) << "an update did not end";
-        EXPECT_TRUE(Doc().GetDownloadThreads().WaitIdle(kBound)) << "a download thread did not end";
+        EXPECT_TRUE(Doc().GetDownloadThreads().WaitIdle(kUpdateBound)) << "a download thread did not end";
         while (auto record = m_frame.sink->TryPop()) Handle(std::move(record));
         return m_seen;
     }
@@ -324,7 +322,7 @@ TEST_F(DownloadOrchestration, TestUpdatesAndPageDownloadsTakeNoSlotAndStoreNothi
     Doc().TestQuotationUpdate(nullptr, settings);
     auto pageSink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
     Doc().StartUrlDownload("Item", "ABC", m_server.Url("/q/[&symbol]"), pageSink);
-    ASSERT_TRUE(Doc().GetDownloadThreads().WaitIdle(kBound));
+    ASSERT_TRUE(Doc().GetDownloadThreads().WaitIdle(kUpdateBound));
 
     const std::unique_ptr<DownloadStatusRecord> result = m_frame.TakeLastFinalRecord();
     ASSERT_NE(result, nullptr);
@@ -357,7 +355,7 @@ TEST_F(DownloadOrchestration, AbortEndsTransfersAndQueuedRequests) {
     const ItemId one = AddDownloading("one", "", m_server.Url("/one"));
     const ItemId two = AddDownloading("two", "", m_server.Url("/two"));
     Doc().UpdateAllItems();
-    ASSERT_TRUE(m_server.WaitForGate("body", kBound));
+    ASSERT_TRUE(m_server.WaitForGate("body", kUpdateBound));
     // A second update while the first runs leaves the updating items alone.
     Doc().UpdateAllItems();
     AbortDownloads();

@@ -10,6 +10,7 @@
 #include "platform/TempFiles.h"
 #include "retrieval/DownloadRecords.h"
 #include "support/ScratchFolder.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 using tw::test::FileExists;
@@ -17,7 +18,7 @@ using tw::test::ScratchFolder;
 
 namespace {
 
-constexpr auto kBound = 20s;
+using tw::test::kBound;
 
 using Sink = tw::QueueSink<DownloadStatusRecord>;
 

@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "model/GeneralOptions.h"
 #include "platform/Clock.h"
 #include "platform/TempFiles.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/download.h"
 #include "retrieval/filtering.h"
-#include "model/GeneralOptions.h"
 #include "support/RegExpClock.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 using tw::DateTime;
@@ -34,10 +35,7 @@ using Records = std::vector<std::unique_ptr<DownloadStatusRecord>>;
 namespace {
 
 // Long enough for any loaded machine; a download still running then is a hang.
-constexpr auto kBound = 20s;
-
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+using tw::test::kBound;
 
 const DateTime kNow(2016, 3, 1, 10, 5, 0);
 
@@ -94,9 +92,7 @@ std::ptrdiff_t IndexOfFinal(const Records& records, std::uint64_t jobId) {
 class DownloadThread : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : kProxyVariables) {
-            unsetenv(v);
-        }
+        tw::test::ClearProxyEnvironment();
         tw::SetTempBaseForTesting(m_base.Path());
         tw::SetClockForTesting(&m_clock);
         g_bAbortDownloads = false;

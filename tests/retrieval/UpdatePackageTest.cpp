@@ -24,6 +24,7 @@
 #include "support/TestSigningKey.h"
 #include "support/TestTlsServer.h"
 #include "support/TestZip.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 using tw::test::Bytes;
@@ -38,7 +39,7 @@ using Records = std::vector<std::unique_ptr<DownloadStatusRecord>>;
 
 namespace {
 
-constexpr auto kBound = 20s;
+using tw::test::kBound;
 
 
 using TestKey = tw::test::TestSigningKey;

@@ -24,6 +24,7 @@
 #include "support/TestHttpServer.h"
 #include "support/TestSigningKey.h"
 #include "support/TestZip.h"
+#include "support/Waits.h"
 
 using namespace std::chrono_literals;
 using tw::DateTime;
@@ -33,7 +34,7 @@ using tw::test::TestResponse;
 
 namespace {
 
-constexpr auto kBound = 20s;
+using tw::test::kBound;
 
 // 2017-01-03 10:00:00 UTC, the installed release in most cases.
 constexpr std::int64_t kInstalled = 1483437600;

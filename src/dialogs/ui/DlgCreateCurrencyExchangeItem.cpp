@@ -6,15 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "kit/ui/QtText.h"
 #include "resources/ServerPropTexts.h"
 #include "retrieval/ui/ImportWidgets.h"
 
+using namespace text;
+
 namespace {
-
-using namespace text::currencyitem;
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QComboBox* CurrencyCombo(const char* name, const char* accessibleName, const std::string& chosen) {
     auto* combo = new QComboBox;
@@ -32,18 +30,18 @@ DlgCreateCurrencyExchangeItem::DlgCreateCurrencyExchangeItem(CurrencyExchangeIte
                                                              const std::string& templateName, QWidget* parent)
     : QDialog(parent), m_form(form) {
     setObjectName(QStringLiteral("currencyExchangeItemDialog"));
-    setWindowTitle(Q(kCaption));
-    m_from = CurrencyCombo("fromCurrency", kFrom, m_form.m_strFrom);
-    m_into = CurrencyCombo("intoCurrency", kIntoName, m_form.m_strInto);
-    auto* note = new QLabel(Q(std::string(kServerNote) + "\"" + templateName + "\")"));
+    setWindowTitle(Q(currencyitem::kCaption));
+    m_from = CurrencyCombo("fromCurrency", currencyitem::kFrom, m_form.m_strFrom);
+    m_into = CurrencyCombo("intoCurrency", currencyitem::kIntoName, m_form.m_strInto);
+    auto* note = new QLabel(Q(std::string(currencyitem::kServerNote) + "\"" + templateName + "\")"));
     note->setObjectName(QStringLiteral("serverNote"));
     note->setAccessibleDescription(note->text());
     QDialogButtonBox* buttons = importui::NewOkCancel(*this);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q(kPrompt)), 0, 0, 1, 3);
+    grid->addWidget(new QLabel(Q(currencyitem::kPrompt)), 0, 0, 1, 3);
     grid->addWidget(m_from, 1, 0);
-    grid->addWidget(new QLabel(Q(kInto)), 1, 1);
+    grid->addWidget(new QLabel(Q(currencyitem::kInto)), 1, 1);
     grid->addWidget(m_into, 1, 2);
     grid->addWidget(note, 2, 0, 1, 3);
     grid->addWidget(buttons, 3, 0, 1, 3);

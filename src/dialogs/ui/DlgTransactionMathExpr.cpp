@@ -10,12 +10,10 @@
 #include <QVBoxLayout>
 
 #include "kit/ui/DialogWidgets.h"
+#include "kit/ui/QtText.h"
 #include "resources/TransactionTexts.h"
 
 namespace {
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLineEdit* ReadOnlyEdit(const char* name, const QString& accessibleName, const std::string& value) {
     QLineEdit* edit = NewValueField(name, accessibleName);

@@ -21,14 +21,13 @@
 
 #include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 
 namespace {
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // The item's name as a value beside its "Item:" label.
 QLabel* ItemNameLabel(const std::string& name, const char* label, QWidget* parent) {

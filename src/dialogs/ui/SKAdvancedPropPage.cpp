@@ -8,14 +8,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "kit/ui/QtText.h"
 #include "resources/ChartAdvancedPageTexts.h"
 
+using namespace text;
+
 namespace {
-
-using namespace text::advanced_page;
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QComboBox* Combo(const char* name, const QString& accessibleName) {
     auto* combo = new QComboBox;
@@ -31,24 +29,24 @@ QComboBox* Combo(const char* name, const QString& accessibleName) {
 CSKAdvancedPropPage::CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent)
     : ItemPageWidget(parent), m_form(form) {
     setObjectName(QStringLiteral("advancedPage"));
-    setAccessibleName(Q(kTitle));
+    setAccessibleName(Q(advanced_page::kTitle));
 
-    auto* column = new QGroupBox(Q(kGroupColumn));
+    auto* column = new QGroupBox(Q(advanced_page::kGroupColumn));
     m_formula = new QLineEdit;
     m_formula->setObjectName(QStringLiteral("formula"));
     m_formula->setAccessibleName(QStringLiteral("Formula"));
-    m_formula->setToolTip(Q(kTooltip));
-    m_percent = new QCheckBox(Q(kPercent));
+    m_formula->setToolTip(Q(advanced_page::kTooltip));
+    m_percent = new QCheckBox(Q(advanced_page::kPercent));
     m_percent->setObjectName(QStringLiteral("percent"));
-    m_percent->setAccessibleName(Q(kPercent));
-    auto* formulaLabel = new QLabel(Q(kFormula));
+    m_percent->setAccessibleName(Q(advanced_page::kPercent));
+    auto* formulaLabel = new QLabel(Q(advanced_page::kFormula));
     formulaLabel->setBuddy(m_formula);
     auto* columnGrid = new QGridLayout(column);
     columnGrid->addWidget(formulaLabel, 0, 0);
     columnGrid->addWidget(m_formula, 0, 1);
     columnGrid->addWidget(m_percent, 1, 1);
 
-    auto* variables = new QGroupBox(Q(kGroupVariables));
+    auto* variables = new QGroupBox(Q(advanced_page::kGroupVariables));
     m_xItem = Combo("xItem", QStringLiteral("Item of x"));
     // x is always the item the figure is computed for; the list only shows it.
     m_xItem->setEnabled(false);
@@ -59,12 +57,12 @@ CSKAdvancedPropPage::CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent
         for (const std::string& text : AdvancedPageForm::ValueKindTexts()) kinds->addItem(Q(text));
     }
     auto* grid = new QGridLayout(variables);
-    grid->addWidget(new QLabel(Q(kItem)), 0, 1);
-    grid->addWidget(new QLabel(Q(kValue)), 0, 2);
-    grid->addWidget(new QLabel(Q(kX)), 1, 0);
+    grid->addWidget(new QLabel(Q(advanced_page::kItem)), 0, 1);
+    grid->addWidget(new QLabel(Q(advanced_page::kValue)), 0, 2);
+    grid->addWidget(new QLabel(Q(advanced_page::kX)), 1, 0);
     grid->addWidget(m_xItem, 1, 1);
     grid->addWidget(m_xKind, 1, 2);
-    grid->addWidget(new QLabel(Q(kY)), 2, 0);
+    grid->addWidget(new QLabel(Q(advanced_page::kY)), 2, 0);
     grid->addWidget(m_yItem, 2, 1);
     grid->addWidget(m_yKind, 2, 2);
     grid->setColumnStretch(1, 1);
@@ -92,7 +90,7 @@ CSKAdvancedPropPage::CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent
     bind(m_yKind, &AdvancedPageForm::yKind);
 }
 
-QString CSKAdvancedPropPage::Caption() const { return Q(kTitle); }
+QString CSKAdvancedPropPage::Caption() const { return Q(advanced_page::kTitle); }
 
 void CSKAdvancedPropPage::Load() {
     m_refreshing = true;

@@ -10,15 +10,13 @@
 #include "dialogs/ui/DlgCreateCurrencyExchangeItem.h"
 #include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "model/SekuroDoc.h"
 #include "resources/ServerPropTexts.h"
 
+using namespace text;
+
 namespace {
-
-using namespace text::currencypage;
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* Note(const char* text) {
     auto* label = new QLabel(Q(text));
@@ -33,19 +31,19 @@ QLabel* Note(const char* text) {
 CSKCurrencyPropPage::CSKCurrencyPropPage(CurrencyPageForm& form, QWidget* parent)
     : ItemPageWidget(parent), m_form(form) {
     setObjectName(QStringLiteral("currencyPage"));
-    setAccessibleName(Q(kCaption));
-    auto* group = new QGroupBox(Q(kGroup));
+    setAccessibleName(Q(currencypage::kCaption));
+    auto* group = new QGroupBox(Q(currencypage::kGroup));
     group->setObjectName(QStringLiteral("currencyGroup"));
     // The text is long: it takes two lines rather than widening the sheet.
-    m_convert = new QCheckBox(Q(kConvert).replace(QStringLiteral(" by multiplying"), QStringLiteral("\nby multiplying")));
+    m_convert = new QCheckBox(Q(currencypage::kConvert).replace(QStringLiteral(" by multiplying"), QStringLiteral("\nby multiplying")));
     m_convert->setObjectName(QStringLiteral("convertCurrency"));
-    m_convert->setAccessibleName(Q(kConvert));
+    m_convert->setAccessibleName(Q(currencypage::kConvert));
     m_items = new QComboBox;
     m_items->setObjectName(QStringLiteral("exchangeRateItem"));
-    m_items->setAccessibleName(Q(kRateItem));
+    m_items->setAccessibleName(Q(currencypage::kRateItem));
     m_items->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_items->setMinimumContentsLength(28);
-    m_create = NewActionButton(kCreate, "createExchangeRateItem", nullptr, this);
+    m_create = NewActionButton(currencypage::kCreate, "createExchangeRateItem", nullptr, this);
 
     auto* itemRow = new QHBoxLayout;
     itemRow->addWidget(m_items, 1);
@@ -54,8 +52,8 @@ CSKCurrencyPropPage::CSKCurrencyPropPage(CurrencyPageForm& form, QWidget* parent
     groupLayout->addWidget(m_convert);
     groupLayout->addLayout(itemRow);
     groupLayout->addSpacing(8);
-    groupLayout->addWidget(Note(kNote1));
-    groupLayout->addWidget(Note(kNote2));
+    groupLayout->addWidget(Note(currencypage::kNote1));
+    groupLayout->addWidget(Note(currencypage::kNote2));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addStretch();
@@ -64,7 +62,7 @@ CSKCurrencyPropPage::CSKCurrencyPropPage(CurrencyPageForm& form, QWidget* parent
     connect(m_create, &QPushButton::clicked, this, &CSKCurrencyPropPage::OnCreateExchangeRateItem);
 }
 
-QString CSKCurrencyPropPage::Caption() const { return Q(kCaption); }
+QString CSKCurrencyPropPage::Caption() const { return Q(currencypage::kCaption); }
 
 void CSKCurrencyPropPage::Load() {
     m_convert->setChecked(m_form.Convert());

@@ -14,13 +14,12 @@
 #include "kit/ui/ColorWidgets.h"
 #include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "resources/ChartAdvancedPageTexts.h"
 
+using namespace text;
+
 namespace {
-
-using namespace text::chart_page;
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 QCheckBox* Check(const char* label, const char* name, const QString& spoken = {}) {
     auto* box = new QCheckBox(Q(label));
@@ -76,18 +75,18 @@ std::optional<uint32_t> QtColorChooser::ChooseColor(uint32_t initial, const std:
 CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent)
     : ItemPageWidget(parent), m_form(form) {
     setObjectName(QStringLiteral("chartPage"));
-    setAccessibleName(Q(kTitle));
+    setAccessibleName(Q(chart_page::kTitle));
 
-    auto* colorButton = new QPushButton(Q(kColorButton));
+    auto* colorButton = new QPushButton(Q(chart_page::kColorButton));
     colorButton->setObjectName(QStringLiteral("chartColorButton"));
-    colorButton->setAccessibleName(Q(kColorButton).remove(QLatin1Char(':')));
+    colorButton->setAccessibleName(Q(chart_page::kColorButton).remove(QLatin1Char(':')));
     m_swatch = new CButtonColor;
     m_swatch->setObjectName(QStringLiteral("chartColor"));
-    m_swatch->setAccessibleName(Q(kColorSwatch));
+    m_swatch->setAccessibleName(Q(chart_page::kColorSwatch));
     m_swatch->setFixedSize(48, 24);
     connect(colorButton, &QPushButton::clicked, this, &CSKGraphPropertyPage::OnChartColor);
     connect(m_swatch, &QPushButton::clicked, this, &CSKGraphPropertyPage::OnChartColor);
-    m_grid = Check(kGrid, "grid");
+    m_grid = Check(chart_page::kGrid, "grid");
     auto* top = new QHBoxLayout;
     top->addWidget(colorButton);
     top->addWidget(m_swatch);
@@ -96,18 +95,18 @@ CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent)
     top->addStretch(1);
 
     m_graphic = new QButtonGroup(this);
-    QGroupBox* graphic = RadioGroup(kGroupGraphic, m_graphic,
-                                    {{kNone, "valuesNone"},
-                                     {kPercentual, "valuesPercentual"},
-                                     {kNominal, "valuesNominal"},
-                                     {kSquareMark, "valuesSquareMark"}});
+    QGroupBox* graphic = RadioGroup(chart_page::kGroupGraphic, m_graphic,
+                                    {{chart_page::kNone, "valuesNone"},
+                                     {chart_page::kPercentual, "valuesPercentual"},
+                                     {chart_page::kNominal, "valuesNominal"},
+                                     {chart_page::kSquareMark, "valuesSquareMark"}});
     m_axes = new QButtonGroup(this);
-    QGroupBox* axes = RadioGroup(kGroupAxes, m_axes, {{kPercentual, "axesPercentual"}, {kNominal, "axesNominal"}});
+    QGroupBox* axes = RadioGroup(chart_page::kGroupAxes, m_axes, {{chart_page::kPercentual, "axesPercentual"}, {chart_page::kNominal, "axesNominal"}});
 
-    auto* frame = new QGroupBox(Q(kGroupTimeFrame));
-    m_begin = Check(kBegin, "begin", QStringLiteral("Time frame has a begin"));
+    auto* frame = new QGroupBox(Q(chart_page::kGroupTimeFrame));
+    m_begin = Check(chart_page::kBegin, "begin", QStringLiteral("Time frame has a begin"));
     m_beginDate = NewDateEdit("beginDate", QStringLiteral("Begin date"));
-    m_end = Check(kEnd, "end", QStringLiteral("Time frame has an end"));
+    m_end = Check(chart_page::kEnd, "end", QStringLiteral("Time frame has an end"));
     m_endDate = NewDateEdit("endDate", QStringLiteral("End date"));
     auto* frameGrid = new QGridLayout(frame);
     frameGrid->addWidget(m_begin, 0, 0);
@@ -116,9 +115,9 @@ CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent)
     frameGrid->addWidget(m_endDate, 1, 1);
     frameGrid->setColumnStretch(2, 1);
 
-    auto* investment = new QGroupBox(Q(kGroupInvestment));
-    m_breakEven = Check(kBreakEven, "breakEven", QStringLiteral("Break-even line"));
-    m_marks = Check(kMarks, "investmentMarks", QStringLiteral("Transaction marks"));
+    auto* investment = new QGroupBox(Q(chart_page::kGroupInvestment));
+    m_breakEven = Check(chart_page::kBreakEven, "breakEven", QStringLiteral("Break-even line"));
+    m_marks = Check(chart_page::kMarks, "investmentMarks", QStringLiteral("Transaction marks"));
     auto* investmentLayout = new QVBoxLayout(investment);
     investmentLayout->addWidget(m_breakEven);
     investmentLayout->addWidget(m_marks);
@@ -160,7 +159,7 @@ CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent)
     connect(m_marks, &QCheckBox::toggled, this, onChange([this](bool on) { m_form.chart.m_bChartTransactions = on; }));
 }
 
-QString CSKGraphPropertyPage::Caption() const { return Q(kTitle); }
+QString CSKGraphPropertyPage::Caption() const { return Q(chart_page::kTitle); }
 
 void CSKGraphPropertyPage::Refresh() {
     m_refreshing = true;

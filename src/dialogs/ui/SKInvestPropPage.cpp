@@ -8,11 +8,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "kit/ui/QtText.h"
 #include "resources/TransactionPageTexts.h"
 
 namespace {
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 

@@ -18,9 +18,9 @@
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 
-namespace {
+using namespace text;
 
-using namespace text::quotations;
+namespace {
 
 constexpr int kHeadings[QuotationsPageForm::kColumnCount] = {135, 136, 199, 200, 201, 202};
 
@@ -93,19 +93,19 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
 
     m_model = new QuotationListModel(form, this);
     m_list = new QTreeView(this);
-    SetUpPageList(*m_list, m_model, "quotations", QString::fromUtf8(kCaption));
+    SetUpPageList(*m_list, m_model, "quotations", QString::fromUtf8(quotations::kCaption));
     m_list->installEventFilter(this);
 
-    m_new = NewActionButton(kNew, "newQuotation", nullptr, this);
-    m_edit = NewActionButton(kEdit, "editQuotation", nullptr, this);
-    m_delete = NewActionButton(kDelete, "deleteQuotation", nullptr, this);
-    m_deleteInterval = NewActionButton(kDeleteInterval, "deleteInterval", kTipDeleteInterval, this);
-    m_deleteMultiple = NewActionButton(kDeleteMultiple, "deleteMultiple", kTipDeleteMultiple, this);
-    m_deleteAll = NewActionButton(kDeleteAll, "deleteAll", nullptr, this);
-    m_update = NewActionButton(kUpdate, "updateQuotation", nullptr, this);
-    m_import = NewActionButton(kImport, "importHistorical", nullptr, this);
-    m_formula = NewActionButton(kMathFormula, "mathFormula", kTipMathFormula, this);
-    m_multiply = NewActionButton(kMultiply, "multiplyItems", kTipMultiply, this);
+    m_new = NewActionButton(quotations::kNew, "newQuotation", nullptr, this);
+    m_edit = NewActionButton(quotations::kEdit, "editQuotation", nullptr, this);
+    m_delete = NewActionButton(quotations::kDelete, "deleteQuotation", nullptr, this);
+    m_deleteInterval = NewActionButton(quotations::kDeleteInterval, "deleteInterval", quotations::kTipDeleteInterval, this);
+    m_deleteMultiple = NewActionButton(quotations::kDeleteMultiple, "deleteMultiple", quotations::kTipDeleteMultiple, this);
+    m_deleteAll = NewActionButton(quotations::kDeleteAll, "deleteAll", nullptr, this);
+    m_update = NewActionButton(quotations::kUpdate, "updateQuotation", nullptr, this);
+    m_import = NewActionButton(quotations::kImport, "importHistorical", nullptr, this);
+    m_formula = NewActionButton(quotations::kMathFormula, "mathFormula", quotations::kTipMathFormula, this);
+    m_multiply = NewActionButton(quotations::kMultiply, "multiplyItems", quotations::kTipMultiply, this);
     // The tips run to three lines: they stay long enough to be read.
     for (QPushButton* b : {m_deleteInterval, m_deleteMultiple, m_formula, m_multiply}) b->setToolTipDuration(30000);
 
@@ -149,7 +149,7 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
 
 CSKKursPropPage::~CSKKursPropPage() { m_form.SetDialogs(nullptr); }
 
-QString CSKKursPropPage::Caption() const { return QString::fromUtf8(kCaption); }
+QString CSKKursPropPage::Caption() const { return QString::fromUtf8(quotations::kCaption); }
 
 void CSKKursPropPage::Load() {
     ShowList();
@@ -189,7 +189,7 @@ void CSKKursPropPage::UpdateButtons() {
 }
 
 void CSKKursPropPage::FitColumns() {
-    FitPageColumns(*m_list, kColumnsSection, kColumnsDefault, [this](int column) { return m_form.WidthSamples(column); });
+    FitPageColumns(*m_list, quotations::kColumnsSection, quotations::kColumnsDefault, [this](int column) { return m_form.WidthSamples(column); });
 }
 
 void CSKKursPropPage::changeEvent(QEvent* event) {

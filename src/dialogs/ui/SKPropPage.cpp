@@ -13,16 +13,14 @@
 
 #include "kit/ui/ColorWidgets.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "resources/DialogTexts.h"
 #include "retrieval/ui/DlgServerProp.h"
 #include "retrieval/ui/WizardPages.h"
 
+using namespace text;
+
 namespace {
-
-using namespace text::general;
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* Button(const char* text, const char* name, const char* tip, QWidget* parent) {
     auto* button = new QPushButton(Q(text), parent);
@@ -46,14 +44,14 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     setObjectName(QStringLiteral("generalPage"));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("name"));
-    m_name->setToolTip(Q(kTipName));
-    m_lookup = Button(kSymbolLookup, "symbolLookup", kTipLookup, this);
+    m_name->setToolTip(Q(general::kTipName));
+    m_lookup = Button(general::kSymbolLookup, "symbolLookup", general::kTipLookup, this);
     m_symbol = new QLineEdit(this);
     m_symbol->setObjectName(QStringLiteral("symbol"));
-    m_symbol->setToolTip(Q(kTipSymbol));
+    m_symbol->setToolTip(Q(general::kTipSymbol));
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("hint"));
-    m_hint->setAccessibleName(Q(kHint));
+    m_hint->setAccessibleName(Q(general::kHint));
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
     m_hint->setFrameShape(QFrame::StyledPanel);
@@ -68,40 +66,40 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setTabChangesFocus(true);
     m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_zoom = Button("...", "zoom", kZoom, this);
-    m_zoom->setAccessibleName(Q(kZoom));
+    m_zoom = Button("...", "zoom", general::kZoom, this);
+    m_zoom->setAccessibleName(Q(general::kZoom));
     m_zoom->setFixedWidth(m_zoom->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
 
-    auto* server = new QGroupBox(Q(kGroupServer), this);
+    auto* server = new QGroupBox(Q(general::kGroupServer), this);
     server->setObjectName(QStringLiteral("serverGroup"));
-    m_download = new QCheckBox(Q(kDownload), server);
+    m_download = new QCheckBox(Q(general::kDownload), server);
     m_download->setObjectName(QStringLiteral("download"));
-    m_download->setAccessibleName(Q(kDownload));
+    m_download->setAccessibleName(Q(general::kDownload));
     m_template = new QComboBox(server);
     m_template->setObjectName(QStringLiteral("template"));
-    m_template->setAccessibleName(Q(kTemplate));
-    m_template->setToolTip(Q(kTipTemplate));
+    m_template->setAccessibleName(Q(general::kTemplate));
+    m_template->setToolTip(Q(general::kTipTemplate));
     m_template->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_template->setMinimumContentsLength(28);
-    m_wizard = Button(kWizard, "wizard", kTipWizard, server);
-    m_edit = Button(kEdit, "edit", kTipEdit, server);
-    m_delete = Button(kDelete, "delete", kTipDelete, server);
-    m_test = Button(kTest, "test", nullptr, server);
-    m_openWebPage = Button(kOpenWebPage, "openWebPage", kTipOpenWebPage, server);
+    m_wizard = Button(general::kWizard, "wizard", general::kTipWizard, server);
+    m_edit = Button(general::kEdit, "edit", general::kTipEdit, server);
+    m_delete = Button(general::kDelete, "delete", general::kTipDelete, server);
+    m_test = Button(general::kTest, "test", nullptr, server);
+    m_openWebPage = Button(general::kOpenWebPage, "openWebPage", general::kTipOpenWebPage, server);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label(kName, m_name, this), 0, 0);
+    grid->addWidget(Label(general::kName, m_name, this), 0, 0);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(m_name);
     nameRow->addWidget(m_lookup);
     grid->addLayout(nameRow, 0, 1, 1, 2);
-    grid->addWidget(Label(kSymbol, m_symbol, this), 1, 0);
+    grid->addWidget(Label(general::kSymbol, m_symbol, this), 1, 0);
     grid->addWidget(m_symbol, 1, 1, 1, 2);
     grid->addWidget(m_hint, 2, 1, 1, 2);
-    grid->addWidget(Label(kCategory, m_category, this), 3, 0);
+    grid->addWidget(Label(general::kCategory, m_category, this), 3, 0);
     grid->addWidget(m_category, 3, 1, 1, 2);
     auto* noteLabel = new QVBoxLayout;
-    noteLabel->addWidget(Label(kNote, m_note, this));
+    noteLabel->addWidget(Label(general::kNote, m_note, this));
     noteLabel->addWidget(m_zoom);
     noteLabel->addStretch();
     grid->addLayout(noteLabel, 4, 0);
@@ -149,7 +147,7 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     });
 }
 
-QString CSKPropPage::Caption() const { return Q(kCaption); }
+QString CSKPropPage::Caption() const { return Q(general::kCaption); }
 
 void CSKPropPage::Load() {
     m_loading = true;

@@ -17,17 +17,17 @@
 #include "dialogs/ui/DlgTransactionMathExpr.h"
 #include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "kit/ui/QtUserDialogs.h"
 #include "resources/Strings.h"
 #include "resources/TransactionTexts.h"
 
+using namespace text;
+
 namespace {
 
 using Field = TransactionFormBase::Field;
-using namespace text::transaction;
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 // What a screen reader says for a control labelled `label`.
 QString Spoken(const char* label) { return Q(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed(); }
 
@@ -78,12 +78,12 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
     };
     AddHeadRows(*grid, row);
 
-    m_kind = Combo("kind", Spoken(kType), m_form.KindTexts());
-    labelled(kType, m_kind);
+    m_kind = Combo("kind", Spoken(transaction::kType), m_form.KindTexts());
+    labelled(transaction::kType, m_kind);
     m_note = new QLineEdit(Q(m_form.note));
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setAccessibleName(Spoken(kNote));
-    labelled(kNote, m_note);
+    m_note->setAccessibleName(Spoken(transaction::kNote));
+    labelled(transaction::kNote, m_note);
 
     m_date = NewDateEdit("date", QStringLiteral("Date"));
     m_time = NewTimeEdit("time", QStringLiteral("Time"));
@@ -92,15 +92,15 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
     momentLayout->setContentsMargins(0, 0, 0, 0);
     momentLayout->addWidget(m_date, 1);
     momentLayout->addWidget(m_time, 1);
-    labelled(kDateTime, moment)->setBuddy(m_date);
+    labelled(transaction::kDateTime, moment)->setBuddy(m_date);
 
     // An untitled frame: a group box would keep room for a title it does not have.
     auto* recurrenceBox = new QFrame;
     recurrenceBox->setFrameShape(QFrame::StyledPanel);
     recurrenceBox->setObjectName(QStringLiteral("recurrenceGroup"));
-    m_recurrence = Check(kRecurrence, "recurrence");
+    m_recurrence = Check(transaction::kRecurrence, "recurrence");
     m_period = Combo("period", QStringLiteral("Recurrence period"), TransactionFormBase::PeriodTexts());
-    m_until = Check(kUntil, "until");
+    m_until = Check(transaction::kUntil, "until");
     m_untilDate = NewDateEdit("untilDate", QStringLiteral("Until date"));
     auto* recurrenceGrid = new QGridLayout(recurrenceBox);
     recurrenceGrid->addWidget(m_recurrence, 0, 0);
@@ -117,7 +117,7 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
         edit->setAccessibleName(Spoken(numberLabels[f]));
         edit->setAlignment(Qt::AlignRight);
         edit->installEventFilter(this);
-        auto* math = new QPushButton(Q(kMathExpr));
+        auto* math = new QPushButton(Q(transaction::kMathExpr));
         math->setObjectName(Q(kMathNames[f]));
         math->setAccessibleName(Spoken(numberLabels[f]) + QStringLiteral(" math expression"));
         math->setAutoDefault(false);
@@ -131,9 +131,9 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
         });
         connect(math, &QPushButton::clicked, this, [this, field] { OnMathExpr(field); });
     }
-    m_total = NewValueField("total", Spoken(kTotal));
+    m_total = NewValueField("total", Spoken(transaction::kTotal));
     m_total->setAlignment(Qt::AlignRight);
-    labelled(kTotal, m_total, new QWidget);
+    labelled(transaction::kTotal, m_total, new QWidget);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
@@ -259,17 +259,17 @@ CTransactionDlg::CTransactionDlg(TransactionForm& form, QWidget* parent)
     : TransactionDlgBase(form, parent), m_investment(form) {
     setObjectName(QStringLiteral("transactionDialog"));
     setWindowTitle(Q(form.Title()));
-    Build({kUnits, kQuotation, kCommissionTaxes});
+    Build({transaction::kUnits, transaction::kQuotation, transaction::kCommissionTaxes});
     m_numberLabels[Field::kQuotation]->setObjectName(QStringLiteral("quotationLabel"));
 }
 
 void CTransactionDlg::AddHeadRows(QGridLayout& grid, int& row) {
     auto* name = new QLabel(Q(m_investment.itemName));
     name->setObjectName(QStringLiteral("itemName"));
-    name->setAccessibleName(Spoken(kItem));
+    name->setAccessibleName(Spoken(transaction::kItem));
     name->setAccessibleDescription(name->text());
     name->setTextFormat(Qt::PlainText);
-    grid.addWidget(new QLabel(Q(kItem)), row, 0);
+    grid.addWidget(new QLabel(Q(transaction::kItem)), row, 0);
     grid.addWidget(name, row, 1, 1, 2);
     ++row;
 }
@@ -285,8 +285,8 @@ void CTransactionDlg::RefreshExtra() {
 CAccountTransactionDlg::CAccountTransactionDlg(AccountTransactionForm& form, QWidget* parent)
     : TransactionDlgBase(form, parent) {
     setObjectName(QStringLiteral("accountTransactionDialog"));
-    setWindowTitle(Q(kAccountCaption));
-    Build({kAmount, nullptr, kTaxes});
+    setWindowTitle(Q(transaction::kAccountCaption));
+    Build({transaction::kAmount, nullptr, transaction::kTaxes});
 }
 
 // ---------------------------------------------------------------- the port

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "resources/Strings.h"
 #include "retrieval/WebPageUrl.h"
 
@@ -21,8 +22,6 @@ QMessageBox::Icon BoxIcon(INotifier::Icon icon) {
     }
     return QMessageBox::NoIcon;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

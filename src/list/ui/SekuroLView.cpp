@@ -15,6 +15,7 @@
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "kit/ui/FrameWindow.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "kit/ui/QtUserDialogs.h"
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
@@ -28,8 +29,6 @@
 #include "retrieval/ui/DlgImportSource.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kit/ui/QtText.h"
 #include "model/GeneralOptions.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
@@ -22,8 +23,6 @@
 #include "retrieval/DownloadRecords.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kColumnTitles[DownloadsList::kColumnCount] = {40000, 40001, 40002};
 

@@ -22,8 +22,9 @@
 #include "resources/ImportTexts.h"
 #include "retrieval/SeparatorFormat.h"
 
+using namespace text;
+
 using namespace importui;
-using namespace text::import;
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr int kToolTipMilliseconds = 30000;
 // The data-format help as rich text: its own tags stay, the placeholders' "&" and its line break do not
 // break the markup.
 QString DataFormatTip() {
-    QString tip = Q(kDataFormatTip);
+    QString tip = Q(import::kDataFormatTip);
     tip.replace(QStringLiteral("[&"), QStringLiteral("[&amp;"));
     tip.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return tip;
@@ -43,60 +44,60 @@ QString DataFormatTip() {
 CDlgImport::CDlgImport(ImportForm& form, QWidget* parent)
     : QDialog(parent), m_form(form), m_sink(std::make_shared<tw::QtStatusSink<ImportDownloadRecord>>()) {
     setObjectName(QStringLiteral("importDialog"));
-    setWindowTitle(Q(kImportCaption));
+    setWindowTitle(Q(import::kImportCaption));
 
-    m_templateLabel = NewValueLabel("templateLabel", Q(kTemplateLabel));
-    m_delete = NewButton(kDelete, "deleteButton");
-    m_saveAs = NewButton(kSaveAs, "saveAsButton");
+    m_templateLabel = NewValueLabel("templateLabel", Q(import::kTemplateLabel));
+    m_delete = NewButton(import::kDelete, "deleteButton");
+    m_saveAs = NewButton(import::kSaveAs, "saveAsButton");
     auto* templateRow = new QHBoxLayout;
-    templateRow->addWidget(new QLabel(Q(kTemplateLabel)));
+    templateRow->addWidget(new QLabel(Q(import::kTemplateLabel)));
     templateRow->addWidget(m_templateLabel, 1);
     templateRow->addWidget(m_delete);
     templateRow->addWidget(m_saveAs);
 
-    m_url = Named(new QLineEdit, "urlEdit", Q(kUrl));
+    m_url = Named(new QLineEdit, "urlEdit", Q(import::kUrl));
     m_url->setMinimumWidth(420);
-    auto* urlLabel = new QLabel(Q(kUrl));
+    auto* urlLabel = new QLabel(Q(import::kUrl));
     urlLabel->setBuddy(m_url);
 
-    auto* conversionBox = Named(new QGroupBox(Q(kGroupConversion)), "conversionGroup", Q(kGroupConversion));
+    auto* conversionBox = Named(new QGroupBox(Q(import::kGroupConversion)), "conversionGroup", Q(import::kGroupConversion));
     auto* conversionRow = new QHBoxLayout(conversionBox);
     auto* conversions = new QButtonGroup(this);
-    const char* conversionTexts[3] = {kConversionNone, kConversionSemiHtml, kConversionTextOnly};
+    const char* conversionTexts[3] = {import::kConversionNone, import::kConversionSemiHtml, import::kConversionTextOnly};
     const char* conversionNames[3] = {"conversionNone", "conversionSemiHtml", "conversionTextOnly"};
     for (int i = 0; i < 3; ++i) {
         m_conversion[i] = Named(new QRadioButton(Q(conversionTexts[i])), conversionNames[i], Q(conversionTexts[i]));
-        m_conversion[i]->setToolTip(Q(kConversionTip));
+        m_conversion[i]->setToolTip(Q(import::kConversionTip));
         m_conversion[i]->setToolTipDuration(kToolTipMilliseconds);
         conversions->addButton(m_conversion[i], i);
         conversionRow->addWidget(m_conversion[i]);
     }
     conversionRow->addStretch(1);
 
-    m_separators = Named(new QComboBox, "separatorList", Q(kSeparators));
+    m_separators = Named(new QComboBox, "separatorList", Q(import::kSeparators));
     for (const SeparatorFormat& format : SeparatorFormats()) m_separators->addItem(Q(format.text));
-    m_separators->setToolTip(Q(kSeparatorsTip));
+    m_separators->setToolTip(Q(import::kSeparatorsTip));
     m_separators->setToolTipDuration(kToolTipMilliseconds);
-    auto* separatorsLabel = new QLabel(Q(kSeparators));
+    auto* separatorsLabel = new QLabel(Q(import::kSeparators));
     separatorsLabel->setBuddy(m_separators);
 
-    m_dataFormat = Named(new QComboBox, "dataFormatList", Q(kDataFormat));
+    m_dataFormat = Named(new QComboBox, "dataFormatList", Q(import::kDataFormat));
     m_dataFormat->setEditable(true);
     m_dataFormat->setInsertPolicy(QComboBox::NoInsert);
     m_dataFormat->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_dataFormat->setMinimumContentsLength(40);
     m_dataFormat->setToolTip(DataFormatTip());
     m_dataFormat->setToolTipDuration(kToolTipMilliseconds);
-    auto* dataFormatLabel = new QLabel(Q(kDataFormat));
+    auto* dataFormatLabel = new QLabel(Q(import::kDataFormat));
     dataFormatLabel->setBuddy(m_dataFormat);
 
-    m_case = Named(new QCheckBox(Q(kCaseInsensitive)), "caseCheck", Q(kCaseInsensitive));
+    m_case = Named(new QCheckBox(Q(import::kCaseInsensitive)), "caseCheck", Q(import::kCaseInsensitive));
 
-    m_status = Named(new QPlainTextEdit, "statusText", Q(kStatus));
+    m_status = Named(new QPlainTextEdit, "statusText", Q(import::kStatus));
     m_status->setReadOnly(true);
     m_status->setFixedHeight(m_status->fontMetrics().lineSpacing() * 3 + 12);
-    m_viewBrowser = NewButton(kViewBrowser, "viewBrowserButton");
-    m_viewText = NewButton(kViewText, "viewTextButton");
+    m_viewBrowser = NewButton(import::kViewBrowser, "viewBrowserButton");
+    m_viewText = NewButton(import::kViewText, "viewTextButton");
     auto* viewRow = new QHBoxLayout;
     viewRow->addWidget(m_viewBrowser);
     viewRow->addWidget(m_viewText);
@@ -115,7 +116,7 @@ CDlgImport::CDlgImport(ImportForm& form, QWidget* parent)
     grid->setColumnStretch(1, 1);
 
     m_buttons = NewWizardButtons();
-    m_nextOk = NewButton(kNext, "nextOkButton");
+    m_nextOk = NewButton(import::kNext, "nextOkButton");
     m_buttons.layout->insertWidget(m_buttons.layout->indexOf(m_buttons.next) + 1, m_nextOk);
     m_buttons.next->setObjectName(QStringLiteral("startButton"));
 
@@ -174,7 +175,7 @@ void CDlgImport::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_opened) return;
     m_opened = true;
-    setWindowTitle(Q(m_form.m_strCaption.empty() ? std::string(kImportCaption) : m_form.m_strCaption));
+    setWindowTitle(Q(m_form.m_strCaption.empty() ? std::string(import::kImportCaption) : m_form.m_strCaption));
     m_url->setText(Q(m_form.m_strURL));
     m_url->setCursorPosition(0);
     m_conversion[m_form.m_nConversion]->setChecked(true);
@@ -274,14 +275,14 @@ void CDlgImport::ShowMessage(const std::string& text) { QtUserDialogs(this).Show
 CDlgImportServerSaveAs::CDlgImportServerSaveAs(ImportServerSaveAsForm& form, QWidget* parent)
     : QDialog(parent), m_form(form) {
     setObjectName(QStringLiteral("importSaveAsDialog"));
-    setWindowTitle(Q(kSaveAsCaption));
-    m_name = Named(new QComboBox, "nameList", Q(kSaveAsName));
+    setWindowTitle(Q(import::kSaveAsCaption));
+    m_name = Named(new QComboBox, "nameList", Q(import::kSaveAsName));
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
     m_name->setMinimumContentsLength(30);
     for (const std::string& name : m_form.Names()) m_name->addItem(Q(name));
     m_name->setEditText(Q(m_form.m_strName));
-    auto* label = new QLabel(Q(kSaveAsName));
+    auto* label = new QLabel(Q(import::kSaveAsName));
     label->setBuddy(m_name);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);

@@ -10,21 +10,22 @@
 #include "resources/ImportTexts.h"
 #include "retrieval/ui/ImportWidgets.h"
 
+using namespace text;
+
 using namespace importui;
-using namespace text::import;
 
 DlgImportQuotationsInterval::DlgImportQuotationsInterval(const IImportRangeDialog::Request& request,
                                                          const tw::DateTime& begin, const tw::DateTime& end,
                                                          QWidget* parent)
     : QDialog(parent), m_begin(begin), m_end(end) {
     setObjectName(QStringLiteral("importIntervalDialog"));
-    setWindowTitle(Q(kIntervalCaption));
+    setWindowTitle(Q(import::kIntervalCaption));
 
-    QLabel* item = NewValueLabel("itemName", Q(kIntervalItem));
+    QLabel* item = NewValueLabel("itemName", Q(import::kIntervalItem));
     SetValueLabel(*item, Q(request.itemName));
-    QLabel* count = NewValueLabel("countText", Q(kIntervalCount));
+    QLabel* count = NewValueLabel("countText", Q(import::kIntervalCount));
     SetValueLabel(*count, Q(request.countText));
-    QLabel* found = NewValueLabel("foundText", Q(kIntervalFound));
+    QLabel* found = NewValueLabel("foundText", Q(import::kIntervalFound));
     SetValueLabel(*found, Q(request.foundText));
     found->setFrameShape(QFrame::StyledPanel);
     found->setMargin(6);
@@ -36,7 +37,7 @@ DlgImportQuotationsInterval::DlgImportQuotationsInterval(const IImportRangeDialo
     m_endEdit->setDate(ToQDate(end));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(Q(kIntervalItem)), 0, 0);
+    grid->addWidget(new QLabel(Q(import::kIntervalItem)), 0, 0);
     grid->addWidget(item, 0, 1);
     grid->addWidget(count, 1, 0, 1, 2);
     grid->addWidget(found, 2, 0, 1, 2);
@@ -45,7 +46,7 @@ DlgImportQuotationsInterval::DlgImportQuotationsInterval(const IImportRangeDialo
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(6);
-    layout->addWidget(new QLabel(Q(kIntervalImport)));
+    layout->addWidget(new QLabel(Q(import::kIntervalImport)));
     layout->addLayout(range.layout);
     layout->addWidget(NewOkCancel(*this));
 }

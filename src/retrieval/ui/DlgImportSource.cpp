@@ -16,34 +16,35 @@
 #include "kit/ui/ModalDialogs.h"
 #include "resources/ImportTexts.h"
 
+using namespace text;
+
 using namespace importui;
-using namespace text::import;
 
 CDlgImportSource::CDlgImportSource(ImportSourceForm& form, QWidget* parent) : QDialog(parent), m_form(form) {
     setObjectName(QStringLiteral("importSourceDialog"));
-    setWindowTitle(Q(kSourceCaption));
+    setWindowTitle(Q(import::kSourceCaption));
 
-    m_internet = Named(new QRadioButton(Q(kInternet)), "internetSource", Q(kInternet));
-    m_local = Named(new QRadioButton(Q(kLocal)), "localSource", Q(kLocal));
+    m_internet = Named(new QRadioButton(Q(import::kInternet)), "internetSource", Q(import::kInternet));
+    m_local = Named(new QRadioButton(Q(import::kLocal)), "localSource", Q(import::kLocal));
     auto* sources = new QButtonGroup(this);
     sources->addButton(m_internet, ImportSourceForm::kInternet);
     sources->addButton(m_local, ImportSourceForm::kLocalFile);
 
-    m_templates = Named(new QComboBox, "templateList", Q(kTemplate));
+    m_templates = Named(new QComboBox, "templateList", Q(import::kTemplate));
     m_templates->setMinimumContentsLength(24);
-    m_symbol = Named(new QLineEdit, "symbolEdit", Q(kSymbol));
-    m_note = NewValueLabel("noteText", Q(kNote));
+    m_symbol = Named(new QLineEdit, "symbolEdit", Q(import::kSymbol));
+    m_note = NewValueLabel("noteText", Q(import::kNote));
     m_note->setWordWrap(true);
-    m_path = Named(new QLineEdit, "filePathEdit", Q(kFilePathEdit));
+    m_path = Named(new QLineEdit, "filePathEdit", Q(import::kFilePathEdit));
     m_path->setMinimumWidth(260);
-    m_browse = NewButton(kFilePath, "filePathButton");
+    m_browse = NewButton(import::kFilePath, "filePathButton");
 
-    auto* templateLabel = new QLabel(Q(kTemplate));
+    auto* templateLabel = new QLabel(Q(import::kTemplate));
     templateLabel->setBuddy(m_templates);
-    auto* symbolLabel = new QLabel(Q(kSymbol));
+    auto* symbolLabel = new QLabel(Q(import::kSymbol));
     symbolLabel->setBuddy(m_symbol);
 
-    auto* sourceBox = Named(new QGroupBox(Q(kGroupSource)), "sourceGroup", Q(kGroupSource));
+    auto* sourceBox = Named(new QGroupBox(Q(import::kGroupSource)), "sourceGroup", Q(import::kGroupSource));
     auto* grid = new QGridLayout(sourceBox);
     grid->addWidget(m_internet, 0, 0, 1, 3);
     grid->addWidget(templateLabel, 1, 1);
@@ -62,7 +63,7 @@ CDlgImportSource::CDlgImportSource(ImportSourceForm& form, QWidget* parent) : QD
     const DateRange range = NewDateRange();
     m_begin = range.begin;
     m_end = range.end;
-    auto* frameBox = Named(new QGroupBox(Q(kGroupTimeFrame)), "timeFrameGroup", Q(kGroupTimeFrame));
+    auto* frameBox = Named(new QGroupBox(Q(import::kGroupTimeFrame)), "timeFrameGroup", Q(import::kGroupTimeFrame));
     (new QVBoxLayout(frameBox))->addLayout(range.layout);
 
     m_buttons = NewWizardButtons();
@@ -105,7 +106,7 @@ void CDlgImportSource::showEvent(QShowEvent* event) {
     if (!m_opened) {
         m_opened = true;
         m_form.Open();
-        setWindowTitle(Q(m_form.m_strTitle.empty() ? std::string(kSourceCaption) : m_form.m_strTitle));
+        setWindowTitle(Q(m_form.m_strTitle.empty() ? std::string(import::kSourceCaption) : m_form.m_strTitle));
         m_templates->clear();
         for (const std::string& name : m_form.Templates()) m_templates->addItem(Q(name));
         m_symbol->setText(Q(m_form.m_strSymbol));
@@ -139,7 +140,7 @@ void CDlgImportSource::Take() {
 }
 
 std::string CDlgImportSource::AskOpenPath(const std::string& filter, const std::string& start) {
-    QFileDialog dialog(this, Q(kFilePath), Q(start), Q(filter));
+    QFileDialog dialog(this, Q(import::kFilePath), Q(start), Q(filter));
     dialog.setObjectName(QStringLiteral("filePathDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (tw::ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

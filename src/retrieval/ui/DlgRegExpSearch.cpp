@@ -13,14 +13,7 @@
 
 #include "resources/WizardTexts.h"
 
-namespace {
-
-using page_view::Q;
-using namespace text::regexp_search;
-
-QString Accessible(const char* label) { return Q(label).remove(QLatin1Char(':')); }
-
-}  // namespace
+using namespace text;
 
 CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
     : QDialog(parent), m_notifier(dialogs, this),
@@ -40,12 +33,12 @@ CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
 
     m_rule = new QLineEdit;
     m_rule->setObjectName(QStringLiteral("ruleEdit"));
-    m_rule->setAccessibleName(Accessible(kRule));
-    m_rule->setToolTip(Q(kRuleHelp));
+    m_rule->setAccessibleName(AccessibleLabel(regexp_search::kRule));
+    m_rule->setToolTip(Q(regexp_search::kRuleHelp));
     m_rule->setToolTipDuration(30000);
-    m_search = new QPushButton(Q(kSearch));
+    m_search = new QPushButton(Q(regexp_search::kSearch));
     m_search->setObjectName(QStringLiteral("searchButton"));
-    m_search->setAccessibleName(Q(kSearch));
+    m_search->setAccessibleName(Q(regexp_search::kSearch));
     m_search->setDefault(true);
 
     struct ResultField {
@@ -54,17 +47,17 @@ CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
         const char* label;
     };
     const ResultField fields[] = {
-        {RegExpSearchForm::kMatch, "matchText", kMatch},   {RegExpSearchForm::kClose, "closeValue", kClose},
-        {RegExpSearchForm::kOpen, "openValue", kOpen},     {RegExpSearchForm::kLow, "lowValue", kLow},
-        {RegExpSearchForm::kHigh, "highValue", kHigh},     {RegExpSearchForm::kVolume, "volumeValue", kVolume},
-        {RegExpSearchForm::kDay, "dayValue", kDay},        {RegExpSearchForm::kMonth, "monthValue", kMonth},
-        {RegExpSearchForm::kYear, "yearValue", kYear},     {RegExpSearchForm::kHour, "hourValue", kHour},
-        {RegExpSearchForm::kMinute, "minuteValue", kMinute},
+        {RegExpSearchForm::kMatch, "matchText", regexp_search::kMatch},   {RegExpSearchForm::kClose, "closeValue", regexp_search::kClose},
+        {RegExpSearchForm::kOpen, "openValue", regexp_search::kOpen},     {RegExpSearchForm::kLow, "lowValue", regexp_search::kLow},
+        {RegExpSearchForm::kHigh, "highValue", regexp_search::kHigh},     {RegExpSearchForm::kVolume, "volumeValue", regexp_search::kVolume},
+        {RegExpSearchForm::kDay, "dayValue", regexp_search::kDay},        {RegExpSearchForm::kMonth, "monthValue", regexp_search::kMonth},
+        {RegExpSearchForm::kYear, "yearValue", regexp_search::kYear},     {RegExpSearchForm::kHour, "hourValue", regexp_search::kHour},
+        {RegExpSearchForm::kMinute, "minuteValue", regexp_search::kMinute},
     };
     for (const ResultField& f : fields) {
-        auto* edit = new QLineEdit(Q(kNoResult));
+        auto* edit = new QLineEdit(Q(regexp_search::kNoResult));
         edit->setObjectName(Q(f.name));
-        edit->setAccessibleName(Accessible(f.label));
+        edit->setAccessibleName(AccessibleLabel(f.label));
         edit->setReadOnly(true);
         m_results[f.field] = edit;
     }
@@ -76,36 +69,36 @@ CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
         grid->addWidget(l, row, column);
         grid->addWidget(field, row, column + 1, 1, span);
     };
-    labelled(0, 0, kRule, m_rule, 3);
+    labelled(0, 0, regexp_search::kRule, m_rule, 3);
     grid->addWidget(m_search, 0, 4);
-    labelled(1, 0, kMatch, m_results[RegExpSearchForm::kMatch], 3);
+    labelled(1, 0, regexp_search::kMatch, m_results[RegExpSearchForm::kMatch], 3);
     const RegExpSearchForm::Result values[] = {RegExpSearchForm::kClose, RegExpSearchForm::kOpen,
                                                RegExpSearchForm::kLow, RegExpSearchForm::kHigh,
                                                RegExpSearchForm::kVolume};
     const RegExpSearchForm::Result dates[] = {RegExpSearchForm::kDay, RegExpSearchForm::kMonth,
                                               RegExpSearchForm::kYear, RegExpSearchForm::kHour,
                                               RegExpSearchForm::kMinute};
-    const char* valueLabels[] = {kClose, kOpen, kLow, kHigh, kVolume};
-    const char* dateLabels[] = {kDay, kMonth, kYear, kHour, kMinute};
+    const char* valueLabels[] = {regexp_search::kClose, regexp_search::kOpen, regexp_search::kLow, regexp_search::kHigh, regexp_search::kVolume};
+    const char* dateLabels[] = {regexp_search::kDay, regexp_search::kMonth, regexp_search::kYear, regexp_search::kHour, regexp_search::kMinute};
     for (int i = 0; i < 5; ++i) {
         labelled(2 + i, 0, valueLabels[i], m_results[values[i]]);
         labelled(2 + i, 2, dateLabels[i], m_results[dates[i]]);
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    auto* group = new QGroupBox(Q(kGroup));
+    auto* group = new QGroupBox(Q(regexp_search::kGroup));
     group->setObjectName(QStringLiteral("rulesGroup"));
     group->setLayout(grid);
 
     auto* buttons = new QDialogButtonBox;
     buttons->setObjectName(QStringLiteral("buttons"));
-    m_ok = buttons->addButton(Q(kOk), QDialogButtonBox::AcceptRole);
+    m_ok = buttons->addButton(Q(regexp_search::kOk), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("okButton"));
-    m_ok->setAccessibleName(Q(kOk));
+    m_ok->setAccessibleName(Q(regexp_search::kOk));
     m_ok->setAutoDefault(false);
-    QPushButton* cancel = buttons->addButton(Q(kCancel), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(Q(regexp_search::kCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAccessibleName(Q(kCancel));
+    cancel->setAccessibleName(Q(regexp_search::kCancel));
     cancel->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgRegExpSearch::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgRegExpSearch::reject);
@@ -200,8 +193,8 @@ void CDlgRegExpSearch::OnSearchDone(std::unique_ptr<RegExpSearchForm::SearchOutc
 
 void CDlgRegExpSearch::RefreshState() {
     const bool searching = m_form.Searching();
-    m_search->setText(Q(searching ? kStop : kSearch));
-    m_search->setAccessibleName(Q(searching ? kStop : kSearch));
+    m_search->setText(Q(searching ? regexp_search::kStop : regexp_search::kSearch));
+    m_search->setAccessibleName(Q(searching ? regexp_search::kStop : regexp_search::kSearch));
     // Rule and page form stay as the search took them until it ends.
     m_rule->setReadOnly(searching);
     m_formats->setEnabled(!searching);

@@ -19,6 +19,7 @@
 #include "kit/DesktopPrograms.h"
 #include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "kit/ui/SpinEdit.h"
 #include "model/UserDialogs.h"
 #include "platform/Clock.h"
@@ -32,14 +33,12 @@
 #include "retrieval/ui/DlgRegExpSearch.h"
 #include "retrieval/ui/ImportWidgets.h"
 
-namespace {
+using namespace text;
 
-using namespace text::serverprop;
+namespace {
 
 constexpr int kTooltipMs = 30000;
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 // A text without its mnemonic marks and line breaks, for screen readers.
 QString Plain(const char* s) { return Q(s).remove(QLatin1Char('&')).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 
@@ -88,75 +87,75 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("serverPropDialog"));
     m_form.OnInitDialog();
 
-    auto* downloadUrl = NewActionButton(kDownloadUrl, "downloadUrlButton", kTipDownloadUrl, this);
+    auto* downloadUrl = NewActionButton(serverprop::kDownloadUrl, "downloadUrlButton", serverprop::kTipDownloadUrl, this);
     m_url = new QLineEdit;
     m_url->setObjectName(QStringLiteral("urlEdit"));
     m_url->setAccessibleName(QStringLiteral("URL"));
     m_url->setMinimumWidth(m_url->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 70);
-    Tip(m_url, kTipUrl);
-    m_timeout = NumberEdit("timeoutEdit", ServerPropForm::Field::kTimeout, "Download timeout", kTipTimeout);
+    Tip(m_url, serverprop::kTipUrl);
+    m_timeout = NumberEdit("timeoutEdit", ServerPropForm::Field::kTimeout, "Download timeout", serverprop::kTipTimeout);
 
-    auto* conversion = new QGroupBox(Q(kGroupConversion));
+    auto* conversion = new QGroupBox(Q(serverprop::kGroupConversion));
     conversion->setObjectName(QStringLiteral("conversionGroup"));
     m_formats = new QButtonGroup(this);
     auto* formatLayout = new QVBoxLayout(conversion);
     const char* formatNames[] = {"formatNone", "formatSemiHtml", "formatText"};
-    const char* formatTexts[] = {kFormatNone, kFormatSemiHtml, kFormatText};
+    const char* formatTexts[] = {serverprop::kFormatNone, serverprop::kFormatSemiHtml, serverprop::kFormatText};
     for (int i = 0; i < 3; ++i) {
         QRadioButton* radio = Radio(formatTexts[i], formatNames[i], m_formats, i);
-        Tip(radio, kTipConversion);
+        Tip(radio, serverprop::kTipConversion);
         formatLayout->addWidget(radio);
     }
 
-    auto* quotationFormat = new QGroupBox(Q(kGroupQuotationFormat));
+    auto* quotationFormat = new QGroupBox(Q(serverprop::kGroupQuotationFormat));
     quotationFormat->setObjectName(QStringLiteral("quotationFormatGroup"));
     m_separators = new QComboBox;
     m_separators->setObjectName(QStringLiteral("separatorList"));
-    m_separators->setAccessibleName(Plain(kSeparators).remove(QLatin1Char(':')));
+    m_separators->setAccessibleName(Plain(serverprop::kSeparators).remove(QLatin1Char(':')));
     for (const SeparatorFormat& row : SeparatorFormats()) m_separators->addItem(Q(row.text));
-    auto* separatorLabel = new QLabel(Q(kSeparators));
+    auto* separatorLabel = new QLabel(Q(serverprop::kSeparators));
     separatorLabel->setBuddy(m_separators);
     auto* formatRow = new QHBoxLayout(quotationFormat);
     formatRow->addWidget(separatorLabel);
     formatRow->addWidget(m_separators);
     formatRow->addStretch();
 
-    m_rulesGroup = new QGroupBox(Q(kGroupRules));
+    m_rulesGroup = new QGroupBox(Q(serverprop::kGroupRules));
     m_rulesGroup->setObjectName(QStringLiteral("rulesGroup"));
-    m_noCase = new QCheckBox(Q(kNoCase));
+    m_noCase = new QCheckBox(Q(serverprop::kNoCase));
     m_noCase->setObjectName(QStringLiteral("noCaseCheck"));
-    m_noCase->setAccessibleName(Plain(kNoCase));
+    m_noCase->setAccessibleName(Plain(serverprop::kNoCase));
     m_methods = new QButtonGroup(this);
-    m_standard = Radio(kStandardSearch, "standardSearchRadio", m_methods, 0);
+    m_standard = Radio(serverprop::kStandardSearch, "standardSearchRadio", m_methods, 0);
     // Stands where the radio stood while the lower part is collapsed.
-    m_standardLabel = new QLabel(Q(kStandardSearch));
+    m_standardLabel = new QLabel(Q(serverprop::kStandardSearch));
     m_standardLabel->setObjectName(QStringLiteral("standardSearchLabel"));
-    auto* startAfter = new QGroupBox(Q(kGroupStartAfter));
+    auto* startAfter = new QGroupBox(Q(serverprop::kGroupStartAfter));
     startAfter->setObjectName(QStringLiteral("startAfterGroup"));
     m_textBefore = new QLineEdit;
     m_textBefore->setObjectName(QStringLiteral("textBeforeEdit"));
-    m_textBefore->setAccessibleName(Plain(kGroupStartAfter).remove(QLatin1Char(':')));
-    Tip(m_textBefore, kTipSearchText);
-    m_tags = NumberEdit("tagsEdit", ServerPropForm::Field::kTags, "HTML tags to skip", kTipTags);
-    m_numbers = NumberEdit("numbersEdit", ServerPropForm::Field::kNumbers, "Numbers to skip", kTipNumbers);
+    m_textBefore->setAccessibleName(Plain(serverprop::kGroupStartAfter).remove(QLatin1Char(':')));
+    Tip(m_textBefore, serverprop::kTipSearchText);
+    m_tags = NumberEdit("tagsEdit", ServerPropForm::Field::kTags, "HTML tags to skip", serverprop::kTipTags);
+    m_numbers = NumberEdit("numbersEdit", ServerPropForm::Field::kNumbers, "Numbers to skip", serverprop::kTipNumbers);
     auto* startRow = new QHBoxLayout(startAfter);
     startRow->addWidget(m_textBefore, 1);
-    startRow->addWidget(new QLabel(Q(kAnd)));
+    startRow->addWidget(new QLabel(Q(serverprop::kAnd)));
     startRow->addWidget(m_tags);
-    startRow->addWidget(new QLabel(Q(kHtmlTagsAnd).trimmed()));
+    startRow->addWidget(new QLabel(Q(serverprop::kHtmlTagsAnd).trimmed()));
     startRow->addWidget(m_numbers);
-    startRow->addWidget(new QLabel(Q(kNumbers)));
+    startRow->addWidget(new QLabel(Q(serverprop::kNumbers)));
 
-    m_advanced = Radio(kAdvancedSearch, "advancedSearchRadio", m_methods, 1);
-    m_toggle = NewActionButton(kAdvancedExpanded, "advancedToggle", nullptr, this);
-    m_toggle->setAccessibleName(Plain(kAdvancedSearch));
-    m_regExpGroup = new QGroupBox(Q(kGroupRegExp));
+    m_advanced = Radio(serverprop::kAdvancedSearch, "advancedSearchRadio", m_methods, 1);
+    m_toggle = NewActionButton(serverprop::kAdvancedExpanded, "advancedToggle", nullptr, this);
+    m_toggle->setAccessibleName(Plain(serverprop::kAdvancedSearch));
+    m_regExpGroup = new QGroupBox(Q(serverprop::kGroupRegExp));
     m_regExpGroup->setObjectName(QStringLiteral("regExpGroup"));
     m_regExp = new QLineEdit;
     m_regExp->setObjectName(QStringLiteral("regExpEdit"));
     m_regExp->setAccessibleName(QStringLiteral("Regular expression"));
     Tip(m_regExp, text::regexp_search::kRuleHelp);
-    m_notes = {Note(kNote1, "note1"), Note(kNote2, "note2"), Note(kNote3, "note3")};
+    m_notes = {Note(serverprop::kNote1, "note1"), Note(serverprop::kNote2, "note2"), Note(serverprop::kNote3, "note3")};
     auto* regExpLayout = new QVBoxLayout(m_regExpGroup);
     regExpLayout->addWidget(m_regExp);
     for (QLabel* note : m_notes) regExpLayout->addWidget(note);
@@ -173,20 +172,20 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     rulesLayout->addLayout(advancedRow);
     rulesLayout->addWidget(m_regExpGroup);
 
-    auto* test = NewActionButton(kTestConfiguration, "testButton", nullptr, this);
-    auto* saveAs = NewActionButton(kSaveAs, "saveAsButton", nullptr, this);
-    auto* help = NewActionButton(kHelp, "helpButton", nullptr, this);
+    auto* test = NewActionButton(serverprop::kTestConfiguration, "testButton", nullptr, this);
+    auto* saveAs = NewActionButton(serverprop::kSaveAs, "saveAsButton", nullptr, this);
+    auto* help = NewActionButton(serverprop::kHelp, "helpButton", nullptr, this);
     QDialogButtonBox* buttons = importui::NewOkCancel(*this);
 
     auto* urlRow = new QHBoxLayout;
     urlRow->addWidget(downloadUrl);
     urlRow->addWidget(m_url, 1);
     auto* timeoutRow = new QHBoxLayout;
-    auto* timeoutLabel = new QLabel(Q(kTimeout));
+    auto* timeoutLabel = new QLabel(Q(serverprop::kTimeout));
     timeoutLabel->setBuddy(m_timeout->edit);
     timeoutRow->addWidget(timeoutLabel);
     timeoutRow->addWidget(m_timeout);
-    timeoutRow->addWidget(new QLabel(Q(kSeconds)));
+    timeoutRow->addWidget(new QLabel(Q(serverprop::kSeconds)));
     timeoutRow->addStretch();
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(test);
@@ -268,7 +267,7 @@ void CDlgServerProp::UpdateEnabling() {
 
 void CDlgServerProp::ShowAdvanced() {
     const bool expanded = m_form.Expanded();
-    m_toggle->setText(Q(expanded ? kAdvancedExpanded : kAdvancedCollapsed));
+    m_toggle->setText(Q(expanded ? serverprop::kAdvancedExpanded : serverprop::kAdvancedCollapsed));
     m_standard->setVisible(expanded);
     m_standardLabel->setVisible(!expanded);
     m_advanced->setVisible(expanded);
@@ -298,7 +297,7 @@ void CDlgServerProp::OnOpenUrl() {
     OpenWebPage(m_form.Dialogs(), m_form.WebPageAddress(tw::GetClock().Now()));
 }
 
-void CDlgServerProp::OnHelp() { OpenHelpPage(kHelpPage); }
+void CDlgServerProp::OnHelp() { OpenHelpPage(serverprop::kHelpPage); }
 
 void CDlgServerProp::OpenHelpPage(const std::string& page) {
     if (m_helpOpener) {
@@ -307,9 +306,9 @@ void CDlgServerProp::OpenHelpPage(const std::string& page) {
     }
     const std::string path = HelpPagePath(QCoreApplication::applicationDirPath().toStdString(), page);
     if (path.empty()) {
-        m_form.Dialogs().ShowMessage(tw::FormatString(kHelpMissingId, page.c_str()), INotifier::kExclamation);
+        m_form.Dialogs().ShowMessage(tw::FormatString(serverprop::kHelpMissingId, page.c_str()), INotifier::kExclamation);
     } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)))) {
-        m_form.Dialogs().ShowMessage(tw::FormatString(kOpenFailedId, path.c_str()), INotifier::kExclamation);
+        m_form.Dialogs().ShowMessage(tw::FormatString(serverprop::kOpenFailedId, path.c_str()), INotifier::kExclamation);
     }
 }
 

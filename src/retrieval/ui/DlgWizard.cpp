@@ -14,22 +14,13 @@
 #include "retrieval/SeparatorFormat.h"
 #include "retrieval/ui/WizardPicture.h"
 
-namespace {
-
-using page_view::Q;
-using namespace text::wizard;
-
-QString Accessible(const char* label) {
-    return Q(label).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('&')).remove(QLatin1Char(':'));
-}
-
-}  // namespace
+using namespace text;
 
 CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialogs* dialogs)
     : QDialog(parent), m_form(threads), m_notifier(dialogs, this),
       m_sink(std::make_shared<tw::QtStatusSink<WizardRuleMessage>>()) {
     setObjectName(QStringLiteral("wizardRulePage"));
-    setWindowTitle(Q(kCaption));
+    setWindowTitle(Q(wizard::kCaption));
 
     m_formats = page_view::MakePageFormList("pageFormList");
     auto* formatLabel = new QLabel(Q(text::page_forms::kLabel));
@@ -44,10 +35,10 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
 
     m_value = new QLineEdit;
     m_value->setObjectName(QStringLiteral("valueEdit"));
-    m_value->setAccessibleName(Accessible(kValue));
-    auto* valueLabel = new QLabel(Q(kValue));
+    m_value->setAccessibleName(AccessibleLabel(wizard::kValue));
+    auto* valueLabel = new QLabel(Q(wizard::kValue));
     valueLabel->setBuddy(m_value);
-    QPushButton* get = WizardButton(kGetConfiguration, "getConfigurationButton");
+    QPushButton* get = WizardButton(wizard::kGetConfiguration, "getConfigurationButton");
     get->setDefault(true);
     auto* valueRow = new QHBoxLayout;
     valueRow->addWidget(m_value, 1);
@@ -55,9 +46,9 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
 
     m_separators = new QComboBox;
     m_separators->setObjectName(QStringLiteral("separatorList"));
-    m_separators->setAccessibleName(Accessible(kSeparators));
+    m_separators->setAccessibleName(AccessibleLabel(wizard::kSeparators));
     for (const SeparatorFormat& row : SeparatorFormats()) m_separators->addItem(Q(row.text));
-    auto* separatorLabel = new QLabel(Q(kSeparators));
+    auto* separatorLabel = new QLabel(Q(wizard::kSeparators));
     separatorLabel->setBuddy(m_separators);
     auto* separatorRow = new QHBoxLayout;
     separatorRow->addWidget(separatorLabel);
@@ -66,7 +57,7 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
 
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("searchProgress"));
-    m_progress->setAccessibleName(Q(kProgress));
+    m_progress->setAccessibleName(Q(wizard::kProgress));
     m_progress->setTextVisible(false);
     // The bar comes and goes with each search; the space stays, so the list below does not jump.
     QSizePolicy keep = m_progress->sizePolicy();
@@ -75,15 +66,15 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
 
     m_rules = new QListWidget;
     m_rules->setObjectName(QStringLiteral("ruleList"));
-    m_rules->setAccessibleName(Accessible(kRules));
+    m_rules->setAccessibleName(AccessibleLabel(wizard::kRules));
     m_rules->setMinimumHeight(90);
-    auto* rulesLabel = new QLabel(Q(kRules));
+    auto* rulesLabel = new QLabel(Q(wizard::kRules));
     rulesLabel->setBuddy(m_rules);
 
-    QPushButton* back = WizardButton(kBack, "backButton");
-    m_next = WizardButton(kNext, "nextButton");
+    QPushButton* back = WizardButton(wizard::kBack, "backButton");
+    m_next = WizardButton(wizard::kNext, "nextButton");
     m_next->setEnabled(false);
-    QPushButton* cancel = WizardButton(kCancel, "cancelButton");
+    QPushButton* cancel = WizardButton(wizard::kCancel, "cancelButton");
 
     auto* right = new QVBoxLayout;
     right->addLayout(top);

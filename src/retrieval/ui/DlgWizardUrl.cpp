@@ -19,10 +19,9 @@
 #include "retrieval/ui/PageView.h"
 #include "retrieval/ui/WizardPicture.h"
 
-namespace {
+using namespace text;
 
-using page_view::Q;
-using namespace text::wizard;
+namespace {
 
 QLabel* Note(const char* text, bool wrap) {
     auto* label = new QLabel(Q(text));
@@ -37,7 +36,7 @@ CDlgWizardUrl::CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent, PageOpener opener
     : QDialog(parent), m_form(doc), m_opener(std::move(opener)),
       m_sink(std::make_shared<tw::QtStatusSink<DownloadStatusRecord>>()) {
     setObjectName(QStringLiteral("wizardUrlPage"));
-    setWindowTitle(Q(kCaption));
+    setWindowTitle(Q(wizard::kCaption));
     setAcceptDrops(true);
     if (!m_opener) {
         m_opener = [](const std::string& path) {
@@ -47,36 +46,36 @@ CDlgWizardUrl::CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent, PageOpener opener
 
     m_address = new QLineEdit;
     m_address->setObjectName(QStringLiteral("addressEdit"));
-    m_address->setAccessibleName(Q(kAddress).remove(QLatin1Char(':')));
+    m_address->setAccessibleName(Q(wizard::kAddress).remove(QLatin1Char(':')));
     // A drop anywhere on the page replaces the address; the edit would insert the text instead.
     m_address->setAcceptDrops(false);
-    auto* addressLabel = new QLabel(Q(kAddress));
+    auto* addressLabel = new QLabel(Q(wizard::kAddress));
     addressLabel->setBuddy(m_address);
 
     m_status = new QPlainTextEdit;
     m_status->setObjectName(QStringLiteral("statusText"));
-    m_status->setAccessibleName(Q(kStatus).remove(QLatin1Char(':')));
+    m_status->setAccessibleName(Q(wizard::kStatus).remove(QLatin1Char(':')));
     m_status->setReadOnly(true);
     m_status->setAcceptDrops(false);
     m_status->setMinimumHeight(70);
-    auto* statusLabel = new QLabel(Q(kStatus));
+    auto* statusLabel = new QLabel(Q(wizard::kStatus));
     statusLabel->setBuddy(m_status);
 
-    QPushButton* back = WizardButton(kBack, "backButton");
+    QPushButton* back = WizardButton(wizard::kBack, "backButton");
     back->setEnabled(false);
-    m_next = WizardButton(kUrlNext, "nextButton");
+    m_next = WizardButton(wizard::kUrlNext, "nextButton");
     // The two "Next" buttons share one place: one downloads, the other ends the page once a page is in.
-    m_download = WizardButton(kUrlNext, "downloadButton");
+    m_download = WizardButton(wizard::kUrlNext, "downloadButton");
     m_download->setDefault(true);
-    QPushButton* cancel = WizardButton(kCancel, "cancelButton");
+    QPushButton* cancel = WizardButton(wizard::kCancel, "cancelButton");
 
     auto* right = new QVBoxLayout;
     right->addWidget(addressLabel);
     right->addWidget(m_address);
-    right->addWidget(Note(kFrameNote, true));
-    right->addWidget(Note(kVariablesIntro, true));
+    right->addWidget(Note(wizard::kFrameNote, true));
+    right->addWidget(Note(wizard::kVariablesIntro, true));
     // The variables stand one set a line, as a small table.
-    QLabel* variables = Note(kVariables, false);
+    QLabel* variables = Note(wizard::kVariables, false);
     right->addWidget(variables);
     right->addWidget(statusLabel);
     right->addWidget(m_status, 1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/ui/DialogWidgets.h"  // the date pickers and their bridge to the portfolio's dates
+#include "kit/ui/QtText.h"
 #include "platform/DateTime.h"
 
 class QAbstractButton;
@@ -20,9 +21,6 @@ class QPushButton;
 class QWidget;
 
 namespace importui {
-
-inline QString Q(const char* text) { return QString::fromUtf8(text); }
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Gives a control its object name and the accessible name a screen reader announces.
 template <class Widget>

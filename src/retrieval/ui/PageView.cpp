@@ -9,14 +9,12 @@
 
 #include <algorithm>
 
+#include "kit/ui/QtText.h"
 #include "kit/ui/QtUserDialogs.h"
 #include "model/UserDialogs.h"
 #include "resources/WizardTexts.h"
 
 namespace page_view {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 QPlainTextEdit* MakePageView(const char* objectName) {
     auto* view = new QPlainTextEdit;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/ui/QtText.h"
 #include "model/Notifier.h"
 
 class IUserDialogs;
@@ -15,9 +16,6 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace page_view {
-
-QString Q(const std::string& text);
-QString Q(const char* text);
 
 // Read-only, both scroll bars, a fixed-width font so that columns of a text page line up.
 QPlainTextEdit* MakePageView(const char* objectName);

@@ -28,6 +28,7 @@
 #include "kit/DesktopPrograms.h"
 #include "kit/ui/ElidingLabel.h"
 #include "kit/ui/ModalDialogs.h"
+#include "kit/ui/QtText.h"
 #include "kit/ui/QtUserDialogs.h"
 #include "list/ListColumns.h"
 #include "model/SekuroDoc.h"
@@ -52,8 +53,6 @@
 #include "shell/ui/ToolBar24.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The menu text without its shortcut part: Qt shows the action's shortcut itself.
 QString MenuLabel(const std::string& text) {

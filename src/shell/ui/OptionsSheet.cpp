@@ -13,15 +13,14 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "kit/ui/QtText.h"
 #include "kit/ui/SpinEdit.h"
 #include "model/UserDialogs.h"
 #include "resources/DialogTexts.h"
 
+using namespace text;
+
 namespace {
-
-using namespace text::options;
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 QCheckBox* Check(const char* label, const char* name, bool checked) {
     auto* box = new QCheckBox(Q(label));
@@ -30,7 +29,6 @@ QCheckBox* Check(const char* label, const char* name, bool checked) {
     box->setChecked(checked);
     return box;
 }
-
 
 QTimeEdit* TimeEdit(const char* name, const OptionsForm::Time& t) {
     auto* edit = new QTimeEdit(QTime(t.hour, t.minute));
@@ -44,12 +42,12 @@ QTimeEdit* TimeEdit(const char* name, const OptionsForm::Time& t) {
 COptionsSheet::COptionsSheet(OptionsForm& form, IUserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_form(form), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("optionsSheet"));
-    setWindowTitle(Q(kCaption));
+    setWindowTitle(Q(options::kCaption));
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("optionsTabs"));
-    m_tabs->addTab(BuildGeneralPage(), Q(kPageGeneral));
-    m_tabs->addTab(BuildConnectionPage(), Q(kPageConnection));
-    m_tabs->addTab(BuildAdvancedPage(), Q(kPageAdvanced));
+    m_tabs->addTab(BuildGeneralPage(), Q(options::kPageGeneral));
+    m_tabs->addTab(BuildConnectionPage(), Q(options::kPageConnection));
+    m_tabs->addTab(BuildAdvancedPage(), Q(options::kPageAdvanced));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &COptionsSheet::accept);
@@ -64,15 +62,15 @@ QWidget* COptionsSheet::BuildGeneralPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("pageGeneral"));
 
-    auto* download = new QGroupBox(Q(kGroupDownload));
+    auto* download = new QGroupBox(Q(options::kGroupDownload));
     auto* spinDownloads = new SpinEdit("numberDownloads", m_form.numberDownloads, 1, 500);
     m_numberDownloads = spinDownloads->edit;
-    m_numberDownloads->setAccessibleName(Q(kNumberDownloads).trimmed());
+    m_numberDownloads->setAccessibleName(Q(options::kNumberDownloads).trimmed());
     m_numberDownloads->setMaximumWidth(60);
-    m_downloadStatus = Check(kDownloadStatus, "downloadStatus", m_form.downloadStatus);
-    m_showFileOnError = Check(kShowFileOnError, "showFileOnError", m_form.showFileOnError);
+    m_downloadStatus = Check(options::kDownloadStatus, "downloadStatus", m_form.downloadStatus);
+    m_showFileOnError = Check(options::kShowFileOnError, "showFileOnError", m_form.showFileOnError);
     auto* downloadLayout = new QGridLayout(download);
-    auto* numberLabel = new QLabel(Q(kNumberDownloads));
+    auto* numberLabel = new QLabel(Q(options::kNumberDownloads));
     numberLabel->setBuddy(m_numberDownloads);
     downloadLayout->addWidget(numberLabel, 0, 0);
     downloadLayout->addWidget(spinDownloads, 0, 1, Qt::AlignLeft);
@@ -80,13 +78,13 @@ QWidget* COptionsSheet::BuildGeneralPage() {
     downloadLayout->addWidget(m_downloadStatus, 1, 0, 1, 3);
     downloadLayout->addWidget(m_showFileOnError, 2, 0, 1, 3);
 
-    auto* automatic = new QGroupBox(Q(kGroupAutomatic));
-    m_autoupdate = Check(kAutoupdate, "autoupdate", m_form.autoupdate);
+    auto* automatic = new QGroupBox(Q(options::kGroupAutomatic));
+    m_autoupdate = Check(options::kAutoupdate, "autoupdate", m_form.autoupdate);
     auto* spinInterval = new SpinEdit("updateInterval", m_form.updateInterval, 5, 500);
     m_updateInterval = spinInterval->edit;
     m_updateInterval->setAccessibleName(QStringLiteral("Update interval in minutes"));
     m_updateInterval->setMaximumWidth(60);
-    m_autoupdateTime = Check(kOnlyBetween, "autoupdateTime", m_form.autoupdateTime);
+    m_autoupdateTime = Check(options::kOnlyBetween, "autoupdateTime", m_form.autoupdateTime);
     m_startTime = TimeEdit("startTime", m_form.startTime);
     m_startTime->setAccessibleName(QStringLiteral("Start of the daily update window"));
     m_endTime = TimeEdit("endTime", m_form.endTime);
@@ -94,19 +92,19 @@ QWidget* COptionsSheet::BuildGeneralPage() {
     auto* autoLayout = new QGridLayout(automatic);
     autoLayout->addWidget(m_autoupdate, 0, 0);
     autoLayout->addWidget(spinInterval, 0, 1);
-    autoLayout->addWidget(new QLabel(Q(kMinutes)), 0, 2, 1, 2);
+    autoLayout->addWidget(new QLabel(Q(options::kMinutes)), 0, 2, 1, 2);
     autoLayout->addWidget(m_autoupdateTime, 1, 0);
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(m_startTime);
-    timeRow->addWidget(new QLabel(Q(kAnd)));
+    timeRow->addWidget(new QLabel(Q(options::kAnd)));
     timeRow->addWidget(m_endTime);
-    timeRow->addWidget(new QLabel(Q(kHours)));
+    timeRow->addWidget(new QLabel(Q(options::kHours)));
     timeRow->addStretch(1);
     autoLayout->addLayout(timeRow, 1, 1, 1, 3);
     autoLayout->setColumnStretch(3, 1);
 
-    auto* intraday = new QGroupBox(Q(kGroupIntraday));
-    m_disableIntraday = Check(kDisableIntraday, "disableIntraday", m_form.disableIntraday);
+    auto* intraday = new QGroupBox(Q(options::kGroupIntraday));
+    m_disableIntraday = Check(options::kDisableIntraday, "disableIntraday", m_form.disableIntraday);
     (new QVBoxLayout(intraday))->addWidget(m_disableIntraday);
 
     connect(m_autoupdate, &QCheckBox::toggled, this, [this] { Store(); ApplyRules(); });
@@ -123,28 +121,28 @@ QWidget* COptionsSheet::BuildGeneralPage() {
 QWidget* COptionsSheet::BuildConnectionPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("pageConnection"));
-    auto* proxy = new QGroupBox(Q(kGroupProxy));
-    m_standardProxy = new QRadioButton(Q(kStandardProxy));
+    auto* proxy = new QGroupBox(Q(options::kGroupProxy));
+    m_standardProxy = new QRadioButton(Q(options::kStandardProxy));
     m_standardProxy->setObjectName(QStringLiteral("standardProxy"));
     m_standardProxy->setAccessibleName(m_standardProxy->text());
-    m_ownProxy = new QRadioButton(Q(kOwnProxy));
+    m_ownProxy = new QRadioButton(Q(options::kOwnProxy));
     m_ownProxy->setObjectName(QStringLiteral("ownProxy"));
     m_ownProxy->setAccessibleName(m_ownProxy->text());
     (m_form.proxyChoice == 0 ? m_standardProxy : m_ownProxy)->setChecked(true);
     m_proxyAddress = new QLineEdit(QString::fromStdString(m_form.proxyAddress));
     m_proxyAddress->setObjectName(QStringLiteral("proxyAddress"));
-    m_proxyAddress->setAccessibleName(Q(kAddress));
+    m_proxyAddress->setAccessibleName(Q(options::kAddress));
     m_proxyPort = new QLineEdit(QString::fromStdString(m_form.proxyPort));
     m_proxyPort->setObjectName(QStringLiteral("proxyPort"));
-    m_proxyPort->setAccessibleName(Q(kPort));
+    m_proxyPort->setAccessibleName(Q(options::kPort));
     m_proxyPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,10}")), m_proxyPort));
     m_proxyPort->setMaximumWidth(80);
     auto* grid = new QGridLayout(proxy);
     grid->addWidget(m_standardProxy, 0, 0, 1, 3);
     grid->addWidget(m_ownProxy, 1, 0, 1, 3);
-    auto* addressLabel = new QLabel(Q(kAddress));
+    auto* addressLabel = new QLabel(Q(options::kAddress));
     addressLabel->setBuddy(m_proxyAddress);
-    auto* portLabel = new QLabel(Q(kPort));
+    auto* portLabel = new QLabel(Q(options::kPort));
     portLabel->setBuddy(m_proxyPort);
     grid->addWidget(addressLabel, 2, 1);
     grid->addWidget(m_proxyAddress, 2, 2);
@@ -170,28 +168,28 @@ QWidget* COptionsSheet::BuildAdvancedPage() {
         for (QCheckBox* b : boxes) inner->addWidget(b);
         layout->addWidget(box);
     };
-    m_autoCreateCash = Check(kAutoCreateCash, "autoCreateCashAccountTransactions", m_form.autoCreateCashAccountTransactions);
-    m_zipFile = Check(kZipFile, "zipFile", m_form.zipFile);
-    m_checkUpToDate = Check(kCheckUpToDate, "checkUpToDate", m_form.checkUpToDate);
-    m_autoSaveAfterUpdate = Check(kAutoSaveAfterUpdate, "autoSaveAfterAutoUpdate", m_form.autoSaveAfterAutoUpdate);
-    m_autosaveOnExit = Check(kAutosaveOnExit, "autosaveOnExit", m_form.autosaveOnExit);
-    m_autosaveWindows = Check(kAutosaveWindows, "autosaveWindows", m_form.autosaveWindows);
+    m_autoCreateCash = Check(options::kAutoCreateCash, "autoCreateCashAccountTransactions", m_form.autoCreateCashAccountTransactions);
+    m_zipFile = Check(options::kZipFile, "zipFile", m_form.zipFile);
+    m_checkUpToDate = Check(options::kCheckUpToDate, "checkUpToDate", m_form.checkUpToDate);
+    m_autoSaveAfterUpdate = Check(options::kAutoSaveAfterUpdate, "autoSaveAfterAutoUpdate", m_form.autoSaveAfterAutoUpdate);
+    m_autosaveOnExit = Check(options::kAutosaveOnExit, "autosaveOnExit", m_form.autosaveOnExit);
+    m_autosaveWindows = Check(options::kAutosaveWindows, "autosaveWindows", m_form.autosaveWindows);
     // The long label wraps rather than widening the sheet.
     m_autoCreateCash->setText(QString());
     auto* cashRow = new QWidget;
     auto* cashLayout = new QHBoxLayout(cashRow);
     cashLayout->setContentsMargins(0, 0, 0, 0);
-    auto* cashLabel = new QLabel(Q(kAutoCreateCash));
+    auto* cashLabel = new QLabel(Q(options::kAutoCreateCash));
     cashLabel->setWordWrap(true);
     cashLabel->setBuddy(m_autoCreateCash);
     cashLayout->addWidget(m_autoCreateCash, 0, Qt::AlignTop);
     cashLayout->addWidget(cashLabel, 1);
-    auto* cash = new QGroupBox(Q(kGroupCash));
+    auto* cash = new QGroupBox(Q(options::kGroupCash));
     (new QVBoxLayout(cash))->addWidget(cashRow);
     layout->addWidget(cash);
-    group(kGroupCompression, {m_zipFile});
-    group(kGroupProgramUpdates, {m_checkUpToDate});
-    group(kGroupAutosave, {m_autoSaveAfterUpdate, m_autosaveOnExit, m_autosaveWindows});
+    group(options::kGroupCompression, {m_zipFile});
+    group(options::kGroupProgramUpdates, {m_checkUpToDate});
+    group(options::kGroupAutosave, {m_autoSaveAfterUpdate, m_autosaveOnExit, m_autosaveWindows});
     layout->addStretch(1);
     return page;
 }

@@ -51,12 +51,7 @@ void GrabLightAndDark(QWidget& w, const std::string& name) {
     w.setPalette(light);
 }
 
-template <class T>
-T* Child(QWidget& parent, const char* name) {
-    T* w = parent.findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using tw::test::Child;
 
 class SKKursPropPageTest : public tw::test::DocumentFixture {
 protected:
