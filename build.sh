@@ -3,7 +3,7 @@
 #   ./build.sh run [ARGS] install what is missing, build, and start the program (without ARGS: the window
 #                         with the example portfolio of examples/; without a display, update and export it)
 #   ./build.sh test       install what is missing, build, and run every test
-#   ./build.sh sanitize   build the core tests with AddressSanitizer and UBSan and run them
+#   ./build.sh sanitize   build the Qt-free code and its tests with AddressSanitizer and UBSan and run them
 #   ./build.sh tsan       build the thread tests with ThreadSanitizer and run them
 #   ./build.sh bench      build and run the benchmarks
 #   ./build.sh fuzz [SECS] build the fuzz targets with clang and libFuzzer, run each over its corpus, then
@@ -81,22 +81,16 @@ case "$mode" in
         ;;
     sanitize)
         install_missing
-        configure_build build-asan -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
+        # The logic without the windows: everything Qt-free, its tests and the fuzz corpora.
+        configure_build build-asan -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF -DTW_WITH_UI=OFF
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" run_ctest build-asan
         ;;
     tsan)
         install_missing
         # Only the suites that run threads: the platform primitives, the transport and the downloads.
-        cmake -S . -B build-tsan -G Ninja -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF >/dev/null
-        targets=()
-        # The list is read whole first: "grep -q" would stop reading early, and under pipefail the
-        # writer's broken pipe would drop a suite that exists.
-        help=$(cmake --build build-tsan --target help)
-        for t in platform_tests model_tests retrieval_tests; do
-            grep -q "^$t:" <<<"$help" && targets+=(--target "$t")
-        done
-        [ ${#targets[@]} -gt 0 ] && cmake --build build-tsan -j "$jobs" "${targets[@]}"
+        cmake -S . -B build-tsan -G Ninja -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF -DTW_WITH_UI=OFF >/dev/null
+        cmake --build build-tsan -j "$jobs" --target platform_tests core_tests
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
             run_ctest build-tsan -R "$tsan_tests"
         ;;
