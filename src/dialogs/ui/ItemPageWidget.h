@@ -17,8 +17,6 @@ class ItemPageWidget : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // The tab's text.
-    virtual QString Caption() const = 0;
     // The page is shown for the first time (its form has read what it shows): fill the controls.
     virtual void Load() = 0;
     // The controls' contents into the form: before the page is left, before OK, and before a button of the
@@ -30,18 +28,21 @@ public:
 
 struct ItemPageRegistration {
     PageId id;
+    // The tab's text: the tab is there before its page is built.
+    QString caption;
     std::function<std::unique_ptr<ItemPageForm>(ItemSheetForm&)> makeForm;
-    // The widget for a form that makeForm made.
+    // The widget for a form that makeForm made, built when its tab is first shown.
     std::function<ItemPageWidget*(ItemPageForm&)> makeWidget;
 };
 
-// Widget has a `Form` type (constructed from the ItemSheetForm) with a static `kId`, and a constructor
-// from that form.
+// Widget has a `Form` type (constructed from the ItemSheetForm) with a static `kId`, a static `Caption()`
+// and a constructor from that form.
 template <class Widget>
 ItemPageRegistration RegisterItemPage() {
     using Form = typename Widget::Form;
     return ItemPageRegistration{
-        Form::kId, [](ItemSheetForm& sheet) -> std::unique_ptr<ItemPageForm> { return std::make_unique<Form>(sheet); },
+        Form::kId, Widget::Caption(),
+        [](ItemSheetForm& sheet) -> std::unique_ptr<ItemPageForm> { return std::make_unique<Form>(sheet); },
         [](ItemPageForm& form) -> ItemPageWidget* { return new Widget(static_cast<Form&>(form)); }};
 }
 

@@ -13,3 +13,5 @@ CSKAccountPropPage::CSKAccountPropPage(StatementPageForm& form, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(TakeListRow());
 }
+
+QString CSKAccountPropPage::Caption() { return QString::fromUtf8(text::statement_page::kCaption); }

@@ -9,4 +9,6 @@ class CSKAccountPropPage : public TransactionPageWidget {
 public:
     using Form = StatementPageForm;
     explicit CSKAccountPropPage(StatementPageForm& form, QWidget* parent = nullptr);
+
+    static QString Caption();
 };

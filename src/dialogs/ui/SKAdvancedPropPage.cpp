@@ -90,7 +90,7 @@ CSKAdvancedPropPage::CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent
     bind(m_yKind, &AdvancedPageForm::yKind);
 }
 
-QString CSKAdvancedPropPage::Caption() const { return Q(advanced_page::kTitle); }
+QString CSKAdvancedPropPage::Caption() { return Q(advanced_page::kTitle); }
 
 void CSKAdvancedPropPage::Load() {
     m_refreshing = true;

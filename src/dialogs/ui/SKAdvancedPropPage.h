@@ -17,7 +17,7 @@ public:
 
     explicit CSKAdvancedPropPage(AdvancedPageForm& form, QWidget* parent = nullptr);
 
-    QString Caption() const override;
+    static QString Caption();
     void Load() override;
     // The controls have written into the form as they changed.
     void Store() override {}

@@ -62,7 +62,7 @@ CSKCurrencyPropPage::CSKCurrencyPropPage(CurrencyPageForm& form, QWidget* parent
     connect(m_create, &QPushButton::clicked, this, &CSKCurrencyPropPage::OnCreateExchangeRateItem);
 }
 
-QString CSKCurrencyPropPage::Caption() const { return Q(currencypage::kCaption); }
+QString CSKCurrencyPropPage::Caption() { return Q(currencypage::kCaption); }
 
 void CSKCurrencyPropPage::Load() {
     m_convert->setChecked(m_form.Convert());

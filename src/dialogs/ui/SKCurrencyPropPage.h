@@ -16,7 +16,7 @@ public:
 
     explicit CSKCurrencyPropPage(CurrencyPageForm& form, QWidget* parent = nullptr);
 
-    QString Caption() const override;
+    static QString Caption();
     void Load() override;
     void Store() override;
 

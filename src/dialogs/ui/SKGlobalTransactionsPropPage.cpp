@@ -11,3 +11,5 @@ CSKGlobalTransactionsPropPage::CSKGlobalTransactionsPropPage(TransactionsPageFor
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(TakeListRow());
 }
+
+QString CSKGlobalTransactionsPropPage::Caption() { return QString::fromUtf8(text::transactions_page::kCaption); }

@@ -9,4 +9,6 @@ class CSKGlobalTransactionsPropPage : public TransactionPageWidget {
 public:
     using Form = TransactionsPageForm;
     explicit CSKGlobalTransactionsPropPage(TransactionsPageForm& form, QWidget* parent = nullptr);
+
+    static QString Caption();
 };

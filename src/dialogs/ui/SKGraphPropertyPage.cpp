@@ -159,7 +159,7 @@ CSKGraphPropertyPage::CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent)
     connect(m_marks, &QCheckBox::toggled, this, onChange([this](bool on) { m_form.chart.m_bChartTransactions = on; }));
 }
 
-QString CSKGraphPropertyPage::Caption() const { return Q(chart_page::kTitle); }
+QString CSKGraphPropertyPage::Caption() { return Q(chart_page::kTitle); }
 
 void CSKGraphPropertyPage::Refresh() {
     m_refreshing = true;

@@ -28,7 +28,7 @@ public:
 
     explicit CSKGraphPropertyPage(ChartPageForm& form, QWidget* parent = nullptr);
 
-    QString Caption() const override;
+    static QString Caption();
     void Load() override { Refresh(); }
     // The controls have written into the form as they changed.
     void Store() override {}

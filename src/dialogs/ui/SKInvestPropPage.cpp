@@ -70,6 +70,8 @@ CSKInvestPropPage::CSKInvestPropPage(InvestmentPageForm& form, QWidget* parent)
     ShowLimits();
 }
 
+QString CSKInvestPropPage::Caption() { return QString::fromUtf8(text::investment_page::kCaption); }
+
 void CSKInvestPropPage::Load() {
     ShowLimits();
     TransactionPageWidget::Load();

@@ -16,6 +16,8 @@ public:
     using Form = InvestmentPageForm;
     explicit CSKInvestPropPage(InvestmentPageForm& form, QWidget* parent = nullptr);
 
+    static QString Caption();
+
     // The list, and the limits as the item holds them.
     void Load() override;
     // The limits as typed.

@@ -149,7 +149,7 @@ CSKKursPropPage::CSKKursPropPage(QuotationsPageForm& form, QWidget* parent) : It
 
 CSKKursPropPage::~CSKKursPropPage() { m_form.SetDialogs(nullptr); }
 
-QString CSKKursPropPage::Caption() const { return QString::fromUtf8(quotations::kCaption); }
+QString CSKKursPropPage::Caption() { return QString::fromUtf8(quotations::kCaption); }
 
 void CSKKursPropPage::Load() {
     ShowList();

@@ -46,7 +46,7 @@ public:
     explicit CSKKursPropPage(QuotationsPageForm& form, QWidget* parent = nullptr);
     ~CSKKursPropPage() override;
 
-    QString Caption() const override;
+    static QString Caption();
     void Load() override;
     // The page holds no values of the item: its buttons act on the document at once.
     void Store() override {}

@@ -147,7 +147,7 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     });
 }
 
-QString CSKPropPage::Caption() const { return Q(general::kCaption); }
+QString CSKPropPage::Caption() { return Q(general::kCaption); }
 
 void CSKPropPage::Load() {
     m_loading = true;

@@ -19,7 +19,7 @@ public:
 
     explicit CSKPropPage(GeneralPageForm& form, QWidget* parent = nullptr);
 
-    QString Caption() const override;
+    static QString Caption();
     void Load() override;
     void Store() override;
 

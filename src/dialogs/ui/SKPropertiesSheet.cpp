@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -26,15 +27,17 @@ CSKPropertiesSheet::CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialog
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("sheetTabs"));
     m_tabs->setAccessibleName(QString::fromStdString(tw::LoadString(108)));
+    // Every tab in view, whatever page the sheet opens on: the sheet is as wide as its tabs need.
+    m_tabs->setUsesScrollButtons(false);
     for (int i = 0; i < m_form.PageCount(); ++i) {
+        // The form took only pages of `pages`.
         const PageId id = m_form.Page(i).Id();
-        for (const ItemPageRegistration& page : pages) {
-            if (page.id != id) continue;
-            ItemPageWidget* widget = page.makeWidget(m_form.Page(i));
-            m_widgets.push_back(widget);
-            m_tabs->addTab(widget, widget->Caption());
-            break;
-        }
+        const auto page =
+            std::find_if(pages.begin(), pages.end(), [id](const ItemPageRegistration& r) { return r.id == id; });
+        auto* holder = new QWidget;
+        (new QVBoxLayout(holder))->setContentsMargins(0, 0, 0, 0);
+        m_tabs->addTab(holder, page->caption);
+        m_pages.push_back(Tab{holder, page->makeWidget});
     }
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -50,18 +53,19 @@ CSKPropertiesSheet::CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialog
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
 
-    // Room for a list of quotations or transactions on the pages that show one.
+    // The sheet opens as large as its start page needs (another page that needs more makes it grow when it
+    // is first shown), with room for a list of quotations or transactions on the pages that show one.
+    const int start = std::min(m_form.StartIndex(), PageCount() - 1);
+    if (start >= 0) {
+        m_tabs->setCurrentIndex(start);
+        BuildPage(start);
+    }
     const QFontMetrics metrics = fontMetrics();
-    resize(std::max(sizeHint().width(), metrics.averageCharWidth() * 84),
-           std::max(sizeHint().height(), metrics.lineSpacing() * 28));
+    resize(sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 84, metrics.lineSpacing() * 28)));
 
     setWindowTitle(QString::fromStdString(m_form.Title()));
     m_form.SetChangeListener([this](SheetChange change) { OnSheetChange(change); });
-    if (!m_widgets.empty()) {
-        const int start = std::min(m_form.StartIndex(), PageCount() - 1);
-        m_tabs->setCurrentIndex(start);
-        Activate(start);
-    }
+    if (start >= 0) Activate(start);
     connect(m_tabs, &QTabWidget::currentChanged, this, &CSKPropertiesSheet::OnCurrentChanged);
 }
 
@@ -75,7 +79,7 @@ void CSKPropertiesSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_focused || m_current < 0) return;
     m_focused = true;
-    for (QWidget* child : m_widgets[static_cast<size_t>(m_current)]->findChildren<QWidget*>()) {
+    for (QWidget* child : m_pages[static_cast<size_t>(m_current)].page->findChildren<QWidget*>()) {
         if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(this)) {
             child->setFocus(Qt::OtherFocusReason);
             return;
@@ -83,16 +87,46 @@ void CSKPropertiesSheet::showEvent(QShowEvent* event) {
     }
 }
 
+ItemPageWidget* CSKPropertiesSheet::BuildPage(int index) {
+    Tab& tab = m_pages[static_cast<size_t>(index)];
+    if (tab.page != nullptr) return tab.page;
+    tab.page = tab.make(m_form.Page(index));
+    tab.holder->layout()->addWidget(tab.page);
+    // Shown with its tab at once rather than on the next pass of the event loop: until then the layouts
+    // would leave it out of the sheet's size.
+    tab.page->show();
+    return tab.page;
+}
+
+ItemPageWidget* CSKPropertiesSheet::PageWidget(int index) {
+    if (ItemPageWidget* page = m_pages[static_cast<size_t>(index)].page) return page;
+    ItemPageWidget* page = BuildPage(index);
+    FitBuiltPages();
+    return page;
+}
+
+void CSKPropertiesSheet::FitBuiltPages() {
+    // The tabs keep the size they last measured until told that a page came.
+    m_tabs->updateGeometry();
+    QSize wanted = sizeHint();
+    // Never larger than the screen: scroll bars are better than a window one cannot grasp.
+    if (const QScreen* screen = this->screen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - (frameGeometry().size() - size()));
+    wanted = wanted.expandedTo(size());
+    if (wanted != size()) resize(wanted);
+}
+
 void CSKPropertiesSheet::Activate(int index) {
     m_current = index;
     if (m_form.WasShown(index)) return;
+    ItemPageWidget* page = PageWidget(index);
     m_form.ShowPage(index);
-    m_widgets[static_cast<size_t>(index)]->Load();
+    page->Load();
 }
 
 bool CSKPropertiesSheet::StoreCurrent() {
     if (m_current < 0) return true;
-    m_widgets[static_cast<size_t>(m_current)]->Store();
+    m_pages[static_cast<size_t>(m_current)].page->Store();
     const std::string veto = m_form.Page(m_current).CheckLeave();
     if (veto.empty()) return true;
     m_form.Dialogs().ShowMessage(veto, INotifier::kExclamation);
@@ -133,6 +167,6 @@ void CSKPropertiesSheet::OnSheetChange(SheetChange change) {
             break;
     }
     for (int i = 0; i < PageCount(); ++i) {
-        if (m_form.WasShown(i)) m_widgets[static_cast<size_t>(i)]->OnSheetChange(change);
+        if (m_form.WasShown(i)) m_pages[static_cast<size_t>(i)].page->OnSheetChange(change);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,9 @@ public:
 
     ItemSheetForm& Form() { return m_form; }
     QTabWidget* Tabs() const { return m_tabs; }
-    int PageCount() const { return static_cast<int>(m_widgets.size()); }
-    ItemPageWidget* PageWidget(int index) const { return m_widgets[static_cast<size_t>(index)]; }
+    int PageCount() const { return static_cast<int>(m_pages.size()); }
+    // The page's window, built now when its tab has not been shown yet (it is loaded when first shown).
+    ItemPageWidget* PageWidget(int index);
 
     // OK takes the shown page's values first; a page that vetoes keeps the sheet open.
     void accept() override;
@@ -38,8 +40,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A tab and its page's window. Only the pages the user opens are built: an item's sheet has up to six
+    // and most openings look at one.
+    struct Tab {
+        QWidget* holder = nullptr;  // the tab's own widget, owned by the tabs; the page goes into it
+        std::function<ItemPageWidget*(ItemPageForm&)> make;
+        ItemPageWidget* page = nullptr;  // owned by the holder
+    };
+
     void OnCurrentChanged(int index);
+    // The page's window, put into its tab (once).
+    ItemPageWidget* BuildPage(int index);
     void Activate(int index);
+    // The sheet grows (not past the screen) to the size the pages built so far ask for.
+    void FitBuiltPages();
     void OnSheetChange(SheetChange change);
     // The current page's controls into its form; false (and the reason shown) when the page vetoes.
     bool StoreCurrent();
@@ -48,7 +62,7 @@ private:
     std::unique_ptr<IUserDialogs> m_ownDialogs;
     QTabWidget* m_tabs = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
-    std::vector<ItemPageWidget*> m_widgets;  // owned by the tabs
+    std::vector<Tab> m_pages;
     int m_current = -1;
     bool m_reverting = false;
     bool m_focused = false;

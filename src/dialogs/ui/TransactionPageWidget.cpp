@@ -99,7 +99,7 @@ void TransactionListView::SetContentWidth(int width) {
 
 TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Texts& texts, const char* objectName,
                                              QWidget* parent)
-    : ItemPageWidget(parent), m_form(form), m_caption(texts.caption) {
+    : ItemPageWidget(parent), m_form(form) {
     using namespace text::transaction_pages;
     setObjectName(QString::fromUtf8(objectName));
     setAccessibleName(QString::fromUtf8(texts.caption));
@@ -143,8 +143,6 @@ TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Te
 }
 
 TransactionPageWidget::~TransactionPageWidget() { m_form.SetTransactionDialogs(nullptr); }
-
-QString TransactionPageWidget::Caption() const { return QString::fromUtf8(m_caption); }
 
 QBoxLayout* TransactionPageWidget::TakeListRow() { return std::exchange(m_listRow, nullptr); }
 

@@ -53,7 +53,6 @@ class TransactionPageWidget : public ItemPageWidget {
 public:
     ~TransactionPageWidget() override;
 
-    QString Caption() const override;
     // The list as the form read it, its columns as wide as their headings and figures need.
     void Load() override;
     // The list's buttons act on the document at once; the page keeps no values for OK.
@@ -90,7 +89,6 @@ private:
     void WidenWindowToColumns();
 
     TransactionPageForm& m_form;
-    const char* m_caption;
     QtTransactionDialogs m_dialogs{this};
     TransactionListModel* m_model = nullptr;
     TransactionListView* m_list = nullptr;

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -99,6 +100,9 @@ TEST_F(ExamplePagesTest, ListsShowEveryHeadingAndFigureWholeAndInView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png);
         Open(Find(c.item), c.start);
+        // Every tab in view whatever page the sheet opens on.
+        const QTabBar& tabs = *sheet->Tabs()->tabBar();
+        EXPECT_LE(tabs.tabRect(tabs.count() - 1).right(), tabs.width() - 1);
         if (c.narrowed) sheet->resize(450, sheet->height());
         ShowTab(c.caption);
         QTreeView& list = ShownList();

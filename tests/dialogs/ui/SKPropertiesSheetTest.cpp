@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -29,6 +30,9 @@ public:
     std::string text;
     int loads = 0;
     int stores = 0;
+    int builds = 0;
+    int wantedWidth = 0;  // the page's size hint when set
+    int wantedHeight = 0;
 
 private:
     PageId m_id;
@@ -38,8 +42,11 @@ class StandInWidget : public ItemPageWidget {
 public:
     explicit StandInWidget(StandInForm& form) : m_form(form), edit(new QLineEdit(this)) {
         edit->setObjectName(QStringLiteral("edit%1").arg(static_cast<int>(form.Id())));
+        ++form.builds;
     }
-    QString Caption() const override { return QStringLiteral("Page %1").arg(static_cast<int>(m_form.Id())); }
+    QSize sizeHint() const override {
+        return m_form.wantedWidth > 0 ? QSize(m_form.wantedWidth, m_form.wantedHeight) : ItemPageWidget::sizeHint();
+    }
     void Load() override {
         ++m_form.loads;
         edit->setText(QString::fromStdString(m_form.text));
@@ -58,7 +65,8 @@ std::vector<ItemPageRegistration> StandIns() {
     for (PageId id : {kAdvanced, kTransactions, kStatement, kInvestment, kQuotations, kChart, kCurrencyConversion,
                       kGeneral}) {
         pages.push_back(ItemPageRegistration{
-            id, [id](ItemSheetForm& sheet) { return std::make_unique<StandInForm>(sheet, id); },
+            id, QStringLiteral("Page %1").arg(static_cast<int>(id)),
+            [id](ItemSheetForm& sheet) { return std::make_unique<StandInForm>(sheet, id); },
             [](ItemPageForm& form) -> ItemPageWidget* { return new StandInWidget(static_cast<StandInForm&>(form)); }});
     }
     return pages;
@@ -125,6 +133,45 @@ TEST_F(SKPropertiesSheetTest, APageIsFilledWhenFirstShownAndStoredWhenLeft) {
     sheet->findChild<QPushButton*>(QStringLiteral("ok"))->click();
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(form->CollectValues().note, "[edited][chart]");
+}
+
+TEST_F(SKPropertiesSheetTest, APageIsBuiltWhenFirstNeededAndTheSheetGrowsToFitIt) {
+    auto sheet = Open(ItemKind::kOrdinary, kGeneral);
+    for (PageId id : {kCurrencyConversion, kChart, kQuotations, kInvestment, kAdvanced}) EXPECT_EQ(Page(id).builds, 0);
+    EXPECT_EQ(Edit(*sheet, kChart), nullptr);
+    sheet->show();
+    QApplication::processEvents();
+    const QSize opened = sheet->size();
+
+    // Asked for, a page is built (once) but read only when shown.
+    ItemPageWidget* chart = sheet->PageWidget(form->IndexOf(kChart));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(sheet->PageWidget(form->IndexOf(kChart)), chart);
+    EXPECT_EQ(Page(kChart).loads, 0);
+    sheet->Tabs()->setCurrentIndex(form->IndexOf(kChart));
+    EXPECT_EQ(Page(kChart).builds, 1);
+    EXPECT_EQ(Page(kChart).loads, 1);
+    EXPECT_EQ(sheet->size(), opened);
+
+    // A page that needs more room than the sheet has makes it grow, never past the screen; the sheet keeps
+    // its size when a smaller page is shown again.
+    Page(kQuotations).wantedWidth = opened.width() + 40;
+    Page(kQuotations).wantedHeight = opened.height() + 30;
+    sheet->Tabs()->setCurrentIndex(form->IndexOf(kQuotations));
+    QApplication::processEvents();
+    EXPECT_GE(Edit(*sheet, kQuotations)->parentWidget()->width(), opened.width() + 40);
+    EXPECT_GE(Edit(*sheet, kQuotations)->parentWidget()->height(), opened.height() + 30);
+    const QSize grown = sheet->size();
+    sheet->Tabs()->setCurrentIndex(form->IndexOf(kGeneral));
+    EXPECT_EQ(sheet->size(), grown);
+
+    Page(kAdvanced).wantedWidth = 20000;
+    Page(kAdvanced).wantedHeight = 20000;
+    sheet->Tabs()->setCurrentIndex(form->IndexOf(kAdvanced));
+    QApplication::processEvents();
+    EXPECT_LE(sheet->frameGeometry().width(), sheet->screen()->availableGeometry().width());
+    EXPECT_LE(sheet->frameGeometry().height(), sheet->screen()->availableGeometry().height());
+    EXPECT_EQ(Page(kInvestment).builds, 0);
 }
 
 TEST_F(SKPropertiesSheetTest, APageThatVetoesKeepsTheUserAndTheSheetOpen) {
