@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "dialogs/PageColumns.h"
+#include "dialogs/ui/PageListDelegate.h"
 #include "platform/Registry.h"
 
 void SetUpPageList(QTreeView& list, QAbstractItemModel* model, const char* objectName, const QString& accessibleName) {
@@ -22,6 +23,7 @@ void SetUpPageList(QTreeView& list, QAbstractItemModel* model, const char* objec
     list.setSelectionBehavior(QAbstractItemView::SelectRows);
     list.setEditTriggers(QAbstractItemView::NoEditTriggers);
     list.setModel(model);
+    list.setItemDelegate(new PageListDelegate(&list));
     list.header()->setSectionsMovable(true);
     list.header()->setStretchLastSection(false);
 }

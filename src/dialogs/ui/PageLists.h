@@ -15,7 +15,8 @@ class QAbstractItemView;
 class QTreeView;
 
 // Sets up a page's list of records: read-only rows selected one at a time as a whole, all of one height
-// (the view then never asks the rows it does not show), columns the user may move, `model` as its model.
+// (the view then never asks the rows it does not show), columns the user may move, `model` as its model,
+// cells drawn by a PageListDelegate.
 void SetUpPageList(QTreeView& list, QAbstractItemModel* model, const char* objectName, const QString& accessibleName);
 
 // Sets the widths of a page list's columns and returns them together. A width stored in the page's
