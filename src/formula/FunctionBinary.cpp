@@ -257,3 +257,4 @@ std::string CPowerFunction<T>::Dump() const {
     template class CPowerFunction<T>;
 TW_INSTANTIATE(double)
 TW_INSTANTIATE(long double)
+#undef TW_INSTANTIATE

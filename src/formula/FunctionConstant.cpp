@@ -330,3 +330,4 @@ std::string CPowerR0Function<T>::Dump() const {
     template class CPowerR0Function<T>;
 TW_INSTANTIATE(double)
 TW_INSTANTIATE(long double)
+#undef TW_INSTANTIATE

@@ -181,3 +181,4 @@ std::string CPolynom2Function<T>::Dump() const {
     template class CPolynom2Function<T>;
 TW_INSTANTIATE(double)
 TW_INSTANTIATE(long double)
+#undef TW_INSTANTIATE

@@ -467,3 +467,5 @@ template <typename T> FunctionPtr<T> Tanh::DeriveNode(const CFunction<T>& f) {
     template class CNegFunction<T>;
 TW_INSTANTIATE(double)
 TW_INSTANTIATE(long double)
+#undef TW_INSTANTIATE
+#undef TW_INSTANTIATE_FN

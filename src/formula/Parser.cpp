@@ -562,3 +562,4 @@ FunctionPtr<T> ParseFunction(std::string_view text, std::string_view variable) {
     template FunctionPtr<T> ParseFunction<T>(std::string_view, std::string_view);
 TW_INSTANTIATE(double)
 TW_INSTANTIATE(long double)
+#undef TW_INSTANTIATE
