@@ -1,15 +1,18 @@
-// The item sheet opened on each of its transaction pages, from nothing until the page has painted: the
+// The item sheet opened on each of its transaction pages, from nothing until the page has painted (once,
+// as on the screen; medians of five runs after an opening that warms the process up): the
 // Investment page of an item with 10,000 transactions, the Statement of a cash account with 10,000 entries
 // and the Transactions page of a portfolio with 50,000 transactions in all.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPixmap>
+#include <QEvent>
+#include <QTreeView>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "OffscreenApp.h"
@@ -74,34 +77,60 @@ struct Portfolio {
     }
 };
 
+// Counts the paints of the page's list, so that a timing ends only once the list has been drawn.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("qt_scrollarea_viewport") &&
+            watched->parent() != nullptr && qobject_cast<QTreeView*>(watched->parent()) != nullptr)
+            ++paints;
+        return false;
+    }
+};
+
 void OpenPage(benchmark::State& state, PageId page) {
     Portfolio p;
     const ItemId id = page == PageId::kInvestment ? p.share
                       : page == PageId::kStatement ? p.doc.FindCashAccountItem()
                                                    : p.doc.FindInvestmentHistoryItem();
     const CSekuro& item = *p.doc.GetItem(id);
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
     int rows = 0;
-    for (auto _ : state) {
-        ItemSheetForm form(ItemSheetContext{&p.doc, id, KindOf(item), -1}, ReadItemSheetValues(item), page);
-        auto sheet = std::make_unique<CSKPropertiesSheet>(form, &p.dialogs);
+    // Shown and painted once, as the user sees it.
+    const auto open = [&] {
+        auto form = std::make_unique<ItemSheetForm>(ItemSheetContext{&p.doc, id, KindOf(item), -1},
+                                                    ReadItemSheetValues(item), page);
+        auto sheet = std::make_unique<CSKPropertiesSheet>(*form, &p.dialogs);
         sheet->resize(900, 560);
         sheet->show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(sheet->grab().cacheKey());
+        rows = static_cast<const TransactionPageForm*>(form->FindPage(page))->RowCount();
+        return std::make_pair(std::move(form), std::move(sheet));
+    };
+    // The first sheet of the process loads fonts and styles: a cost of the program's start, not of the page.
+    open();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        counter.paints = 0;
+        auto opened = open();
         state.PauseTiming();
-        rows = static_cast<const TransactionPageForm*>(form.FindPage(page))->RowCount();
-        sheet.reset();
+        if (counter.paints == 0) state.SkipWithError("the page's list was not painted");
+        opened.second.reset();
+        opened.first.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    qApp->removeEventFilter(&counter);
     state.counters["rows"] = rows;
 }
 
 void BM_OpenInvestmentPage(benchmark::State& state) { OpenPage(state, PageId::kInvestment); }
 void BM_OpenStatementPage(benchmark::State& state) { OpenPage(state, PageId::kStatement); }
 void BM_OpenTransactionsPage(benchmark::State& state) { OpenPage(state, PageId::kTransactions); }
-BENCHMARK(BM_OpenInvestmentPage)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_OpenStatementPage)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_OpenTransactionsPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenInvestmentPage)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenStatementPage)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenTransactionsPage)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

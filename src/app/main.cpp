@@ -7,6 +7,7 @@
 #include "kit/DesktopPrograms.h"
 #include "platform/CrashHandler.h"
 #include "platform/Environment.h"
+#include "platform/HeapPolicy.h"
 #include "platform/KnownFolders.h"
 #include "platform/Locale.h"
 #include "platform/Log.h"
@@ -55,6 +56,7 @@ const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    tw::KeepFreedMemoryForReuse();
     tw::InitUserLocale();
     StartLogging();
     tw::InstallCrashHandler({__DATE__, __TIME__, tw::CrashLogFolder()});
