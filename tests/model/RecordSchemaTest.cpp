@@ -103,7 +103,7 @@ TEST_F(RecordSchemaTest, AQuotationCutShortFailsWithEndOfFile) {
     std::vector<uint8_t> bytes;
     Archive ar = Archive::ForStoring(bytes, m_registry);
     k.Serialize(ar);
-    bytes.resize(bytes.size() - 1);
+    bytes.pop_back();
     CKurs back;
     g_nFileVersion = 22;
     Archive in = Archive::ForLoading(bytes, m_registry);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,23 @@ const std::map<std::string, int>& Layers() {
     return layers;
 }
 
+// What an include line names, with its opening delimiter ('"' or '<'); empty for any other line.
+std::string IncludedName(const std::string& line, char& opening) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return {};
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return {};
+    opening = line[at];
+    const size_t end = line.find(opening == '"' ? '"' : '>', at + 1);
+    return end == std::string::npos ? std::string() : line.substr(at + 1, end - at - 1);
+}
+
 bool IsUi(const std::string& folder) { return folder.size() >= 3 && folder.compare(folder.size() - 3, 3, "/ui") == 0; }
 
 TEST(IncludeLayers, EveryIncludePointsDown) {
     const fs::path src(TW_SOURCE_DIR);
-    const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
-    const std::regex qtInclude(R"re(^\s*#\s*include\s+<Q)re");
     std::vector<std::string> upward;
     int files = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
@@ -44,17 +54,19 @@ TEST(IncludeLayers, EveryIncludePointsDown) {
         ASSERT_NE(from, Layers().end()) << "a folder without a layer: " << folder;
         std::ifstream in(path);
         std::string line;
-        std::smatch m;
         while (std::getline(in, line)) {
-            if (std::regex_search(line, qtInclude) && !IsUi(folder) && folder != "app" && folder != "resources/tools")
+            char opening = 0;
+            const std::string name = IncludedName(line, opening);
+            if (opening == '<' && name.starts_with('Q') && !IsUi(folder) && folder != "app" &&
+                folder != "resources/tools")
                 upward.push_back(path.lexically_relative(src).generic_string() + " includes Qt: " + line);
-            if (!std::regex_search(line, m, include) || !fs::exists(src / m[1].str())) continue;
-            const std::string target = fs::path(m[1].str()).parent_path().generic_string();
+            if (opening != '"' || name.empty() || !fs::exists(src / name)) continue;
+            const std::string target = fs::path(name).parent_path().generic_string();
             if (target == folder) continue;
             const auto to = Layers().find(target);
             ASSERT_NE(to, Layers().end()) << "a folder without a layer: " << target;
             if (to->second > from->second || (IsUi(target) && !IsUi(folder) && folder != "app"))
-                upward.push_back(path.lexically_relative(src).generic_string() + " includes " + m[1].str());
+                upward.push_back(path.lexically_relative(src).generic_string() + " includes " + name);
         }
     }
     EXPECT_GT(files, 100) << "the sources were not found under " << src;
