@@ -11,6 +11,7 @@
 #include "model/SekuroItem.h"
 #include "retrieval/ComboOrder.h"
 #include "support/DocumentFakes.h"
+#include "support/SheetPages.h"
 
 namespace {
 
@@ -31,13 +32,8 @@ protected:
         ItemSheetValues values = ReadItemSheetValues(*doc.GetItem(edited));
         values.properties.currency.m_bConvertCurrency = convert;
         values.properties.currency.exchangeItem = rate;  // also an id the document no longer holds
-        sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, edited, ItemKind::kOrdinary, -1}, values,
-                                                PageId::kCurrencyConversion);
-        auto page = std::make_unique<CurrencyPageForm>(*sheet);
-        CurrencyPageForm& form = *page;
-        sheet->AddPage(std::move(page));
-        sheet->ShowPage(sheet->IndexOf(PageId::kCurrencyConversion));
-        return form;
+        return tw::test::OpenOnePage<CurrencyPageForm>(sheet, ItemSheetContext{&doc, edited, ItemKind::kOrdinary, -1},
+                                                       std::move(values));
     }
     static std::vector<std::string> Names(const CurrencyPageForm& form) {
         std::vector<std::string> names;

@@ -13,6 +13,7 @@
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
+#include "support/SheetPages.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -65,14 +66,8 @@ protected:
     }
     // The page of `id`'s sheet, shown.
     GeneralPageForm& Open(ItemId id) {
-        sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, id, ItemKind::kOrdinary, -1},
-                                                ReadItemSheetValues(*doc.GetItem(id)), PageId::kGeneral);
-        sheet->SetDialogs(&dialogs);
-        auto page = std::make_unique<GeneralPageForm>(*sheet);
-        GeneralPageForm& form = *page;
-        sheet->AddPage(std::move(page));
-        sheet->ShowPage(sheet->IndexOf(PageId::kGeneral));
-        return form;
+        return tw::test::OpenOnePage<GeneralPageForm>(sheet, ItemSheetContext{&doc, id, ItemKind::kOrdinary, -1},
+                                                      ReadItemSheetValues(*doc.GetItem(id)), &dialogs);
     }
     void Store(GeneralPageForm& form, const std::function<void(GeneralPageForm::Controls&)>& change) {
         GeneralPageForm::Controls c = form.ControlValues();

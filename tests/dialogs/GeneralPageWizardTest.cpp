@@ -9,6 +9,7 @@
 #include "support/FakeDialogs.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedWizardPages.h"
+#include "support/SheetPages.h"
 
 namespace {
 
@@ -31,14 +32,8 @@ protected:
         added->m_serverSettings.URL = "http://127.0.0.1/own/[&symbol]";
         added->m_serverSettings.Filtering = 1;
         const ItemId id = doc.AppendItem(std::move(added));
-        sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, id, ItemKind::kOrdinary, -1},
-                                                ReadItemSheetValues(*doc.GetItem(id)), PageId::kGeneral);
-        sheet->SetDialogs(&dialogs);
-        auto page = std::make_unique<GeneralPageForm>(*sheet);
-        GeneralPageForm& form = *page;
-        sheet->AddPage(std::move(page));
-        sheet->ShowPage(sheet->IndexOf(PageId::kGeneral));
-        return form;
+        return tw::test::OpenOnePage<GeneralPageForm>(sheet, ItemSheetContext{&doc, id, ItemKind::kOrdinary, -1},
+                                                      ReadItemSheetValues(*doc.GetItem(id)), &dialogs);
     }
 
     tw::test::ScratchFolder dir;

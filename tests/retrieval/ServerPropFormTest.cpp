@@ -15,6 +15,7 @@
 #include "retrieval/ServerPropForm.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
+#include "support/SheetPages.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 
@@ -274,14 +275,8 @@ TEST_F(ServerPropFormTest, TestDownloadsWithTheEditorsValuesAndStoresNothing) {
 class GeneralPageEditTest : public ServerPropFormTest {
 protected:
     GeneralPageForm& Open() {
-        sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&doc, item, ItemKind::kOrdinary, -1},
-                                                ReadItemSheetValues(*doc.GetItem(item)), PageId::kGeneral);
-        sheet->SetDialogs(&dialogs);
-        auto page = std::make_unique<GeneralPageForm>(*sheet);
-        GeneralPageForm& form = *page;
-        sheet->AddPage(std::move(page));
-        sheet->ShowPage(sheet->IndexOf(PageId::kGeneral));
-        return form;
+        return tw::test::OpenOnePage<GeneralPageForm>(sheet, ItemSheetContext{&doc, item, ItemKind::kOrdinary, -1},
+                                                      ReadItemSheetValues(*doc.GetItem(item)), &dialogs);
     }
     // The page of the item that names the template "Metals", an editor filled from it.
     GeneralPageForm& OpenOnMetals(ServerPropForm& editor) {
