@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "retrieval/DownloadRecords.h"
 #include "shell/Options.h"
+#include "support/DocumentFakes.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -22,13 +23,7 @@ constexpr int kItemsPerPage = 5;
 constexpr int kSlots = 5;
 constexpr auto kDelay = std::chrono::milliseconds(100);
 
-class SinkFrame : public IFrameHooks {
-public:
-    void StartUpdateTimer(int) override {}
-    void ResetDownloadsWindow(const std::string&) override {}
-    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
-    std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
-};
+using tw::test::SinkFrame;
 
 void BM_UpdateAllOverLoopback(benchmark::State& state) {
     const int kPages = static_cast<int>(state.range(0));

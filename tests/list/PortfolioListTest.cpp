@@ -12,6 +12,7 @@
 #include "resources/CommandIds.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ServerSettings.h"
+#include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 #include "support/FigureItems.h"
 #include "support/ListViews.h"
@@ -352,13 +353,7 @@ TEST(PortfolioListTestUpdate, ATestUpdateUsesTheTemplateTheItemNames) {
     named.Text_before_Value = "Price:";
     ASSERT_TRUE(SaveServerSettings("Loopback", named));
 
-    class SinkFrame : public IFrameHooks {
-    public:
-        void StartUpdateTimer(int) override {}
-        void ResetDownloadsWindow(const std::string&) override {}
-        std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
-        std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
-    } frame;
+    tw::test::SinkFrame frame;
     DocumentHooks hooks;
     hooks.frame = &frame;
     CSekuroDoc doc(hooks);

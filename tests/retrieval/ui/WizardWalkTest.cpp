@@ -27,6 +27,7 @@
 #include "retrieval/ui/DlgWizard.h"
 #include "retrieval/ui/DlgWizardUrl.h"
 #include "retrieval/ui/WizardPages.h"
+#include "support/DocumentFakes.h"
 #include "support/TestHttpServer.h"
 #include "support/ui/UiTestSupport.h"
 
@@ -38,13 +39,7 @@ using tw::test::ModalScript;
 using tw::test::PumpUntil;
 using tw::test::ScratchFolder;
 
-class SinkFrame : public IFrameHooks {
-public:
-    void StartUpdateTimer(int) override {}
-    void ResetDownloadsWindow(const std::string&) override {}
-    std::shared_ptr<tw::StatusSink<DownloadStatusRecord>> GetDownloadSink() override { return sink; }
-    std::shared_ptr<tw::QueueSink<DownloadStatusRecord>> sink = std::make_shared<tw::QueueSink<DownloadStatusRecord>>();
-};
+using tw::test::SinkFrame;
 
 class WizardWalkTest : public ::testing::Test {
 protected:
