@@ -642,10 +642,14 @@ TEST_F(TransactionPagesTest, EveryCommandActsOnTheEntryItsRowShows) {
     const auto earlierBuy = [this] { Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 5, 10, 0)); };
     const auto firstCreditGoes = [this] { Doc().DeleteTransactionAt(cash, 0); };
     const auto secondCreditGoes = [this] { Doc().DeleteTransactionAt(cash, 1); };
+    const auto laterCredit = [this] { Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 300, 0, 0)); };
     // Rows of the Transactions page: the credit of 100 and the buy of 1 on 2 Jan, the credit of 200 and the
     // buy of 2 on 3 Jan (the cash account comes first).
     const Case cases[] = {
         {"transactions: a cash row edited", PageId::kTransactions, 0, nothing, false, edit_, cash, {150, 200}, false},
+        // Row 2 is the account's entry 1; the account's entry 2 is the credit of 300.
+        {"transactions: a cash row edited whose row is not its place in the account", PageId::kTransactions, 2,
+         laterCredit, false, edit_, cash, {100, 150, 300}, false},
         {"transactions: an investment row edited after an earlier buy arrived", PageId::kTransactions, 1, earlierBuy,
          false, edit_, acme, {5, 150, 2}, false},
         {"transactions: a row deleted whose entry went", PageId::kTransactions, 2, secondCreditGoes, false, delete_,
