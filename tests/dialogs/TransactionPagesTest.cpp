@@ -324,6 +324,9 @@ TEST_F(TransactionPagesTest, DeleteAllAsksAndNoKeepsEverything) {
         SCOPED_TRACE(c.name);
         TransactionPageForm& page = c.open();
         ASSERT_TRUE(page.CanDeleteAll());
+        // What the sheet's other pages hear (the history's Quotations page reads its rows again).
+        std::vector<SheetChange> heard;
+        sheet->SetChangeListener([&heard](SheetChange change) { heard.push_back(change); });
         const int rows = page.RowCount();
         Doc().SetModifiedFlag(false);
         user.questions.clear();
@@ -333,12 +336,14 @@ TEST_F(TransactionPagesTest, DeleteAllAsksAndNoKeepsEverything) {
         EXPECT_EQ((std::vector<int>{Count(acme), Count(beta), Count(cash)}), (std::vector<int>{2, 1, 2}));
         EXPECT_FALSE(Doc().IsModified());
         EXPECT_EQ(page.RowCount(), rows);
+        EXPECT_TRUE(heard.empty());
 
         user.yesNoAnswer = true;
         page.DeleteAll();
         EXPECT_EQ((std::vector<int>{Count(acme), Count(beta), Count(cash)}), c.afterYes);
         EXPECT_TRUE(Doc().IsModified());
         EXPECT_FALSE(page.CanDeleteAll());
+        EXPECT_EQ(heard, std::vector<SheetChange>{SheetChange::kTransactions});
 
         // Everything back for the next case.
         Doc().DeleteAllTransactions();
