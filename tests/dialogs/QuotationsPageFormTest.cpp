@@ -298,11 +298,13 @@ TEST_F(QuotationsPageFormTest, DeleteAllAsksFirst) {
     page.DeleteAll();
     EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Do you really want to delete all quotations?"});
     EXPECT_EQ(Closes(item).size(), 3u);
+    EXPECT_TRUE(listener->heard.empty());
     dialogs.yesNoAnswer = true;
     const size_t refreshes = views.updates.size();
     page.DeleteAll();
     EXPECT_TRUE(Closes(item).empty());
     EXPECT_EQ(views.updates.size(), refreshes + 1) << "one document operation, one refresh";
+    EXPECT_EQ(listener->heard, std::vector<SheetChange>{SheetChange::kQuotations}) << "no sale at a deleted close";
     EXPECT_EQ(page.RowCount(), 0);
     EXPECT_FALSE(page.CanDeleteAll() || page.CanEdit() || page.CanApplyFormula());
 }
