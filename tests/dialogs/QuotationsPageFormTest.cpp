@@ -298,11 +298,13 @@ TEST_F(QuotationsPageFormTest, DeleteAllAsksFirst) {
     page.DeleteAll();
     EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Do you really want to delete all quotations?"});
     EXPECT_EQ(Closes(item).size(), 3u);
+    EXPECT_TRUE(listener->heard.empty());
     dialogs.yesNoAnswer = true;
     const size_t refreshes = views.updates.size();
     page.DeleteAll();
     EXPECT_TRUE(Closes(item).empty());
     EXPECT_EQ(views.updates.size(), refreshes + 1) << "one document operation, one refresh";
+    EXPECT_EQ(listener->heard, std::vector<SheetChange>{SheetChange::kQuotations}) << "no sale at a deleted close";
     EXPECT_EQ(page.RowCount(), 0);
     EXPECT_FALSE(page.CanDeleteAll() || page.CanEdit() || page.CanApplyFormula());
 }
@@ -456,20 +458,22 @@ TEST_F(QuotationsPageFormTest, AFormulaIsCheckedOnEveryKnownPriceOfExactlyItsRan
     struct Case {
         const char* formula;
         int selectedRow;             // 1 is the oldest quotation alone
+        double newest;               // the newer quotation's close; 0 is a close nobody knows
         std::vector<double> closes;  // after it; empty: refused
     };
     const Case cases[] = {
-        {"1/(x-40)", -1, {}},
-        {"1/(x-40)", 1, {-1.0 / 30, 40}},
-        {"1/(x-10)", 1, {}},
-        {"1/(x-12)", 1, {}},     // the oldest one's high
-        {"1/x", -1, {0.1, 0.025}},  // its open of 0 is not asked, and stays
+        {"1/(x-40)", -1, 40, {}},
+        {"1/(x-40)", 1, 40, {-1.0 / 30, 40}},
+        {"1/(x-10)", 1, 40, {}},
+        {"1/(x-12)", 1, 40, {}},        // the oldest one's high
+        {"1/x", -1, 40, {0.1, 0.025}},  // its open of 0 is not asked, and stays
+        {"1/x", -1, 0, {0.1, 0}},       // nor is a close of 0
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.formula);
+        SCOPED_TRACE(testing::Message() << c.formula << ", newest close " << c.newest);
         Doc().DeleteAllQuotations(item);
         Item(item).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 1, 20, 0, 0), 10, 0, 12, 8), false);
-        Quote(item, DateTime(2021, 3, 2, 20, 0, 0), 40);
+        Quote(item, DateTime(2021, 3, 2, 20, 0, 0), c.newest);
         QuotationsPageForm& page = Open();
         page.SelectRow(c.selectedRow);
         dialogs.messages.clear();
@@ -481,7 +485,7 @@ TEST_F(QuotationsPageFormTest, AFormulaIsCheckedOnEveryKnownPriceOfExactlyItsRan
         if (c.closes.empty()) {
             EXPECT_EQ(dialogs.messages,
                       std::vector<std::string>{tw::FormatText(text::quotations::kUnreadableFormula, c.formula)});
-            EXPECT_EQ(Closes(item), (std::vector<double>{10, 40}));
+            EXPECT_EQ(Closes(item), (std::vector<double>{10, c.newest}));
             continue;
         }
         EXPECT_TRUE(dialogs.messages.empty());

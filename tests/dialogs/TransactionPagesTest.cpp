@@ -324,6 +324,9 @@ TEST_F(TransactionPagesTest, DeleteAllAsksAndNoKeepsEverything) {
         SCOPED_TRACE(c.name);
         TransactionPageForm& page = c.open();
         ASSERT_TRUE(page.CanDeleteAll());
+        // What the sheet's other pages hear (the history's Quotations page reads its rows again).
+        std::vector<SheetChange> heard;
+        sheet->SetChangeListener([&heard](SheetChange change) { heard.push_back(change); });
         const int rows = page.RowCount();
         Doc().SetModifiedFlag(false);
         user.questions.clear();
@@ -333,12 +336,14 @@ TEST_F(TransactionPagesTest, DeleteAllAsksAndNoKeepsEverything) {
         EXPECT_EQ((std::vector<int>{Count(acme), Count(beta), Count(cash)}), (std::vector<int>{2, 1, 2}));
         EXPECT_FALSE(Doc().IsModified());
         EXPECT_EQ(page.RowCount(), rows);
+        EXPECT_TRUE(heard.empty());
 
         user.yesNoAnswer = true;
         page.DeleteAll();
         EXPECT_EQ((std::vector<int>{Count(acme), Count(beta), Count(cash)}), c.afterYes);
         EXPECT_TRUE(Doc().IsModified());
         EXPECT_FALSE(page.CanDeleteAll());
+        EXPECT_EQ(heard, std::vector<SheetChange>{SheetChange::kTransactions});
 
         // Everything back for the next case.
         Doc().DeleteAllTransactions();
@@ -642,10 +647,14 @@ TEST_F(TransactionPagesTest, EveryCommandActsOnTheEntryItsRowShows) {
     const auto earlierBuy = [this] { Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 5, 10, 0)); };
     const auto firstCreditGoes = [this] { Doc().DeleteTransactionAt(cash, 0); };
     const auto secondCreditGoes = [this] { Doc().DeleteTransactionAt(cash, 1); };
+    const auto laterCredit = [this] { Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 4), 300, 0, 0)); };
     // Rows of the Transactions page: the credit of 100 and the buy of 1 on 2 Jan, the credit of 200 and the
     // buy of 2 on 3 Jan (the cash account comes first).
     const Case cases[] = {
         {"transactions: a cash row edited", PageId::kTransactions, 0, nothing, false, edit_, cash, {150, 200}, false},
+        // Row 2 is the account's entry 1; the account's entry 2 is the credit of 300.
+        {"transactions: a cash row edited whose row is not its place in the account", PageId::kTransactions, 2,
+         laterCredit, false, edit_, cash, {100, 150, 300}, false},
         {"transactions: an investment row edited after an earlier buy arrived", PageId::kTransactions, 1, earlierBuy,
          false, edit_, acme, {5, 150, 2}, false},
         {"transactions: a row deleted whose entry went", PageId::kTransactions, 2, secondCreditGoes, false, delete_,
