@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "model/UserDialogs.h"
 #include "platform/HttpTransport.h"
+#include "platform/TextTools.h"
 #include "resources/Strings.h"
 #include "retrieval/Placeholders.h"
 
@@ -20,6 +22,29 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 constexpr std::string_view kFileScheme = "file://";
+
+// What the desktop shows as a document and never runs. Some desktops' openers start a launcher whatever its
+// execute bits, so a file is taken by its name and by its first bytes, not by its mode alone.
+bool HasPageName(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    for (const std::string_view page : {".htm", ".html", ".txt", ".csv", ".json", ".xml"}) {
+        if (tw::IEquals(extension, page)) return true;
+    }
+    return false;
+}
+
+bool BeginsAsLauncher(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return true;  // what cannot be read cannot be shown to be a page
+    // As far into the file as the desktop looks for a launcher's group.
+    char head[512];
+    file.read(head, sizeof head);
+    const std::string_view start(head, static_cast<std::size_t>(file.gcount()));
+    for (const std::string_view group : {"[Desktop Entry]", "[KDE Desktop Entry]"}) {
+        if (start.find(group) != std::string_view::npos) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -58,9 +83,13 @@ bool IsOpenableLocalPage(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::is_regular_file(status)) return false;
     // The desktop opens a file by its kind; a program it might start instead of showing.
     constexpr fs::perms kRunnable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    return !ec && fs::is_regular_file(status) && (status.permissions() & kRunnable) == fs::perms::none;
+    if ((status.permissions() & kRunnable) != fs::perms::none) return false;
+    // A link is judged by its own name and by the name of the file it leads to.
+    const fs::path target = fs::canonical(path, ec);
+    return !ec && HasPageName(path) && HasPageName(target) && !BeginsAsLauncher(target);
 }
 
 bool OpenWebPage(IUserDialogs& dialogs, const std::string& url) {

@@ -1,7 +1,7 @@
 // Web pages the program opens for the user: a quote server's page, its symbol search page. A server's page
 // is opened at the very address an update fetches, so the user sees what the update reads. Only http and
-// https addresses, and local files that are no programs, are handed to the desktop; anything else (a mail
-// address, a program's own scheme) is refused with a message.
+// https addresses, and local files that are pages, are handed to the desktop; anything else (a mail address, a
+// program's own scheme, a launcher) is refused with a message.
 #pragma once
 
 #include <string>
@@ -24,7 +24,9 @@ bool IsWebPageUrl(std::string_view url);
 // The path a "file://" address (scheme in any case) names, as a download reads it: everything after
 // "://". "" for any other address.
 std::string LocalPagePath(std::string_view url);
-// Whether `path` may be opened as a page: an existing regular file that nobody may run.
+// Whether `path` may be opened as a page: an existing regular file that nobody may run, named (and, for a
+// link, leading to a file named) .htm, .html, .txt, .csv, .json or .xml in any case, that does not begin as a
+// desktop launcher.
 bool IsOpenableLocalPage(const std::string& path);
 
 // Opens `url` through the desktop when it is a web page or a local page (handed on as "file://" and its

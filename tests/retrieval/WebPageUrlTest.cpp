@@ -1,5 +1,5 @@
 // Web pages opened for the user: a server's page at the address an update fetches, and only web pages and
-// local files that are no programs reach the desktop.
+// local pages reach the desktop.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,7 +33,7 @@ TEST(WebPageUrl, TheAddressIsTheOneAnUpdateFetches) {
     for (const Case& c : cases) EXPECT_EQ(WebPageUrl(c.templ, c.name, c.symbol, now), c.url) << c.templ;
 }
 
-TEST(WebPageUrl, OnlyWebPagesAndLocalFilesThatAreNoProgramsAreOpened) {
+TEST(WebPageUrl, OnlyWebPagesAndLocalPagesAreOpened) {
     const std::pair<const char*, bool> cases[] = {
         {"http://q.example/x", true},  {"HTTPS://q.example", true},    {"https://user@q.example:8443/?a#b", true},
         {"http://", false},            {"https:///path", false},       {"file:///etc/passwd", false},
@@ -48,6 +48,18 @@ TEST(WebPageUrl, OnlyWebPagesAndLocalFilesThatAreNoProgramsAreOpened) {
     tw::test::WriteFileText(dir.File("run.sh"), "#!/bin/sh\n");
     std::filesystem::permissions(dir.File("run.sh"), std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
+    // A launcher that nobody may run: some desktops start it all the same.
+    const std::string launcher = "[Desktop Entry]\nType=Application\nName=Quotes\nExec=touch /tmp/ran\n";
+    for (const char* name : {"quotes.desktop", "quotes.page"}) {
+        tw::test::WriteFileText(dir.File(name), launcher);
+        std::filesystem::permissions(dir.File(name), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    tw::test::WriteFileText(dir.File("launcher.html"), "# made by hand\n\n" + launcher);
+    std::filesystem::create_symlink(dir.File("quotes.desktop"), dir.File("link to launcher.html"));
+    std::filesystem::create_symlink(dir.File("quotes 1.html"), dir.File("link to page.desktop"));
+    std::filesystem::create_symlink(dir.File("quotes 1.html"), dir.File("link to page.HTM"));
+    for (const char* name : {"rates.TXT", "rates.csv", "rates.json", "rates.Xml", "rates.htm"})
+        tw::test::WriteFileText(dir.File(name), "1,23");
     const std::string refused =
         "Only web pages (http:// or https://) and local files that are no programs (file://) can be opened:\n";
     struct Open {
@@ -61,6 +73,17 @@ TEST(WebPageUrl, OnlyWebPagesAndLocalFilesThatAreNoProgramsAreOpened) {
         {"file://quotes 1.html", "file://" + page, ""},  // as a download reads it: from the working folder
         {"file://" + dir.File("missing.html"), "", "The page could not be opened: file://" + dir.File("missing.html")},
         {"file://" + dir.File("run.sh"), "", refused + "file://" + dir.File("run.sh")},
+        {"file://" + dir.File("quotes.desktop"), "", refused + "file://" + dir.File("quotes.desktop")},
+        {"file://" + dir.File("quotes.page"), "", refused + "file://" + dir.File("quotes.page")},
+        {"file://" + dir.File("launcher.html"), "", refused + "file://" + dir.File("launcher.html")},
+        {"file://" + dir.File("link to launcher.html"), "", refused + "file://" + dir.File("link to launcher.html")},
+        {"file://" + dir.File("link to page.desktop"), "", refused + "file://" + dir.File("link to page.desktop")},
+        {"file://" + dir.File("link to page.HTM"), "file://" + dir.File("link to page.HTM"), ""},
+        {"file://" + dir.File("rates.TXT"), "file://" + dir.File("rates.TXT"), ""},
+        {"file://" + dir.File("rates.csv"), "file://" + dir.File("rates.csv"), ""},
+        {"file://" + dir.File("rates.json"), "file://" + dir.File("rates.json"), ""},
+        {"file://" + dir.File("rates.Xml"), "file://" + dir.File("rates.Xml"), ""},
+        {"file://" + dir.File("rates.htm"), "file://" + dir.File("rates.htm"), ""},
         {"file://" + dir.Path(), "", refused + "file://" + dir.Path()},
         {"mailto:a@b.example", "", refused + "mailto:a@b.example"},
     };
