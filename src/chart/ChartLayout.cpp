@@ -194,6 +194,7 @@ private:
     size_t m_firstShown = 0;
     long m_count = 0;  // shown quotations of a single chart
     bool m_emptyFrame = false;  // a comparison whose end lies before its start
+    bool m_unscalable = false;  // a comparison whose ratios lie too far apart to scale
     // A comparison in which at least two items have quotations over a span of time: otherwise there is
     // nothing to compare, and the title says so.
     bool m_commonPeriod = false;
@@ -245,7 +246,7 @@ void Drawing::Run() {
     m_out.maxValue = m_max;
     m_out.minRatio = m_minRatio;
     m_out.maxRatio = m_maxRatio;
-    if ((IsSingle() && m_count < 2) || m_emptyFrame) {
+    if ((IsSingle() && m_count < 2) || m_emptyFrame || m_unscalable) {
         NameOnly();
         return;
     }
@@ -359,8 +360,13 @@ void Drawing::ComparisonRanges() {
         m_minRatio = std::min(m_minRatio, minRatio);
         m_starts[k] = sv;
     }
-    // Items that never moved: widened as a flat single curve is.
-    if (m_maxRatio == m_minRatio) m_maxRatio = m_minRatio == 0 ? 1 : m_minRatio + std::fabs(m_minRatio) * 0.1;
+    // Items that never moved, or moved by less than any window can show: widened as a flat single curve is.
+    if (m_maxRatio - m_minRatio < kSmallestRange) {
+        m_maxRatio = m_minRatio == 0 ? 1 : m_minRatio + std::fabs(m_minRatio) * 0.1;
+    }
+    // Ratios each finite but so far apart that their difference is no number cannot be scaled: as a single
+    // chart of such values, the comparison shows its title only.
+    m_unscalable = !std::isfinite(m_maxRatio - m_minRatio);
     m_range = m_max - m_min;
     m_commonPeriod = !m_emptyFrame && quoted >= 2 && WholeMinutes(start, end) > 0;
 }

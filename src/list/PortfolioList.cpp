@@ -94,7 +94,7 @@ void CPortfolioList::OnUpdate(ItemId hint) {
                 m_window->EnsureVisible(row, select);
             }
         }
-        WriteTotalInvestment();
+        WriteStatusTexts();
         if (m_pendingHints.empty()) break;
         hint = m_pendingHints.front();
         m_pendingHints.erase(m_pendingHints.begin());
@@ -362,9 +362,13 @@ TotalInvestment CPortfolioList::UpdateTotalInvestment() {
     return t;
 }
 
-void CPortfolioList::WriteTotalInvestment() {
-    const std::string text = TotalInvestmentText(UpdateTotalInvestment(), m_options.procentualValue);
-    if (m_window) m_window->SetInvestmentSumText(text);
+void CPortfolioList::WriteStatusTexts() {
+    const TotalInvestment total = UpdateTotalInvestment();
+    if (!m_window) return;
+    m_window->SetInvestmentSumText(TotalInvestmentText(total, m_options.procentualValue));
+    // Whatever changed the figures (an update, a transaction, a paste, a delete), the selection's volume
+    // and its share of the total change with them.
+    m_window->RefreshSelectionSumText(SelectionText(SelectionValue(), total.total));
 }
 
 // ---------------------------------------------------------------- commands

@@ -48,7 +48,10 @@ public:
     // The columns' widths or order changed.
     virtual void ColumnsChanged() = 0;
     virtual void SetInvestmentSumText(const std::string& text) = 0;
+    // The selection's investment volume after the selection changed / after the figures behind it
+    // changed (a refresh).
     virtual void SetSelectionSumText(const std::string& text) = 0;
+    virtual void RefreshSelectionSumText(const std::string& text) = 0;
     // The selection changed: the other views follow it.
     virtual void SelectionChanged() = 0;
     // The list chose the selection itself (SelectItems): select its rows and its focused row.
@@ -88,7 +91,8 @@ public:
     // The row of an item, -1 when it has none.
     int RowOf(ItemId id) const;
     // kNoItem rebuilds every row; an item's id rewrites that row. Sorts when a sorted cell changed, and
-    // writes the total investment in every case. A refresh asked for while one runs follows it.
+    // writes the total investment and the selection's volume in every case. A refresh asked for while one
+    // runs follows it.
     void OnUpdate(ItemId hint);
     // Writes the row of `id` (appending it when new); true when the list must be sorted again.
     bool AddOrUpdateItem(ItemId id);
@@ -163,7 +167,8 @@ public:
 
 private:
     void Rebuild();
-    void WriteTotalInvestment();
+    // The total investment and the selection's volume, from the figures as they are now.
+    void WriteStatusTexts();
     void ApplyOrder(const std::vector<ItemId>& ids);
     void SetSortColumn(int column, bool reverse);
     void RefreshAll();

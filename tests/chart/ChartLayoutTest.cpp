@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "chart/ChartLayout.h"
 #include "chart/ChartPrint.h"
@@ -351,7 +352,14 @@ TEST(ChartLayout, ComparisonTitleSaysWhenTheItemsHaveNoCommonPeriod) {
 
 TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
     const DateTime start(2020, 1, 1);
-    std::vector<std::pair<const char*, ChartSeries>> cases = {
+    const ChartSeries normal = Daily(start, {4, 5, 6, 5});
+    // Each series is drawn alone and compared with `normal`, or with the partner a case names.
+    struct Case {
+        const char* what;
+        ChartSeries series;
+        std::optional<ChartSeries> partner = std::nullopt;
+    };
+    std::vector<Case> cases = {
         {"empty", Series({})},
         {"single point", Daily(start, {5})},
         {"flat zero", Daily(start, {0, 0, 0})},
@@ -366,22 +374,23 @@ TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
         {"near the lowest value", Daily(start, {-1.79e308, 0})},
         {"near the highest value", Daily(start, {1.79e308, 0, 1.7e308})},
         {"same minute", Series({{DateTime(2020, 1, 1, 10, 0, 0), 1}, {DateTime(2020, 1, 1, 10, 0, 20), 2}})},
+        // Each ratio to its start is finite, their difference is not.
+        {"ratios overflowing together", Daily(start, {1, 1.5e308}), Daily(start, {1, -1.5e308})},
     };
     ChartSeries outside = Daily(start, {1, 2, 3});
     outside.options.begin = true;
     outside.options.beginDate = DateTime(2030, 1, 1);
-    cases.emplace_back("limit outside the data", outside);
+    cases.push_back({"limit outside the data", outside});
     ChartSeries invalidLimit = Daily(start, {1, 2, 3});
     invalidLimit.options.end = true;
     invalidLimit.options.endDate = DateTime::Invalid();
-    cases.emplace_back("invalid limit", invalidLimit);
-    const ChartSeries normal = Daily(start, {4, 5, 6, 5});
+    cases.push_back({"invalid limit", invalidLimit});
     chart::ComparisonFrame badFrame;
     badFrame.begin = badFrame.end = true;
     badFrame.beginDate = DateTime::Invalid();
     badFrame.endDate = DateTime(2019, 1, 1);
 
-    for (auto& [what, series] : cases) {
+    for (auto& [what, series, partner] : cases) {
         for (int values = 0; values <= 3; ++values) {
             for (int axes = 0; axes <= 1; ++axes) {
                 series.options.values = values;
@@ -393,7 +402,7 @@ TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
                 for (const chart::Rect& area : {kArea, chart::Rect{0, 0, 60, 50}, chart::Rect{0, 0, 0, 0}}) {
                     for (const auto target : {chart::ChartTarget::kScreen, chart::ChartTarget::kPrint}) {
                         for (const std::vector<ChartSeries>& charts :
-                             {std::vector<ChartSeries>{series}, std::vector<ChartSeries>{series, normal}}) {
+                             {std::vector<ChartSeries>{series}, std::vector<ChartSeries>{series, partner.value_or(normal)}}) {
                             for (const chart::ComparisonFrame& frame : {chart::ComparisonFrame{}, badFrame}) {
                                 const Drawn d = Draw(charts, area, frame, target);
                                 for (double v : d.canvas.AllCoordinates()) {

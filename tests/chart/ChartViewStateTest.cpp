@@ -96,7 +96,7 @@ protected:
     tw::test::RecordingCanvas Show(const std::vector<ItemId>& items, ItemId focused = kNoItem) {
         state.OnUpdate(focused == kNoItem ? items.front() : focused, items);
         tw::test::RecordingCanvas canvas;
-        state.Draw(canvas, chart::Rect{0, 0, 900, 400}, chart::ChartColors{}, DateTime(2024, 1, 1));
+        readOut = state.Draw(canvas, chart::Rect{0, 0, 900, 400}, chart::ChartColors{}, DateTime(2024, 1, 1));
         return canvas;
     }
     int X(int point) const { return state.Points()[static_cast<size_t>(point)].x; }
@@ -105,6 +105,7 @@ protected:
     ChartViewState state{doc};
     ItemId share = kNoItem;
     ItemId other = kNoItem;
+    std::string readOut;  // the status text of the last drawing
 };
 
 TEST_F(ChartViewStateTest, DraggingEitherWayMarksTheSameIntervalAndMeasuresFromTheEarlierPoint) {
@@ -187,6 +188,17 @@ TEST_F(ChartViewStateTest, DisplayQuotationsOpensTheCursorsOrTheAnchorsQuotation
     EXPECT_EQ(state.QuotationToDisplay(), -1);
     Show({share, other});
     EXPECT_EQ(state.ChartItem(), kNoItem);
+    EXPECT_EQ(state.QuotationToDisplay(), -1);
+
+    // An update of the list or the document forgets the cursor: the read-out shows nothing, and none
+    // opens, though a quotation now sits at the old cursor's point, one that came in before it.
+    Show({share});
+    state.Hover(X(8));
+    ASSERT_EQ(state.QuotationToDisplay(), 9);
+    doc.GetItem(share)->AddOrUpdateQuotation(CKurs(DateTime(2020, 1, 15), 10.5), false);
+    Show({share});
+    EXPECT_EQ(readOut, "");
+    EXPECT_FALSE(state.HasCursorMark());
     EXPECT_EQ(state.QuotationToDisplay(), -1);
 }
 

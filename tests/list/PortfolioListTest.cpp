@@ -38,6 +38,7 @@ public:
     void ColumnsChanged() override { ++columnChanges; }
     void SetInvestmentSumText(const std::string& text) override { investment = text; }
     void SetSelectionSumText(const std::string& text) override { selection = text; }
+    void RefreshSelectionSumText(const std::string& text) override { selection = text; }
     void SelectionChanged() override { ++selectionChanges; }
     void ShowSelection() override { ++selectionsShown; }
 
@@ -147,6 +148,9 @@ TEST_F(PortfolioListTest, SelectionTextsAndChartSelection) {
     EXPECT_TRUE(list->OnSelectionChanged(allianz, true, {allianz}));
     EXPECT_EQ(window.selection, "Current selection's investment volume: 1100.00 (100.00% of total investment)");
     EXPECT_EQ(list->ChartSelection(), std::vector<ItemId>{allianz});
+    // Its figures change, the selection stays: the volume follows them.
+    doc.AddQuotation(allianz, CKurs(DaysAgo(0.1), 121), false, true);
+    EXPECT_EQ(window.selection, "Current selection's investment volume: 1210.00 (100.00% of total investment)");
     const int changes = window.selectionChanges;
     EXPECT_FALSE(list->OnSelectionChanged(allianz, true, {allianz}));
     EXPECT_EQ(window.selectionChanges, changes);

@@ -34,7 +34,10 @@ public:
     virtual void RequestCommandUpdate() = 0;
 
     virtual void SetInvestmentSumText(const std::string& text) = 0;
+    // The selection's investment volume: a new selection's replaces whatever the message pane shows; the
+    // refreshed volume of the same selection leaves a read-out of the chart standing.
     virtual void SetSelectionSumText(const std::string& text) = 0;
+    virtual void RefreshSelectionSumText(const std::string& text) = 0;
     virtual void SetMessageText(const std::string& text) = 0;
 
     // The window's message boxes and questions.

@@ -456,6 +456,10 @@ void CSekuroLView::SetSelectionSumText(const std::string& text) {
     if (m_frame) m_frame->SetSelectionSumText(text);
 }
 
+void CSekuroLView::RefreshSelectionSumText(const std::string& text) {
+    if (m_frame) m_frame->RefreshSelectionSumText(text);
+}
+
 void CSekuroLView::SelectionChanged() { emit selectionChanged(); }
 
 void CSekuroLView::ShowSelection() {

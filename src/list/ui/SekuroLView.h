@@ -142,6 +142,7 @@ private:
     void ColumnsChanged() override;
     void SetInvestmentSumText(const std::string& text) override;
     void SetSelectionSumText(const std::string& text) override;
+    void RefreshSelectionSumText(const std::string& text) override;
     void SelectionChanged() override;
     void ShowSelection() override;
 

@@ -815,6 +815,15 @@ void CMainFrame::SetSelectionSumText(const std::string& text) {
     SetMessageText({});
 }
 
+void CMainFrame::RefreshSelectionSumText(const std::string& text) {
+    // The chart's read-out is what the user is looking at; the new volume shows when it goes.
+    if (m_readOutShown) {
+        m_strSelectionSum = text;
+    } else if (text != m_strSelectionSum) {
+        SetSelectionSumText(text);
+    }
+}
+
 void CMainFrame::SetMessageText(const std::string& text) {
     m_readOutShown = !text.empty();
     m_messagePane->SetFullText(Q(StatusMessageText(text, m_strSelectionSum)));

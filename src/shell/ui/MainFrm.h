@@ -109,6 +109,7 @@ public:
     // ---- status bar
     void SetInvestmentSumText(const std::string& text) override;
     void SetSelectionSumText(const std::string& text) override;
+    void RefreshSelectionSumText(const std::string& text) override;
     void SetMessageText(const std::string& text) override;
     CTextProgressCtrl* ProgressControl() const { return m_progress; }
     // Refreshes the clock pane from the program's clock.

@@ -31,6 +31,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Strings.h"
 #include "resources/TransactionPageTexts.h"
+#include "retrieval/DownloadRecords.h"
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
 #include "support/FigureItems.h"
@@ -175,6 +176,42 @@ TEST_F(SekuroLViewTest, StatusBarShowsTotalAndSelection) {
     EXPECT_TRUE(Frame().Action(cmd::kUpdateQuotation)->isEnabled());
     EXPECT_TRUE(Frame().Action(cmd::kProperties)->isEnabled());
     EXPECT_TRUE(Frame().Action(cmd::kDeleteItem)->isEnabled());
+}
+
+TEST_F(SekuroLViewTest, TheSelectionsVolumeFollowsTheFiguresBehindIt) {
+    Open();
+    const ItemId basf = Find("BASF");
+    const ItemId allianz = Find("Allianz");
+    view->SelectItems({basf, allianz});
+    const auto volume = [this] { return Pane("messagePane").toStdString(); };
+    EXPECT_EQ(volume(), "Current selection's investment volume: 1950.00 (55.08% of total investment)");
+
+    // An update's new quotation, as the main window receives it.
+    for (int state : {DOWNLOAD_INITIALIZED, DOWNLOAD_FINISHED}) {
+        auto record = std::make_unique<DownloadStatusRecord>();
+        record->m_nState = state;
+        record->m_nJobId = basf;
+        record->m_szItemName = "BASF";
+        if (state == DOWNLOAD_FINISHED) record->m_pKurs = std::make_unique<CKurs>(tw::test::DaysAgo(0.1), 50);
+        Frame().OnDownloadStatus(std::move(record));
+    }
+    EXPECT_EQ(volume(), "Current selection's investment volume: 2050.00 (56.32% of total investment)");
+    // A transaction on a selected item.
+    doc.AddTransaction(basf, CTransaction(CTransaction::kBuy, tw::test::DaysAgo(0.05), 10, 50, 0,
+                                          CTransaction::kNoRecurrence, false, tw::DateTime(), ""));
+    EXPECT_EQ(volume(), "Current selection's investment volume: 2550.00 (61.59% of total investment)");
+    tw::test::MaybeGrab(Frame(), "selection-volume");
+    Frame().setPalette(tw::test::DarkPalette());
+    tw::test::MaybeGrab(Frame(), "selection-volume-dark");
+    // A read-out of the chart stays; the volume as it is now shows when it goes.
+    Frame().SetMessageText("01/31/20  00:00 : 11.0000");
+    doc.AddQuotation(allianz, CKurs(tw::test::DaysAgo(0.1), 220), false, true);
+    EXPECT_EQ(volume(), "01/31/20  00:00 : 11.0000");
+    Frame().SetMessageText({});
+    EXPECT_EQ(volume(), "Current selection's investment volume: 2600.00 (62.05% of total investment)");
+    // A selected item deleted.
+    doc.DeleteItem(basf);
+    EXPECT_EQ(volume().rfind("Current selection's investment volume: 1100.00 (", 0), 0u) << volume();
 }
 
 TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
