@@ -38,6 +38,7 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
     const NumberSeparators c{".", ""};
     const NumberSeparators german{",", "."};
     const NumberSeparators english{".", ","};
+    const NumberSeparators french{",", "\u202f"};  // groups with a narrow space of several bytes
     struct Case {
         const char* text;
         const NumberSeparators* marks;
@@ -53,7 +54,14 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
         {"1.234", &german, std::nullopt, 0},   // thousands or a decimal mark: unknown
         {"1.2345", &german, 1.2345, 1.2345},
         {"1,234", &english, std::nullopt, 0},
-        {"1,234", &c, 1.234, 1.234},           // a locale that groups with nothing
+        {"1,234", &c, std::nullopt, 0},        // a locale that groups with nothing: still maybe 1234
+        {"12,750", &c, std::nullopt, 0},
+        {"1.234", &french, std::nullopt, 0},
+        {"1.234", &c, 1.234, 1.234},           // the locale's own mark
+        {"1,5", &c, 1.5, 1.5},
+        {"1,2345", &c, 1.2345, 1.2345},
+        {"1.5", &french, 1.5, 1.5},
+        {"1.2345", &french, 1.2345, 1.2345},
         {"1.234,5", &german, std::nullopt, 0},
         {"1,234.5", &c, std::nullopt, 0},
         {"1.5.x", &c, std::nullopt, 1.5},
