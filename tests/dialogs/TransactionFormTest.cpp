@@ -56,6 +56,9 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
         {"1,234", &english, std::nullopt, 0},
         {"1,234", &c, std::nullopt, 0},        // a locale that groups with nothing: still maybe 1234
         {"12,750", &c, std::nullopt, 0},
+        {"0,125", &c, 0.125, 0.125},          // no group follows a lone 0, nor nothing
+        {"-,125", &c, -0.125, -0.125},
+        {"0.125", &german, 0.125, 0.125},
         {"1.234", &french, std::nullopt, 0},
         {"1.234", &c, 1.234, 1.234},           // the locale's own mark
         {"1,5", &c, 1.5, 1.5},
