@@ -24,7 +24,6 @@ struct ScannedNumber {
 // ways, or when it has no finite value.
 std::optional<ScannedNumber> ScanNumber(std::string_view text, size_t i, const NumberSeparators& marks) {
     const char point = SingleByte(marks.decimalPoint, '.');
-    const char thousands = SingleByte(marks.thousands, '\0');
     const auto isMark = [point](char c) { return c == '.' || c == ',' || c == point; };
     std::string plain;  // the form from_chars reads in every locale: sign, digits, ".", digits, exponent
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -33,14 +32,18 @@ std::optional<ScannedNumber> ScanNumber(std::string_view text, size_t i, const N
     }
     plain += '0';  // so that ".5" reads as well
     size_t digits = 0;
+    const size_t integerStart = i;
     for (; i < text.size() && IsAsciiDigit(text[i]); ++i, ++digits) plain += text[i];
+    // Nobody groups the thousands of "0,125" or ",125": before a group stands a digit other than 0.
+    const bool mayGroup = digits > 0 && text[integerStart] != '0';
     if (i < text.size() && isMark(text[i])) {
         const char mark = text[i];
         size_t fraction = 0;
         plain += '.';
         for (++i; i < text.size() && IsAsciiDigit(text[i]); ++i, ++fraction) plain += text[i];
-        // "1.234" where "." groups thousands, and "1.234,5" or "1,234.5" anywhere, could be either number.
-        if (mark != point && mark == thousands && fraction == 3) return std::nullopt;
+        // The other mark before three digits groups thousands for some readers whatever this locale groups
+        // with ("1,234" is 1234 in English), and "1.234,5" or "1,234.5" could be either number anywhere.
+        if (mark != point && fraction == 3 && mayGroup) return std::nullopt;
         if (i + 1 < text.size() && isMark(text[i]) && IsAsciiDigit(text[i + 1])) return std::nullopt;
         digits += fraction;
     }

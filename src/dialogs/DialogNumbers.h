@@ -3,9 +3,10 @@
 //
 // Either decimal mark, "." or ",", reads as the decimal mark where that is all it can be, as in formulas,
 // so "12.75" typed under a locale that writes 12,75 is 12.75 and not 12. A mark that may group thousands
-// (the locale's thousands separator before exactly three digits) or a second mark after the fraction
-// leaves the number unread: a field never counts as a value other than the one it shows. No infinity, NaN
-// or hexadecimal form is a number here, and neither is a value beyond the range of double.
+// (a mark other than the locale's decimal point before exactly three digits, whatever the locale groups
+// with) or a second mark after the fraction leaves the number unread: a field never counts as a value
+// other than the one it shows. No infinity, NaN or hexadecimal form is a number here, and neither is a
+// value beyond the range of double.
 #pragma once
 
 #include <optional>

@@ -20,11 +20,15 @@ std::optional<tw::DateTime> SameDayYearsLater(const tw::DateTime& date, int year
 void TransactionFormBase::Open() {
     m_kindIndex = KindIndexOf(kind);
     m_periodIndex = PeriodIndexOf(recurrenceMonths);
-    ShowNumbers();
+    for (int f = kUnits; f <= kTaxes; ++f) m_texts[f] = FormatDialogNumber(m_numbers[f]);
 }
 
-void TransactionFormBase::ShowNumbers() {
-    for (int f = kUnits; f <= kTaxes; ++f) m_texts[f] = FormatDialogNumber(m_numbers[f]);
+void TransactionFormBase::ShowWholeNumbers() {
+    // A field that does not read whole counts as its leading number or 0; showing that would put a value
+    // the user never typed where OK can no longer refuse it.
+    for (int f = kUnits; f <= kTaxes; ++f) {
+        if (ParseDialogNumber(m_texts[f])) m_texts[f] = FormatDialogNumber(m_numbers[f]);
+    }
 }
 
 void TransactionFormBase::SetText(Field field, std::string text) {
@@ -41,7 +45,7 @@ void TransactionFormBase::LeaveField(Field field) {
     std::optional<std::string> value = EvaluateFormulaField(m_texts[field], Letters());
     if (!value) return;
     SetText(field, std::move(*value));
-    ShowNumbers();
+    ShowWholeNumbers();
 }
 
 void TransactionFormBase::ChooseDate(const tw::DateTime& chosen) {
@@ -119,8 +123,11 @@ void TransactionFormBase::FinishMathExpr(Field target, const TransactionMathExpr
     if (!applied) return;
     m_rememberedExpression = mathExpr.expression;
     if (!HasField(target)) return;
-    if (const std::optional<double> value = mathExpr.AppliedValue()) m_numbers[target] = *value;
-    ShowNumbers();
+    if (const std::optional<double> value = mathExpr.AppliedValue()) {
+        m_numbers[target] = *value;
+        m_texts[target] = FormatDialogNumber(*value);
+    }
+    ShowWholeNumbers();
 }
 
 tw::DateTime TransactionFormBase::Moment() const {

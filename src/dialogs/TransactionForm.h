@@ -47,8 +47,9 @@ public:
     double Number(Field field) const { return m_numbers[field]; }
     // The user changed a field: its number and the total follow at once.
     void EditText(Field field, std::string text);
-    // The field lost the keyboard focus: a formula in it is replaced by its value and every field shows
-    // its number again. Fields that are not of this dialog are ignored.
+    // The field lost the keyboard focus: a formula in it is replaced by its value, and every other field
+    // that reads whole shows its number again; a field that shows no number keeps its text. Fields that
+    // are not of this dialog are ignored.
     void LeaveField(Field field);
 
     // The entry the kind list selects; -1 for none.
@@ -88,8 +89,9 @@ public:
     // ---- "Math Expr..." beside a number field
     // The math-expression dialog for `target`: its title, the remembered expression and the field values.
     TransactionMathExprForm MathExprFor(Field target) const;
-    // The math-expression dialog has closed. After Apply the target takes its result (when it has one)
-    // and the expression is remembered for the next opening in this dialog.
+    // The math-expression dialog has closed. After Apply the target takes its result (when it has one),
+    // the fields show their numbers as after leaving a field, and the expression is remembered for the
+    // next opening in this dialog.
     void FinishMathExpr(Field target, const TransactionMathExprForm& mathExpr, bool applied);
     const std::string& RememberedExpression() const { return m_rememberedExpression; }
 
@@ -122,8 +124,8 @@ protected:
     int m_kindIndex = -1;
 
 private:
-    // Every field shows its number again ("%.4lf").
-    void ShowNumbers();
+    // Every field whose text reads whole shows its number again ("%.4lf").
+    void ShowWholeNumbers();
 
     std::array<std::string, 3> m_texts{"0", "0", "0"};
     std::array<double, 3> m_numbers{0, 0, 0};

@@ -51,7 +51,7 @@ TEST(QuotationDialogForms, ValueFieldTexts) {
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"12.5", 12.5}, {"  -3 ", -3.0}, {"1e3", 1000.0}, {"", std::nullopt}, {"12abc", std::nullopt},
         {"abc", std::nullopt}, {"1e999", std::nullopt}, {"nan", std::nullopt}, {"-infinity", std::nullopt},
-        {"0x1p3", std::nullopt}, {"12,5", 12.5},
+        {"0x1p3", std::nullopt}, {"12,5", 12.5}, {"1,234", std::nullopt},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(ParseQuotationValue(text), value) << text;
 }

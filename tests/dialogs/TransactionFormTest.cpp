@@ -38,6 +38,7 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
     const NumberSeparators c{".", ""};
     const NumberSeparators german{",", "."};
     const NumberSeparators english{".", ","};
+    const NumberSeparators french{",", "\u202f"};  // groups with a narrow space of several bytes
     struct Case {
         const char* text;
         const NumberSeparators* marks;
@@ -53,7 +54,17 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
         {"1.234", &german, std::nullopt, 0},   // thousands or a decimal mark: unknown
         {"1.2345", &german, 1.2345, 1.2345},
         {"1,234", &english, std::nullopt, 0},
-        {"1,234", &c, 1.234, 1.234},           // a locale that groups with nothing
+        {"1,234", &c, std::nullopt, 0},        // a locale that groups with nothing: still maybe 1234
+        {"12,750", &c, std::nullopt, 0},
+        {"0,125", &c, 0.125, 0.125},          // no group follows a lone 0, nor nothing
+        {"-,125", &c, -0.125, -0.125},
+        {"0.125", &german, 0.125, 0.125},
+        {"1.234", &french, std::nullopt, 0},
+        {"1.234", &c, 1.234, 1.234},           // the locale's own mark
+        {"1,5", &c, 1.5, 1.5},
+        {"1,2345", &c, 1.2345, 1.2345},
+        {"1.5", &french, 1.5, 1.5},
+        {"1.2345", &french, 1.2345, 1.2345},
         {"1.234,5", &german, std::nullopt, 0},
         {"1,234.5", &c, std::nullopt, 0},
         {"1.5.x", &c, std::nullopt, 1.5},
@@ -137,7 +148,7 @@ TEST_F(ClockFixture, FieldLeftWithAFormulaShowsItsValueAndTheTotalFollows) {
     EXPECT_EQ(form.Number(Field::kTaxes), 0) << "a formula counts as its leading number until evaluated";
     form.LeaveField(Field::kTaxes);
     EXPECT_EQ(form.Text(Field::kTaxes), "16.2500");
-    EXPECT_EQ(form.Text(Field::kUnits), "100.0000") << "every field shows its number again";
+    EXPECT_EQ(form.Text(Field::kUnits), "100.0000") << "a field that reads whole shows its number again";
     EXPECT_EQ(form.TotalText(), "-1266.25");
 
     form.EditText(Field::kUnits, "u*2");
@@ -176,6 +187,49 @@ TEST_F(ClockFixture, OkTakesOnlyFieldsThatShowANumber) {
     EXPECT_EQ(account.FieldWithoutNumber(), Field::kUnits);
 }
 
+// Evaluating a formula rewrites that field and the fields that read whole; a field that shows no number
+// keeps what the user typed, so that OK refuses it rather than store its leading number or 0. Enter in the
+// formula field, leaving it before OK, and Apply of the math-expression dialog all evaluate.
+TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOkRefusesIt) {
+    enum Path { kEnter, kLeaveThenOk, kMathExprThenOk };
+    const auto evaluateAndAccept = [](TransactionFormBase& form, Path path) {
+        if (path == kEnter) return form.Accept(Field::kTaxes);
+        if (path == kLeaveThenOk) {
+            form.LeaveField(Field::kTaxes);
+        } else {
+            TransactionMathExprForm mathExpr = form.MathExprFor(Field::kTaxes);
+            mathExpr.SetExpression("u*0+2");
+            form.FinishMathExpr(Field::kTaxes, mathExpr, true);
+        }
+        return form.Accept(std::nullopt);
+    };
+    for (const char* units : {"100*2", "12 500", "1,234.5", "1.234,5"}) {
+        for (const Path path : {kEnter, kLeaveThenOk, kMathExprThenOk}) {
+            SCOPED_TRACE(std::string(units) + " path " + std::to_string(path));
+            TransactionForm investment = TransactionForm::ForNew("ACME", 20, 0);
+            AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+            for (TransactionFormBase* form : {static_cast<TransactionFormBase*>(&investment),
+                                              static_cast<TransactionFormBase*>(&account)}) {
+                form->Open();
+                form->EditText(Field::kUnits, units);
+                form->EditText(Field::kTaxes, "u*0+2");
+                EXPECT_FALSE(evaluateAndAccept(*form, path));
+                EXPECT_EQ(form->FieldWithoutNumber(), Field::kUnits);
+                EXPECT_EQ(form->Text(Field::kUnits), units);
+                EXPECT_EQ(form->Text(Field::kTaxes), "2.0000");
+            }
+        }
+    }
+
+    // A formula whose value is no number shows that value and is refused in turn.
+    TransactionForm form = TransactionForm::ForNew("ACME", 20, 0);
+    form.Open();
+    form.EditText(Field::kTaxes, "1/(u-u)");
+    EXPECT_FALSE(form.Accept(Field::kTaxes));
+    EXPECT_EQ(form.FieldWithoutNumber(), Field::kTaxes);
+    EXPECT_EQ(form.Text(Field::kTaxes), "inf");
+}
+
 // A letter brings in what the other field counts as, never its text: a field that still shows a formula
 // counts as its leading number, and fields full of each other's letters cannot multiply each other.
 TEST_F(ClockFixture, ALetterStandsForTheOtherFieldsNumberNeverItsText) {
@@ -186,7 +240,7 @@ TEST_F(ClockFixture, ALetterStandsForTheOtherFieldsNumberNeverItsText) {
     form.EditText(Field::kTaxes, "u*10");
     form.LeaveField(Field::kTaxes);
     EXPECT_EQ(form.Text(Field::kTaxes), "20.0000");
-    EXPECT_EQ(form.Text(Field::kUnits), "2.0000");
+    EXPECT_EQ(form.Text(Field::kUnits), "2*3") << "a field that shows no number keeps its text";
 
     form.EditText(Field::kUnits, std::string(300, 't'));
     form.EditText(Field::kTaxes, std::string(300, 'u') + "+7");

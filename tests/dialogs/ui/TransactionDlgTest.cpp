@@ -83,7 +83,8 @@ TEST_F(TransactionDlgTest, FormulaIsEvaluatedWhenTheFieldIsLeftAndOnEnter) {
     tw::test::MaybeGrab(dialog, "transaction-dialog");
 }
 
-// A field left holding a formula without a letter shows no number: OK says so and stays open on it.
+// A field left holding a formula without a letter shows no number: OK says so and stays open on it, also
+// when Enter evaluates a formula in another field.
 TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     TransactionForm form = TransactionForm::ForNew("Allianz", 12.5, 0);
     CTransactionDlg dialog(form);
@@ -94,6 +95,7 @@ TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     units->setText(QStringLiteral("100*2"));
     taxes->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), taxes);
+    taxes->setText(QStringLiteral("u*q*0.01"));
     std::string told;
     OnNextModal([&](QDialog& box) {
         told = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
@@ -105,11 +107,13 @@ TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.focusWidget(), units);
     EXPECT_EQ(units->selectedText().toStdString(), "100*2");
+    EXPECT_EQ(Text(taxes), "12.5000");
 
     units->setText(QStringLiteral("200"));
     PressEnter(units);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(form.ToTransaction().m_dUnits, 200);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 12.5);
 }
 
 TEST_F(TransactionDlgTest, ControlsFollowKindDateAndRecurrence) {

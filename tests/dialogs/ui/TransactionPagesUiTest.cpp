@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -110,6 +111,35 @@ TEST_F(TransactionPagesUiTest, EditingATransactionUpdatesItsMirrorInTheCashAccou
     EXPECT_DOUBLE_EQ(doc.GetCashAccountBalance(), 1000 - 225 + 8 + 115);
     EXPECT_TRUE(List().selectionModel()->isRowSelected(0, QModelIndex()));
     EXPECT_TRUE(doc.IsModified());
+}
+
+// New answered with Enter in a formula field while another field shows no number: the dialog says so and
+// stays open, and Cancel then leaves the item and the cash account as they were.
+TEST_F(TransactionPagesUiTest, NewWithAFieldThatShowsNoNumberStoresNothing) {
+    Open(item, PageId::kInvestment);
+    const size_t cashTransactions = doc.GetTransactionListCopy(cash).size();
+    std::string told;
+    bool stayedOpen = false;
+    tw::test::OnNextModal([&](QDialog& dialog) {
+        Child<QLineEdit>(dialog, "units")->setText(QStringLiteral("12 500"));
+        auto* taxes = Child<QLineEdit>(dialog, "taxes");
+        taxes->setFocus();
+        taxes->setText(QStringLiteral("u*q*0.01"));
+        tw::test::OnNextModal([&](QDialog& box) {
+            told = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
+            box.accept();
+        });
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(taxes, &enter);
+        stayedOpen = dialog.isVisible();
+        if (stayedOpen) dialog.reject();
+    });
+    Child<QPushButton>(*sheet, "newTransaction")->click();
+    EXPECT_EQ(told, "Please enter a number.");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(doc.GetItem(item)->GetTransactionCount(), 3);
+    EXPECT_EQ(doc.GetTransactionListCopy(cash).size(), cashTransactions);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(TransactionPagesUiTest, LimitsBeingTypedSurviveARefillAndGoBackOnOk) {
