@@ -173,7 +173,7 @@ CSekuroLView::~CSekuroLView() {
 void CSekuroLView::AttachToFrame(IFrameWindow& frame) {
     m_frame = &frame;
     frame.SetListView(this, this);
-    connect(this, &CSekuroLView::selectionChanged, this, [this] {
+    connect(this, &CSekuroLView::itemSelectionChanged, this, [this] {
         if (m_frame) m_frame->RequestCommandUpdate();
     });
     m_list.OnUpdate(kNoItem);
@@ -456,7 +456,7 @@ void CSekuroLView::SetSelectionSumText(const std::string& text) {
     if (m_frame) m_frame->SetSelectionSumText(text);
 }
 
-void CSekuroLView::SelectionChanged() { emit selectionChanged(); }
+void CSekuroLView::SelectionChanged() { emit itemSelectionChanged(); }
 
 void CSekuroLView::ShowSelection() {
     RestoreSelection(true);
