@@ -164,8 +164,9 @@ protected:
 
 private:
     // The largest figure of each number column and every label, gathered the first time a width is asked.
+    // No member initializer: the optional below needs the struct complete, and emplace() zeroes it anyway.
     struct Extent {
-        std::array<double, kMaxNumbers> widest{};
+        std::array<double, kMaxNumbers> widest;
         std::vector<const char*> labels;
     };
     const Extent& GetExtent() const;

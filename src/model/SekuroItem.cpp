@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -1042,8 +1043,13 @@ std::vector<CTransaction> GetAllTransactions(const CSKVector& items) {
     const auto later = [](const Head& a, const Head& b) {
         return a.second > b.second || (a.second == b.second && a.range > b.range);
     };
+    // A date off the calendar (a damaged file may hold NaN or a count no integer holds) has no second of
+    // its own; such entries stand first, as in the quotation lists.
     const auto headOf = [&all](size_t range, size_t at) {
-        return Head{static_cast<long long>(all[at].m_date.Linear() * 86400.0 + 0.5), range, at};
+        const tw::DateTime& date = all[at].m_date;
+        const long long second =
+            date.IsOnCalendar() ? std::llround(date.Linear() * 86400.0) : std::numeric_limits<long long>::min();
+        return Head{second, range, at};
     };
     std::vector<Head> heads;
     for (size_t r = 0; r < ranges.size(); ++r) heads.push_back(headOf(r, ranges[r].begin));

@@ -441,8 +441,8 @@ TEST_F(QuotationsPageFormTest, AFormulaThatGivesNoNumbersIsRefusedWithAMessage) 
     for (const auto& [formula, message] : cases) {
         SCOPED_TRACE(formula);
         dialogs.messages.clear();
-        scripted.formula = [&](ApplyFormulaForm& f) {
-            f.formula = formula;
+        scripted.formula = [text = formula](ApplyFormulaForm& f) {
+            f.formula = text;
             return true;
         };
         const size_t refreshes = views.updates.size();

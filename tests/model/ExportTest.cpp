@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/Codec.h"
 #include "platform/SafeFile.h"
 #include "support/DocumentFakes.h"
+#include "support/PortfolioFixture.h"
 #include "support/ScratchFolder.h"
 #include "support/ToolRunner.h"
 
@@ -283,6 +285,51 @@ TEST_F(ExportTest, SaleShowsOnTheItemAndInTheInvestmentHistory) {
     EXPECT_EQ(s.numbers.at({4, 24}), -10.0);
     EXPECT_EQ(s.numbers.at({4, 25}), 20.0);
     EXPECT_EQ(s.numbers.at({4, 26}), 5.0);
+}
+
+// A damaged file may date a transaction with any day count, one no integer count of seconds holds among
+// them. Such transactions stand first in the portfolio's merged list, in the order of their items, and the
+// others follow by date, here and in the investment history of the worksheet.
+TEST_F(ExportTest, TransactionsWithDatesOffTheCalendarStandFirstInTheMergedListAndTheHistory) {
+    using tw::test::FixtureItem;
+    FixtureItem cash;
+    cash.name = " Cash Account";
+    cash.cash = 1;
+    FixtureItem history;
+    history.name = " Investment History";
+    history.history = 1;
+    const auto buy = [](const DateTime& date, double units) {
+        return tw::test::FixtureTransaction{CTransaction::kBuy, date, units, 10, 0, 0, false, DateTime(), ""};
+    };
+    FixtureItem a;
+    a.name = "A";
+    a.transactions = {buy(DateTime(std::numeric_limits<double>::quiet_NaN()), 1), buy(DateTime(2021, 1, 4), 2)};
+    FixtureItem b;
+    b.name = "B";
+    b.transactions = {buy(DateTime(1e300), 3), buy(DateTime(-1e300), 4), buy(DateTime(2021, 1, 3), 5)};
+    const std::string file = folder.File("damaged.tkw");
+    ScratchFolder::Write(file, tw::test::PortfolioFixtureWriter::Document(22, {cash, history, a, b}));
+    ASSERT_TRUE(Doc().OnOpenDocument(file));
+
+    const CSKVector items = Doc().GetItemsSnapshot();
+    ASSERT_EQ(items.size(), 4u);
+    const ItemId idA = items[2]->GetItemId();
+    const ItemId idB = items[3]->GetItemId();
+    const std::vector<std::pair<double, ItemId>> expected = {{1, idA}, {3, idB}, {4, idB}, {5, idB}, {2, idA}};
+    std::vector<std::pair<double, ItemId>> merged;
+    for (const CTransaction& t : Doc().GetAllTransactions()) merged.emplace_back(t.m_dUnits, t.m_posItem);
+    EXPECT_EQ(merged, expected);
+
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("damaged.xls")));
+    const Sheet s = ReadSheet(folder.File("damaged.xls"));
+    // The history at column 8: labels at 11, dates at 12, values at 13.
+    for (int row = 3; row < 8; ++row) {
+        const auto& [units, item] = expected[static_cast<size_t>(row - 3)];
+        EXPECT_EQ(s.labels.at({row, 11}), item == idA ? "Buy (A|)" : "Buy (B|)") << row;
+        EXPECT_EQ(s.numbers.at({row, 13}), units * 10) << row;
+    }
+    EXPECT_EQ(s.labels.at({6, 12}), "01/03/21 00:00");
+    EXPECT_EQ(s.labels.count({8, 11}), 0u);
 }
 
 TEST_F(ExportTest, ListLongerThanTheSheetIsCutAtTheLastRowAndSaysSo) {

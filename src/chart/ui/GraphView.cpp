@@ -45,7 +45,7 @@ void CGraphView::AttachToFrame(IFrameWindow& frame, CSekuroLView& list) {
     m_frame = &frame;
     m_list = &list;
     frame.SetChartView(this, this);
-    connect(&list, &CSekuroLView::selectionChanged, this, [this] { UpdateView(kNoItem); });
+    connect(&list, &CSekuroLView::itemSelectionChanged, this, [this] { UpdateView(kNoItem); });
     UpdateView(kNoItem);
 }
 

@@ -173,7 +173,7 @@ CSekuroLView::~CSekuroLView() {
 void CSekuroLView::AttachToFrame(IFrameWindow& frame) {
     m_frame = &frame;
     frame.SetListView(this, this);
-    connect(this, &CSekuroLView::selectionChanged, this, [this] {
+    connect(this, &CSekuroLView::itemSelectionChanged, this, [this] {
         if (m_frame) m_frame->RequestCommandUpdate();
     });
     m_list.OnUpdate(kNoItem);
@@ -460,7 +460,7 @@ void CSekuroLView::RefreshSelectionSumText(const std::string& text) {
     if (m_frame) m_frame->RefreshSelectionSumText(text);
 }
 
-void CSekuroLView::SelectionChanged() { emit selectionChanged(); }
+void CSekuroLView::SelectionChanged() { emit itemSelectionChanged(); }
 
 void CSekuroLView::ShowSelection() {
     RestoreSelection(true);

@@ -114,8 +114,9 @@ public:
     bool HasClipboardData(const std::string& mimeType) override;
 
 signals:
-    // The selection changed: the chart and the command states follow it.
-    void selectionChanged();
+    // The selection changed: the chart and the command states follow it. (Not selectionChanged: that name
+    // would hide the view's own virtual slot.)
+    void itemSelectionChanged();
 
 protected:
     // A right click on a row or below the rows, the context-menu key and Shift+F10 give the item menu

@@ -133,7 +133,7 @@ TEST_F(SKPropPageTest, OkLeavesTheEditedValuesAndAnUntouchedNoteAsItCame) {
 TEST_F(SKPropPageTest, TheNoteDialogAndDelete) {
     Open();
     sheet->show();
-    QTimer::singleShot(0, sheet.get(), [this] {
+    QTimer::singleShot(0, sheet.get(), [] {
         auto* dialog = qobject_cast<CDlgZoomNote*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         dialog->SetNote("zoomed");

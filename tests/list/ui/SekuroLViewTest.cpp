@@ -289,7 +289,7 @@ TEST_F(SekuroLViewTest, SelectAllAndItsOpposite) {
 
 TEST_F(SekuroLViewTest, WhereNoWidthIsStoredColumnsTakeWhatTheirHeadingAndFiguresNeed) {
     Open();
-    const auto fitsWhatItShows = [this](CSekuroLView& list) {
+    const auto fitsWhatItShows = [](CSekuroLView& list) {
         QHeaderView* header = list.horizontalHeader();
         for (int section = 0; section < list.model()->columnCount(); ++section) {
             const int width = header->sectionSize(section);
