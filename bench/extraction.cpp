@@ -97,6 +97,25 @@ void BM_RegExpPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_RegExpPlain)->Unit(benchmark::kMillisecond);
 
+// A rule that starts with a tag: a match is tried at every tag of the page and fails a few bytes in, as
+// hand-written rules that name the table cell before the value do.
+void BM_RegExpTagRule(benchmark::State& state) {
+    const std::string& page = Page();
+    std::string rule = "<td>Last: [&quotation_close]</td>";
+    RegExpGroups g;
+    BuildImportFormatRegExp(rule, g, ",", ".");
+    for (auto _ : state) {
+        CKurs q(tw::DateTime(2016, 3, 12), 0);
+        int start = 0, length = 0, status = 0;
+        std::string error;
+        const bool ok = RegExpGetQuotation(page, q, rule, g, true, true, start, length, ".", ",", status, error);
+        if (!ok || q.m_dClose != 1234.56) state.SkipWithError("rule did not find the quotation");
+        benchmark::DoNotOptimize(q);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_RegExpTagRule)->Unit(benchmark::kMillisecond);
+
 void BM_TextSearch(benchmark::State& state) {
     const std::string page = HtmlToTextOnly(Page());
     for (auto _ : state) {
