@@ -15,10 +15,10 @@ namespace {
 
 std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
 
-// Each rule is compiled with a callout before it, so the library calls back at every start position it tries;
-// the library's match limit bounds what one start position may cost. The JIT needs a small part of a second
-// for that limit, so it looks at the budget on every so many calls, which keeps the calls cheap on ordinary
-// pages; the interpreter may need the better part of a second, so it looks every time.
+// Each rule is compiled with a callout near its start (WithStartCallout), so the library calls back at every
+// start position it tries; the library's match limit bounds what one start position may cost. The JIT needs
+// a small part of a second for that limit, so it looks at the budget on every so many calls, which keeps the
+// calls cheap on ordinary pages; the interpreter may need the better part of a second, so it looks every time.
 constexpr uint32_t kStartsPerLookJit = 16;
 
 struct BudgetWatch {
@@ -41,9 +41,78 @@ pcre2_code* CompilePattern(std::string_view pattern, uint32_t options, int& erro
                          &offset, nullptr);
 }
 
-// The rule with a callout before its first item. Settings such as "(*LIMIT_MATCH=1000)" count only at the
-// very start of a rule, so the callout goes after them (and after verbs that stand first, such as
-// "(*COMMIT)", which is all the same to them).
+bool IsPlainText(char c) {
+    switch (c) {
+    case '\\':
+    case '^':
+    case '$':
+    case '.':
+    case '[':
+    case '|':
+    case '(':
+    case ')':
+    case '?':
+    case '*':
+    case '+':
+    case '{': return false;
+    default: return true;
+    }
+}
+
+bool IsQuantifier(char c) { return c == '?' || c == '*' || c == '+' || c == '{'; }
+
+// Whether `pattern` may have alternatives of its own, a "|" outside every group: then another alternative may
+// begin where the first one's text does not stand. What the scan does not follow (quoted text, comments,
+// free-spacing mode, verb names) counts as such.
+bool MayHaveAlternatives(std::string_view pattern) {
+    const std::size_t size = pattern.size();
+    int depth = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 < size && (pattern[i + 1] == 'Q' || pattern[i + 1] == 'c')) return true;
+            ++i;
+        } else if (c == '[') {
+            std::size_t j = i + 1;
+            if (j < size && pattern[j] == '^') ++j;
+            if (j < size && pattern[j] == ']') ++j;  // a "]" first in a class is one of its characters
+            for (; j < size && pattern[j] != ']'; ++j) {
+                if (pattern[j] == '\\') {
+                    if (j + 1 < size && (pattern[j + 1] == 'Q' || pattern[j + 1] == 'c')) return true;
+                    ++j;
+                } else if (pattern.substr(j, 2) == "[:") {
+                    const std::size_t close = pattern.find(":]", j + 2);
+                    if (close == std::string_view::npos) return true;
+                    j = close + 1;
+                }
+            }
+            if (j >= size) return true;
+            i = j;
+        } else if (c == '(') {
+            const std::string_view rest = pattern.substr(i);
+            if (rest.starts_with("(?#") || (rest.starts_with("(*") && rest.find(':') < rest.find(')'))) return true;
+            if (rest.starts_with("(?")) {
+                constexpr std::string_view kOptionLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ^-";
+                const std::size_t end = rest.find_first_not_of(kOptionLetters, 2);
+                if (rest.substr(2, end - 2).find('x') != std::string_view::npos) return true;
+            }
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The rule with a callout where every try of a start position passes. Settings such as
+// "(*LIMIT_MATCH=1000)" count only at the very start of a rule, so the callout goes after them (and after verbs
+// that stand first, such as "(*COMMIT)", which is all the same to them). It also goes after the plain text that
+// a rule without alternatives begins with ("Kurs: "): a try that fails within that text has cost no more than
+// its length, and the library calls back only where the text stands, which on ordinary pages is seldom.
+// Should the scan of the rule go wrong, only the place of the callout (how soon a stop is seen) would suffer,
+// never what the rule matches.
 std::string WithStartCallout(std::string_view pattern) {
     std::size_t at = 0;
     for (;;) {
@@ -60,6 +129,13 @@ std::string WithStartCallout(std::string_view pattern) {
         }
         if (i >= pattern.size() || pattern[i] != ')') break;
         at = i + 1;
+    }
+    if (!MayHaveAlternatives(pattern)) {
+        std::size_t end = at;
+        while (end < pattern.size() && IsPlainText(pattern[end])) ++end;
+        // A quantifier repeats the character before it, which then belongs to what follows the callout.
+        if (end > at && end < pattern.size() && IsQuantifier(pattern[end])) --end;
+        at = end;
     }
     std::string out(pattern.substr(0, at));
     out += "(?C)";

@@ -322,26 +322,33 @@ TEST(RegExpExtraction, ARuleThatBacktracksAtEveryPositionEndsWithinItsBudget) {
 }
 
 // However late in the page the costly part comes, the allowance and a stop end the search within a second of
-// their time, with their reason, and not as a plain failure once the backtracking is through.
+// their time, with their reason, and not as a plain failure once the backtracking is through; also where the
+// rule begins with plain text, or where an alternative without that text is the costly one.
 TEST(RegExpExtraction, TheAllowanceAndAStopEndASearchInTheMidstOfItsCostlyPart) {
     using Clock = std::chrono::steady_clock;
     const std::string page = tw::test::LateBacktrackingPage(300'000, 80'000);
-    std::string rule = tw::test::kBacktrackingRule;
-    const RegExpGroups g = Translate(rule);
     constexpr auto kDue = std::chrono::milliseconds(100);
-    for (const int code : {RegExpRule::kTimedOut, RegExpRule::kCancelled}) {
-        const Clock::time_point due = Clock::now() + kDue;
-        const RegExpBudget budget = code == RegExpRule::kTimedOut
-                                        ? RegExpBudget(kDue)
-                                        : RegExpBudget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
-        CKurs q;
-        int start = 0, length = 0, status = -1;
-        std::string error;
-        EXPECT_FALSE(RegExpGetQuotation(page, q, rule, g, true, true, start, length, ".", ",", status, error, budget));
-        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(error, RegExpStopText(code, budget));
-        EXPECT_LT(late, std::chrono::seconds(1)) << error;
+    for (const std::string& written : {std::string(tw::test::kBacktrackingRule),
+                                       "<>Zelle " + std::string(tw::test::kBacktrackingRule),
+                                       "Preis: [&quotation_close]|" + std::string(tw::test::kBacktrackingRule)}) {
+        std::string rule = written;
+        const RegExpGroups g = Translate(rule);
+        for (const int code : {RegExpRule::kTimedOut, RegExpRule::kCancelled}) {
+            const Clock::time_point due = Clock::now() + kDue;
+            const RegExpBudget budget =
+                code == RegExpRule::kTimedOut
+                    ? RegExpBudget(kDue)
+                    : RegExpBudget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
+            CKurs q;
+            int start = 0, length = 0, status = -1;
+            std::string error;
+            EXPECT_FALSE(
+                RegExpGetQuotation(page, q, rule, g, true, true, start, length, ".", ",", status, error, budget));
+            const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
+            EXPECT_EQ(status, 1) << written;
+            EXPECT_EQ(error, RegExpStopText(code, budget)) << written;
+            EXPECT_LT(late, std::chrono::seconds(1)) << written << ": " << error;
+        }
     }
 }
 
@@ -388,7 +395,7 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
     }
 }
 
-// Random rules of the kinds for which the start positions tried matter (\\G, line anchors, backtracking verbs,
+// Random rules of the kinds for which the start positions tried matter (\G, line anchors, backtracking verbs,
 // lookarounds, lazy repeats, back references) on random pages from random offsets: a rule finds what one plain
 // match of the library over the page finds, its groups included.
 TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
@@ -425,7 +432,8 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
             EXPECT_EQ(static_cast<PCRE2_SIZE>(offset), errorOffset);
             continue;
         }
-        const std::unique_ptr<pcre2_match_data, CodeFree> data(pcre2_match_data_create_from_pattern(plain.get(), nullptr));
+        const std::unique_ptr<pcre2_match_data, CodeFree> data(
+            pcre2_match_data_create_from_pattern(plain.get(), nullptr));
         const int expected = pcre2_match(plain.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(), from, 0,
                                          data.get(), nullptr);
         const int rc = rule->MatchFrom(page, from);
