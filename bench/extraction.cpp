@@ -64,12 +64,14 @@ void BM_TextOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TextOnly)->Unit(benchmark::kMillisecond);
 
-void BM_RegExpRule(benchmark::State& state) {
+// Extracts the quotation near the page's end with `rule` (placeholders not yet translated); `written` gives
+// the translated rule to TW_EXTRACTION_RULE_OUT.
+void ExtractWithRule(benchmark::State& state, std::string rule, bool written = false) {
     const std::string& page = Page();
-    std::string rule = "Last: [&quotation_close]</td><td>[&day].[&month].[&year] [&hour]:[&minute]";
     RegExpGroups g;
     BuildImportFormatRegExp(rule, g, ",", ".");
-    if (const char* out = std::getenv("TW_EXTRACTION_RULE_OUT")) std::ofstream(out, std::ios::binary) << rule;
+    const char* out = std::getenv("TW_EXTRACTION_RULE_OUT");
+    if (written && out) std::ofstream(out, std::ios::binary) << rule;
     for (auto _ : state) {
         CKurs q(tw::DateTime(2016, 3, 12), 0);
         int start = 0, length = 0, status = 0;
@@ -79,6 +81,10 @@ void BM_RegExpRule(benchmark::State& state) {
         benchmark::DoNotOptimize(q);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+void BM_RegExpRule(benchmark::State& state) {
+    ExtractWithRule(state, "Last: [&quotation_close]</td><td>[&day].[&month].[&year] [&hour]:[&minute]", true);
 }
 BENCHMARK(BM_RegExpRule)->Unit(benchmark::kMillisecond);
 
@@ -96,6 +102,11 @@ void BM_RegExpPlain(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_RegExpPlain)->Unit(benchmark::kMillisecond);
+
+// A rule that starts with a tag: a match is tried at every tag of the page and fails a few bytes in, as
+// hand-written rules that name the table cell before the value do.
+void BM_RegExpTagRule(benchmark::State& state) { ExtractWithRule(state, "<td>Last: [&quotation_close]</td>"); }
+BENCHMARK(BM_RegExpTagRule)->Unit(benchmark::kMillisecond);
 
 void BM_TextSearch(benchmark::State& state) {
     const std::string page = HtmlToTextOnly(Page());

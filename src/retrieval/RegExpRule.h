@@ -1,5 +1,7 @@
 // A compiled extraction rule: PCRE2 in 8-bit mode without UTF (pages are byte strings), multi-line and
-// dot-matches-newline, with limits so that a pathological rule fails instead of running away.
+// dot-matches-newline, with limits so that a pathological rule fails instead of running away. A search is
+// one match over the page, so a rule reads what any other search of the whole page reads, also with \G or
+// backtracking verbs.
 #pragma once
 
 #include <chrono>
@@ -12,15 +14,15 @@
 
 // How long the regular-expression searches over a page may run, and what calls them off early. The
 // library's match limit holds for one start position only, so a rule that backtracks over the rest of the
-// page at every position would run for hours on a large page; a search therefore goes through the page in
-// stretches of start positions and looks at the clock and the cancel request between them.
+// page at every position would run for hours on a large page; a search therefore looks at the clock and the
+// cancel request from inside the match, as it goes from one start position to the next.
 class RegExpBudget {
 public:
     using Clock = std::chrono::steady_clock;
     // Far beyond what a sound rule needs on the largest page.
     static constexpr std::chrono::seconds kAllowance{10};
 
-    // From now on for `allowance`; `cancelled`, when given, is asked between stretches.
+    // From now on for `allowance`; `cancelled`, when given, is asked as often as the clock.
     explicit RegExpBudget(std::chrono::milliseconds allowance = kAllowance, std::function<bool()> cancelled = {});
 
     // 0 while searches may go on, else RegExpRule::kCancelled or RegExpRule::kTimedOut.
@@ -102,7 +104,6 @@ private:
     std::unique_ptr<pcre2_real_match_data_8, Deleters> m_matchData;
     std::unique_ptr<pcre2_real_match_context_8, Deleters> m_context;
     bool m_jit = false;
-    bool m_anchored = false;  // one start position only: nothing to go through in stretches
     int m_pairs = 0;
 };
 

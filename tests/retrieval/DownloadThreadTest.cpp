@@ -639,7 +639,7 @@ TEST_F(DownloadThread, ExtractionResults) {
 }
 
 // A rule that backtracks over the rest of the page from every position ends the job with its reason when its
-// time is up, and at once when the downloads are aborted.
+// time is up, and within a second when the downloads are aborted, however late in the page its costly part is.
 TEST_F(DownloadThread, ARunawayRuleEndsWithItsReasonOrWithTheAbort) {
     m_server.SetResponse("/page", TestResponse::Ok(tw::test::BacktrackingPage(60'000)));
     {
@@ -652,17 +652,18 @@ TEST_F(DownloadThread, ARunawayRuleEndsWithItsReasonOrWithTheAbort) {
         EXPECT_EQ(result->m_szExtractionError,
                   "RegExp search stopped after 10 seconds: the rule needs too much backtracking on this page!");
     }
-    // Hours of backtracking, were the search not stopped. Each call seems to take 20 ms, so the stretches stay
-    // short, and the time is up only after 500 readings.
-    m_server.SetResponse("/large", TestResponse::Ok(tw::test::BacktrackingPage(2'000'000)));
-    const tw::test::RegExpClock clock(20ms);
-    auto p = Request(m_server.Url("/large"));
+    // The clock stands still: only the abort ends the search.
+    m_server.SetResponse("/late", TestResponse::Ok(tw::test::LateBacktrackingPage(300'000, 80'000)));
+    const tw::test::RegExpClock clock(0ms);
+    auto p = Request(m_server.Url("/late"));
     p->AddJob(RuleJob(2, tw::test::kBacktrackingRule));
     Start(std::move(p));
     ASSERT_NE(WaitForRecord([](const auto& r) { return r.m_nJobId == 2 && r.m_nState == DOWNLOAD_EXTRACTING; }),
               nullptr);
+    const auto aborted = std::chrono::steady_clock::now();
     g_bAbortDownloads = true;
     const DownloadStatusRecord* result = Final(Finish(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - aborted, 1s);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->m_szExtractionError, "RegExp search cancelled!");
 }

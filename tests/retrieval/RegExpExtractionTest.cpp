@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <array>
 #include <chrono>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "model/Kurs.h"
@@ -315,39 +321,134 @@ TEST(RegExpExtraction, ARuleThatBacktracksAtEveryPositionEndsWithinItsBudget) {
     EXPECT_EQ(error, "RegExp search cancelled!");
 }
 
-// A search goes through the page in stretches of start positions; it finds the match one call over the whole
-// page finds, wherever the stretches end.
-TEST(RegExpExtraction, ASearchInStretchesFindsTheLeftmostMatch) {
-    const tw::test::RegExpClock stillClock(std::chrono::milliseconds(0));
+// However late in the page the costly part comes, the allowance and a stop end the search within a second of
+// their time, with their reason, and not as a plain failure once the backtracking is through; also where the
+// rule begins with plain text, or where an alternative without that text is the costly one.
+TEST(RegExpExtraction, TheAllowanceAndAStopEndASearchInTheMidstOfItsCostlyPart) {
+    using Clock = std::chrono::steady_clock;
+    const std::string page = tw::test::LateBacktrackingPage(300'000, 80'000);
+    constexpr auto kDue = std::chrono::milliseconds(100);
+    for (const std::string& written : {std::string(tw::test::kBacktrackingRule),
+                                       "<>Zelle " + std::string(tw::test::kBacktrackingRule),
+                                       "Preis: [&quotation_close]|" + std::string(tw::test::kBacktrackingRule)}) {
+        std::string rule = written;
+        const RegExpGroups g = Translate(rule);
+        for (const int code : {RegExpRule::kTimedOut, RegExpRule::kCancelled}) {
+            const Clock::time_point due = Clock::now() + kDue;
+            const RegExpBudget budget =
+                code == RegExpRule::kTimedOut
+                    ? RegExpBudget(kDue)
+                    : RegExpBudget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
+            CKurs q;
+            int start = 0, length = 0, status = -1;
+            std::string error;
+            EXPECT_FALSE(
+                RegExpGetQuotation(page, q, rule, g, true, true, start, length, ".", ",", status, error, budget));
+            const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
+            EXPECT_EQ(status, 1) << written;
+            EXPECT_EQ(error, RegExpStopText(code, budget)) << written;
+            EXPECT_LT(late, std::chrono::seconds(1)) << written << ": " << error;
+        }
+    }
+}
+
+// A rule reads what one search of the whole page reads, wherever the match starts, also where \G or a
+// backtracking verb makes the start positions tried before count.
+TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
     std::string page(200000, '.');
-    page.replace(767, 4, "ABBC");          // across the end of the second stretch
-    page.replace(1791, 2, "XY");           // a lookbehind at the end of the third
+    page.replace(767, 4, "ABBC");
+    page.replace(1791, 2, "XY");
     page.replace(150000, 9, "\nKurs: 42");  // a line start far in
-    page.replace(199990, 4, "Kurs");       // after the start offset given
+    page.replace(199990, 4, "Kurs");
+    const std::string kursAfterDots = std::string(256, '.') + "Kurs: 1 Preis: 2";
+    const std::string committedEarly = "Kurs ?" + std::string(300, '.') + "Preis: 2";
     struct Case {
+        const std::string& page;
         const char* pattern;
         std::size_t from;
         std::size_t start;  // RegExpRule::kUnset: no match
+        const char* read;   // the highest group set
     };
     const Case cases[] = {
-        {"AB+C", 0, 767},
-        {"(?<=X)Y", 0, 1792},
-        {"^Kurs: ([0-9]+)", 0, 150001},
-        {"Kurs", 150002, 199990},
-        {"Kurs: 43", 0, RegExpRule::kUnset},
-        {"\\GY", 0, RegExpRule::kUnset},  // anchored at the start offset: one start position only
+        {page, "AB+C", 0, 767, "ABBC"},
+        {page, "(?<=X)Y", 0, 1792, "Y"},
+        {page, "^Kurs: ([0-9]+)", 0, 150001, "42"},
+        {page, "Kurs", 150002, 199990, "Kurs"},
+        {page, "Kurs: 43", 0, RegExpRule::kUnset, ""},
+        {page, "\\GY", 0, RegExpRule::kUnset, ""},  // anchored at the start offset: one start position only
+        {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 0, 264, "2"},
+        {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 256, 256, "1"},
+        {committedEarly, "Kurs(*COMMIT): (\\d+)|Preis: (\\d+)", 0, RegExpRule::kUnset, ""},
+        {committedEarly, "Kurs(*COMMIT): (\\d+)|Preis: (\\d+)", 1, 306, "2"},
     };
     for (const Case& c : cases) {
         int offset = 0;
         std::string message;
         const auto rule = RegExpRule::Compile(c.pattern, false, offset, message);
         ASSERT_NE(rule, nullptr) << message;
-        const int rc = rule->MatchFrom(page, c.from);
-        EXPECT_EQ(rc > 0 ? rule->Start(0) : RegExpRule::kUnset, c.start) << c.pattern;
+        const int rc = rule->MatchFrom(c.page, c.from);
+        EXPECT_EQ(rc > 0 ? rule->Start(0) : RegExpRule::kUnset, c.start) << c.pattern << " from " << c.from;
+        EXPECT_EQ(std::string(rc > 0 ? rule->Group(c.page, rc - 1) : ""), c.read) << c.pattern << " from " << c.from;
         if (c.start == RegExpRule::kUnset) {
             EXPECT_EQ(rc, -1) << c.pattern;
         }
     }
+}
+
+// Random rules of the kinds for which the start positions tried matter (\G, line anchors, backtracking verbs,
+// lookarounds, lazy repeats, back references) on random pages from random offsets: a rule finds what one plain
+// match of the library over the page finds, its groups included.
+TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
+    const std::array<const char*, 23> items = {"a",       "b",        "ab",    ".",      "a*",    "b+?",
+                                               "[ab]{2}", "\\G",      "^",     "$",      "\\n",   "|",
+                                               "(a|b)",   "(a+)",     "\\1",   "(?=b)",  "(?<=a)", "(*COMMIT)",
+                                               "(*SKIP)", "(*PRUNE)", "(*CR)", "{2}",    "*"};
+    std::mt19937 random(47);
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    struct CodeFree {
+        void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+        void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+    };
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern;
+        for (std::size_t n = 1 + pick(6); n > 0; --n) pattern += items[pick(items.size())];
+        std::string page;
+        for (std::size_t n = pick(700); n > 0; --n) page += "aab.\n"[pick(5)];
+        const std::size_t from = pick(page.size() + 1);
+        const bool ignoreCase = pick(2) == 1;
+        SCOPED_TRACE(pattern + " from " + std::to_string(from) + " on " + page);
+
+        int errorCode = 0;
+        PCRE2_SIZE errorOffset = 0;
+        const uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL | (ignoreCase ? PCRE2_CASELESS : 0);
+        const std::unique_ptr<pcre2_code, CodeFree> plain(pcre2_compile(
+            reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &errorOffset, nullptr));
+        int offset = 0;
+        std::string message;
+        const auto rule = RegExpRule::Compile(pattern, ignoreCase, offset, message);
+        ASSERT_EQ(rule == nullptr, plain == nullptr);
+        if (!plain) {
+            EXPECT_EQ(static_cast<PCRE2_SIZE>(offset), errorOffset);
+            continue;
+        }
+        const std::unique_ptr<pcre2_match_data, CodeFree> data(
+            pcre2_match_data_create_from_pattern(plain.get(), nullptr));
+        const int expected = pcre2_match(plain.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(), from, 0,
+                                         data.get(), nullptr);
+        const int rc = rule->MatchFrom(page, from);
+        ASSERT_EQ(rc, expected);
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+        for (int i = 0; i < rc; ++i) {
+            const std::size_t start = ovector[2 * i] == PCRE2_UNSET ? RegExpRule::kUnset : ovector[2 * i];
+            EXPECT_EQ(rule->Start(i), start) << "group " << i;
+            if (start != RegExpRule::kUnset) {
+                EXPECT_EQ(rule->End(i), ovector[2 * i + 1]) << "group " << i;
+            }
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000) << "most random rules compile";
 }
 
 TEST(RegExpExtraction, LineAnchorsWorkOverThePage) {

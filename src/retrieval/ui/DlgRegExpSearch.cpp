@@ -11,12 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <system_error>
+
+#include "platform/Log.h"
+#include "platform/ThreadRegistry.h"
 #include "resources/WizardTexts.h"
 
 using namespace text;
 
-CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
-    : QDialog(parent), m_notifier(dialogs, this),
+CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent, IUserDialogs* dialogs)
+    : QDialog(parent), m_threads(threads), m_notifier(dialogs, this),
       m_sink(std::make_shared<tw::QtStatusSink<RegExpSearchForm::SearchOutcome>>()) {
     setObjectName(QStringLiteral("regExpSearchDialog"));
 
@@ -120,13 +124,7 @@ CDlgRegExpSearch::CDlgRegExpSearch(QWidget* parent, IUserDialogs* dialogs)
 
 CDlgRegExpSearch::~CDlgRegExpSearch() {
     m_sink->Detach();
-    StopWorker();
-}
-
-void CDlgRegExpSearch::StopWorker() {
     m_form.StopSearch();
-    // The search looks at its stop request between short stretches of the page.
-    if (m_worker.joinable()) m_worker.join();
 }
 
 void CDlgRegExpSearch::showEvent(QShowEvent* event) {
@@ -173,11 +171,18 @@ void CDlgRegExpSearch::OnSearch() {
         LoadResults();
         return;
     }
-    // The worker of the search before has posted its outcome and is ending.
-    if (m_worker.joinable()) m_worker.join();
-    m_worker = std::thread([job = std::move(*job), sink = m_sink] {
-        sink->Post(std::make_unique<RegExpSearchForm::SearchOutcome>(RegExpSearchForm::RunSearch(job)));
-    });
+    // The worker owns its page and rule, and its outcome goes through the sink, which the dialog leaves when it
+    // goes: the dialog may close while the search ends.
+    try {
+        m_threads.Start([job = std::move(*job), sink = m_sink] {
+            sink->Post(std::make_unique<RegExpSearchForm::SearchOutcome>(RegExpSearchForm::RunSearch(job)));
+        });
+    } catch (const std::system_error& e) {
+        Log::Write(LogLevel::Error, "DlgRegExpSearch", "Could not start the search: %s", e.what());
+        RegExpSearchForm::SearchOutcome nothing;
+        nothing.results.fill(regexp_search::kNoResult);
+        m_form.FinishSearch(std::move(nothing));
+    }
     RefreshState();
 }
 
@@ -219,6 +224,6 @@ void CDlgRegExpSearch::accept() {
 }
 
 void CDlgRegExpSearch::done(int result) {
-    StopWorker();
+    m_form.StopSearch();
     QDialog::done(result);
 }

@@ -8,13 +8,15 @@
 
 #include <array>
 #include <memory>
-#include <thread>
 
 #include "kit/ui/QtStatusSink.h"
 #include "retrieval/RegExpSearch.h"
 #include "retrieval/ui/PageView.h"
 
 class IUserDialogs;
+namespace tw {
+class ThreadRegistry;
+}
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,15 +25,18 @@ class QPushButton;
 class CDlgRegExpSearch : public QDialog {
     Q_OBJECT
 public:
-    // `dialogs` shows the loading messages; null: message boxes of the dialog's own.
-    explicit CDlgRegExpSearch(QWidget* parent = nullptr, IUserDialogs* dialogs = nullptr);
+    // Searches run on threads of `threads` (the document's, joined when the program ends), so that the
+    // dialog never waits for one to end. `dialogs` shows the loading messages; null: message boxes of the
+    // dialog's own.
+    explicit CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent = nullptr,
+                              IUserDialogs* dialogs = nullptr);
     ~CDlgRegExpSearch() override;
 
     RegExpSearchForm& Form() { return m_form; }
     const RegExpSearchForm& Form() const { return m_form; }
 
     // OK takes over the page form and the rule as they stand. However the dialog ends, a search still
-    // running stops.
+    // running is told to stop; its outcome goes nowhere.
     void accept() override;
     void done(int result) override;
 
@@ -44,17 +49,16 @@ private:
     // responsive however long a rule takes.
     void OnSearch();
     void OnSearchDone(std::unique_ptr<RegExpSearchForm::SearchOutcome> outcome);
-    void StopWorker();
     void OnSelChangeFormat(int index);
     void OnChangeRegExp();
     void StoreControls();
     void LoadResults();
     void RefreshState();
 
+    tw::ThreadRegistry& m_threads;
     RegExpSearchForm m_form;
     page_view::DialogNotifier m_notifier;
     std::shared_ptr<tw::QtStatusSink<RegExpSearchForm::SearchOutcome>> m_sink;
-    std::thread m_worker;
     bool m_initialised = false;
     QComboBox* m_formats = nullptr;
     QPlainTextEdit* m_page = nullptr;

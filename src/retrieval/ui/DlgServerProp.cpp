@@ -325,7 +325,7 @@ void CDlgServerProp::OnTestConfiguration() {
     // The page is ours now: it goes when the test is over, however it ends.
     const tw::ScopedTempFile page(files.page), semiHtml(files.semiHtml), textOnly(files.textOnly);
 
-    CDlgRegExpSearch search(this, &m_form.Dialogs());
+    CDlgRegExpSearch search(m_form.Document().GetDownloadThreads(), this, &m_form.Dialogs());
     RegExpSearchForm& f = search.Form();
     f.m_strName = m_form.m_strName;
     f.m_strSymbol = m_form.m_strSymbol;

@@ -1,6 +1,7 @@
 // The regular-expression test dialog on the offscreen platform: a search selects what the rule matched in
 // the page view (also where the page has CR LF line ends and Windows-1252 letters), OK hands back form and
-// rule, and a page file that cannot be read is reported.
+// rule, Stop and closing end a long search without the window waiting for it, and a page file that cannot be
+// read is reported.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -10,12 +11,17 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <chrono>
+
+#include "platform/ThreadRegistry.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
 #include "support/RegExpClock.h"
+#include "support/Waits.h"
 #include "support/ui/UiTestSupport.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using tw::test::Child;
 using tw::test::PumpUntil;
 using tw::test::ScratchFolder;
@@ -31,7 +37,7 @@ protected:
             tw::test::WriteFileText(dir.File("semi.txt"), "<><>\r\n<>Kurs f\xFCr M\xE4rz:<>\r\n<>12,50 EUR<>");
         }
         tw::test::WriteFileText(dir.File("text.txt"), "Kurs f\xFCr M\xE4rz: 12,50 EUR");
-        auto dialog = std::make_unique<CDlgRegExpSearch>(nullptr, &dialogs);
+        auto dialog = std::make_unique<CDlgRegExpSearch>(threads, nullptr, &dialogs);
         RegExpSearchForm& form = dialog->Form();
         form.m_strName = "BASF";
         form.m_strSymbol = "BAS";
@@ -46,14 +52,16 @@ protected:
     }
     std::string Text(QWidget& w, const char* name) { return Child<QLineEdit>(w, name)->text().toStdString(); }
     // The search runs on a worker thread; its results come as an event.
-    static bool SearchEnded(QWidget& w) {
-        return PumpUntil([&] { return Child<QPushButton>(w, "searchButton")->text() == QStringLiteral("Search"); });
+    static bool SearchEnded(QWidget& w, std::chrono::milliseconds bound = tw::test::kBound) {
+        return PumpUntil([&] { return Child<QPushButton>(w, "searchButton")->text() == QStringLiteral("Search"); },
+                         bound);
     }
     static void Key(QWidget* target, int key, const QString& text = {}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(target, &press);
     }
 
+    tw::ThreadRegistry threads;  // the document's in the program
     ScratchFolder dir;
     tw::test::FakeDialogs dialogs;
 };
@@ -88,14 +96,14 @@ TEST_F(DlgRegExpSearchTest, SearchSelectsWhatTheRuleMatchedAndOkHandsBackFormAnd
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A rule that would backtrack for minutes: the window goes on taking events while it searches, Stop ends the
-// search, and so does closing the dialog.
+// A rule that would backtrack for minutes, its costly part late in the page: the window goes on taking events
+// while it searches, and Stop ends the search within a second.
 TEST_F(DlgRegExpSearchTest, ALongSearchKeepsTheWindowResponsiveAndStops) {
     auto dialog = Dialog();
-    tw::test::WriteFileText(dir.File("semi.txt"), tw::test::BacktrackingPage(300'000));
+    tw::test::WriteFileText(dir.File("semi.txt"), tw::test::LateBacktrackingPage(300'000, 80'000));
     dialog->Form().m_strRegExp = tw::test::kBacktrackingRule;
-    // Each call seems to take 20 ms, so the stretches stay short, and the time is up only after 500 readings.
-    const tw::test::RegExpClock clock(std::chrono::milliseconds(20));
+    // The clock stands still: only Stop ends the search.
+    const tw::test::RegExpClock clock(0ms);
     QTimer::singleShot(0, dialog.get(), [&] {
         QWidget& d = *dialog;
         QPushButton* search = Child<QPushButton>(d, "searchButton");
@@ -109,15 +117,30 @@ TEST_F(DlgRegExpSearchTest, ALongSearchKeepsTheWindowResponsiveAndStops) {
         ASSERT_TRUE(PumpUntil([&] { return turns > 0; })) << "the window takes events while it searches";
         tw::test::MaybeGrab(d, "regexp-search-running");
         search->click();
-        ASSERT_TRUE(SearchEnded(d));
+        EXPECT_TRUE(SearchEnded(d, 1s)) << "Stop ends the search";
         EXPECT_EQ(Text(d, "matchText"), "RegExp search cancelled!");
         EXPECT_TRUE(Child<QPushButton>(d, "okButton")->isEnabled());
         EXPECT_FALSE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
-        // Searching again and closing the dialog: the search ends with it.
-        search->click();
         Child<QPushButton>(d, "cancelButton")->click();
     });
     EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+}
+
+// Closing the dialog while its search runs neither waits for the search nor keeps its outcome: the search ends
+// on its own thread, which the program joins when it ends.
+TEST_F(DlgRegExpSearchTest, ClosingTheDialogNeverWaitsForItsSearch) {
+    auto dialog = Dialog();
+    tw::test::RegExpClockGate gate(5s);
+    QTimer::singleShot(0, dialog.get(), [&] {
+        Child<QPushButton>(*dialog, "searchButton")->click();
+        EXPECT_TRUE(gate.WaitUntilHeld(tw::test::kBound));
+        Child<QPushButton>(*dialog, "cancelButton")->click();
+    });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    dialog.reset();
+    EXPECT_EQ(threads.Running(), 1u) << "the search is still held: closing did not wait for it";
+    gate.Open();
+    EXPECT_TRUE(threads.WaitIdle(tw::test::kBound));
 }
 
 TEST_F(DlgRegExpSearchTest, AnUnreadablePageFileIsReportedAndNothingIsShown) {
