@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test Tickwise on Debian 12.
-#   ./build.sh run [ARGS] install what is missing, build, and start the program (without ARGS: the window
-#                         with the example portfolio of examples/; without a display, update and export it)
+#   ./build.sh run [ARGS] install what is missing, build the program and its tools (no tests), and start it
+#                         (without ARGS: the window with the example portfolio of examples/; without a
+#                         display, update and export it)
 #   ./build.sh test       install what is missing, build, and run every test
 #   ./build.sh sanitize   build the Qt-free code and its tests with AddressSanitizer and UBSan and run them
 #   ./build.sh tsan       build the thread tests with ThreadSanitizer and run them
 #   ./build.sh bench      build and run the benchmarks
 #   ./build.sh fuzz [SECS] build the fuzz targets with clang and libFuzzer, run each over its corpus, then
 #                         fuzz each for SECS seconds (default 0: the corpus run only)
+# Every mode runs JOBS compile and test jobs at a time (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-test}
@@ -32,7 +34,11 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "JOBS must be a positive number of jobs, not '$jobs'" >&2
+    exit 2
+fi
 # Test names that exercise threads; these also run under ThreadSanitizer.
 tsan_tests='Thread|Concurren|Download|Transport|Sync|JobQueue|Registry|LogTest|Logger'
 
@@ -44,7 +50,7 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 configure_build() {  # dir, extra cmake args...
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
 }
 
 run_ctest() {  # dir, extra ctest args...
@@ -55,7 +61,8 @@ run_ctest() {  # dir, extra ctest args...
 case "$mode" in
     run)
         install_missing
-        configure_build build
+        # Only what running needs: a first build of every test suite would take several times as long.
+        targets=program configure_build build
         if [ $# -gt 1 ]; then
             ./build/src/tickwise "${@:2}"
         else

@@ -1,0 +1,22 @@
+# Every checking build that looks for undefined behaviour stops at the first report, so that a report fails the
+# test, corpus replay or fuzz run that found it. Run with `cmake -DSOURCE_DIR=... -P`.
+include(${SOURCE_DIR}/cmake/Sanitizers.cmake)
+set(failures "")
+foreach(kind sanitize tsan fuzz)
+  tw_sanitizer_options(${kind} compile link)
+  string(JOIN " " flags ${compile})
+  if(flags MATCHES "-fsanitize=[^ ]*undefined")
+    if(NOT flags MATCHES "-fno-sanitize-recover=[^ ]*undefined")
+      list(APPEND failures "${kind}: undefined behaviour is reported and the run goes on (${flags})")
+    endif()
+    if(NOT flags MATCHES "-fsanitize=[^ ]*float-cast-overflow"
+       OR NOT flags MATCHES "-fno-sanitize-recover=[^ ]*float-cast-overflow")
+      list(APPEND failures "${kind}: conversions of floating-point values to integers are not checked to the end (${flags})")
+    endif()
+  endif()
+endforeach()
+if(failures)
+  string(JOIN "\n" text ${failures})
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "every checking build stops at its first report of undefined behaviour")
