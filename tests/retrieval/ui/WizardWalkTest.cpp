@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -130,8 +131,8 @@ TEST_F(WizardWalkTest, FromALoopbackAddressToARuleTheItemsNextUpdateUses) {
              Child<QPushButton>(d, "nextButton")->click();
          }},
     });
-    QtWizardPages pages(doc, nullptr, &dialogs, [&](const std::string& path) {
-        opened.push_back(path);
+    QtWizardPages pages(doc, nullptr, &dialogs, [&](const QUrl& url) {
+        opened.push_back(url.toLocalFile().toStdString());
         return true;
     });
     page_view::DialogNotifier notifier(&dialogs, nullptr);
@@ -184,7 +185,7 @@ TEST_F(WizardWalkTest, AMainWindowThatClosesCancelsTheWizardAndKeepsNothing) {
              tw::CancelModalDialogs();  // what a close request of the main window does first
          }},
     });
-    QtWizardPages pages(doc, nullptr, &dialogs, [](const std::string&) { return true; });
+    QtWizardPages pages(doc, nullptr, &dialogs, [](const QUrl&) { return true; });
     page_view::DialogNotifier notifier(&dialogs, nullptr);
     EXPECT_FALSE(RunConfigurationWizard(values, pages, notifier));
     EXPECT_EQ(values.own, before);
@@ -195,8 +196,8 @@ TEST_F(WizardWalkTest, TheUrlPageSaysWhetherTheBrowserShowsThePage) {
     server.SetResponse("/quote", tw::test::TestResponse::Ok("<p>Kurs: 45,67</p>"));
     for (const bool browserStarts : {true, false}) {
         std::vector<std::string> opened;
-        CDlgWizardUrl page(doc, nullptr, [&](const std::string& path) {
-            opened.push_back(path);
+        CDlgWizardUrl page(doc, nullptr, [&](const QUrl& url) {
+            opened.push_back(url.toLocalFile().toStdString());
             return browserStarts;
         });
         page.Form().m_strURL = server.Url("/quote");
@@ -221,7 +222,7 @@ TEST_F(WizardWalkTest, TheUrlPageSaysWhetherTheBrowserShowsThePage) {
 }
 
 TEST_F(WizardWalkTest, TextDroppedOnTheUrlPageBecomesTheAddressUnlessCopied) {
-    CDlgWizardUrl page(doc, nullptr, [](const std::string&) { return true; });
+    CDlgWizardUrl page(doc, nullptr, [](const QUrl&) { return true; });
     page.Form().m_strURL = "http://127.0.0.1/old";
     page.show();
     QMimeData data;

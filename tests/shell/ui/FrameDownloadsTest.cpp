@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,7 +69,8 @@ protected:
             w.options = &options;
             w.registry = &registry.Store();
             w.onAbort = [this] { frame->ExecuteCommand(cmd::kAbortDownloads); };
-            w.openFile = [this](const std::string& path) {
+            w.openFile = [this](const QUrl& url) {
+                const std::string path = url.toLocalFile().toStdString();
                 opened.push_back(path);
                 openedText.push_back(tw::test::ReadFileText(path));
                 return true;
