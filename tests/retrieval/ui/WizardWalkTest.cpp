@@ -194,6 +194,25 @@ TEST_F(WizardWalkTest, AMainWindowThatClosesCancelsTheWizardAndKeepsNothing) {
 
 TEST_F(WizardWalkTest, TheUrlPageSaysWhetherTheBrowserShowsThePage) {
     server.SetResponse("/quote", tw::test::TestResponse::Ok("<p>Kurs: 45,67</p>"));
+    server.SetResponse("/launcher", tw::test::TestResponse::Ok("[Desktop Entry]\nType=Application\nExec=touch ran\n"));
+    {
+        // A page the desktop would take for a launcher never reaches it.
+        std::vector<std::string> opened;
+        CDlgWizardUrl page(doc, nullptr, [&](const QUrl& url) {
+            opened.push_back(url.toLocalFile().toStdString());
+            return true;
+        });
+        page.Form().m_strURL = server.Url("/launcher");
+        page.show();
+        Child<QPushButton>(page, "downloadButton")->click();
+        ASSERT_TRUE(PumpUntil([&] { return Child<QPushButton>(page, "nextButton")->isVisible(); }));
+        EXPECT_EQ(opened, std::vector<std::string>{});
+        const QString status = Child<QPlainTextEdit>(page, "statusText")->toPlainText();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Only web pages (http:// or https://) and local files that are no "
+                                                     "programs (file://) can be opened:\nfile:///")))
+            << status.toStdString();
+        page.reject();
+    }
     for (const bool browserStarts : {true, false}) {
         std::vector<std::string> opened;
         CDlgWizardUrl page(doc, nullptr, [&](const QUrl& url) {

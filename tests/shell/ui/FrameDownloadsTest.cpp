@@ -207,6 +207,19 @@ TEST_F(FrameDownloadsTest, RowsOfARealUpdateFromStartToEnd) {
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(FrameDownloadsTest, APageThatBeginsAsALauncherIsNotShownAfterItsFailedExtraction) {
+    options.ShowFileOnError = 1;
+    Frame();
+    server.SetResponse("/launcher", TestResponse::Ok("[Desktop Entry]\nType=Application\nExec=touch ran\n"));
+    AddItem("Launcher", "/launcher");
+    tw::test::LogCapture log;
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+    ASSERT_TRUE(UpdateEnded());
+    EXPECT_EQ(Status("Launcher"), "Error: Text not found!");
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_TRUE(log.Contains("is no page and was not opened")) << ::testing::PrintToString(log.Lines());
+}
+
 TEST_F(FrameDownloadsTest, AQuickUpdateLeavesTheKeyboardWithTheMainWindow) {
     Frame().show();
     Frame().activateWindow();
