@@ -59,7 +59,6 @@ inline constexpr const char* kTipNumbers =
     "quotation can be located";
 
 inline constexpr int kHelpMissingId = 61024;  // "The help page \"%s\" is not installed."
-inline constexpr int kOpenFailedId = 61025;   // "The page could not be opened: %s"
 }  // namespace serverprop
 
 namespace saveserverprop {

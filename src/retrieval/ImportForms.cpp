@@ -9,6 +9,7 @@
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/SeparatorFormat.h"
 #include "retrieval/TextFold.h"
+#include "retrieval/WebPageUrl.h"
 
 namespace {
 
@@ -257,6 +258,11 @@ void ImportForm::OnView(bool browser) {
     std::string error;
     const std::string copy = m_download.ViewCopy(static_cast<ImportDownload::Form>(m_nConversion),
                                                  browser ? ".html" : ".txt", &error);
+    // The copy holds what the server sent: the desktop must not take it for a launcher.
+    if (!copy.empty() && !IsOpenableLocalPage(copy)) {
+        m_port->ShowMessage(tw::FormatString(61263, ("file://" + copy).c_str()));
+        return;
+    }
     if (copy.empty() || !m_port->OpenFile(copy))
         m_port->ShowMessage(tw::FormatText(text::import::kViewFailed, (copy.empty() ? error : copy).c_str()));
 }

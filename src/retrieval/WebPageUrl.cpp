@@ -1,12 +1,17 @@
 #include "retrieval/WebPageUrl.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "model/UserDialogs.h"
 #include "platform/HttpTransport.h"
+#include "platform/TempFiles.h"
 #include "platform/TextTools.h"
 #include "resources/Strings.h"
 #include "retrieval/Placeholders.h"
@@ -33,17 +38,37 @@ bool HasPageName(const std::filesystem::path& path) {
     return false;
 }
 
-bool BeginsAsLauncher(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return true;  // what cannot be read cannot be shown to be a page
+// Read from the descriptor that was checked, so that a file put in the place of the page after the check (a
+// FIFO, which would hold the window until someone writes to it) is never what is read.
+bool BeginsAsLauncher(int fd) {
     // As far into the file as the desktop looks for a launcher's group.
     char head[512];
-    file.read(head, sizeof head);
-    const std::string_view start(head, static_cast<std::size_t>(file.gcount()));
+    std::size_t size = 0;
+    while (size < sizeof head) {
+        const ssize_t n = ::read(fd, head + size, sizeof head - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return true;  // what cannot be read cannot be shown to be a page
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    const std::string_view start(head, size);
     for (const std::string_view group : {"[Desktop Entry]", "[KDE Desktop Entry]"}) {
         if (start.find(group) != std::string_view::npos) return true;
     }
     return false;
+}
+
+// A mail address as the About box puts it in its link: nothing that could add a header, a recipient or an
+// attachment to the message.
+bool IsPlainMailAddress(std::string_view address) {
+    const std::size_t at = address.find('@');
+    if (at == 0 || at == std::string_view::npos || at + 1 == address.size()) return false;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const auto c = static_cast<unsigned char>(address[i]);
+        const bool allowed = std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '+' || (c == '@' && i == at);
+        if (!allowed) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -82,14 +107,36 @@ std::string LocalPagePath(std::string_view url) {
 bool IsOpenableLocalPage(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec || !fs::is_regular_file(status)) return false;
-    // The desktop opens a file by its kind; a program it might start instead of showing.
-    constexpr fs::perms kRunnable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    if ((status.permissions() & kRunnable) != fs::perms::none) return false;
     // A link is judged by its own name and by the name of the file it leads to.
     const fs::path target = fs::canonical(path, ec);
-    return !ec && HasPageName(path) && HasPageName(target) && !BeginsAsLauncher(target);
+    if (ec || !HasPageName(path) || !HasPageName(target)) return false;
+    // The target has no link left in its path; one put there since is not followed. Without O_NONBLOCK a FIFO
+    // would hold the open until something writes to it.
+    tw::UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    // The desktop opens a file by its kind; a program it might start instead of showing.
+    if ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return false;
+    return !BeginsAsLauncher(fd.Get());
+}
+
+bool IsMailLink(std::string_view url) {
+    constexpr std::string_view kScheme = "mailto:";
+    constexpr std::string_view kSubject = "?subject=Tickwise";
+    if (!StartsWithNoCase(url, kScheme)) return false;
+    std::string_view address = url.substr(kScheme.size());
+    if (address.size() > kSubject.size() && address.substr(address.size() - kSubject.size()) == kSubject)
+        address.remove_suffix(kSubject.size());
+    return IsPlainMailAddress(address);
+}
+
+bool IsOpenableOnDesktop(const std::string& url) {
+    if (StartsWithNoCase(url, kFileScheme)) {
+        const std::string path = LocalPagePath(url);
+        // The desktop would read a relative path from a folder of its own.
+        return !path.empty() && path.front() == '/' && IsOpenableLocalPage(path);
+    }
+    return IsWebPageUrl(url) || IsMailLink(url);
 }
 
 bool OpenWebPage(IUserDialogs& dialogs, const std::string& url) {

@@ -27,7 +27,17 @@ std::string LocalPagePath(std::string_view url);
 // Whether `path` may be opened as a page: an existing regular file that nobody may run, named (and, for a
 // link, leading to a file named) .htm, .html, .txt, .csv, .json or .xml in any case, that does not begin as a
 // desktop launcher.
+// The file is read through the descriptor it was checked on, which is opened without waiting, so a FIFO in
+// its place is refused at once.
 bool IsOpenableLocalPage(const std::string& path);
+
+// Whether `url` is the About box's mail link: "mailto:" and one plain address (letters, digits, ".", "-",
+// "_", "+" and one "@" inside), followed by nothing or "?subject=Tickwise".
+bool IsMailLink(std::string_view url);
+
+// The one check before anything is handed to the desktop: a web page, "file://" and the absolute path of a
+// local page, or the About box's mail link.
+bool IsOpenableOnDesktop(const std::string& url);
 
 // Opens `url` through the desktop when it is a web page or a local page (handed on as "file://" and its
 // absolute path); otherwise, or when the desktop could not open it, tells the user why. True when it was

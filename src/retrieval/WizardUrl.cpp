@@ -76,6 +76,10 @@ void WizardUrlForm::OnPageNotShown(const std::string& path) {
     m_strStatus = tw::FormatText(text::wizard::kDownloadedNotShown, path.c_str());
 }
 
+void WizardUrlForm::OnPageRefused(const std::string& path) {
+    m_strStatus = tw::FormatString(61263, ("file://" + path).c_str());
+}
+
 void WizardUrlForm::OnEnd() {
     if (m_sink) m_sink->Detach();
 }

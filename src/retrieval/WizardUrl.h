@@ -45,6 +45,9 @@ public:
     std::string OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record);
     // The browser could not be started for the downloaded page at `path`: the status says so.
     void OnPageNotShown(const std::string& path);
+    // The downloaded page at `path` is none the desktop may be handed (a launcher in a page's name): the
+    // status gives the refusal.
+    void OnPageRefused(const std::string& path);
     // The page has ended: no record reaches it any more.
     void OnEnd();
 

@@ -325,4 +325,22 @@ TEST_F(ImportFormTest, ViewingCopiesThePageBesideItWithTheViewersExtension) {
     for (const std::string& copy : port.opened) EXPECT_FALSE(tw::test::FileExists(copy));
 }
 
+TEST_F(ImportFormTest, ACopyThatBeginsAsALauncherIsNotViewed) {
+    const std::string list = m_dir.File("list.csv");
+    tw::test::WriteFileText(list, "[Desktop Entry]\nType=Application\nExec=touch ran\n2021-03-01;10.5\n");
+    ImportForm& f = Form();
+    f.m_strURL = "file://" + list;
+    f.Open(sink, &port);
+    f.OnStart();
+    Pump();
+    ASSERT_TRUE(f.ViewEnabled());
+    f.OnView(true);
+    EXPECT_TRUE(port.opened.empty());
+    const std::string copy = std::filesystem::path(f.ResultFile()).replace_extension(".html").string();
+    EXPECT_EQ(port.messages, std::vector<std::string>{"Only web pages (http:// or https://) and local files that are "
+                                                      "no programs (file://) can be opened:\nfile://" + copy});
+    f.OnEnd();
+    f.DeleteFiles();
+}
+
 }  // namespace

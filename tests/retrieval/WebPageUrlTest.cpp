@@ -2,7 +2,16 @@
 // local pages reach the desktop.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "retrieval/WebPageUrl.h"
 #include "support/FakeDialogs.h"
@@ -58,6 +67,11 @@ TEST(WebPageUrl, OnlyWebPagesAndLocalPagesAreOpened) {
     std::filesystem::create_symlink(dir.File("quotes.desktop"), dir.File("link to launcher.html"));
     std::filesystem::create_symlink(dir.File("quotes 1.html"), dir.File("link to page.desktop"));
     std::filesystem::create_symlink(dir.File("quotes 1.html"), dir.File("link to page.HTM"));
+    tw::test::WriteFileText(dir.File("install.sh"), "echo installed\n");
+    std::filesystem::create_symlink(dir.File("install.sh"), dir.File("quotes.html"));
+    // Nothing ever writes to it: a check that waits for its first bytes never ends.
+    ASSERT_EQ(::mkfifo(dir.File("fifo.html").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.File("fifo.html"), dir.File("link to fifo.html"));
     for (const char* name : {"rates.TXT", "rates.csv", "rates.json", "rates.Xml", "rates.htm"})
         tw::test::WriteFileText(dir.File(name), "1,23");
     const std::string refused =
@@ -79,6 +93,9 @@ TEST(WebPageUrl, OnlyWebPagesAndLocalPagesAreOpened) {
         {"file://" + dir.File("link to launcher.html"), "", refused + "file://" + dir.File("link to launcher.html")},
         {"file://" + dir.File("link to page.desktop"), "", refused + "file://" + dir.File("link to page.desktop")},
         {"file://" + dir.File("link to page.HTM"), "file://" + dir.File("link to page.HTM"), ""},
+        {"file://" + dir.File("quotes.html"), "", refused + "file://" + dir.File("quotes.html")},
+        {"file://" + dir.File("fifo.html"), "", refused + "file://" + dir.File("fifo.html")},
+        {"file://" + dir.File("link to fifo.html"), "", refused + "file://" + dir.File("link to fifo.html")},
         {"file://" + dir.File("rates.TXT"), "file://" + dir.File("rates.TXT"), ""},
         {"file://" + dir.File("rates.csv"), "file://" + dir.File("rates.csv"), ""},
         {"file://" + dir.File("rates.json"), "file://" + dir.File("rates.json"), ""},
@@ -104,6 +121,59 @@ TEST(WebPageUrl, OnlyWebPagesAndLocalPagesAreOpened) {
     dialogs.openAnswer = false;
     EXPECT_FALSE(OpenWebPage(dialogs, "http://q.example/"));
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The page could not be opened: http://q.example/"});
+}
+
+TEST(WebPageUrl, APageSwappedForAFifoNeverHoldsTheCheck) {
+    tw::test::ScratchFolder dir;
+    const std::string page = dir.File("quotes.html");
+    const std::string fifo = dir.File("other.html");
+    tw::test::WriteFileText(page, "<p>1,23</p>");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The two names trade places all the time, so the file read is now and then not the one looked at.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, page.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+    });
+    std::promise<void> checked;
+    std::future<void> done = checked.get_future();
+    std::thread checker([&] {
+        for (int i = 0; i < 3000; ++i) IsOpenableLocalPage(page);
+        checked.set_value();
+    });
+    const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+    if (!ended) {
+        // A writer lets a check held by the FIFO go on.
+        for (const std::string& name : {page, fifo}) {
+            const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    checker.join();
+    EXPECT_TRUE(ended) << "a check waited for the FIFO's first bytes";
+}
+
+TEST(WebPageUrl, TheDesktopIsHandedPagesAndThePlainMailLinkOnly) {
+    tw::test::ScratchFolder dir;
+    const std::string page = dir.File("quotes.html");
+    tw::test::WriteFileText(page, "<p>1,23</p>");
+    const std::pair<std::string, bool> cases[] = {
+        {"https://q.example/", true},
+        {"file://" + page, true},
+        {"file://quotes.html", false},  // the desktop would look for it in a folder of its own
+        {"mailto:support@tickwise.example.org?subject=Tickwise", true},
+        {"MAILTO:a.b-c_d+e@q.example", true},
+        {"mailto:a@q.example?attach=/home/u/.ssh/id_rsa", false},
+        {"mailto:a@q.example?subject=Tickwise&attach=/etc/passwd", false},
+        {"mailto:a@q.example,b@q.example", false},
+        {"mailto:a@b@q.example", false},
+        {"mailto:?to=a@q.example", false},
+        {"mailto:a%40q.example", false},
+        {"mailto:@q.example", false},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& [url, open] : cases) EXPECT_EQ(IsOpenableOnDesktop(url), open) << url;
 }
 
 }  // namespace

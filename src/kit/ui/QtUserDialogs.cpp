@@ -1,15 +1,13 @@
 #include "kit/ui/QtUserDialogs.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QUrl>
 
+#include "kit/ui/Desktop.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtText.h"
 #include "resources/Strings.h"
-#include "retrieval/WebPageUrl.h"
 
 namespace {
 
@@ -79,13 +77,4 @@ std::string QtUserDialogs::AskSavePath(const std::string& suggestedName, const s
     return dialog.selectedFiles().first().toStdString();
 }
 
-bool QtUserDialogs::OpenWebPage(const std::string& url) {
-    // The address is checked once more here: this is the last step before the desktop acts on it.
-    if (const std::string path = LocalPagePath(url); !path.empty())
-        return IsOpenableLocalPage(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
-    if (!IsWebPageUrl(url)) return false;
-    const QUrl parsed(Q(url), QUrl::TolerantMode);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))) return false;
-    return QDesktopServices::openUrl(parsed);
-}
+bool QtUserDialogs::OpenWebPage(const std::string& url) { return tw::OpenOnDesktop(url) == tw::DesktopOpen::kOpened; }

@@ -1,19 +1,18 @@
 #include "retrieval/ui/DlgConn.h"
 
 #include <QAbstractTableModel>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 
+#include "kit/ui/Desktop.h"
 #include "kit/ui/QtText.h"
 #include "model/GeneralOptions.h"
 #include "platform/Log.h"
@@ -289,9 +288,16 @@ void CDlgConn::ShowFileOfFailedExtraction(const DownloadStatusRecord& record) {
         LOG_WRITE(LogLevel::Error, "The downloaded file could not be prepared for viewing: %s", error.c_str());
         return;
     }
-    const bool opened = m_ctx.openFile ? m_ctx.openFile(copy)
-                                       : QDesktopServices::openUrl(QUrl::fromLocalFile(Q(copy)));
-    if (!opened) LOG_WRITE(LogLevel::Error, "The downloaded file '%s' could not be opened.", copy.c_str());
+    // Nobody asked for this page at this moment, so a refusal goes to the log rather than into a box.
+    switch (tw::OpenOnDesktop(tw::LocalFileUrl(copy), m_ctx.openFile)) {
+        case tw::DesktopOpen::kOpened: break;
+        case tw::DesktopOpen::kRefused:
+            LOG_WRITE(LogLevel::Error, "The downloaded file '%s' is no page and was not opened.", copy.c_str());
+            break;
+        case tw::DesktopOpen::kNotOpened:
+            LOG_WRITE(LogLevel::Error, "The downloaded file '%s' could not be opened.", copy.c_str());
+            break;
+    }
 }
 
 void CDlgConn::Reset() { m_model->Clear(); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/FrameParts.h"
+#include "kit/ui/Desktop.h"
 #include "retrieval/DownloadsList.h"
 
 class QPushButton;
@@ -30,8 +31,8 @@ public:
         bool updateMode = false;
         // The Abort button: the main window's Abort command.
         std::function<void()> onAbort;
-        // Opens a page copy in the desktop's viewer; null opens it with the desktop's handler of ".txt".
-        std::function<bool(const std::string& path)> openFile;
+        // Stands in for the desktop behind its gate; null: the desktop's handler of ".txt" shows the copy.
+        tw::DesktopOpener openFile;
     };
 
     CDlgConn(Context context, QWidget* parent);

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,9 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include "kit/ui/Desktop.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtUserDialogs.h"
 #include "resources/ImportTexts.h"
@@ -266,7 +265,9 @@ bool CDlgImport::AskTemplateName(const std::vector<std::string>& names, std::str
     return true;
 }
 
-bool CDlgImport::OpenFile(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); }
+bool CDlgImport::OpenFile(const std::string& path) {
+    return tw::OpenOnDesktop(tw::LocalFileUrl(path)) == tw::DesktopOpen::kOpened;
+}
 
 void CDlgImport::ShowMessage(const std::string& text) { QtUserDialogs(this).ShowMessage(text, INotifier::kNoIcon); }
 

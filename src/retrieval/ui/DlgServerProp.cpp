@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,10 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "kit/DesktopPrograms.h"
+#include "kit/ui/Desktop.h"
 #include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtText.h"
@@ -307,8 +306,8 @@ void CDlgServerProp::OpenHelpPage(const std::string& page) {
     const std::string path = HelpPagePath(QCoreApplication::applicationDirPath().toStdString(), page);
     if (path.empty()) {
         m_form.Dialogs().ShowMessage(tw::FormatString(serverprop::kHelpMissingId, page.c_str()), INotifier::kExclamation);
-    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)))) {
-        m_form.Dialogs().ShowMessage(tw::FormatString(serverprop::kOpenFailedId, path.c_str()), INotifier::kExclamation);
+    } else {
+        tw::OpenOnDesktopOrSay(m_form.Dialogs(), tw::LocalFileUrl(path), path);
     }
 }
 

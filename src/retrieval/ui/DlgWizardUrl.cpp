@@ -1,6 +1,5 @@
 #include "retrieval/ui/DlgWizardUrl.h"
 
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -10,11 +9,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "kit/ui/Desktop.h"
 #include "resources/WizardTexts.h"
 #include "retrieval/ui/PageView.h"
 #include "retrieval/ui/WizardPicture.h"
@@ -38,11 +37,6 @@ CDlgWizardUrl::CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent, PageOpener opener
     setObjectName(QStringLiteral("wizardUrlPage"));
     setWindowTitle(Q(wizard::kCaption));
     setAcceptDrops(true);
-    if (!m_opener) {
-        m_opener = [](const std::string& path) {
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-        };
-    }
 
     m_address = new QLineEdit;
     m_address->setObjectName(QStringLiteral("addressEdit"));
@@ -121,7 +115,13 @@ void CDlgWizardUrl::OnNext() {
 
 void CDlgWizardUrl::OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record) {
     const std::string open = m_form.OnDownloadStatus(std::move(record));
-    if (!open.empty() && !m_opener(open)) m_form.OnPageNotShown(open);
+    if (!open.empty()) {
+        switch (tw::OpenOnDesktop(tw::LocalFileUrl(open), m_opener)) {
+            case tw::DesktopOpen::kOpened: break;
+            case tw::DesktopOpen::kRefused: m_form.OnPageRefused(open); break;
+            case tw::DesktopOpen::kNotOpened: m_form.OnPageNotShown(open); break;
+        }
+    }
     Refresh();
     if (!open.empty()) m_next->setFocus();
 }

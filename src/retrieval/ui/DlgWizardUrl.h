@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/ui/Desktop.h"
 #include "kit/ui/QtStatusSink.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/WizardUrl.h"
@@ -20,8 +21,9 @@ class QPushButton;
 class CDlgWizardUrl : public QDialog {
     Q_OBJECT
 public:
-    // Shows a downloaded page in the web browser; false when no browser could be started.
-    using PageOpener = std::function<bool(const std::string& path)>;
+    // Stands in for the desktop behind its gate, which the downloaded page passes first; false when no
+    // browser could be started.
+    using PageOpener = tw::DesktopOpener;
 
     // `opener` null: the desktop's web browser.
     CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent = nullptr, PageOpener opener = nullptr);

@@ -13,12 +13,18 @@
 
 namespace {
 
-QLabel* Link(const QString& href, const QString& shown, const char* name) {
+// The label never opens its link itself: the address comes from the settings, which a merged file may have
+// set to anything, so it goes the way every address to the desktop goes.
+QLabel* Link(const QString& href, const QString& shown, const char* name,
+             const std::function<void(const std::string&)>& open) {
     auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), shown.toHtmlEscaped()));
     label->setObjectName(QString::fromUtf8(name));
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    label->setOpenExternalLinks(true);
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, label, [open](const QString& link) {
+        if (open) open(link.toStdString());
+    });
     label->setAccessibleDescription(shown);
     return label;
 }
@@ -26,7 +32,8 @@ QLabel* Link(const QString& href, const QString& shown, const char* name) {
 }  // namespace
 
 CAboutDlg::CAboutDlg(const QString& serverVersion, const QString& supportMail, const QString& webPage,
-                     std::function<void()> openHelp, QWidget* parent)
+                     std::function<void()> openHelp, std::function<void(const std::string&)> openLink,
+                     QWidget* parent)
     : QDialog(parent) {
     using namespace text::about;
     setObjectName(QStringLiteral("aboutDialog"));
@@ -45,8 +52,8 @@ CAboutDlg::CAboutDlg(const QString& serverVersion, const QString& supportMail, c
     auto* description = new QLabel(QString::fromUtf8(kDescription));
 
     const QString mailto = QStringLiteral("mailto:%1?subject=Tickwise").arg(supportMail);
-    auto* mail = Link(mailto, supportMail, "supportLink");
-    auto* web = Link(webPage, webPage, "webLink");
+    auto* mail = Link(mailto, supportMail, "supportLink", openLink);
+    auto* web = Link(webPage, webPage, "webLink", openLink);
 
     auto* serverLabel = new QLabel(QString::fromStdString(tw::LoadString(61029)));
     auto* server = new QLabel(serverVersion);

@@ -5,11 +5,14 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    // `serverVersion` is the installed template set's name; `openHelp` opens the FAQ page.
+    // `serverVersion` is the installed template set's name; `openHelp` opens the FAQ page; `openLink` is
+    // handed the address of a link the user follows.
     CAboutDlg(const QString& serverVersion, const QString& supportMail, const QString& webPage,
-              std::function<void()> openHelp, QWidget* parent = nullptr);
+              std::function<void()> openHelp, std::function<void(const std::string&)> openLink,
+              QWidget* parent = nullptr);
 };

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,6 +25,7 @@
 #include <limits>
 
 #include "kit/DesktopPrograms.h"
+#include "kit/ui/Desktop.h"
 #include "kit/ui/ElidingLabel.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtText.h"
@@ -650,7 +650,7 @@ void CMainFrame::OnAbout() {
     if (version.empty()) version = tw::LoadString(61030);
     CAboutDlg dialog(Q(version), Q(m_ctx.registry->GetStringOr(LinksKey(), "SupportMail", kDefaultSupportMail)),
                      Q(m_ctx.registry->GetStringOr(LinksKey(), "WebPage", kDefaultWebPage)),
-                     [this] { OpenHelpPage("FAQ.html"); }, this);
+                     [this] { OpenHelpPage("FAQ.html"); }, [this](const std::string& url) { OpenUrl(url); }, this);
     tw::ExecModal(dialog);
 }
 
@@ -660,12 +660,11 @@ void CMainFrame::OpenHelpPage(const std::string& page) {
         m_dialogs->ShowMessage(tw::FormatString(61024, page.c_str()), INotifier::kExclamation);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))))
-        m_dialogs->ShowMessage(tw::FormatString(61025, path.c_str()), INotifier::kExclamation);
+    OpenUrl(tw::LocalFileUrl(path), path);
 }
 
-void CMainFrame::OpenUrl(const std::string& url) {
-    if (!QDesktopServices::openUrl(QUrl(Q(url)))) m_dialogs->ShowMessage(tw::FormatString(61025, url.c_str()), INotifier::kExclamation);
+void CMainFrame::OpenUrl(const std::string& url, const std::string& shownIfNotOpened) {
+    tw::OpenOnDesktopOrSay(*m_dialogs, url, shownIfNotOpened);
 }
 
 void CMainFrame::OnCalculator() {

@@ -205,7 +205,9 @@ private:
     void OnExportServerSettings();
     void OnAbout();
     void OpenHelpPage(const std::string& page);
-    void OpenUrl(const std::string& url);
+    // Through the desktop's one gate; a refusal and a failure are told with `url`, a failure with
+    // `shownIfNotOpened` when given.
+    void OpenUrl(const std::string& url, const std::string& shownIfNotOpened = {});
     void OnCalculator();
     void OnCheckForUpdates();
     void OnUpToDateAnswer(std::unique_ptr<UpToDateAnswer> answer);

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -60,8 +61,8 @@ TEST_F(GeneralPageWizardWalkTest, TheRuleFoundIsStoredInTheItemOnOk) {
                                            ReadItemSheetValues(*doc.GetItem(id)), PageId::kGeneral);
     sheet = std::make_unique<CSKPropertiesSheet>(*form, &dialogs);
     std::vector<std::string> opened;
-    Child<CSKPropPage>(*sheet, "generalPage")->SetWizardPageOpener([&](const std::string& p) {
-        opened.push_back(p);
+    Child<CSKPropPage>(*sheet, "generalPage")->SetWizardPageOpener([&](const QUrl& p) {
+        opened.push_back(p.toLocalFile().toStdString());
         return true;
     });
     sheet->show();

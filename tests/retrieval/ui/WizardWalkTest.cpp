@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -130,8 +131,8 @@ TEST_F(WizardWalkTest, FromALoopbackAddressToARuleTheItemsNextUpdateUses) {
              Child<QPushButton>(d, "nextButton")->click();
          }},
     });
-    QtWizardPages pages(doc, nullptr, &dialogs, [&](const std::string& path) {
-        opened.push_back(path);
+    QtWizardPages pages(doc, nullptr, &dialogs, [&](const QUrl& url) {
+        opened.push_back(url.toLocalFile().toStdString());
         return true;
     });
     page_view::DialogNotifier notifier(&dialogs, nullptr);
@@ -184,7 +185,7 @@ TEST_F(WizardWalkTest, AMainWindowThatClosesCancelsTheWizardAndKeepsNothing) {
              tw::CancelModalDialogs();  // what a close request of the main window does first
          }},
     });
-    QtWizardPages pages(doc, nullptr, &dialogs, [](const std::string&) { return true; });
+    QtWizardPages pages(doc, nullptr, &dialogs, [](const QUrl&) { return true; });
     page_view::DialogNotifier notifier(&dialogs, nullptr);
     EXPECT_FALSE(RunConfigurationWizard(values, pages, notifier));
     EXPECT_EQ(values.own, before);
@@ -193,10 +194,29 @@ TEST_F(WizardWalkTest, AMainWindowThatClosesCancelsTheWizardAndKeepsNothing) {
 
 TEST_F(WizardWalkTest, TheUrlPageSaysWhetherTheBrowserShowsThePage) {
     server.SetResponse("/quote", tw::test::TestResponse::Ok("<p>Kurs: 45,67</p>"));
+    server.SetResponse("/launcher", tw::test::TestResponse::Ok("[Desktop Entry]\nType=Application\nExec=touch ran\n"));
+    {
+        // A page the desktop would take for a launcher never reaches it.
+        std::vector<std::string> opened;
+        CDlgWizardUrl page(doc, nullptr, [&](const QUrl& url) {
+            opened.push_back(url.toLocalFile().toStdString());
+            return true;
+        });
+        page.Form().m_strURL = server.Url("/launcher");
+        page.show();
+        Child<QPushButton>(page, "downloadButton")->click();
+        ASSERT_TRUE(PumpUntil([&] { return Child<QPushButton>(page, "nextButton")->isVisible(); }));
+        EXPECT_EQ(opened, std::vector<std::string>{});
+        const QString status = Child<QPlainTextEdit>(page, "statusText")->toPlainText();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Only web pages (http:// or https://) and local files that are no "
+                                                     "programs (file://) can be opened:\nfile:///")))
+            << status.toStdString();
+        page.reject();
+    }
     for (const bool browserStarts : {true, false}) {
         std::vector<std::string> opened;
-        CDlgWizardUrl page(doc, nullptr, [&](const std::string& path) {
-            opened.push_back(path);
+        CDlgWizardUrl page(doc, nullptr, [&](const QUrl& url) {
+            opened.push_back(url.toLocalFile().toStdString());
             return browserStarts;
         });
         page.Form().m_strURL = server.Url("/quote");
@@ -221,7 +241,7 @@ TEST_F(WizardWalkTest, TheUrlPageSaysWhetherTheBrowserShowsThePage) {
 }
 
 TEST_F(WizardWalkTest, TextDroppedOnTheUrlPageBecomesTheAddressUnlessCopied) {
-    CDlgWizardUrl page(doc, nullptr, [](const std::string&) { return true; });
+    CDlgWizardUrl page(doc, nullptr, [](const QUrl&) { return true; });
     page.Form().m_strURL = "http://127.0.0.1/old";
     page.show();
     QMimeData data;

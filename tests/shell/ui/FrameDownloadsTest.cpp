@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,7 +69,8 @@ protected:
             w.options = &options;
             w.registry = &registry.Store();
             w.onAbort = [this] { frame->ExecuteCommand(cmd::kAbortDownloads); };
-            w.openFile = [this](const std::string& path) {
+            w.openFile = [this](const QUrl& url) {
+                const std::string path = url.toLocalFile().toStdString();
                 opened.push_back(path);
                 openedText.push_back(tw::test::ReadFileText(path));
                 return true;
@@ -203,6 +205,19 @@ TEST_F(FrameDownloadsTest, RowsOfARealUpdateFromStartToEnd) {
     ASSERT_TRUE(UpdateEnded());
     EXPECT_EQ(window->Rows().RowCount(), 0);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(FrameDownloadsTest, APageThatBeginsAsALauncherIsNotShownAfterItsFailedExtraction) {
+    options.ShowFileOnError = 1;
+    Frame();
+    server.SetResponse("/launcher", TestResponse::Ok("[Desktop Entry]\nType=Application\nExec=touch ran\n"));
+    AddItem("Launcher", "/launcher");
+    tw::test::LogCapture log;
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+    ASSERT_TRUE(UpdateEnded());
+    EXPECT_EQ(Status("Launcher"), "Error: Text not found!");
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    EXPECT_TRUE(log.Contains("is no page and was not opened")) << ::testing::PrintToString(log.Lines());
 }
 
 TEST_F(FrameDownloadsTest, AQuickUpdateLeavesTheKeyboardWithTheMainWindow) {

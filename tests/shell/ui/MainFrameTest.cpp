@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QTest>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -112,6 +114,7 @@ protected:
             c.sink = sink;
             c.updateMode = updateMode;
             c.dialogs = &dialogs;
+            c.programFolder = programFolder;
             frame = std::make_unique<CMainFrame>(c);
         }
         return *frame;
@@ -141,6 +144,7 @@ protected:
     }
 
     tw::test::ScratchRegistry registry;
+    std::string programFolder;
     std::string portfolio;
     GeneralOptions options;
     FakeDialogs dialogs;
@@ -440,6 +444,57 @@ TEST_F(MainFrameTest, AMissingHelpPageIsReported) {
     Frame().ExecuteCommand(cmd::kHelpFaq);  // the test's frame has no program folder
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("FAQ.html"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, TheWebPageTheAboutLinksAndHelpPagesReachTheDesktopOnlyThroughItsGate) {
+    tw::test::DesktopRecorder desktop;
+    const tw::test::ScratchFolder& dir = registry.Folder();
+    const std::string launcher = "[Desktop Entry]\nType=Application\nExec=touch ran\n";
+    tw::test::WriteFileText(dir.File("a.desktop"), launcher);
+    // A help page that the settings' folder was made to hold in place of the program's.
+    std::filesystem::create_directory(dir.File("help"));
+    tw::test::WriteFileText(dir.File("help/FAQ.html"), launcher);
+    programFolder = dir.Path();
+    const tw::RegPath links = tw::RegPath::Root().Child("Links");
+    const std::string refused =
+        "Only web pages (http:// or https://) and local files that are no programs (file://) can be opened:\n";
+    // Follows the About box's links as a click does.
+    const auto clickAboutLinks = [this] {
+        tw::test::ModalScript script({{"aboutDialog", [](QDialog& d) {
+                                           for (const char* name : {"webLink", "supportLink"}) {
+                                               auto* link = d.findChild<QLabel*>(QString::fromUtf8(name));
+                                               QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+                                           }
+                                           d.accept();
+                                       }}});
+        Frame().ExecuteCommand(cmd::kAppAbout);
+        EXPECT_EQ(script.seen, std::vector<std::string>{"aboutDialog"});
+    };
+
+    // What a merged settings file may hold.
+    registry.Store().SetString(links, "WebPage", "file://" + dir.File("a.desktop"));
+    registry.Store().SetString(links, "SupportMail", "a@q.example?attach=/home/u/.ssh/id_rsa");
+    Frame().ExecuteCommand(cmd::kWebPage);
+    clickAboutLinks();
+    Frame().ExecuteCommand(cmd::kHelpFaq);
+    EXPECT_EQ(desktop.opened, std::vector<std::string>{});
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<std::string>{refused + "file://" + dir.File("a.desktop"),
+                                        refused + "file://" + dir.File("a.desktop"),
+                                        refused + "mailto:a@q.example?attach=/home/u/.ssh/id_rsa?subject=Tickwise",
+                                        refused + "file://" + dir.File("help/FAQ.html")}));
+
+    dialogs.messages.clear();
+    registry.Store().SetString(links, "WebPage", "https://tickwise.example.org/");
+    registry.Store().SetString(links, "SupportMail", "support@tickwise.example.org");
+    tw::test::WriteFileText(dir.File("help/FAQ.html"), "<p>Questions</p>");
+    Frame().ExecuteCommand(cmd::kWebPage);
+    clickAboutLinks();
+    Frame().ExecuteCommand(cmd::kHelpFaq);
+    EXPECT_EQ(desktop.opened, (std::vector<std::string>{"https://tickwise.example.org/", "https://tickwise.example.org/",
+                                                        "mailto:support@tickwise.example.org?subject=Tickwise",
+                                                        "file://" + dir.File("help/FAQ.html")}));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
 }
 
 TEST_F(MainFrameTest, UpToDateQuestionOnlyWithAnUpdateAddress) {

@@ -101,7 +101,7 @@ TEST_F(OptionsSheetTest, PagesAsTheUserSeesThem) {
         tw::test::MaybeGrab(sheet, "options-" + tabs->tabText(i).toStdString());
     }
     CAboutDlg about(QStringLiteral("Standard set 2026"), QStringLiteral("support@tickwise.example.org"),
-                    QStringLiteral("https://tickwise.example.org/"), nullptr);
+                    QStringLiteral("https://tickwise.example.org/"), nullptr, nullptr);
     about.show();
     tw::test::MaybeGrab(about, "about");
     EXPECT_TRUE(about.findChild<QWidget*>(QStringLiteral("helpButton")));

@@ -1,5 +1,6 @@
 #include "support/ui/UiTestSupport.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPalette>
@@ -174,6 +175,18 @@ void MaybeGrab(QWidget& widget, const std::string& name) {
     if (dir.isEmpty()) return;
     widget.grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromStdString(name) +
                        QStringLiteral(".png"));
+}
+
+namespace {
+constexpr const char* kDesktopSchemes[] = {"http", "https", "file", "mailto"};
+}  // namespace
+
+DesktopRecorder::DesktopRecorder() {
+    for (const char* scheme : kDesktopSchemes) QDesktopServices::setUrlHandler(QString::fromUtf8(scheme), this, "Open");
+}
+
+DesktopRecorder::~DesktopRecorder() {
+    for (const char* scheme : kDesktopSchemes) QDesktopServices::unsetUrlHandler(QString::fromUtf8(scheme));
 }
 
 }  // namespace tw::test

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
@@ -104,6 +105,19 @@ private:
     std::map<QString, std::function<void(QDialog&)>> m_steps;
     QPointer<QDialog> m_current;
     QTimer m_timer;
+};
+
+// Stands in for the desktop while it lives: whatever reaches it (a web or mail address, a file) is recorded
+// as its address, and nothing is opened.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    DesktopRecorder();
+    ~DesktopRecorder() override;
+    std::vector<std::string> opened;
+
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
 };
 
 // Saves what `widget` shows as "<name>.png" in $TW_SCREENSHOT_DIR, when that is set (to look at windows).
