@@ -75,8 +75,8 @@ std::string FormatWith(const char* format, double value) {
     return text;
 }
 
-// Whether the number in `text` (between `prefix` and `suffix` bytes of literal text) has a minus and
-// no digit but zeros: printf rounds a small negative value, or -0 itself, to "-0.00".
+// Whether the number in `text`, between the literal text `shape` names, has a minus and no digit but
+// zeros: printf rounds a small negative value, or -0 itself, to "-0.00".
 bool IsNegativeZero(const std::string& text, const FormatShape& shape) {
     if (text.size() < shape.prefixLength + shape.suffixLength) return false;
     const std::string_view number =

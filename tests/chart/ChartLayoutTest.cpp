@@ -417,7 +417,8 @@ TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
         {"ratios overflowing together", Daily(start, {1, 1.5e308}), Daily(start, {1, -1.5e308})},
         // A damaged file: its quotation is left out.
         {"close that is no number", Daily(start, {1, std::nan(""), 2})},
-        {"no number first, infinity later", Daily(start, {std::nan(""), 1, -HUGE_VAL, 2}), Daily(start, {3, std::nan(""), 1})},
+        {"no number first, infinity later", Daily(start, {std::nan(""), 1, -HUGE_VAL, 2}),
+         Daily(start, {3, std::nan(""), 1})},
     };
     ChartSeries outside = Daily(start, {1, 2, 3});
     outside.options.begin = true;
@@ -604,6 +605,9 @@ TEST(ChartLayout, IntervalStatisticsGiveSpanChangeAndYearlyRate) {
              Case{61, 12.5, 13.75, "[01/02/15 10:00 : 12.5000 ; 03/04/15 10:00 : 13.7500] = 61.0 Days: +10.00% (~ +76.88%/year)"},
              Case{88, 10, 10, "[01/02/15 10:00 : 10.0000 ; 03/31/15 10:00 : 10.0000] = 88.0 Days: +0.00% (~ +0.00%/year)"},
              Case{100, 10, 9, "[01/02/15 10:00 : 10.0000 ; 04/12/15 10:00 : 9.0000] = 3.3 Months: -10.00% (~ -31.93%/year)"},
+             // A change that rounds to zero reads as no change does.
+             Case{88, 100000, 99999.999, "[01/02/15 10:00 : 100000.0000 ; 03/31/15 10:00 : 99999.9990] = 88.0 Days: "
+                                         "+0.00% (~ +0.00%/year)"},
              Case{400, 0, 9, "[01/02/15 10:00 : 0.0000 ; 02/06/16 10:00 : 9.0000] = 1.1 Years: +0.00% (~ +0.00%/year)"},
              // A yearly rate of 100000 % or more, or none at all, is left out.
              Case{10, 1, 100, "[01/02/15 10:00 : 1.0000 ; 01/12/15 10:00 : 100.0000] = 10.0 Days: +9900.00%"},
@@ -726,6 +730,16 @@ TEST(ChartPrint, ItemListLinesShowTheLatestQuotationsLowAndHigh) {
         tw::test::AddQuotation(plain, 1, 6);
         EXPECT_EQ(chart::MakePrintListEntry(plain, tw::test::FiguresNow()).lines[2], c.line);
     }
+
+    // Changes that round to zero read as no change does.
+    CSekuro flat;
+    tw::test::AddQuotation(flat, 3, 100000);
+    tw::test::AddQuotation(flat, 1, 99999.999);
+    tw::test::AddPurchase(flat, 5, 1, 100000);
+    flat.RecalculateAverageInvestPrice();
+    const chart::PrintListEntry f = chart::MakePrintListEntry(flat, tw::test::FiguresNow());
+    EXPECT_TRUE(f.lines[1].ends_with(": 100000.00 (+0.00%)")) << f.lines[1];
+    EXPECT_EQ(f.lines[2], "Low:      High:       +- Last Day: +0.00% (3 Days)     +- Last: +0.00% (2 Days)");
 }
 
 }  // namespace
