@@ -60,11 +60,18 @@ double FirstTick(double low, double step, double half) {
     return tick;
 }
 
-// "0.000..." as long as `text`: the margins are sized for a zero of the largest value's length.
+// "0.000..." as long as `text`: the margins are sized for a zero of the largest value's length. Each
+// character but the point is a zero, at least as wide as a digit, a minus or a thousands separator.
 std::string ZeroSample(const std::string& text, const char* prefix) {
     const int decimals = std::max(0, static_cast<int>(text.size()) - 2);
     return tw::FormatText("%s%.*f", prefix, decimals, 0.0);
 }
+
+// The value axis's labels lie between those of its lowest and its highest value, so none has more
+// characters than the longer of these two.
+const std::string& Longer(const std::string& a, const std::string& b) { return a.size() > b.size() ? a : b; }
+
+Extent Wider(Extent a, Extent b) { return a.cx >= b.cx ? a : b; }
 
 std::string Truncated(std::string text, size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -153,6 +160,7 @@ private:
     void SingleRanges();
     void ComparisonRanges();
     bool Margins();
+    Extent AxisLabelExtent(bool nominalAxis);
     void NameOnly();
     void Scales();
     void YearShades();
@@ -161,6 +169,8 @@ private:
     void PercentLegend(bool grid);
     void NominalLegend(bool grid);
     void LegendTick(int y, const std::string& label, bool grid);
+    const char* NominalFormat() const;
+    std::string PercentLabel(double ratio) const;
     void SingleCurve();
     void TransactionMarks();
     void ComparisonCurves();
@@ -388,8 +398,8 @@ bool Drawing::Margins() {
         m_V = m_c.TextExtent(ZeroSample(tw::FormatText(m_print ? "%.2lf" : "%.3lf", m_max), ""));
     }
     const bool nominalAxis = single && single->options.axes == CSekuro::kChartAxesNominal;
+    m_A = AxisLabelExtent(nominalAxis);
     if (m_print) {
-        m_A = nominalAxis ? m_V : m_c.TextExtent(kPercentSample);
         m_data.left = area.left + m_M.cx + 1 + MulDiv(m_A.cx, 3, 2);
         m_data.top = area.top + m_T.cy;
         m_data.right = area.right - (m_V.cx / 2 + 1);
@@ -397,12 +407,6 @@ bool Drawing::Margins() {
         m_axes = m_data;
         m_axes.left = m_data.left - (m_V.cx / 2 + 1);
     } else {
-        if (nominalAxis) {
-            const bool whole = single->cash || single->history;
-            m_A = m_c.TextExtent(ZeroSample(tw::FormatText(whole ? "%.0lf" : "%.3lf", m_max), "X"));
-        } else {
-            m_A = m_c.TextExtent(kPercentSample);
-        }
         m_data.left += MulDiv(m_A.cx, 3, 2) + 4;
         m_data.right -= m_V.cx / 2 + 1;
         m_data.bottom -= m_D.cx + m_V.cy + 3;
@@ -419,6 +423,19 @@ bool Drawing::Margins() {
         return false;
     }
     return true;
+}
+
+// Wide enough for every label of the value axis, the lowest value's minus included: a label cut at the
+// chart's edge would read as another number. Never narrower than the sample of an ordinary chart.
+Extent Drawing::AxisLabelExtent(bool nominalAxis) {
+    if (nominalAxis) {
+        const std::string longer = Longer(FormatNumberGrouped(NominalFormat(), m_min),
+                                           FormatNumberGrouped(NominalFormat(), m_max));
+        return m_print ? Wider(m_V, m_c.TextExtent(ZeroSample(longer, ""))) : m_c.TextExtent(ZeroSample(longer, "X"));
+    }
+    std::string longer = Longer(PercentLabel(m_minRatio), PercentLabel(m_maxRatio));
+    longer.pop_back();  // the percent sign, which stays as it is
+    return Wider(m_c.TextExtent(kPercentSample), m_c.TextExtent(ZeroSample(longer, "") + "%"));
 }
 
 void Drawing::NameOnly() {
@@ -487,6 +504,17 @@ void Drawing::LegendTick(int y, const std::string& label, bool grid) {
     m_c.Line(m_axes.left, y, reach, y);
 }
 
+const char* Drawing::NominalFormat() const {
+    const ChartSeries& s = Single();
+    return m_print ? "%.2lf" : (s.cash || s.history ? "%.0lf" : "%.3lf");
+}
+
+std::string Drawing::PercentLabel(double ratio) const {
+    // The screen writes no thousands separator; neither writes a minus before a zero.
+    return m_print ? FormatNumberGrouped("%.2lf%%", ratio * 100)
+                   : tw::FormatText("%.2lf%%", ShownValue("%.2lf", ratio * 100));
+}
+
 void Drawing::PercentLegend(bool grid) {
     // The first value is the 100 % line; without a positive one there is nothing to relate to.
     if (IsSingle() && !m_percent) return;
@@ -505,7 +533,7 @@ void Drawing::PercentLegend(bool grid) {
             inc *= 2;
             rounds = 0;
         }
-        std::string label = m_print ? FormatNumberGrouped("%.2lf%%", tick * 100) : tw::FormatText("%.2lf%%", tick * 100);
+        std::string label = PercentLabel(tick);
         if (label != last) {
             LegendTick(ToDevice(YRatio(tick)), label, grid);
             last = std::move(label);
@@ -518,8 +546,7 @@ void Drawing::PercentLegend(bool grid) {
 
 void Drawing::NominalLegend(bool grid) {
     LOG_WRITE(LogLevel::Debug, "Axes legend Nominal");
-    const ChartSeries& s = Single();
-    const char* format = m_print ? "%.2lf" : (s.cash || s.history ? "%.0lf" : "%.3lf");
+    const char* format = NominalFormat();
     const int ticks = std::max(1, (m_data.Height() / std::max(1, m_V.cy) + 1) / 2);
     double inc = m_range / ticks;
     if (!(inc > 0) || !std::isfinite(inc)) return;
@@ -773,7 +800,19 @@ ChartSeries MakeChartSeries(const CSekuro& item, bool withMarks) {
 }
 
 void DrawChart(const ChartRequest& request, ICanvas& canvas, ChartLayout& layout) {
-    Drawing(request, canvas, layout).Run();
+    // A close that is no finite number (a damaged file) has no place on the chart: its quotation is left
+    // out as MakeChartSeries leaves it out, and the curve runs from the one before to the one after.
+    const auto unplaceable = [](const ChartQuote& q) { return !std::isfinite(q.close); };
+    const auto damaged = [&](const ChartSeries& s) { return std::ranges::any_of(s.quotes, unplaceable); };
+    if (!std::ranges::any_of(request.series, damaged)) {
+        Drawing(request, canvas, layout).Run();
+        return;
+    }
+    std::vector<ChartSeries> series(request.series.begin(), request.series.end());
+    for (ChartSeries& s : series) std::erase_if(s.quotes, unplaceable);
+    ChartRequest placeable = request;
+    placeable.series = series;
+    Drawing(placeable, canvas, layout).Run();
 }
 
 double LegendStep(double increment, bool percent) {
@@ -829,6 +868,9 @@ std::string IntervalStatisticsText(const ChartPoint& a, const ChartPoint& b) {
     if (e.value != 0) {
         change = (l.value / e.value - 1) * 100;
         annual = (std::pow(1 + change / 100, 365.0 / span) - 1) * 100;
+        // A change that rounds to zero reads "+0.00%", as no change does.
+        change = ShownValue("%+.2lf", change);
+        annual = ShownValue("%+.2lf", annual);
     }
     std::string spanText;
     if (span / 30.42 < 3) {

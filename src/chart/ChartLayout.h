@@ -62,7 +62,7 @@ struct ChartSeries {
     std::string name;
     std::string symbol;
     // In date order; only quotations with a date in the calendar's range and a finite close, since no
-    // other can be placed on the chart.
+    // other can be placed on the chart (the drawing leaves out a close that is not finite).
     std::vector<ChartQuote> quotes;
     std::vector<ChartMark> marks;  // in date order
     double breakEven = 0;

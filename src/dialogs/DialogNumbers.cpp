@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "formula/NumberReader.h"
-#include "resources/Strings.h"
 
 namespace {
 
@@ -73,7 +72,10 @@ size_t SkipSpaces(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string FormatDialogNumber(double value) { return tw::FormatText("%.4lf", value); }
+std::string FormatDialogNumber(double value) {
+    // Ungrouped, so that the field reads back whole; a value that rounds to zero shows no minus.
+    return FormatNumberGrouped("%.4lf", value, NumberSeparators{CurrentNumberSeparators().decimalPoint, ""});
+}
 
 std::optional<double> ParseDialogNumber(std::string_view text, const NumberSeparators& marks) {
     const std::optional<ScannedNumber> number = ScanNumber(text, SkipSpaces(text, 0), marks);

@@ -15,7 +15,7 @@
 
 #include "model/NumberFormat.h"
 
-// "%.4lf" of the value, with the locale's decimal point.
+// "%.4lf" of the value, with the locale's decimal point; a value that rounds to zero shows as "0.0000".
 std::string FormatDialogNumber(double value);
 
 // The whole text, blanks around it aside, as one number; nothing for any other text ("Please enter a

@@ -1,12 +1,14 @@
 #include "model/NumberFormat.h"
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <clocale>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -73,7 +75,28 @@ std::string FormatWith(const char* format, double value) {
     return text;
 }
 
+// Whether the number in `text`, between the literal text `shape` names, has a minus and no digit but
+// zeros: printf rounds a small negative value, or -0 itself, to "-0.00".
+bool IsNegativeZero(const std::string& text, const FormatShape& shape) {
+    if (text.size() < shape.prefixLength + shape.suffixLength) return false;
+    const std::string_view number =
+        std::string_view(text).substr(shape.prefixLength, text.size() - shape.prefixLength - shape.suffixLength);
+    bool zero = false;
+    for (char c : number) {
+        if (IsDigit(c) && c != '0') return false;
+        zero = zero || c == '0';
+    }
+    // "-nan" and "-inf" have no digit at all.
+    return zero && number.find('-') != std::string_view::npos;
+}
+
 }  // namespace
+
+double ShownValue(const char* format, double value) {
+    if (format == nullptr || !std::signbit(value)) return value;
+    const FormatShape shape = ParseFormat(format);
+    return shape.valid && IsNegativeZero(FormatWith(format, value), shape) ? 0.0 : value;
+}
 
 NumberSeparators CurrentNumberSeparators() {
     const std::lconv* lc = std::localeconv();
@@ -91,7 +114,9 @@ std::string FormatNumberGrouped(const char* format, double value, const NumberSe
     if (format == nullptr) return {};
     const FormatShape shape = ParseFormat(format);
     if (!shape.valid) return {};
+    // A value that rounds to zero shows as a zero does, without a minus.
     std::string text = FormatWith(format, value);
+    if (std::signbit(value) && IsNegativeZero(text, shape)) text = FormatWith(format, 0.0);
     if (text.size() < shape.prefixLength + shape.suffixLength) return text;
 
     // Only the digits that the conversion itself wrote are grouped: literal text around the number

@@ -17,12 +17,18 @@ NumberSeparators CurrentNumberSeparators();
 // `format` holds exactly one conversion of a double ("%4.2lf", "%.0lf%%", ...) and any literal text.
 // The value is formatted with it and the separator goes between groups of three digits of the integer
 // part that the conversion produced; text before or after the number is never split. A format that is
-// not of that form yields an empty text.
+// not of that form yields an empty text. A value that rounds to zero in `format` (-0.001 in "%.2lf", or -0
+// itself) shows as a zero does, without a minus.
 std::string FormatNumberGrouped(const char* format, double value);
 
 // The same, rendered as under a locale with the given separators: the number's decimal point becomes
 // `separators.decimalPoint` and `separators.thousands` groups the integer part.
 std::string FormatNumberGrouped(const char* format, double value, const NumberSeparators& separators);
+
+// `value` as `format` (one conversion, as FormatNumberGrouped takes) shows it as far as its sign goes: 0 for
+// a value that rounds to zero there, else `value` itself. For texts that print a value among other
+// conversions (a string-table text), which printf would show as "-0.00".
+double ShownValue(const char* format, double value);
 
 // Reads an integer as the integer fields take it: optional blanks and sign, then digits, nothing after them
 // but blanks; nothing when the text is no such number or the number does not fit an int.

@@ -102,13 +102,13 @@ TEST(ChartLayout, FlatSeriesGetATenthAboveTheirValueAndLieOnTheBottom) {
 TEST(ChartLayout, ExtremeValuesKeepTheirCurveAndLabelEveryTickWithANumber) {
     // A first value too small to put the others in percent of, and values near the ends of what a double
     // holds, as damaged files, formulas or rate conversions bring them. (A nominal axis of 309-digit
-    // numbers leaves no room for the chart.)
+    // numbers, positive or negative, leaves no room for the chart.)
     struct Case {
         std::vector<double> closes;
         std::vector<int> axes;
     };
     const std::vector<int> both = {CSekuro::kChartAxesPercentual, CSekuro::kChartAxesNominal};
-    for (const Case& c : {Case{{1e-320, 1, 0.5}, both}, Case{{-1.79e308, 0}, both},
+    for (const Case& c : {Case{{1e-320, 1, 0.5}, both}, Case{{-1.79e308, 0}, {CSekuro::kChartAxesPercentual}},
                           Case{{1.79e308, 0, 1.7e308}, {CSekuro::kChartAxesPercentual}}}) {
         SCOPED_TRACE(c.closes[0]);
         for (int axes : c.axes) {
@@ -262,6 +262,45 @@ TEST(ChartLayout, CashAccountIsDrawnInSteps) {
     }
 }
 
+// A label wider than the margin would be cut at the chart's edge: "-236302" would read "236302".
+TEST(ChartLayout, EveryValueAxisLabelFitsInTheLeftMargin) {
+    const DateTime start(2021, 1, 1);
+    ChartSeries cash = Daily(start, {5000, -100000, -236302});
+    cash.cash = true;
+    ChartSeries share = Daily(start, {12.5, -1234.5, 3});
+    ChartSeries negativePercent = Daily(start, {1000, -236302});
+    for (ChartSeries* s : {&cash, &share}) s->options.axes = CSekuro::kChartAxesNominal;
+    struct Case {
+        const char* what;
+        std::vector<ChartSeries> charts;
+        const char* widest;  // a label as wide as the widest, on screen
+    };
+    const Case cases[] = {
+        {"cash account", {cash}, "-235000"},
+        {"share", {share}, "-1232.500"},
+        {"percent", {negativePercent}, "-23500.00%"},
+        {"comparison", {Daily(start, {4, 5, 6}), Daily(start, {1, 5, 400})}, "37750.00%"},
+    };
+    for (const Case& c : cases) {
+        for (const auto target : {chart::ChartTarget::kScreen, chart::ChartTarget::kPrint}) {
+            SCOPED_TRACE(testing::Message() << c.what << (target == chart::ChartTarget::kPrint ? " on paper" : ""));
+            const Drawn d = Draw(c.charts, kArea, {}, target);
+            ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+            const chart::FontChoice& font = chart::FontsFor(target).label;
+            const int charWidth = tw::test::RecordingCanvas::HeightOf(font) / 2;
+            std::vector<std::string> labels;
+            for (const auto& t : d.canvas.TextsInFont(font.points)) {
+                if (t.align != (chart::kAlignRight | chart::kAlignTop)) continue;
+                labels.push_back(t.text);
+                EXPECT_GE(t.coords[0] - static_cast<double>(t.text.size() * charWidth), kArea.left) << t.text;
+            }
+            if (target == chart::ChartTarget::kScreen) {
+                EXPECT_NE(std::ranges::find(labels, c.widest), labels.end());
+            }
+        }
+    }
+}
+
 TEST(ChartLayout, TransactionMarksOutsideTheRangeSitOnTheEdgeHatched) {
     ChartSeries s = Daily(DateTime(2022, 1, 1), {10, 12, 14, 12, 11});
     s.options.marks = true;
@@ -376,6 +415,10 @@ TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
         {"same minute", Series({{DateTime(2020, 1, 1, 10, 0, 0), 1}, {DateTime(2020, 1, 1, 10, 0, 20), 2}})},
         // Each ratio to its start is finite, their difference is not.
         {"ratios overflowing together", Daily(start, {1, 1.5e308}), Daily(start, {1, -1.5e308})},
+        // A damaged file: its quotation is left out.
+        {"close that is no number", Daily(start, {1, std::nan(""), 2})},
+        {"no number first, infinity later", Daily(start, {std::nan(""), 1, -HUGE_VAL, 2}),
+         Daily(start, {3, std::nan(""), 1})},
     };
     ChartSeries outside = Daily(start, {1, 2, 3});
     outside.options.begin = true;
@@ -417,6 +460,21 @@ TEST(ChartLayout, NoCoordinateIsEverNotFinite) {
             }
         }
     }
+}
+
+TEST(ChartLayout, AQuotationWithoutAFiniteCloseIsLeftOut) {
+    const DateTime start(2020, 1, 1);
+    const ChartSeries damaged = Daily(start, {1, std::nan(""), 2, HUGE_VAL, 3});
+    const Drawn single = Draw({damaged});
+    std::vector<int> indexes;
+    for (const chart::ChartPoint& p : single.layout.points) indexes.push_back(p.index);
+    EXPECT_EQ(indexes, (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(single.layout.maxValue, 3);
+    ChartSeries other = Daily(start, {4, 5, 6, 5, 4}, "Other");
+    other.color = chart::Rgb(0, 200, 0);
+    const auto curves = Curves(Draw({damaged, other}), damaged.color);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].coords.size(), 6u);
 }
 
 TEST(ChartLayout, DateLabelsAreThinnedSoThatTheyNeverRunIntoEachOther) {
@@ -547,6 +605,9 @@ TEST(ChartLayout, IntervalStatisticsGiveSpanChangeAndYearlyRate) {
              Case{61, 12.5, 13.75, "[01/02/15 10:00 : 12.5000 ; 03/04/15 10:00 : 13.7500] = 61.0 Days: +10.00% (~ +76.88%/year)"},
              Case{88, 10, 10, "[01/02/15 10:00 : 10.0000 ; 03/31/15 10:00 : 10.0000] = 88.0 Days: +0.00% (~ +0.00%/year)"},
              Case{100, 10, 9, "[01/02/15 10:00 : 10.0000 ; 04/12/15 10:00 : 9.0000] = 3.3 Months: -10.00% (~ -31.93%/year)"},
+             // A change that rounds to zero reads as no change does.
+             Case{88, 100000, 99999.999, "[01/02/15 10:00 : 100000.0000 ; 03/31/15 10:00 : 99999.9990] = 88.0 Days: "
+                                         "+0.00% (~ +0.00%/year)"},
              Case{400, 0, 9, "[01/02/15 10:00 : 0.0000 ; 02/06/16 10:00 : 9.0000] = 1.1 Years: +0.00% (~ +0.00%/year)"},
              // A yearly rate of 100000 % or more, or none at all, is left out.
              Case{10, 1, 100, "[01/02/15 10:00 : 1.0000 ; 01/12/15 10:00 : 100.0000] = 10.0 Days: +9900.00%"},
@@ -669,6 +730,16 @@ TEST(ChartPrint, ItemListLinesShowTheLatestQuotationsLowAndHigh) {
         tw::test::AddQuotation(plain, 1, 6);
         EXPECT_EQ(chart::MakePrintListEntry(plain, tw::test::FiguresNow()).lines[2], c.line);
     }
+
+    // Changes that round to zero read as no change does.
+    CSekuro flat;
+    tw::test::AddQuotation(flat, 3, 100000);
+    tw::test::AddQuotation(flat, 1, 99999.999);
+    tw::test::AddPurchase(flat, 5, 1, 100000);
+    flat.RecalculateAverageInvestPrice();
+    const chart::PrintListEntry f = chart::MakePrintListEntry(flat, tw::test::FiguresNow());
+    EXPECT_TRUE(f.lines[1].ends_with(": 100000.00 (+0.00%)")) << f.lines[1];
+    EXPECT_EQ(f.lines[2], "Low:      High:       +- Last Day: +0.00% (3 Days)     +- Last: +0.00% (2 Days)");
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ TEST(DialogNumbersTest, FieldsReadTheirLeadingNumberAndNeverAnInfinity) {
     EXPECT_EQ(FormatDialogNumber(16.25), "16.2500");
 }
 
+TEST_F(ClockFixture, AFieldWhoseValueRoundsToZeroShowsNoMinus) {
+    EXPECT_EQ(FormatDialogNumber(-0.00004), "0.0000");
+    EXPECT_EQ(FormatDialogNumber(-0.00006), "-0.0001");
+    EXPECT_EQ(FormatDialogNumber(1234567.5), "1234567.5000") << "a field's number is never grouped";
+    TransactionForm form = TransactionForm::ForNew("Allianz", 12.5, 0);
+    form.Open();
+    for (const char* formula : {"-u", "q*-0.000001", "u - 0.00004"}) {
+        form.EditText(Field::kTaxes, formula);
+        form.LeaveField(Field::kTaxes);
+        EXPECT_EQ(form.Text(Field::kTaxes), "0.0000") << formula;
+    }
+}
+
 // A number field takes a finite decimal number and nothing else. Either decimal mark reads as one where
 // that is all it can be; a mark that may group thousands, or two marks, leave the number unread, so a
 // field never counts as a value other than the one it shows.

@@ -61,6 +61,9 @@ TEST(ListRowTexts, ChangesAreToldInDaysMonthsOrYears) {
         {5.0, 100, true, "+5.00% (3.3 Months)"},
         {-2.5, 1100, true, "-2.50% (3.0 Years)"},
         {0.0, 0, true, "+0.00% (0 Days)"},
+        {-0.001, 5, true, "+0.00% (5 Days)"},
+        {-0.001, 400, true, "+0.00% (13.1 Months)"},
+        {-0.001, 5, false, "+0.00 (5 Days)"},
         {-1.5, 10, false, "-1.50 (10 Days)"},
         {12.0, 400, false, "+12.00 (13.1 Months)"},
     };
@@ -185,6 +188,12 @@ TEST(ListStatusTexts, TotalInvestmentAndSelection) {
     t.sinceLastPercent = 2.5;
     EXPECT_EQ(TotalInvestmentText(t, false), "Total investment: 1234.50 (Last: +30.00)");
     EXPECT_EQ(TotalInvestmentText(t, true), "Total investment: 1234.50 (Last: +2.50%)");
+    // A change that rounds to zero reads as no change does.
+    t.sinceLast = -0.004;
+    t.sinceLastPercent = -0.0003;
+    EXPECT_EQ(TotalInvestmentText(t, false), "Total investment: 1234.50 (Last: +0.00)");
+    EXPECT_EQ(TotalInvestmentText(t, true), "Total investment: 1234.50 (Last: +0.00%)");
+    EXPECT_EQ(SelectionText(1e-4, -2000), "Current selection's investment volume: 0.00 (0.00% of total investment)");
 
     EXPECT_EQ(SelectionText(500, 2000), "Current selection's investment volume: 500.00 (25.00% of total investment)");
     EXPECT_EQ(SelectionText(0, 2000), "Ready");

@@ -42,6 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupedCase{"Q1 %.0lf", 12345, ".", ",", "Q1 12,345"},
                       GroupedCase{"%.0lf 2024", 12345, ".", ",", "12,345 2024"},
                       GroupedCase{"%e", 1234567, ".", ",", "1.234567e+06"},
+                      // A value that rounds to zero shows as a zero does, in every form of the conversion.
+                      GroupedCase{"%.2lf", -0.001, ".", ",", "0.00"},
+                      GroupedCase{"%+4.2lf", -0.004, ".", ",", "+0.00"},
+                      GroupedCase{"%8.4lf%%", -0.00004, ",", ".", "  0,0000%"},
+                      GroupedCase{"%.0lf", -0.0, ".", ",", "0"},
+                      GroupedCase{"%.1e", -0.0, ".", ",", "0.0e+00"},
+                      GroupedCase{"-%.2lf", -0.001, ".", ",", "-0.00"},
+                      GroupedCase{"%.2lf", -0.006, ".", ",", "-0.01"},
+                      GroupedCase{"%.3lf", -1000.0001, ".", ",", "-1,000.000"},
                       // Only one conversion of a double is accepted.
                       GroupedCase{"%d", 1234, ".", ",", ""},
                       GroupedCase{"%s", 1234, ".", ",", ""},
@@ -52,6 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatNumberGrouped, TextWithoutDigitsStaysAsFormatted) {
     EXPECT_EQ(FormatNumberGrouped("%.2lf", std::nan(""), NumberSeparators{".", ","}), "nan");
+    EXPECT_EQ(FormatNumberGrouped("%.2lf", -std::nan(""), NumberSeparators{".", ","}), "-nan");
+    EXPECT_EQ(FormatNumberGrouped("%.2lf", -HUGE_VAL, NumberSeparators{".", ","}), "-inf");
+}
+
+// For a text that prints the value among other conversions: only a value that rounds to zero changes.
+TEST(FormatNumberGrouped, ShownValueIsAZeroWhereTheFormatShowsOne) {
+    EXPECT_FALSE(std::signbit(ShownValue("%+2.2lf", -0.004)));
+    EXPECT_EQ(ShownValue("%+2.2lf", -0.004), 0.0);
+    EXPECT_FALSE(std::signbit(ShownValue("%.4lf", -0.0)));
+    EXPECT_EQ(ShownValue("%.2lf", -0.006), -0.006);
+    EXPECT_EQ(ShownValue("%.4lf", -0.001), -0.001);
+    EXPECT_EQ(ShownValue("%.2lf", 0.001), 0.001);
+    EXPECT_TRUE(std::isnan(ShownValue("%.2lf", -std::nan(""))));
+    EXPECT_EQ(ShownValue("%d", -0.001), -0.001) << "a format it does not take changes nothing";
 }
 
 TEST(FormatNumberGrouped, UsesTheSeparatorsOfTheCurrentLocale) {
