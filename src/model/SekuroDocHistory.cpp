@@ -186,8 +186,8 @@ void CSekuroDoc::UpdateSumInvestValue() {
         tw::DateTime latest;
         bool hasLatest = h->GetLastQuotationDate(latest);
         if (hasLatest && value.m_date < latest) {
-            // The clock went back: everything from the new value's date on goes, so the history stays in
-            // date order whatever it held later.
+            // The value's date went back (the clock did, or an item or its newest quotation went):
+            // everything from that date on goes, so the history stays in date order whatever it held later.
             Log::Write(LogLevel::Debug, kModule, "UpdateSumInvestValue removing values after %s...",
                        value.m_date.Format(kUpdateDateFormat).c_str());
             h->DeleteQuotationsInRange(value.m_date, latest);
