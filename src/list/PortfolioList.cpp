@@ -342,7 +342,9 @@ TotalInvestment CPortfolioList::UpdateTotalInvestment() {
                   current.m_date.Format("%x").c_str(), current.m_dClose, latest.m_date.Format("%x").c_str(),
                   latest.m_dClose);
     }
-    if (latest.m_date < current.m_date || (latest.m_date == current.m_date && latest.m_dClose != current.m_dClose)) {
+    // The total is the portfolio's value now: a value dated before the latest entry (an item or its newest
+    // quotation gone) or no value at all (nothing left to count) differs from it as much as a later one.
+    if (latest.m_date < current.m_date || latest.m_dClose != current.m_dClose) {
         m_doc.UpdateSumInvestValue();
         history->GetLastQuotation(latest);
     }

@@ -210,14 +210,16 @@ ItemId CSekuroDoc::AppendItem(std::unique_ptr<CSekuro> item) {
 
 ItemId CSekuroDoc::AddItem(std::unique_ptr<CSekuro> item) {
     if (!item) return kNoItem;
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     item->m_bUpdating = 0;
     const ItemId id = AppendItem(std::move(item));
-    SetModifiedAndRefresh();
+    AfterPortfolioChange();
     return id;
 }
 
 void CSekuroDoc::DeleteItem(ItemId id) {
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     auto it = m_index.find(id);
     if (id == kNoItem || it == m_index.end()) return;
@@ -227,10 +229,11 @@ void CSekuroDoc::DeleteItem(ItemId id) {
     // No remaining item may point at the item once it is deleted.
     RepairItemLinks();
     gone.reset();
-    SetModifiedAndRefresh();
+    AfterPortfolioChange();
 }
 
 void CSekuroDoc::DeleteItems(const std::vector<ItemId>& ids) {
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     std::unordered_set<ItemId> wanted;
     for (ItemId id : ids) {
@@ -248,7 +251,7 @@ void CSekuroDoc::DeleteItems(const std::vector<ItemId>& ids) {
         RepairItemLinks();
     }
     gone.clear();
-    SetModifiedAndRefresh();
+    AfterPortfolioChange();
 }
 
 void CSekuroDoc::RepairItemLinks() {

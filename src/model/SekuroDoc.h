@@ -379,6 +379,11 @@ private:
     void ApplyProperties(CSekuro& item, const ItemProperties& properties) const;
     // What follows a change of an item's transactions.
     void AfterTransactionChange(ItemId id, CSekuro& item, bool checkRecurrence);
+    // Ends every change of the items, their quotations or their transactions: the investment history's
+    // latest entry becomes the portfolio's value now before any view shows a figure, then the document is
+    // marked modified and every view refreshed. A change of the history's own entries stays as the user
+    // made it. The caller takes the history lock before the item-list lock.
+    void AfterPortfolioChange(const CSekuro* changed = nullptr);
 
     // Writes the archive to `path` (the body of OnSaveDocument, without the check of a changed file).
     bool WritePortfolioFile(const std::string& path);

@@ -37,6 +37,7 @@ ItemId CSekuroDoc::FindItemByLinkIdentity(uint32_t identity) const {
 std::vector<ItemId> CSekuroDoc::PasteItems(LoadedItemList loaded, bool trustLinkIdentities) {
     if (loaded.items.empty()) return {};
     MessageScope scope(*this);
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     PasteScope paste;
     paste.trust = trustLinkIdentities;
@@ -79,6 +80,6 @@ std::vector<ItemId> CSekuroDoc::PasteItems(LoadedItemList loaded, bool trustLink
     }
     for (auto& owned : loaded.items) ids.push_back(AppendItem(std::move(owned)));
     loaded.items.clear();
-    SetModifiedAndRefresh();
+    AfterPortfolioChange();
     return ids;
 }

@@ -5,20 +5,22 @@
 #include "model/SekuroDoc.h"
 
 bool CSekuroDoc::ApplyFunction(ItemId id, int first, int last, const std::string& formula) {
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     CSekuro* item = FindItemLocked(id);
     std::string text(formula);  // the item turns its text to lower case
     if (item == nullptr || !item->ApplyFunction(first, last, text)) return false;
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(item);
     return true;
 }
 
 bool CSekuroDoc::ConvertByExchangeRate(ItemId id, ItemId rateId) {
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     CSekuro* item = FindItemLocked(id);
     CSekuro* rate = FindItemLocked(rateId);
     if (item == nullptr || rate == nullptr || !item->ConvertByExchangeRate(rate)) return false;
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(item);
     return true;
 }
 

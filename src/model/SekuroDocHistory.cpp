@@ -173,12 +173,21 @@ void CSekuroDoc::UpdateSumInvestValue() {
     const bool counted = GetPortfolioValue(value);
     const ItemId historyId = FindFlaggedLocked(&CSekuro::m_bInvestmentHistory);
     CSekuro* h = FindItemLocked(historyId);
-    if (counted && h != nullptr) {
+    CKurs last;
+    const bool hasLast = h != nullptr && h->GetLastQuotation(last);
+    // With nothing left to count (every holding sold or gone) the portfolio is worth nothing from now on;
+    // the history says so once, or its last value would stand as the total for good.
+    const bool emptied = !counted && hasLast && last.m_dClose != 0;
+    if (emptied) value = CKurs(tw::GetClock().Now(), 0);
+    // A history that ends later on the very same value already holds it (a rebuild dates its last entry
+    // now): a change that moved nothing keeps that end.
+    const bool held = hasLast && value.m_date < last.m_date && value.m_dClose == last.m_dClose;
+    if ((counted || emptied) && h != nullptr && !held) {
         tw::DateTime latest;
         bool hasLatest = h->GetLastQuotationDate(latest);
         if (hasLatest && value.m_date < latest) {
-            // The clock went back: everything from the new value's date on goes, so the history stays in
-            // date order whatever it held later.
+            // The value's date went back (the clock did, or an item or its newest quotation went):
+            // everything from that date on goes, so the history stays in date order whatever it held later.
             Log::Write(LogLevel::Debug, kModule, "UpdateSumInvestValue removing values after %s...",
                        value.m_date.Format(kUpdateDateFormat).c_str());
             h->DeleteQuotationsInRange(value.m_date, latest);
@@ -203,6 +212,11 @@ void CSekuroDoc::UpdateSumInvestValue() {
         }
     }
     Log::Write(LogLevel::Debug, kModule, "UpdateSumInvestValue finished***");
+}
+
+void CSekuroDoc::AfterPortfolioChange(const CSekuro* changed) {
+    if (changed == nullptr || !changed->m_bInvestmentHistory) UpdateSumInvestValue();
+    SetModifiedAndRefresh();
 }
 
 void CSekuroDoc::RecomputeSumInvestValueHistory() {

@@ -263,32 +263,34 @@ bool CSekuroDoc::DeleteQuotationAt(ItemId id, int index) {
     std::lock_guard lock(m_mutexItems);
     CSekuro* item = FindItemLocked(id);
     if (item == nullptr || !item->DeleteQuotationAt(index)) return false;
-    if (!item->m_bInvestmentHistory) UpdateSumInvestValue();
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(item);
     return true;
 }
 
 bool CSekuroDoc::DeleteAllQuotations(ItemId id) {
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     CSekuro* item = FindItemLocked(id);
     if (item == nullptr || !item->DeleteAllQuotations()) return false;
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(item);
     return true;
 }
 
 bool CSekuroDoc::DeleteQuotationsInRange(ItemId id, const tw::DateTime& from, const tw::DateTime& to) {
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     CSekuro* item = FindItemLocked(id);
     if (item == nullptr || !item->DeleteQuotationsInRange(from, to)) return false;
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(item);
     return true;
 }
 
 bool CSekuroDoc::ThinOutQuotations(ItemId id, int mode) {
+    std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
     CSekuro* item = FindItemLocked(id);
     if (item == nullptr || !item->ThinOutQuotations(mode)) return false;
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(item);
     return true;
 }
 
@@ -299,8 +301,7 @@ int CSekuroDoc::ReplaceQuotationAt(ItemId id, int index, const CKurs& quotation)
     if (item == nullptr) return -1;
     const int newIndex = item->ReplaceQuotationAt(index, quotation);
     if (newIndex < 0) return -1;
-    if (!item->m_bInvestmentHistory) UpdateSumInvestValue();
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(item);
     return newIndex;
 }
 
@@ -312,8 +313,7 @@ void CSekuroDoc::AfterTransactionChange(ItemId id, CSekuro& item, bool checkRecu
         item.RecalculateCashAccountQuotationList();
         item.RecalculateAverageInvestPrice();
     }
-    if (!item.m_bInvestmentHistory) UpdateSumInvestValue();
-    SetModifiedAndRefresh();
+    AfterPortfolioChange(&item);
 }
 
 int CSekuroDoc::AddTransaction(ItemId id, const CTransaction& transaction) {
@@ -364,8 +364,11 @@ void CSekuroDoc::DeleteAllTransactions() {
             item->RecalculateAverageInvestPrice();
         }
     }
-    if (any) UpdateSumInvestValue();
-    SetModifiedAndRefresh();
+    if (any) {
+        AfterPortfolioChange();
+    } else {
+        SetModifiedAndRefresh();
+    }
 }
 
 bool CSekuroDoc::DeleteAllTransactions(ItemId id) {

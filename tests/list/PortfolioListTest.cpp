@@ -349,6 +349,34 @@ TEST_F(PortfolioListTest, TheTotalInvestmentTellsTheChangeSinceTheLastValueInPer
     EXPECT_EQ(window.investment, "Total investment: 1210.00 (Last: +10.00%)");
 }
 
+TEST_F(PortfolioListTest, AfterAChangeThatMovesTheValueDateBackEveryFigureIsTheValueNow) {
+    // BASF held too, and the history rebuilt: its last entry is dated now, after every quotation.
+    CSekuro& held = *doc.GetItem(basf);
+    AddPurchase(held, 10, 4, 50);
+    held.RecalculateAverageInvestPrice();
+    doc.RecomputeSumInvestValueHistory();
+    list->OnSelectionChanged(basf, true, {basf});
+    ASSERT_EQ(window.investment.rfind("Total investment: 1280.00", 0), 0u) << window.investment;
+
+    doc.DeleteItems({allianz});
+    // What BASF's row adds up to; the last value before is the 1200 of three days ago.
+    EXPECT_EQ(RowOf(basf).cells[10], "180.00");
+    EXPECT_EQ(window.investment, "Total investment: 180.00 (Last: -85.00%)");
+    EXPECT_EQ(window.selection, "Current selection's investment volume: 180.00 (100.00% of total investment)");
+    EXPECT_EQ(RowOf(doc.FindInvestmentHistoryItem()).cells[3], "180.00");
+}
+
+TEST_F(PortfolioListTest, AHistoryThatEndsOnAnotherValueShowsTheValueNowOnTheNextRefresh) {
+    // As a portfolio saved with a stale total holds it: dated now, later than every quotation.
+    CSekuro& history = *doc.GetItem(doc.FindInvestmentHistoryItem());
+    CKurs last;
+    ASSERT_TRUE(history.GetLastQuotation(last));
+    last.m_dClose = 1300;
+    history.ReplaceQuotationAt(history.GetQuotationCount() - 1, last);
+    list->OnUpdate(kNoItem);
+    EXPECT_EQ(window.investment.rfind("Total investment: 1100.00", 0), 0u) << window.investment;
+}
+
 TEST(PortfolioListTestUpdate, ATestUpdateUsesTheTemplateTheItemNames) {
     tw::test::ScratchFolder dir;
     tw::SetRegistryForTesting(std::make_unique<tw::RegistryStore>(dir.File("registry.reg")));

@@ -2,6 +2,9 @@
 // clock set back) and the full rebuild (intervals between transactions, merge of the items, thinning).
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "model/ItemClipboard.h"
 #include "support/DocumentFakes.h"
 
 namespace {
@@ -42,6 +45,108 @@ protected:
 };
 
 DateTime Day(int day, int hour = 0, int minute = 0) { return DateTime(2021, 2, day, hour, minute, 0); }
+
+DateTime HoursAgo(double hours) { return DateTime(2021, 3, 10, 12, 0, 0).AddSeconds(-3600 * hours); }
+
+// A: 10 units, newest close 110 twelve hours ago (100 three days ago); B: 4 units at 50, a day ago. The
+// history ends on their 1300, from an update or from a rebuild that dates its last entry now.
+class PortfolioChangeTest : public SekuroDocHistoryTest {
+protected:
+    void Build() {
+        SekuroDocHistoryTest::SetUp();
+        a = AddQuoted("A", {{HoursAgo(72), 100}, {HoursAgo(12), 110}});
+        Item(a).AddTransaction(Tx(CTransaction::kBuy, HoursAgo(72), 10, 100, 0));
+        b = AddQuoted("B", {{HoursAgo(24), 50}});
+        Item(b).AddTransaction(Tx(CTransaction::kBuy, HoursAgo(24), 4, 50, 0));
+        Item(history).AddOrUpdateQuotation(CKurs(HoursAgo(120), 900), false);
+        Doc().UpdateSumInvestValue();
+    }
+
+    double Total() {
+        CKurs latest;
+        EXPECT_TRUE(Item(history).GetLastQuotation(latest));
+        return latest.m_dClose;
+    }
+
+    ItemId a = kNoItem, b = kNoItem;
+};
+
+TEST_F(PortfolioChangeTest, EveryChangeLeavesTheHistoryEndingOnTheValueNow) {
+    struct Case {
+        const char* name;
+        bool rebuilt;
+        std::function<void()> change;
+        double total;
+    };
+    const std::vector<Case> cases = {
+        {"delete the item of the newest quotation", false, [this] { Doc().DeleteItems({a}); }, 200},
+        {"delete an item after a rebuild", true, [this] { Doc().DeleteItems({b}); }, 1100},
+        {"paste a copy after a rebuild", true,
+         [this] {
+             CSekuro* copied[] = {&Item(a)};
+             ClipboardItems clip = LoadClipboardItems(StoreClipboardItems(copied));
+             Doc().PasteItems(std::move(clip.list), clip.sameSession);
+         },
+         2400},
+        {"delete all quotations", false, [this] { Doc().DeleteAllQuotations(a); }, 200},
+        {"delete the interval of the newest quotation", false,
+         [this] { Doc().DeleteQuotationsInRange(a, HoursAgo(13), HoursAgo(11)); }, 1200},
+        {"apply a formula after a rebuild", true, [this] { Doc().ApplyFunction(a, 0, 1, "x*0.5"); }, 750},
+        {"delete every holding", false, [this] { Doc().DeleteItems({a, b}); }, 0},
+        {"delete every transaction", false, [this] { Doc().DeleteAllTransactions(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        if (c.rebuilt) Doc().RecomputeSumInvestValueHistory();
+        ASSERT_DOUBLE_EQ(Total(), 1300);
+        views.updates.clear();
+
+        c.change();
+
+        EXPECT_DOUBLE_EQ(Total(), c.total);
+        CKurs value;
+        Doc().GetPortfolioValue(value);
+        EXPECT_DOUBLE_EQ(value.m_dClose, c.total) << "what the items add up to";
+        EXPECT_FALSE(views.updates.empty());
+        EXPECT_TRUE(Doc().IsModified());
+    }
+}
+
+TEST_F(PortfolioChangeTest, TheValueNowKeepsTheHistorysOwnRules) {
+    // Nothing left to count is a value of its own, dated now; one entry per day takes today's place.
+    struct Case {
+        bool onePerDay;
+        std::vector<Entry> expected;
+    };
+    const std::vector<Case> cases = {
+        {false, {{HoursAgo(120), 900}, {HoursAgo(12), 1300}, {HoursAgo(0), 0}}},
+        {true, {{HoursAgo(120), 900}, {HoursAgo(0), 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onePerDay);
+        Build();
+        options.DisableIntraday = c.onePerDay ? 1 : 0;
+        Doc().DeleteAllTransactions();
+        ExpectHistory(c.expected);
+        // A second change with nothing to count adds nothing more.
+        clock.Set(HoursAgo(-1));
+        Doc().DeleteItems({a});
+        ExpectHistory(c.expected);
+        clock.Set(HoursAgo(0));
+    }
+
+    // A change that leaves the value as it was keeps the end of a rebuilt history, dated now.
+    Build();
+    const ItemId unheld = AddQuoted("C", {{HoursAgo(1), 5}});
+    Doc().RecomputeSumInvestValueHistory();
+    const std::vector<CKurs> rebuilt = Doc().GetQuotationListCopy(history);
+    Doc().DeleteItems({unheld});
+    ASSERT_TRUE(Doc().ThinOutQuotations(a, CSekuro::kThinOutPerMonth));
+    ASSERT_EQ(Item(a).GetQuotationCount(), 1);
+    EXPECT_EQ(Closes(Doc().GetQuotationListCopy(history)), Closes(rebuilt));
+    EXPECT_EQ(Doc().GetQuotationListCopy(history).back().m_date, HoursAgo(0));
+}
 
 TEST_F(SekuroDocHistoryTest, TheRebuildValuesEachIntervalByTheUnitsHeldInIt) {
     struct Case {

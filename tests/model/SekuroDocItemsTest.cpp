@@ -254,7 +254,8 @@ TEST_F(SekuroDocItemsTest, DeleteAllTransactionsEmptiesEveryListAndRefreshesOnce
     for (ItemId id : {a, b, cash}) EXPECT_TRUE(Item(id).IsTransactionListEmpty());
     EXPECT_TRUE(Doc().GetQuotationListCopy(cash).empty());
     EXPECT_EQ(Item(a).m_dUnitsHeld, 0);
-    EXPECT_EQ(views.updates, (std::vector<FakeViews::Update>{{kNoItem, true}}));
+    // The history's latest value (nothing counts any more: 0), then everything once.
+    EXPECT_EQ(views.updates, (std::vector<FakeViews::Update>{{history, false}, {kNoItem, true}}));
 }
 
 TEST_F(SekuroDocItemsTest, DeletingNothingLeavesThePortfolioUnmodified) {

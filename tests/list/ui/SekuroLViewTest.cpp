@@ -214,6 +214,16 @@ TEST_F(SekuroLViewTest, TheSelectionsVolumeFollowsTheFiguresBehindIt) {
     EXPECT_EQ(volume().rfind("Current selection's investment volume: 1100.00 (", 0), 0u) << volume();
 }
 
+TEST_F(SekuroLViewTest, AfterADeleteTheStatusBarShowsWhatTheRowsAddUpTo) {
+    Open();  // its history rebuilt: the last entry is dated now, after every quotation
+    view->SelectItems({Find("BASF")});
+    doc.DeleteItems({Find("Zalando")});
+    EXPECT_TRUE(Pane("investmentPane").startsWith(QStringLiteral("Total investment: 3300.00 (")))
+        << Pane("investmentPane").toStdString();
+    EXPECT_EQ(Pane("messagePane").toStdString(),
+              "Current selection's investment volume: 900.00 (27.27% of total investment)");
+}
+
 TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
     Open();
     view->selectRow(view->RowOf(Find("BASF")));
