@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -114,6 +115,53 @@ TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(form.ToTransaction().m_dUnits, 200);
     EXPECT_EQ(form.ToTransaction().m_dTaxes, 12.5);
+}
+
+// Enter presses OK whichever button had the focus before: OK itself, clicked with the mouse and refused, or
+// Cancel, passed over with Tab. It works out the field's formula first, and the dialog takes the values.
+TEST_F(TransactionDlgTest, EnterPressesOkAfterAButtonHadTheFocus) {
+    const auto refusedClick = [](CTransactionDlg& dialog, QLineEdit* dividends) {
+        QTest::keyClicks(dividends, QStringLiteral("1,234"));
+        bool answered = false;
+        OnNextModal([&](QDialog& box) {
+            QTest::keyClick(&box, Qt::Key_Return);
+            answered = true;
+        });
+        QTest::mouseClick(Find<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+        ASSERT_TRUE(answered);
+        // The window manager hands the keyboard back to the dialog once the message has gone.
+        dialog.activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+        ASSERT_EQ(QApplication::focusWidget(), dividends) << "the refusal puts the focus on the field";
+    };
+    const auto tabOverCancel = [](CTransactionDlg& dialog, QLineEdit* dividends) {
+        Find<QPushButton>(dialog, "cancelButton")->setFocus(Qt::TabFocusReason);
+        dividends->setFocus(Qt::BacktabFocusReason);
+        dividends->selectAll();
+    };
+    struct Case {
+        std::function<void(CTransactionDlg&, QLineEdit*)> before;
+        const char* typed;
+    };
+    const Case cases[] = {{refusedClick, "0.5"}, {refusedClick, "15/u"}, {tabOverCancel, "15/u"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TransactionForm form = TransactionForm::ForNew("BASF", 45, 30);
+        CTransactionDlg dialog(form);
+        ShowActive(dialog);
+        Find<QComboBox>(dialog, "kind")->setCurrentIndex(CTransaction::kDividend);
+        auto* dividends = Find<QLineEdit>(dialog, "quotation");
+        dividends->setFocus();
+        dividends->selectAll();
+        c.before(dialog, dividends);
+        ASSERT_TRUE(dialog.isVisible());
+
+        QTest::keyClicks(dividends, QString::fromUtf8(c.typed));
+        QTest::keyClick(dividends, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(form.ToTransaction().m_dQuotation, 0.5);
+    }
 }
 
 TEST_F(TransactionDlgTest, ControlsFollowKindDateAndRecurrence) {
