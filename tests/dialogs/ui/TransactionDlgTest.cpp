@@ -85,7 +85,7 @@ TEST_F(TransactionDlgTest, FormulaIsEvaluatedWhenTheFieldIsLeftAndOnEnter) {
 }
 
 // A field left holding a formula without a letter shows no number: OK says so and stays open on it, also
-// when Enter evaluates a formula in another field.
+// when Enter is pressed in a formula over that field, which waits for it and then gives what it says.
 TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     TransactionForm form = TransactionForm::ForNew("Allianz", 12.5, 0);
     CTransactionDlg dialog(form);
@@ -108,13 +108,13 @@ TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.focusWidget(), units);
     EXPECT_EQ(units->selectedText().toStdString(), "100*2");
-    EXPECT_EQ(Text(taxes), "12.5000");
+    EXPECT_EQ(Text(taxes), "u*q*0.01") << "not worked out from the leading 100";
 
     units->setText(QStringLiteral("200"));
     PressEnter(units);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(form.ToTransaction().m_dUnits, 200);
-    EXPECT_EQ(form.ToTransaction().m_dTaxes, 12.5);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 25) << "1 % of 200 * 12.5";
 }
 
 // Enter presses OK whichever button had the focus before: OK itself, clicked with the mouse and refused, or
@@ -234,6 +234,18 @@ TEST_F(TransactionDlgTest, MathExpressionDialogAppliesToItsField) {
     });
     Find<QPushButton>(dialog, "mathExprUnits")->click();
     EXPECT_EQ(Text(Find<QLineEdit>(dialog, "units")), "10.0000") << "Cancel changes nothing";
+
+    // A field that shows no number shows so here as well, and an expression over it has no result to apply.
+    Find<QLineEdit>(dialog, "units")->setText(QStringLiteral("100*2"));
+    OnNextModal([](QDialog& math) {
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "uValue")), "100*2");
+        Find<QLineEdit>(math, "expression")->setText(QStringLiteral("u*q*0.01"));
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "result")), "");
+        EXPECT_FALSE(Find<QPushButton>(math, "applyButton")->isEnabled());
+        math.reject();
+    });
+    Find<QPushButton>(dialog, "mathExprTaxes")->click();
+
 }
 
 TEST_F(TransactionDlgTest, CashAccountDialogHasAmountAndTaxesOnly) {
