@@ -246,6 +246,17 @@ TEST_F(TransactionDlgTest, MathExpressionDialogAppliesToItsField) {
     });
     Find<QPushButton>(dialog, "mathExprTaxes")->click();
 
+    // Enter in the expression applies it, also after the focus passed over Cancel.
+    OnNextModal([](QDialog& math) {
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return math.isActiveWindow(); }));
+        auto* expression = Find<QLineEdit>(math, "expression");
+        expression->setText(QStringLiteral("3"));
+        Find<QPushButton>(math, "cancelButton")->setFocus(Qt::TabFocusReason);
+        expression->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(expression, Qt::Key_Return);
+    });
+    Find<QPushButton>(dialog, "mathExprUnits")->click();
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "units")), "3.0000");
 }
 
 TEST_F(TransactionDlgTest, CashAccountDialogHasAmountAndTaxesOnly) {
