@@ -34,18 +34,51 @@ void TransactionFormBase::ShowWholeNumbers() {
 void TransactionFormBase::SetText(Field field, std::string text) {
     m_numbers[field] = ReadDialogNumber(text);
     m_texts[field] = std::move(text);
+    m_waiting[field] = false;
 }
 
 void TransactionFormBase::EditText(Field field, std::string text) {
     if (HasField(field)) SetText(field, std::move(text));
 }
 
+bool TransactionFormBase::NamesFieldWithoutNumber(Field field) const {
+    for (const Field other : {kUnits, kQuotation, kTaxes}) {
+        if (other != field && HasField(other) && NamesLetter(m_texts[field], kFormulaLetters[other]) &&
+            !ParseDialogNumber(m_texts[other])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TransactionFormBase::WorkOut(Field field) {
+    m_waiting[field] = NamesFieldWithoutNumber(field);
+    if (m_waiting[field]) return false;
+    std::optional<std::string> value = EvaluateFormulaField(m_texts[field], Letters());
+    if (!value) return false;
+    SetText(field, std::move(*value));
+    return true;
+}
+
+bool TransactionFormBase::WorkOutWaitingFormulas() {
+    // A formula that waits for another waiting formula gives its value a round later; each round that
+    // changes something ends the wait of one field at least, so three rounds are enough.
+    bool changed = false;
+    for (int round = 0; round < 3; ++round) {
+        bool more = false;
+        for (const Field field : {kUnits, kQuotation, kTaxes}) {
+            if (m_waiting[field] && WorkOut(field)) more = true;
+        }
+        if (!more) break;
+        changed = true;
+    }
+    return changed;
+}
+
 void TransactionFormBase::LeaveField(Field field) {
     if (!HasField(field)) return;
-    std::optional<std::string> value = EvaluateFormulaField(m_texts[field], Letters());
-    if (!value) return;
-    SetText(field, std::move(*value));
-    ShowWholeNumbers();
+    const bool evaluated = WorkOut(field);
+    if (WorkOutWaitingFormulas() || evaluated) ShowWholeNumbers();
 }
 
 void TransactionFormBase::ChooseDate(const tw::DateTime& chosen) {
@@ -95,7 +128,11 @@ std::string TransactionFormBase::TotalText() const {
 }
 
 bool TransactionFormBase::Accept(std::optional<Field> focused) {
-    if (focused) LeaveField(*focused);
+    if (focused) {
+        LeaveField(*focused);
+    } else if (WorkOutWaitingFormulas()) {
+        ShowWholeNumbers();
+    }
     if (FieldWithoutNumber()) return false;
     if (m_kindIndex >= 0) kind = m_kindIndex;
     recurrenceMonths = PeriodMonths(m_periodIndex);
@@ -103,19 +140,27 @@ bool TransactionFormBase::Accept(std::optional<Field> focused) {
 }
 
 std::optional<TransactionFormBase::Field> TransactionFormBase::FieldWithoutNumber() const {
+    // The field a waiting formula names is the one to correct.
+    std::optional<Field> waiting;
     for (const Field field : {kUnits, kQuotation, kTaxes}) {
-        if (HasField(field) && !ParseDialogNumber(m_texts[field])) return field;
+        if (!HasField(field) || ParseDialogNumber(m_texts[field])) continue;
+        if (!NamesFieldWithoutNumber(field)) return field;
+        if (!waiting) waiting = field;
     }
-    return std::nullopt;
+    return waiting;
 }
 
 TransactionMathExprForm TransactionFormBase::MathExprFor(Field target) const {
     TransactionMathExprForm form;
     form.title = MathExprTitle(target);
     form.expression = m_rememberedExpression;
-    form.u = FormatDialogNumber(m_numbers[kUnits]);
-    form.q = HasField(kQuotation) ? FormatDialogNumber(m_numbers[kQuotation]) : "0";
-    form.t = FormatDialogNumber(m_numbers[kTaxes]);
+    // A field that shows no number shows its text there too, not the leading number it counts as.
+    const auto shown = [this](Field field) {
+        return ParseDialogNumber(m_texts[field]) ? FormatDialogNumber(m_numbers[field]) : m_texts[field];
+    };
+    form.u = shown(kUnits);
+    form.q = HasField(kQuotation) ? shown(kQuotation) : "0";
+    form.t = shown(kTaxes);
     return form;
 }
 
@@ -126,7 +171,9 @@ void TransactionFormBase::FinishMathExpr(Field target, const TransactionMathExpr
     if (const std::optional<double> value = mathExpr.AppliedValue()) {
         m_numbers[target] = *value;
         m_texts[target] = FormatDialogNumber(*value);
+        m_waiting[target] = false;
     }
+    WorkOutWaitingFormulas();
     ShowWholeNumbers();
 }
 

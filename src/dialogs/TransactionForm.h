@@ -48,8 +48,11 @@ public:
     // The user changed a field: its number and the total follow at once.
     void EditText(Field field, std::string text);
     // The field lost the keyboard focus: a formula in it is replaced by its value, and every other field
-    // that reads whole shows its number again; a field that shows no number keeps its text. Fields that
-    // are not of this dialog are ignored.
+    // that reads whole shows its number again; a field that shows no number keeps its text. A formula that
+    // names another field whose text does not read whole is not worked out: it keeps its text until that
+    // field shows a number, and then gives its value when any field is left, on OK or after Apply of the
+    // math-expression dialog. A field's own letter stands for what it counts as. Fields that are not of this
+    // dialog are ignored.
     void LeaveField(Field field);
 
     // The entry the kind list selects; -1 for none.
@@ -79,15 +82,18 @@ public:
     std::string TotalText() const;
 
     // OK: the field that has the keyboard focus, if it is a number field, is evaluated first, so that the
-    // value typed is the value stored; then the kind and the period are taken from their lists. False,
-    // the dialog staying open ("Please enter a number."), while a field shows no number: a formula left
-    // without a letter ("100*2") would otherwise be stored as its leading number.
+    // value typed is the value stored, and so is a formula that waited for a field that now shows a number;
+    // then the kind and the period are taken from their lists. False, the dialog staying open ("Please enter
+    // a number."), while a field shows no number: a formula left without a letter ("100*2") would otherwise
+    // be stored as its leading number.
     bool Accept(std::optional<Field> focused);
-    // The first number field of this dialog whose text is not one finite decimal number.
+    // The number field of this dialog that OK refuses for: the first whose text is not one finite decimal
+    // number and that waits for no other field; a formula that waits only where formulas wait for each other.
     std::optional<Field> FieldWithoutNumber() const;
 
     // ---- "Math Expr..." beside a number field
-    // The math-expression dialog for `target`: its title, the remembered expression and the field values.
+    // The math-expression dialog for `target`: its title, the remembered expression and the field values (the
+    // text of a field that shows no number).
     TransactionMathExprForm MathExprFor(Field target) const;
     // The math-expression dialog has closed. After Apply the target takes its result (when it has one),
     // the fields show their numbers as after leaving a field, and the expression is remembered for the
@@ -126,9 +132,17 @@ protected:
 private:
     // Every field whose text reads whole shows its number again ("%.4lf").
     void ShowWholeNumbers();
+    // Whether the field's text names the letter of another field of this dialog whose text does not read
+    // whole: its leading number would stand in for a value the user never typed.
+    bool NamesFieldWithoutNumber(Field field) const;
+    // Works out the field's formula, or marks it waiting; true when the field took the formula's value.
+    bool WorkOut(Field field);
+    // Works out the formulas that wait and now can; true when one did.
+    bool WorkOutWaitingFormulas();
 
     std::array<std::string, 3> m_texts{"0", "0", "0"};
     std::array<double, 3> m_numbers{0, 0, 0};
+    std::array<bool, 3> m_waiting{false, false, false};
     int m_periodIndex = 3;
     std::string m_rememberedExpression;
 };

@@ -33,6 +33,10 @@ std::string NumberText(double value) {
 
 }  // namespace
 
+bool NamesLetter(std::string_view text, char letter) {
+    return Lowered(text).find(letter) != std::string::npos;
+}
+
 std::string ReplaceFormulaLetters(std::string_view text, const FormulaLetterValues& letters) {
     const std::string u = NumberText(letters.u);
     const std::string q = letters.q ? NumberText(*letters.q) : std::string();
@@ -67,8 +71,12 @@ std::optional<std::string> EvaluateFormulaField(std::string_view fieldText, cons
 void TransactionMathExprForm::Evaluate() {
     m_result.clear();
     if (expression.empty()) return;
-    // The letters stand for the values as the dialog shows them.
-    const FormulaLetterValues letters{ReadDialogNumber(u), ReadDialogNumber(q), ReadDialogNumber(t)};
+    // The letters stand for the values as the dialog shows them; a value that is no number stands for none.
+    const std::optional<double> values[] = {ParseDialogNumber(u), ParseDialogNumber(q), ParseDialogNumber(t)};
+    for (int i = 0; i < 3; ++i) {
+        if (!values[i] && NamesLetter(expression, kFormulaLetters[i])) return;
+    }
+    const FormulaLetterValues letters{values[0].value_or(0), values[1].value_or(0), values[2].value_or(0)};
     if (std::optional<std::string> value = EvaluateFormulaText(ReplaceFormulaLetters(expression, letters))) {
         m_result = std::move(*value);
     }

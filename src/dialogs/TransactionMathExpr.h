@@ -14,11 +14,21 @@
 
 // The numbers that stand in for the letters: what each field counts as. A dialog without a quotation field
 // leaves q unset: the letter q then neither triggers the evaluation of a field nor is replaced.
+//
+// A formula is worked out only where each letter stands for a number the user can see: a formula that names
+// another field whose text does not read whole waits for that field (TransactionFormBase), and the
+// math-expression dialog gives no result for it.
 struct FormulaLetterValues {
     double u = 0;
     std::optional<double> q;
     double t = 0;
 };
+
+// The letter of each number field: units (or amount), quotation, taxes.
+inline constexpr char kFormulaLetters[3] = {'u', 'q', 't'};
+
+// Whether `text` holds `letter` (u, q or t) in either case, wherever it stands (inside a function name too).
+bool NamesLetter(std::string_view text, char letter);
 
 // A lower-case copy of `text` in which every u, q and t is replaced by its number. A letter stands for a
 // number, never for another field's text (which may hold letters itself), so the copy grows only by the
@@ -49,7 +59,8 @@ public:
         expression = std::move(text);
         Evaluate();
     }
-    // What the result field shows: "%.4lf" of the value, empty for an empty expression.
+    // What the result field shows: "%.4lf" of the value; empty for an empty expression and for one that names a
+    // letter whose value is no number (a field that shows no number shows its text here, as in its dialog).
     const std::string& Result() const { return m_result; }
     // The number Apply hands back; nothing while the result is empty or no finite number, so that Apply
     // can never put 0 in place of a value the user did not see.

@@ -202,7 +202,8 @@ TEST_F(ClockFixture, OkTakesOnlyFieldsThatShowANumber) {
 
 // Evaluating a formula rewrites that field and the fields that read whole; a field that shows no number
 // keeps what the user typed, so that OK refuses it rather than store its leading number or 0. Enter in the
-// formula field, leaving it before OK, and Apply of the math-expression dialog all evaluate.
+// formula field, leaving it before OK, and Apply of the math-expression dialog all evaluate. (The formulas
+// name no field that shows no number: such a formula would wait, see below.)
 TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOkRefusesIt) {
     enum Path { kEnter, kLeaveThenOk, kMathExprThenOk };
     const auto evaluateAndAccept = [](TransactionFormBase& form, Path path) {
@@ -211,7 +212,7 @@ TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOk
             form.LeaveField(Field::kTaxes);
         } else {
             TransactionMathExprForm mathExpr = form.MathExprFor(Field::kTaxes);
-            mathExpr.SetExpression("u*0+2");
+            mathExpr.SetExpression("5-3");
             form.FinishMathExpr(Field::kTaxes, mathExpr, true);
         }
         return form.Accept(std::nullopt);
@@ -225,7 +226,7 @@ TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOk
                                               static_cast<TransactionFormBase*>(&account)}) {
                 form->Open();
                 form->EditText(Field::kUnits, units);
-                form->EditText(Field::kTaxes, "u*0+2");
+                form->EditText(Field::kTaxes, "t*0+2");
                 EXPECT_FALSE(evaluateAndAccept(*form, path));
                 EXPECT_EQ(form->FieldWithoutNumber(), Field::kUnits);
                 EXPECT_EQ(form->Text(Field::kUnits), units);
@@ -243,22 +244,125 @@ TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOk
     EXPECT_EQ(form.Text(Field::kTaxes), "inf");
 }
 
-// A letter brings in what the other field counts as, never its text: a field that still shows a formula
-// counts as its leading number, and fields full of each other's letters cannot multiply each other.
+// A letter brings in the other field's number, never its text: a formula over a field that still shows a
+// formula waits for it, and fields full of each other's letters cannot multiply each other.
 TEST_F(ClockFixture, ALetterStandsForTheOtherFieldsNumberNeverItsText) {
     TransactionForm form = TransactionForm::ForNew("Allianz", 0, 0);
     form.Open();
     form.EditText(Field::kUnits, "2*3");
-    form.LeaveField(Field::kUnits);  // no letter: stays as typed and counts as 2
+    form.LeaveField(Field::kUnits);  // no letter: stays as typed
     form.EditText(Field::kTaxes, "u*10");
     form.LeaveField(Field::kTaxes);
-    EXPECT_EQ(form.Text(Field::kTaxes), "20.0000");
+    EXPECT_EQ(form.Text(Field::kTaxes), "u*10") << "not 20 from the leading number of 2*3";
     EXPECT_EQ(form.Text(Field::kUnits), "2*3") << "a field that shows no number keeps its text";
 
     form.EditText(Field::kUnits, std::string(300, 't'));
     form.EditText(Field::kTaxes, std::string(300, 'u') + "+7");
+    form.LeaveField(Field::kUnits);
     form.LeaveField(Field::kTaxes);
-    EXPECT_EQ(form.Text(Field::kTaxes), "7.0000");
+    EXPECT_EQ(form.Text(Field::kTaxes).size(), 302u);
+    EXPECT_EQ(form.FieldWithoutNumber(), Field::kUnits) << "formulas that wait for each other: the first";
+}
+
+// A formula that names another field whose text does not read whole is not worked out from that field's
+// leading number: it keeps its text, OK refuses for the field that shows no number, and once that field is
+// corrected (and left, Enter in it, or Apply of the math-expression dialog on it) the formula gives its value.
+TEST_F(ClockFixture, AFormulaOverAFieldThatShowsNoNumberWaitsForIt) {
+    struct Case {
+        bool account;
+        Field named;
+        const char* shown;  // the named field's text, which shows no number
+        Field formulaField;
+        const char* formula;
+        const char* corrected;
+        double value;  // the formula's value after the correction; the quotation is 20
+    };
+    const Case cases[] = {
+        {false, Field::kUnits, "100*2", Field::kTaxes, "u*q*0.01", "200", 40},
+        {false, Field::kUnits, "1,000", Field::kTaxes, "u*q*0.0025 + 5", "1000", 55},  // 1,000 may be 1 or 1000
+        {false, Field::kUnits, "100*2", Field::kTaxes, "U*0.5", "4", 2},
+        {false, Field::kUnits, "100*2", Field::kTaxes, "t+u", "3", 3},  // its own letter counts as its leading 0
+        {false, Field::kQuotation, "abc", Field::kUnits, "q*8", "2.5", 20},
+        {false, Field::kTaxes, "nan", Field::kQuotation, "100-t", "1", 99},
+        {true, Field::kUnits, "100*2", Field::kTaxes, "u*0.01", "300", 3},
+        {true, Field::kTaxes, "1,234", Field::kUnits, "1000-t", "4", 996},
+    };
+    enum Refusal { kEnterInTheFormula, kLeaveThenOk };
+    enum Correction { kEnterInTheField, kLeaveTheField, kApplyMathExpr };
+    for (const Case& c : cases) {
+        for (const Refusal refusal : {kEnterInTheFormula, kLeaveThenOk}) {
+            for (const Correction correction : {kEnterInTheField, kLeaveTheField, kApplyMathExpr}) {
+                SCOPED_TRACE(std::string(c.formula) + " over " + c.shown + ", refusal " + std::to_string(refusal) +
+                             ", correction " + std::to_string(correction));
+                TransactionForm investment = TransactionForm::ForNew("ACME", 20, 0);
+                AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+                TransactionFormBase& form = c.account ? static_cast<TransactionFormBase&>(account) : investment;
+                form.Open();
+                form.EditText(c.named, c.shown);
+                form.EditText(c.formulaField, c.formula);
+                if (refusal == kLeaveThenOk) form.LeaveField(c.formulaField);
+                EXPECT_FALSE(form.Accept(refusal == kEnterInTheFormula ? std::optional(c.formulaField) : std::nullopt));
+                EXPECT_EQ(form.Text(c.formulaField), c.formula);
+                EXPECT_EQ(form.Text(c.named), c.shown);
+                EXPECT_EQ(form.FieldWithoutNumber(), c.named);
+
+                if (correction == kApplyMathExpr) {
+                    TransactionMathExprForm mathExpr = form.MathExprFor(c.named);
+                    mathExpr.SetExpression(c.corrected);
+                    form.FinishMathExpr(c.named, mathExpr, true);
+                } else {
+                    form.EditText(c.named, c.corrected);
+                    if (correction == kLeaveTheField) form.LeaveField(c.named);
+                }
+                if (correction != kEnterInTheField) {
+                    EXPECT_EQ(form.Text(c.formulaField), FormatDialogNumber(c.value)) << "shown before OK";
+                }
+                EXPECT_TRUE(form.Accept(correction == kEnterInTheField ? std::optional(c.named) : std::nullopt));
+                EXPECT_DOUBLE_EQ(form.Number(c.formulaField), c.value);
+            }
+        }
+    }
+
+    // Formulas that wait for each other: nothing is worked out, and the first of them is to be corrected.
+    TransactionForm form = TransactionForm::ForNew("ACME", 20, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "q*8");
+    form.EditText(Field::kQuotation, "t+12");
+    form.EditText(Field::kTaxes, "u*0.01");
+    EXPECT_FALSE(form.Accept(Field::kTaxes));
+    EXPECT_EQ(form.FieldWithoutNumber(), Field::kUnits);
+    EXPECT_EQ(form.Text(Field::kTaxes), "u*0.01");
+    EXPECT_EQ(form.Text(Field::kUnits), "q*8");
+}
+
+// The math-expression dialog shows a field that shows no number as it stands and gives no result over it,
+// so that Apply cannot put in a value worked out from its leading number.
+TEST_F(ClockFixture, MathExpressionDialogGivesNoResultOverAFieldThatShowsNoNumber) {
+    TransactionForm form = TransactionForm::ForNew("ACME", 20, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "100*2");
+    TransactionMathExprForm mathExpr = form.MathExprFor(Field::kTaxes);
+    EXPECT_EQ(mathExpr.u, "100*2");
+    EXPECT_EQ(mathExpr.q, "20.0000");
+    for (const char* expression : {"u*q*0.01", "U+1", "sqrt(u)"}) {
+        mathExpr.SetExpression(expression);
+        EXPECT_EQ(mathExpr.Result(), "") << expression;
+        EXPECT_FALSE(mathExpr.CanApply()) << expression;
+    }
+    mathExpr.SetExpression("q*t+1");
+    EXPECT_EQ(mathExpr.Result(), "1.0000") << "letters of fields that show a number still count";
+    form.FinishMathExpr(Field::kTaxes, mathExpr, true);
+    EXPECT_EQ(form.Text(Field::kUnits), "100*2");
+
+    AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+    account.Open();
+    account.EditText(Field::kTaxes, "1,234");
+    TransactionMathExprForm amount = account.MathExprFor(Field::kUnits);
+    EXPECT_EQ(amount.t, "1,234");
+    amount.SetExpression("1000-t");
+    EXPECT_FALSE(amount.CanApply());
+    amount.SetExpression("2*q+u");
+    EXPECT_EQ(amount.Result(), "0.0000") << "q is the dialog's 0 here";
 }
 
 TEST_F(ClockFixture, EnterInAFormulaFieldStoresTheEvaluatedValue) {

@@ -63,7 +63,9 @@ CDlgTransactionMathExpr::CDlgTransactionMathExpr(TransactionMathExprForm& form, 
     }
     grid->setColumnStretch(1, 1);
 
-    auto* buttons = new QDialogButtonBox;
+    // Owned by the dialog before Apply becomes the default, so that Enter stays with Apply after the focus
+    // passed over Cancel.
+    auto* buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("buttons"));
     m_apply = buttons->addButton(Q(kApply), QDialogButtonBox::AcceptRole);
     m_apply->setObjectName(QStringLiteral("applyButton"));

@@ -135,7 +135,10 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
     m_total->setAlignment(Qt::AlignRight);
     labelled(transaction::kTotal, m_total, new QWidget);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    // The dialog owns the buttons before OK becomes the default: only then does it keep OK as the button that
+    // Enter presses once another button, OK itself included, had the focus and lost it again (a click on OK
+    // that was refused, Tab through the buttons).
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -84,7 +85,7 @@ TEST_F(TransactionDlgTest, FormulaIsEvaluatedWhenTheFieldIsLeftAndOnEnter) {
 }
 
 // A field left holding a formula without a letter shows no number: OK says so and stays open on it, also
-// when Enter evaluates a formula in another field.
+// when Enter is pressed in a formula over that field, which waits for it and then gives what it says.
 TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     TransactionForm form = TransactionForm::ForNew("Allianz", 12.5, 0);
     CTransactionDlg dialog(form);
@@ -107,13 +108,60 @@ TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.focusWidget(), units);
     EXPECT_EQ(units->selectedText().toStdString(), "100*2");
-    EXPECT_EQ(Text(taxes), "12.5000");
+    EXPECT_EQ(Text(taxes), "u*q*0.01") << "not worked out from the leading 100";
 
     units->setText(QStringLiteral("200"));
     PressEnter(units);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(form.ToTransaction().m_dUnits, 200);
-    EXPECT_EQ(form.ToTransaction().m_dTaxes, 12.5);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 25) << "1 % of 200 * 12.5";
+}
+
+// Enter presses OK whichever button had the focus before: OK itself, clicked with the mouse and refused, or
+// Cancel, passed over with Tab. It works out the field's formula first, and the dialog takes the values.
+TEST_F(TransactionDlgTest, EnterPressesOkAfterAButtonHadTheFocus) {
+    const auto refusedClick = [](CTransactionDlg& dialog, QLineEdit* dividends) {
+        QTest::keyClicks(dividends, QStringLiteral("1,234"));
+        bool answered = false;
+        OnNextModal([&](QDialog& box) {
+            QTest::keyClick(&box, Qt::Key_Return);
+            answered = true;
+        });
+        QTest::mouseClick(Find<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+        ASSERT_TRUE(answered);
+        // The window manager hands the keyboard back to the dialog once the message has gone.
+        dialog.activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+        ASSERT_EQ(QApplication::focusWidget(), dividends) << "the refusal puts the focus on the field";
+    };
+    const auto tabOverCancel = [](CTransactionDlg& dialog, QLineEdit* dividends) {
+        Find<QPushButton>(dialog, "cancelButton")->setFocus(Qt::TabFocusReason);
+        dividends->setFocus(Qt::BacktabFocusReason);
+        dividends->selectAll();
+    };
+    struct Case {
+        std::function<void(CTransactionDlg&, QLineEdit*)> before;
+        const char* typed;
+    };
+    const Case cases[] = {{refusedClick, "0.5"}, {refusedClick, "15/u"}, {tabOverCancel, "15/u"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TransactionForm form = TransactionForm::ForNew("BASF", 45, 30);
+        CTransactionDlg dialog(form);
+        ShowActive(dialog);
+        Find<QComboBox>(dialog, "kind")->setCurrentIndex(CTransaction::kDividend);
+        auto* dividends = Find<QLineEdit>(dialog, "quotation");
+        dividends->setFocus();
+        dividends->selectAll();
+        c.before(dialog, dividends);
+        ASSERT_TRUE(dialog.isVisible());
+
+        QTest::keyClicks(dividends, QString::fromUtf8(c.typed));
+        QTest::keyClick(dividends, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(form.ToTransaction().m_dQuotation, 0.5);
+    }
 }
 
 TEST_F(TransactionDlgTest, ControlsFollowKindDateAndRecurrence) {
@@ -186,6 +234,29 @@ TEST_F(TransactionDlgTest, MathExpressionDialogAppliesToItsField) {
     });
     Find<QPushButton>(dialog, "mathExprUnits")->click();
     EXPECT_EQ(Text(Find<QLineEdit>(dialog, "units")), "10.0000") << "Cancel changes nothing";
+
+    // A field that shows no number shows so here as well, and an expression over it has no result to apply.
+    Find<QLineEdit>(dialog, "units")->setText(QStringLiteral("100*2"));
+    OnNextModal([](QDialog& math) {
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "uValue")), "100*2");
+        Find<QLineEdit>(math, "expression")->setText(QStringLiteral("u*q*0.01"));
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "result")), "");
+        EXPECT_FALSE(Find<QPushButton>(math, "applyButton")->isEnabled());
+        math.reject();
+    });
+    Find<QPushButton>(dialog, "mathExprTaxes")->click();
+
+    // Enter in the expression applies it, also after the focus passed over Cancel.
+    OnNextModal([](QDialog& math) {
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return math.isActiveWindow(); }));
+        auto* expression = Find<QLineEdit>(math, "expression");
+        expression->setText(QStringLiteral("3"));
+        Find<QPushButton>(math, "cancelButton")->setFocus(Qt::TabFocusReason);
+        expression->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(expression, Qt::Key_Return);
+    });
+    Find<QPushButton>(dialog, "mathExprUnits")->click();
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "units")), "3.0000");
 }
 
 TEST_F(TransactionDlgTest, CashAccountDialogHasAmountAndTaxesOnly) {
