@@ -629,6 +629,23 @@ TEST_F(MainFrameTest, AStopRequestOfTheUpdateModeEndsItWithoutFurtherMessageBoxe
     g_bAbortDownloads = false;
 }
 
+// With a tray, a job that does not heed the stop (its record never comes) cannot hold the update mode: it saves
+// and closes a moment after the stop.
+TEST_F(MainFrameTest, AStopRequestOfTheUpdateModeClosesEvenWhenAJobNeverEnds) {
+    Frame(true);
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::frameClosed, [&closed] { closed = true; });
+    Announce(1);
+    QElapsedTimer stopping;
+    stopping.start();
+    Frame().StopRequested();
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(PumpUntil([&closed] { return closed; }));
+    EXPECT_LT(stopping.elapsed(), 5000) << "a moment, with room for a loaded machine";
+    g_bAbortDownloads = false;
+}
+
 // ---------------------------------------------------------------- command routing
 
 TEST_F(MainFrameTest, CommandsGoToTheirOwnerOnlyWhenItsOwnRuleAllowsThem) {
