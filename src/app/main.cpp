@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Syslog.h"
+#include "platform/ThreadRegistry.h"
 #include "resources/Strings.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandLineModes.h"
@@ -99,6 +101,12 @@ int main(int argc, char** argv) {
         status = RunWindowedProgram(argc, argv, windowed);
     }
     LOG_WRITE(LogLevel::Info, "Shutting down application and logging...");
+    if (tw::ThreadRegistry::Strays() > 0) {
+        // A search that did not stop in time still runs on what it owns; ending here spares it the tear-down
+        // of the logger and the other statics it may still reach. The log writes straight to its file.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     Log::Destroy();
     return status;
 }

@@ -359,6 +359,12 @@ public:
     tw::ThreadRegistry& GetDownloadThreads() { return *m_downloadThreads; }
     // Makes every download thread of the document end (through the abort request) and joins it.
     void StopDownloadThreads();
+    // How long the program's end waits for the threads it has asked to stop.
+    static constexpr std::chrono::milliseconds kEndWait{1000};
+    // The program's end: asks every download thread to stop and waits at most `bound`; a thread that still
+    // runs then (a search that does not heed the request) is let go, to end with the process, which it
+    // cannot harm: the threads own all they work on. Returns how many were let go.
+    std::size_t EndDownloadThreads(std::chrono::milliseconds bound);
 
 protected:
     // The item of `id`; the caller holds the item-list lock.

@@ -1,5 +1,6 @@
 // Owner of worker threads that run on their own until they end: every thread started here is joined,
-// by the latest when the registry goes out of scope, so none outlives what it works for.
+// by the latest when the registry goes out of scope, so none outlives what it works for. A program that
+// is ending may instead let its last threads go (LetGo), when they own everything they work on.
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,7 @@ namespace tw {
 
 class ThreadRegistry {
 public:
-    ThreadRegistry() = default;
+    ThreadRegistry();
     // Joins every thread still running: whoever owns the registry must first make them end (for the
     // downloads, by setting the abort request).
     ~ThreadRegistry();
@@ -34,19 +35,34 @@ public:
     // Threads that have not ended yet.
     std::size_t Running() const;
 
+    // Gives up every thread still running, so that neither JoinAll nor the registry's end waits for it;
+    // returns how many. Only for the program's end, and only for threads whose bodies own all they use:
+    // such a thread ends on its own or with the process. It counts among the Strays until it ends.
+    std::size_t LetGo();
+    // Threads let go, by any registry, that have not ended yet.
+    static std::size_t Strays();
+    // Waits up to `timeout` until every thread let go has ended; true when none runs.
+    static bool WaitForStrays(std::chrono::milliseconds timeout);
+
 private:
     struct Entry {
         std::thread thread;
-        bool done = false;  // guarded by m_mutex
+        bool done = false;   // guarded by State::mutex
+        bool letGo = false;  // likewise
+    };
+    // Shared with the threads, so that one let go still finds its entry after the registry has gone.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::list<Entry> entries;  // a list, so an entry stays where it is while others come and go
+        std::list<Entry> strays;   // entries of threads let go, detached
+        std::size_t running = 0;
     };
 
     // Joins the ended threads; called with the lock held.
     void ReapLocked(std::unique_lock<std::mutex>& lock);
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::list<Entry> m_entries;  // a list, so an entry stays where it is while others come and go
-    std::size_t m_running = 0;
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace tw

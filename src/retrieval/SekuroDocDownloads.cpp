@@ -101,6 +101,24 @@ void CSekuroDoc::StopDownloadThreads() {
     g_bAbortDownloads.store(wasRequested);
 }
 
+std::size_t CSekuroDoc::EndDownloadThreads(std::chrono::milliseconds bound) {
+    if (m_downloadThreads->Running() == 0) {
+        m_downloadThreads->JoinAll();
+        return 0;
+    }
+    const bool wasRequested = g_bAbortDownloads.exchange(true);
+    if (m_downloadThreads->WaitIdle(bound)) {
+        m_downloadThreads->JoinAll();
+        g_bAbortDownloads.store(wasRequested);
+        return 0;
+    }
+    // The request stays set: a thread let go must go on seeing it.
+    const std::size_t left = m_downloadThreads->LetGo();
+    if (left > 0)
+        LOG_WRITE(LogLevel::Warning, "%zu thread(s) still running at the end; the program ends without them.", left);
+    return left;
+}
+
 bool CSekuroDoc::IsEligibleForUpdateLocked(const CSekuro* item) const {
     return item && IsMemberLocked(item) && !item->m_bUpdating && !item->m_bInvestmentHistory &&
            !item->m_bCashAccount && item->m_bDownload;

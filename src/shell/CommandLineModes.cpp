@@ -102,6 +102,7 @@ int RunUpdateMode(const std::string& portfolioPath, const CommandLineRun& run) {
     doc.UpdateAllItems();
     DownloadBookkeeping bookkeeping;
     bool abortRequested = false;
+    std::chrono::steady_clock::time_point abortDeadline;
     // Update all may start nothing at all (no eligible item): then no record ever comes.
     bool downloading = doc.IsAnyItemUpdating();
     while (downloading) {
@@ -109,7 +110,10 @@ int RunUpdateMode(const std::string& portfolioPath, const CommandLineRun& run) {
             LOG_WRITE(LogLevel::Info, "Aborting downloads on request...");
             AbortDownloads();
             abortRequested = true;
+            abortDeadline = std::chrono::steady_clock::now() + CSekuroDoc::kEndWait;
         }
+        // A job that does not heed the request cannot keep the run: what came in is saved without it.
+        if (abortRequested && std::chrono::steady_clock::now() >= abortDeadline) break;
         std::unique_ptr<DownloadStatusRecord> record = session.frame.Queue().WaitPop(std::chrono::milliseconds(200));
         if (!record) {
             // A request whose threads all ended without a final record would leave items flagged.
@@ -122,7 +126,13 @@ int RunUpdateMode(const std::string& portfolioPath, const CommandLineRun& run) {
         if (step.isFinal) HandleDownloadResult(doc, std::move(record));
         if (step.lastJobEnded && !doc.IsAnyItemUpdating()) downloading = false;
     }
-    doc.StopDownloadThreads();
+    if (abortRequested) {
+        const auto left = abortDeadline - std::chrono::steady_clock::now();
+        doc.EndDownloadThreads(std::max(std::chrono::milliseconds(0),
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(left)));
+    } else {
+        doc.StopDownloadThreads();
+    }
 
     LOG_WRITE(LogLevel::Info, "Saving portfolio and closing application...");
     if (!doc.IsModified()) return 0;

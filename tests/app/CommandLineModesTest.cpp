@@ -8,12 +8,17 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/Registry.h"
 #include "platform/TempFiles.h"
+#include "platform/ThreadRegistry.h"
+#include "retrieval/DownloadRecords.h"
 #include "shell/CommandLineModes.h"
 #include "shell/Options.h"
 #include "support/DocumentFakes.h"
+#include "support/RegExpClock.h"
+#include "support/Waits.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/ToolRunner.h"
@@ -186,6 +191,38 @@ TEST_F(CommandLineModes, SigtermDuringAHeldDownloadEndsWithASavedLoadableFile) {
     for (const auto& c : closes) all.insert(all.end(), c.begin(), c.end());
     // The quick page's quotation may or may not have been stored before the abort; the held one never is.
     EXPECT_EQ(std::find(all.begin(), all.end(), 9.75), all.end());
+}
+
+// A search that does not heed the stop (held here, as a rule that backtracks for minutes would be) cannot keep
+// the update: a stop ends the run at once, and the search ends on its own.
+TEST_F(CommandLineModes, AStopEndsTheUpdateAtOnceWhileASearchGoesOn) {
+    TestHttpServer server;
+    server.SetResponse("/price", TestResponse::Ok("Price: 3,25"));
+    CSekuro& item = Item(AddItem("Held", "", server.Url("/price")));
+    item.m_serverSettings.Filtering = 1;
+    item.m_serverSettings.RegExp = "Price: [&quotation_close]";
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+
+    tw::test::RegExpClockGate gate(std::chrono::minutes(1));
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point stopped;
+    std::thread stopper([&] {
+        EXPECT_TRUE(gate.WaitUntilHeld(tw::test::kBound));
+        stopped = std::chrono::steady_clock::now();
+        stop = true;
+    });
+    GeneralOptions options;
+    std::ostringstream err;
+    EXPECT_EQ(RunUpdateMode(portfolio, CommandLineRun{&options, &err, &stop}), 0) << err.str();
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    // Promptly, with room for a loaded machine; the run used to last until the search ended.
+    EXPECT_LT(ended - stopped, std::chrono::seconds(5));
+    EXPECT_EQ(tw::ThreadRegistry::Strays(), 1u);
+    gate.Open();
+    EXPECT_TRUE(tw::ThreadRegistry::WaitForStrays(tw::test::kBound));
+    g_bAbortDownloads = false;
 }
 
 // A stop requested while a portfolio loads or its quotations are exported ends the run at once: no export

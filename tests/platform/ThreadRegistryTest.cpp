@@ -56,4 +56,31 @@ TEST(ThreadRegistry, JoinAllWaitsForEveryThread) {
     EXPECT_EQ(threads.Running(), 0u);
 }
 
+// At the program's end a thread that does not stop is let go: neither the registry nor its end waits for it,
+// it still runs on what it owns, and it is counted until it ends. Threads that ended are not let go.
+TEST(ThreadRegistry, AThreadLetGoOutlivesItsRegistryAndIsCountedUntilItEnds) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    {
+        tw::ThreadRegistry threads;
+        threads.Start([] {});
+        ASSERT_TRUE(threads.WaitIdle(kBound));
+        threads.Start([gate, ran] {
+            gate.wait();
+            *ran = true;
+        });
+        EXPECT_EQ(threads.LetGo(), 1u);
+        EXPECT_EQ(threads.Running(), 0u);
+        EXPECT_TRUE(threads.WaitIdle(0ms));
+        EXPECT_EQ(tw::ThreadRegistry::Strays(), 1u);
+        EXPECT_EQ(threads.LetGo(), 0u);
+    }
+    EXPECT_FALSE(tw::ThreadRegistry::WaitForStrays(10ms)) << "still held after its registry went";
+    release.set_value();
+    EXPECT_TRUE(tw::ThreadRegistry::WaitForStrays(kBound));
+    EXPECT_TRUE(ran->load());
+    EXPECT_EQ(tw::ThreadRegistry::Strays(), 0u);
+}
+
 }  // namespace

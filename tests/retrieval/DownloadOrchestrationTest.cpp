@@ -12,10 +12,12 @@
 
 #include "platform/Registry.h"
 #include "platform/TempFiles.h"
+#include "platform/ThreadRegistry.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ServerSettings.h"
 #include "retrieval/download.h"
 #include "support/DocumentFakes.h"
+#include "support/RegExpClock.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/ToolRunner.h"
@@ -367,6 +369,25 @@ TEST_F(DownloadOrchestration, AbortEndsTransfersAndQueuedRequests) {
     EXPECT_TRUE(StoredCloses(two).empty());
     // The request is withdrawn with the last update it was meant for.
     EXPECT_FALSE(g_bAbortDownloads.load());
+}
+
+// At the program's end a download whose search does not heed the abort (held here) is let go after the bound:
+// the document goes at once, and the thread, which owns all it uses, ends on its own after it.
+TEST_F(DownloadOrchestration, TheEndLetsGoOfADownloadWhoseSearchDoesNotStop) {
+    m_server.SetResponse("/q", TestResponse::Ok("Price: 3,25"));
+    const ItemId id = AddDownloading("held", "", m_server.Url("/q"));
+    Item(id).m_serverSettings.Filtering = 1;
+    Item(id).m_serverSettings.RegExp = "Price: [&quotation_close]";
+    tw::test::RegExpClockGate gate(1min);
+    Doc().UpdateAllItems();
+    ASSERT_TRUE(gate.WaitUntilHeld(kUpdateBound));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Doc().EndDownloadThreads(100ms), 1u);
+    doc.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(g_bAbortDownloads.load()) << "the thread let go still sees the request";
+    gate.Open();
+    EXPECT_TRUE(tw::ThreadRegistry::WaitForStrays(kUpdateBound));
 }
 
 TEST_F(DownloadOrchestration, OptionsAreThoseOfTheMomentTheUpdateStarted) {

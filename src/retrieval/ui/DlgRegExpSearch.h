@@ -25,9 +25,9 @@ class QPushButton;
 class CDlgRegExpSearch : public QDialog {
     Q_OBJECT
 public:
-    // Searches run on threads of `threads` (the document's, joined when the program ends), so that the
-    // dialog never waits for one to end. `dialogs` shows the loading messages; null: message boxes of the
-    // dialog's own.
+    // Searches run on threads of `threads` (the document's, joined when the program ends, or let go should
+    // one not stop in time), so that the dialog never waits for one to end. `dialogs` shows the loading
+    // messages; null: message boxes of the dialog's own.
     explicit CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent = nullptr,
                               IUserDialogs* dialogs = nullptr);
     ~CDlgRegExpSearch() override;

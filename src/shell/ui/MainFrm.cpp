@@ -1034,8 +1034,11 @@ void CMainFrame::StopRequested() {
     LOG_WRITE(LogLevel::Info, "Asked to stop: closing the main window...");
     m_closeRequested = true;
     if (m_ctx.updateMode && m_bookkeeping.Active() > 0) {
-        // The last job's end saves and closes.
+        // The last job's end saves and closes; a job that does not heed the request cannot hold the run.
         OnAbortDownloads();
+        QTimer::singleShot(CSekuroDoc::kEndWait, this, [this] {
+            if (!m_closing && m_bookkeeping.Active() > 0) OnLastJobEnded();
+        });
         return;
     }
     close();
@@ -1048,9 +1051,12 @@ void CMainFrame::StopDownloadsForClose() {
     BeginBusy();
     QElapsedTimer waited;
     waited.start();
-    // The threads see the request at their next check; keep the window painting meanwhile.
-    while (!m_ctx.doc->GetDownloadThreads().WaitIdle(std::chrono::milliseconds(50)) && waited.elapsed() < 10000)
+    // The threads see the request at their next check; keep the window painting meanwhile. Whatever still
+    // runs after that (a search that does not heed the request) cannot keep the program: it is let go.
+    while (!m_ctx.doc->GetDownloadThreads().WaitIdle(std::chrono::milliseconds(50)) &&
+           waited.elapsed() < CSekuroDoc::kEndWait.count())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_ctx.doc->EndDownloadThreads(std::chrono::milliseconds(0));
     EndBusy();
 }
 

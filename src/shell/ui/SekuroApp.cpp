@@ -154,6 +154,7 @@ int RunWindowedSession(const WindowedRun& run) {
         status = QApplication::exec();
         if (tray) tray->hide();
     }
-    doc.StopDownloadThreads();
+    // The window let go of what did not stop when it closed; this is for a loop that ended otherwise.
+    doc.EndDownloadThreads(CSekuroDoc::kEndWait);
     return status;
 }

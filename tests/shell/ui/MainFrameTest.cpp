@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,8 +26,10 @@
 
 #include "kit/ui/ModalDialogs.h"
 #include "list/ListColumns.h"
+#include "platform/ThreadRegistry.h"
 #include "resources/CommandIds.h"
 #include "resources/Menus.h"
+#include "retrieval/ui/DlgRegExpSearch.h"
 #include "shell/DialogNewVersionInfo.h"
 #include "shell/FrameLayout.h"
 #include "shell/Options.h"
@@ -34,6 +37,8 @@
 #include "shell/ui/DlgNewVersionInfo.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/TextProgressCtrl.h"
+#include "support/RegExpClock.h"
+#include "support/Waits.h"
 #include "support/ui/UiTestSupport.h"
 
 namespace {
@@ -631,6 +636,38 @@ TEST_F(MainFrameTest, ACloseRequestWhileADialogIsOpenCancelsItAndClosesOnceItsLo
     EXPECT_FALSE(tw::IsModalSessionOpen());
 }
 
+// A search that does not heed its stop (held here, as a rule that backtracks for minutes would be) cannot keep
+// the program: closing the window cancels the test dialog, which asks the search to stop, waits a moment and lets
+// the search go, so the document and the program end at once; the search ends on its own.
+TEST_F(MainFrameTest, ClosingDuringASearchThatDoesNotStopLetsItGoAtOnce) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::frameClosed, [&closed] { closed = true; });
+    const tw::test::ScratchFolder pages;
+    for (const char* name : {"page.html", "semi.txt", "text.txt"}) tw::test::WriteFileText(pages.File(name), "Kurs: 12,50");
+    CDlgRegExpSearch dialog(doc.GetDownloadThreads(), &Frame(), &dialogs);
+    dialog.Form().m_strFiles = {pages.File("page.html"), pages.File("semi.txt"), pages.File("text.txt")};
+    dialog.Form().m_strRegExp = "Kurs: [&quotation_close]";
+    tw::test::RegExpClockGate gate(std::chrono::minutes(1));
+    QElapsedTimer closing;
+    QTimer::singleShot(0, &dialog, [&] {
+        tw::test::Child<QPushButton>(dialog, "searchButton")->click();
+        EXPECT_TRUE(gate.WaitUntilHeld(tw::test::kBound));
+        closing.start();
+        Frame().close();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected) << "closing cancels the dialog";
+    ASSERT_TRUE(PumpUntil([&closed] { return closed; }));
+    // Within two seconds, with room for a loaded machine; the window used to wait 10 s, and the program until
+    // the search ended.
+    EXPECT_LT(closing.elapsed(), 5000);
+    EXPECT_EQ(doc.GetDownloadThreads().Running(), 0u) << "nothing left for the document's end to wait for";
+    EXPECT_EQ(tw::ThreadRegistry::Strays(), 1u) << "the search goes on, on what it owns";
+    gate.Open();
+    EXPECT_TRUE(tw::ThreadRegistry::WaitForStrays(tw::test::kBound));
+    g_bAbortDownloads = false;
+}
+
 TEST_F(MainFrameTest, AStopRequestOfTheUpdateModeEndsItWithoutFurtherMessageBoxes) {
     Frame(true);
     ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
@@ -644,6 +681,23 @@ TEST_F(MainFrameTest, AStopRequestOfTheUpdateModeEndsItWithoutFurtherMessageBoxe
     EXPECT_TRUE(closed) << "the last job's end closes";
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs.messages.empty()) << "nobody is asked to click a box after a stop";
+    g_bAbortDownloads = false;
+}
+
+// With a tray, a job that does not heed the stop (its record never comes) cannot hold the update mode: it saves
+// and closes a moment after the stop.
+TEST_F(MainFrameTest, AStopRequestOfTheUpdateModeClosesEvenWhenAJobNeverEnds) {
+    Frame(true);
+    ASSERT_TRUE(Frame().OpenDocumentFile(portfolio));
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::frameClosed, [&closed] { closed = true; });
+    Announce(1);
+    QElapsedTimer stopping;
+    stopping.start();
+    Frame().StopRequested();
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(PumpUntil([&closed] { return closed; }));
+    EXPECT_LT(stopping.elapsed(), 5000) << "a moment, with room for a loaded machine";
     g_bAbortDownloads = false;
 }
 
