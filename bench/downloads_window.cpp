@@ -80,7 +80,7 @@ void BM_TenThousandRecordsIntoTheWindow(benchmark::State& state) {
         c.registry = &tw::Registry();
         c.sink = sink;
         CMainFrame frame(c);
-        CDlgConn window({&options, &tw::Registry(), false, {}, [](const std::string&) { return true; }}, &frame);
+        CDlgConn window({&options, &tw::Registry(), false, {}, [](const QUrl&) { return true; }}, &frame);
         frame.SetDownloadsWindow(&window);
         frame.NewDocument();
         frame.show();
