@@ -20,10 +20,6 @@ using tw::DateTime;
 
 namespace {
 
-// How late a search may end after its stop or its allowance on a heavily loaded machine: far below the seconds
-// to minutes a search that cannot see them would run on these tests' pages.
-constexpr auto kLoadedMachineBound = std::chrono::seconds(3);
-
 RegExpGroups Translate(std::string& rule, const char* decimal = ",", const char* thousands = ".") {
     RegExpGroups g;
     BuildImportFormatRegExp(rule, g, decimal, thousands);
@@ -352,7 +348,7 @@ TEST(RegExpExtraction, TheAllowanceAndAStopEndASearchInTheMidstOfItsCostlyPart) 
             const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
             EXPECT_EQ(status, 1) << written;
             EXPECT_EQ(error, RegExpStopText(code, budget)) << written;
-            EXPECT_LT(late, kLoadedMachineBound) << written << ": " << error;
+            EXPECT_LT(late, tw::test::kStoppedSearchBound) << written << ": " << error;
         }
     }
 }
@@ -364,7 +360,7 @@ TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
     using Clock = std::chrono::steady_clock;
     const std::string cells = tw::test::BacktrackingPage(80'000);
     std::string tableCells;
-    while (tableCells.size() < 300'000) tableCells += "<td>1,23</td>";
+    while (tableCells.size() < 600'000) tableCells += "<td>1,23</td>";
     tableCells += "!Kurs";
     const std::string plain(200'000, 'x');
     struct Case {
@@ -390,7 +386,7 @@ TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
         const Clock::time_point due = Clock::now() + kDue;
         const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
         EXPECT_EQ(rule->Match(c.page, budget), RegExpRule::kCancelled) << c.rule;
-        EXPECT_LT(Clock::now() - due, kLoadedMachineBound) << c.rule;
+        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << c.rule;
     }
 }
 
