@@ -16,8 +16,8 @@ namespace {
 std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
 
 // Each rule is compiled with a callout before each of its items (PCRE2_AUTO_CALLOUT), so the library calls back
-// between any two steps of a match, wherever in the rule and the page the cost lies: one start position that
-// runs long is seen as soon as many. Between two calls the library does at most one item, which reads no more
+// between any two steps of a match, wherever in the rule and the page the cost lies, also within a single
+// start position or an assertion. Between two calls the library does at most one item, which reads no more
 // than the subject once (a repeat, a back reference), so the budget is read on every so many calls, fewer on
 // larger subjects: the calls themselves stay cheap, and the work between two readings stays below
 // kBytesPerLook reads of the subject's bytes, a small part of a second.
