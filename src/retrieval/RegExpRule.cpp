@@ -21,8 +21,8 @@ std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
 // than the subject once (a repeat, a back reference), so the budget is read on every so many calls, fewer on
 // larger subjects: the calls themselves stay cheap, and the work between two readings stays below
 // kBytesPerLook reads of the subject's bytes, a small part of a second.
-constexpr uint32_t kCalloutsPerLook = 64;
-constexpr std::size_t kBytesPerLook = std::size_t{32} << 20;
+constexpr uint32_t kCalloutsPerLook = 1024;
+constexpr std::size_t kBytesPerLook = std::size_t{64} << 20;
 
 uint32_t CalloutsPerLook(std::size_t subjectSize) {
     return static_cast<uint32_t>(std::clamp<std::size_t>(kBytesPerLook / std::max<std::size_t>(subjectSize, 1), 1,
