@@ -24,6 +24,9 @@ namespace extraction {
 inline constexpr const char* kSearchTimedOut =
     "RegExp search stopped after %lld seconds: the rule needs too much backtracking on this page!";
 inline constexpr const char* kSearchCancelled = "RegExp search cancelled!";
+// A rule that compiles only without the steps at which a search looks at its time and at Stop.
+inline constexpr const char* kRuleCannotBeBounded =
+    "regular expression is too large to be searched with a time limit; shorten it";
 }  // namespace extraction
 
 }  // namespace text

@@ -15,23 +15,32 @@ namespace {
 
 std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
 
-// Each rule is compiled with a callout near its start (WithStartCallout), so the library calls back at every
-// start position it tries; the library's match limit bounds what one start position may cost. The JIT needs
-// a small part of a second for that limit, so it looks at the budget on every so many calls, which keeps the
-// calls cheap on ordinary pages; the interpreter may need the better part of a second, so it looks every time.
-constexpr uint32_t kStartsPerLookJit = 16;
+// Each rule is compiled with a callout before each of its items (PCRE2_AUTO_CALLOUT), so the library calls back
+// between any two steps of a match, wherever in the rule and the page the cost lies, also within a single
+// start position or an assertion. Between two calls the library does at most one item, which reads no more
+// than the subject once (a repeat, a back reference), so the budget is read on every so many calls, fewer on
+// larger subjects: the calls themselves stay cheap, and the work between two readings stays below
+// kBytesPerLook reads of the subject's bytes, a small part of a second.
+constexpr uint32_t kCalloutsPerLook = 1024;
+constexpr std::size_t kBytesPerLook = std::size_t{64} << 20;
+
+uint32_t CalloutsPerLook(std::size_t subjectSize) {
+    return static_cast<uint32_t>(std::clamp<std::size_t>(kBytesPerLook / std::max<std::size_t>(subjectSize, 1), 1,
+                                                         kCalloutsPerLook));
+}
 
 struct BudgetWatch {
     const RegExpBudget& budget;
-    uint32_t startsPerLook = kStartsPerLookJit;
-    uint32_t countdown = kStartsPerLookJit;
+    uint32_t calloutsPerLook;
+    uint32_t countdown = calloutsPerLook;
     int stop = 0;  // why the budget abandoned the match
 };
 
+// Also called at the rule's own callouts, which, as in a match without a callout function, change nothing.
 int LookAtBudget(pcre2_callout_block*, void* data) {
     auto& watch = *static_cast<BudgetWatch*>(data);
     if (--watch.countdown != 0) return 0;
-    watch.countdown = watch.startsPerLook;
+    watch.countdown = watch.calloutsPerLook;
     watch.stop = watch.budget.StopCode();
     return watch.stop != 0 ? PCRE2_ERROR_CALLOUT : 0;
 }
@@ -39,108 +48,6 @@ int LookAtBudget(pcre2_callout_block*, void* data) {
 pcre2_code* CompilePattern(std::string_view pattern, uint32_t options, int& errorCode, PCRE2_SIZE& offset) {
     return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode,
                          &offset, nullptr);
-}
-
-bool IsPlainText(char c) {
-    switch (c) {
-    case '\\':
-    case '^':
-    case '$':
-    case '.':
-    case '[':
-    case '|':
-    case '(':
-    case ')':
-    case '?':
-    case '*':
-    case '+':
-    case '{': return false;
-    default: return true;
-    }
-}
-
-bool IsQuantifier(char c) { return c == '?' || c == '*' || c == '+' || c == '{'; }
-
-// Whether `pattern` may have alternatives of its own, a "|" outside every group: then another alternative may
-// begin where the first one's text does not stand. What the scan does not follow (quoted text, comments,
-// free-spacing mode, verb names) counts as such.
-bool MayHaveAlternatives(std::string_view pattern) {
-    const std::size_t size = pattern.size();
-    int depth = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = pattern[i];
-        if (c == '\\') {
-            if (i + 1 < size && (pattern[i + 1] == 'Q' || pattern[i + 1] == 'c')) return true;
-            ++i;
-        } else if (c == '[') {
-            std::size_t j = i + 1;
-            if (j < size && pattern[j] == '^') ++j;
-            if (j < size && pattern[j] == ']') ++j;  // a "]" first in a class is one of its characters
-            for (; j < size && pattern[j] != ']'; ++j) {
-                if (pattern[j] == '\\') {
-                    if (j + 1 < size && (pattern[j + 1] == 'Q' || pattern[j + 1] == 'c')) return true;
-                    ++j;
-                } else if (pattern.substr(j, 2) == "[:") {
-                    const std::size_t close = pattern.find(":]", j + 2);
-                    if (close == std::string_view::npos) return true;
-                    j = close + 1;
-                }
-            }
-            if (j >= size) return true;
-            i = j;
-        } else if (c == '(') {
-            const std::string_view rest = pattern.substr(i);
-            if (rest.starts_with("(?#") || (rest.starts_with("(*") && rest.find(':') < rest.find(')'))) return true;
-            if (rest.starts_with("(?")) {
-                constexpr std::string_view kOptionLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ^-";
-                const std::size_t end = rest.find_first_not_of(kOptionLetters, 2);
-                if (rest.substr(2, end - 2).find('x') != std::string_view::npos) return true;
-            }
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == '|' && depth <= 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The rule with a callout where every try of a start position passes. Settings such as
-// "(*LIMIT_MATCH=1000)" count only at the very start of a rule, so the callout goes after them (and after verbs
-// that stand first, such as "(*COMMIT)", which is all the same to them). It also goes after the plain text that
-// a rule without alternatives begins with ("Kurs: "): a try that fails within that text has cost no more than
-// its length, and the library calls back only where the text stands, which on ordinary pages is seldom.
-// Should the scan of the rule go wrong, only the place of the callout (how soon a stop is seen) would suffer,
-// never what the rule matches.
-std::string WithStartCallout(std::string_view pattern) {
-    std::size_t at = 0;
-    for (;;) {
-        if (pattern.substr(at, 2) != "(*") break;
-        std::size_t i = at + 2;
-        while (i < pattern.size() && ((pattern[i] >= 'A' && pattern[i] <= 'Z') || pattern[i] == '_' ||
-                                      (pattern[i] >= '0' && pattern[i] <= '9'))) {
-            ++i;
-        }
-        if (i == at + 2) break;
-        if (i < pattern.size() && pattern[i] == '=') {
-            ++i;
-            while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') ++i;
-        }
-        if (i >= pattern.size() || pattern[i] != ')') break;
-        at = i + 1;
-    }
-    if (!MayHaveAlternatives(pattern)) {
-        std::size_t end = at;
-        while (end < pattern.size() && IsPlainText(pattern[end])) ++end;
-        // A quantifier repeats the character before it, which then belongs to what follows the callout.
-        if (end > at && end < pattern.size() && IsQuantifier(pattern[end])) --end;
-        at = end;
-    }
-    std::string out(pattern.substr(0, at));
-    out += "(?C)";
-    out += pattern.substr(at);
-    return out;
 }
 
 }  // namespace
@@ -179,14 +86,19 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     if (ignoreCase) options |= PCRE2_CASELESS;
     int errorCode = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = CompilePattern(WithStartCallout(pattern), options, errorCode, offset);
-    // The callout changes nothing of what the rule accepts or matches, but the compiled rule has a limit of
-    // size: a rule too large with it is searched without. A rule that fails says where it fails as written.
-    if (code == nullptr) code = CompilePattern(pattern, options, errorCode, offset);
+    // The callouts leave the rule's text as it is, so errors and their offsets are those of the rule as written.
+    pcre2_code* code = CompilePattern(pattern, options | PCRE2_AUTO_CALLOUT, errorCode, offset);
     if (code == nullptr) {
+        // A rule that compiles only without its callouts could not be stopped: it is refused, never searched
+        // unbounded.
+        const std::unique_ptr<pcre2_code, Deleters> plain(CompilePattern(pattern, options, errorCode, offset));
         PCRE2_UCHAR buffer[256];
-        if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0) buffer[0] = 0;
-        errorMessage = reinterpret_cast<const char*>(buffer);
+        if (plain) {
+            errorMessage = text::extraction::kRuleCannotBeBounded;
+        } else {
+            if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0) buffer[0] = 0;
+            errorMessage = reinterpret_cast<const char*>(buffer);
+        }
         errorOffset = offset > static_cast<PCRE2_SIZE>(std::numeric_limits<int>::max())
                           ? std::numeric_limits<int>::max()
                           : static_cast<int>(offset);
@@ -194,8 +106,11 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     }
     auto rule = std::make_unique<RegExpRule>(Key{});
     rule->m_code.reset(code);
-    // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches.
-    rule->m_jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches. A rule that
+    // forbids it ("(*NO_JIT)") compiles without error but has no JIT code.
+    std::size_t jitSize = 0;
+    rule->m_jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0 &&
+                  pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize > 0;
     rule->m_matchData.reset(pcre2_match_data_create(kMaxGroups + 1, nullptr));
     rule->m_context.reset(pcre2_match_context_create(nullptr));
     if (!rule->m_matchData || !rule->m_context) throw std::bad_alloc();
@@ -215,10 +130,9 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
     m_pairs = 0;
     if (startOffset > subject.size()) return PCRE2_ERROR_NOMATCH;
     if (const int stop = budget.StopCode()) return stop;
-    BudgetWatch watch{budget};
+    BudgetWatch watch{budget, CalloutsPerLook(subject.size())};
     pcre2_set_callout(m_context.get(), &LookAtBudget, &watch);
     const auto run = [&](uint32_t options) {
-        if (!m_jit || (options & PCRE2_NO_JIT) != 0) watch.startsPerLook = watch.countdown = 1;
         return pcre2_match(m_code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                            startOffset, options, m_matchData.get(), m_context.get());
     };

@@ -15,7 +15,7 @@
 // How long the regular-expression searches over a page may run, and what calls them off early. The
 // library's match limit holds for one start position only, so a rule that backtracks over the rest of the
 // page at every position would run for hours on a large page; a search therefore looks at the clock and the
-// cancel request from inside the match, as it goes from one start position to the next.
+// cancel request from inside the match, between its steps.
 class RegExpBudget {
 public:
     using Clock = std::chrono::steady_clock;

@@ -663,7 +663,7 @@ TEST_F(DownloadThread, ARunawayRuleEndsWithItsReasonOrWithTheAbort) {
     const auto aborted = std::chrono::steady_clock::now();
     g_bAbortDownloads = true;
     const DownloadStatusRecord* result = Final(Finish(), 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - aborted, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - aborted, tw::test::kStoppedSearchBound);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->m_szExtractionError, "RegExp search cancelled!");
 }

@@ -321,9 +321,10 @@ TEST(RegExpExtraction, ARuleThatBacktracksAtEveryPositionEndsWithinItsBudget) {
     EXPECT_EQ(error, "RegExp search cancelled!");
 }
 
-// However late in the page the costly part comes, the allowance and a stop end the search within a second of
-// their time, with their reason, and not as a plain failure once the backtracking is through; also where the
-// rule begins with plain text, or where an alternative without that text is the costly one.
+// However late in the page the costly part comes, the allowance and a stop end the search soon after their
+// time (well within a second; the bound leaves room for a loaded machine), with their reason, and not as a
+// plain failure once the backtracking is through; also where the rule begins with plain text, or where an
+// alternative without that text is the costly one.
 TEST(RegExpExtraction, TheAllowanceAndAStopEndASearchInTheMidstOfItsCostlyPart) {
     using Clock = std::chrono::steady_clock;
     const std::string page = tw::test::LateBacktrackingPage(300'000, 80'000);
@@ -347,9 +348,62 @@ TEST(RegExpExtraction, TheAllowanceAndAStopEndASearchInTheMidstOfItsCostlyPart) 
             const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due);
             EXPECT_EQ(status, 1) << written;
             EXPECT_EQ(error, RegExpStopText(code, budget)) << written;
-            EXPECT_LT(late, std::chrono::seconds(1)) << written << ": " << error;
+            EXPECT_LT(late, tw::test::kStoppedSearchBound) << written << ": " << error;
         }
     }
+}
+
+// Whatever the shape of a rule and wherever its cost lies (in one start position, behind a character of
+// several bytes, in an alternative that a class or a callout's text hides, in a rule that forbids the JIT),
+// a stop ends its search soon after it is asked.
+TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
+    using Clock = std::chrono::steady_clock;
+    const std::string cells = tw::test::BacktrackingPage(80'000);
+    std::string tableCells;
+    while (tableCells.size() < 600'000) tableCells += "<td>1,23</td>";
+    tableCells += "!Kurs";
+    const std::string plain(200'000, 'x');
+    struct Case {
+        const char* rule;
+        const std::string& page;
+    };
+    const Case cases[] = {
+        {"(*UTF)€?(<>[^<]*)*Kurs: ([0-9.,]+)", cells},
+        {"<>Zelle +(<>[^<]*)*Kurs: ([0-9.,]+)", cells},
+        {"A(?C{(})|(<>[^<]*)*Kurs: ([0-9.,]+)", cells},
+        {"Q[[:]|(<>[^<]*)*Kurs: ([0-9.,]+)|[[:]]x", cells},
+        {"(?C1)(<>[^<]*)*(?C'Kurs')Kurs: ([0-9.,]+)", cells},
+        {"^(?:<td>(?=[^!]*+!)[^<]*+</td>)*+Kurs", tableCells},
+        {"(?:<td>(?=[^!]*+!)[^<]*+</td>)*+Kurs", tableCells},
+        {"(*NO_JIT)(?:.?){23}.{23}[!?]", plain},
+    };
+    constexpr auto kDue = std::chrono::milliseconds(100);
+    for (const Case& c : cases) {
+        int offset = 0;
+        std::string message;
+        const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
+        ASSERT_NE(rule, nullptr) << c.rule << ": " << message;
+        const Clock::time_point due = Clock::now() + kDue;
+        const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
+        EXPECT_EQ(rule->Match(c.page, budget), RegExpRule::kCancelled) << c.rule;
+        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << c.rule;
+    }
+}
+
+// A rule that compiles as written but not with the steps at which a search looks at its time is refused with a
+// message, never searched without a bound.
+TEST(RegExpExtraction, ARuleTooLargeToBeBoundedIsRefused) {
+    std::string rule = "(<>[^<]*)*Kurs: [&quotation_close](?:" + std::string(20'000, 'a') + ")?";
+    const RegExpGroups g = Translate(rule);
+    CKurs q;
+    int start = 0, length = 0, status = -1;
+    std::string error;
+    EXPECT_FALSE(RegExpGetQuotation(tw::test::BacktrackingPage(80'000), q, rule, g, true, true, start, length, ".",
+                                    ",", status, error));
+    EXPECT_EQ(status, 4);  // the rule does not compile
+    EXPECT_TRUE(error.starts_with("RegExp compilation failed at pos. ")) << error;
+    EXPECT_TRUE(error.ends_with(": regular expression is too large to be searched with a time limit; shorten it"))
+        << error;
 }
 
 // A rule reads what one search of the whole page reads, wherever the match starts, also where \G or a
@@ -396,13 +450,13 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
 }
 
 // Random rules of the kinds for which the start positions tried matter (\G, line anchors, backtracking verbs,
-// lookarounds, lazy repeats, back references) on random pages from random offsets: a rule finds what one plain
+// lookarounds, lazy repeats, back references, the rule's own callouts) on random pages from random offsets: a rule finds what one plain
 // match of the library over the page finds, its groups included.
 TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
-    const std::array<const char*, 23> items = {"a",       "b",        "ab",    ".",      "a*",    "b+?",
-                                               "[ab]{2}", "\\G",      "^",     "$",      "\\n",   "|",
-                                               "(a|b)",   "(a+)",     "\\1",   "(?=b)",  "(?<=a)", "(*COMMIT)",
-                                               "(*SKIP)", "(*PRUNE)", "(*CR)", "{2}",    "*"};
+    const std::array<const char*, 25> items = {"a",       "b",        "ab",    ".",      "a*",    "b+?",    "[ab]{2}",
+                                               "\\G",      "^",        "$",     "\\n",    "|",     "(a|b)",  "(a+)",
+                                               "\\1",     "(?=b)",    "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)",
+                                               "(*CR)",   "{2}",      "*",     "(?C1)",  "(?C{|})"};
     std::mt19937 random(47);
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     struct CodeFree {

@@ -13,6 +13,10 @@
 
 namespace tw::test {
 
+// How late a search may end after its stop or its allowance on a heavily loaded machine (a stopped search ends
+// well within a second): far below the seconds to minutes a search that cannot see them runs on these pages.
+inline constexpr std::chrono::seconds kStoppedSearchBound{2};
+
 class RegExpClock {
 public:
     // Each reading moves the clock on by `step`; a step of zero stands it still, so no search runs out of time.

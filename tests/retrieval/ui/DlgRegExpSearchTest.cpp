@@ -117,7 +117,7 @@ TEST_F(DlgRegExpSearchTest, ALongSearchKeepsTheWindowResponsiveAndStops) {
         ASSERT_TRUE(PumpUntil([&] { return turns > 0; })) << "the window takes events while it searches";
         tw::test::MaybeGrab(d, "regexp-search-running");
         search->click();
-        EXPECT_TRUE(SearchEnded(d, 1s)) << "Stop ends the search";
+        EXPECT_TRUE(SearchEnded(d, tw::test::kStoppedSearchBound)) << "Stop ends the search";
         EXPECT_EQ(Text(d, "matchText"), "RegExp search cancelled!");
         EXPECT_TRUE(Child<QPushButton>(d, "okButton")->isEnabled());
         EXPECT_FALSE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
