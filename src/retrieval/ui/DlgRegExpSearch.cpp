@@ -43,7 +43,6 @@ CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent,
     m_search = new QPushButton(Q(regexp_search::kSearch));
     m_search->setObjectName(QStringLiteral("searchButton"));
     m_search->setAccessibleName(Q(regexp_search::kSearch));
-    m_search->setDefault(true);
 
     struct ResultField {
         RegExpSearchForm::Result field;
@@ -112,6 +111,9 @@ CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent,
     layout->addWidget(m_page, 1);
     layout->addWidget(group);
     layout->addWidget(buttons);
+    // Search becomes the default once the dialog owns it through its group: set before, the dialog never
+    // learns it, and loses it for good once Search or another button had the focus.
+    m_search->setDefault(true);
     resize(680, 600);
 
     connect(m_search, &QPushButton::clicked, this, &CDlgRegExpSearch::OnSearch);

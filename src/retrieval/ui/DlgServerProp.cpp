@@ -215,6 +215,9 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     LoadControls();
     setWindowTitle(Q(m_form.Title()));
     ShowAdvanced();
+    // The dialog opens where its Tab order begins. Named here, since a dialog that knows its default button
+    // would otherwise move the first focus from a push button to that default, OK.
+    downloadUrl->setFocus();
 }
 
 void CDlgServerProp::LoadControls() {

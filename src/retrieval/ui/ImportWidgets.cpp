@@ -50,9 +50,10 @@ QDialogButtonBox* NewOkCancel(QDialog& dialog) {
     // The texts come from the string table, so that screen readers and the other dialogs say the same.
     auto* buttons = new QDialogButtonBox;
     buttons->setObjectName(QStringLiteral("buttons"));
-    QPushButton* ok = NewButton(kOk, "okButton");
-    ok->setDefault(true);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    // OK is not made the default here: the row belongs to no dialog yet, and a default set now is one the
+    // dialog never learns, so that after Tab over Cancel Enter would cancel. Shown in the dialog, the row
+    // makes its accept button the default itself, and the dialog keeps it as the button Enter returns to.
+    buttons->addButton(NewButton(kOk, "okButton"), QDialogButtonBox::AcceptRole);
     buttons->addButton(NewButton(kCancel, "cancelButton"), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

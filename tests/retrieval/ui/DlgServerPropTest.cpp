@@ -73,6 +73,9 @@ TEST_F(DlgServerPropTest, TheLowerPartCollapsesAndTheRadiosEnableTheirFields) {
     auto form = Form(0);
     CDlgServerProp d(*form);
     d.show();
+    d.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return d.isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>(d, "downloadUrlButton")) << "where Tab begins";
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Server properties - [Gold]"));
     QPushButton* toggle = Child<QPushButton>(d, "advancedToggle");
     EXPECT_EQ(toggle->text(), QStringLiteral("Advanced >>"));
