@@ -39,8 +39,11 @@ if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
     echo "JOBS must be a positive number of jobs, not '$jobs'" >&2
     exit 2
 fi
-# Test names that exercise threads; these also run under ThreadSanitizer.
-tsan_tests='Thread|Concurren|Download|Transport|Sync|JobQueue|Registry|LogTest|Logger'
+# Test names that exercise threads; these also run under ThreadSanitizer (a GoogleTest filter).
+tsan_tests='*Thread*:*Concurren*:*Download*:*Transport*:*Sync*:*JobQueue*:*Registry*:*LogTest*:*Logger*'
+# The sanitizer modes run each test program as this many processes, each taking its share of the cases:
+# starting and ending a process under a sanitizer costs more than most cases, and there are a thousand.
+sanitizer_shards=12
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tickwise-ccache}
 # Paths relative to the checkout, so that another checkout of the same sources reuses the cache.
@@ -89,17 +92,19 @@ case "$mode" in
     sanitize)
         install_missing
         # The logic without the windows: everything Qt-free, its tests and the fuzz corpora.
-        configure_build build-asan -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF -DTW_WITH_UI=OFF
+        configure_build build-asan -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF -DTW_WITH_UI=OFF \
+            -DTW_TEST_SHARDS=$sanitizer_shards -DTW_TEST_FILTER='*'
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" run_ctest build-asan
         ;;
     tsan)
         install_missing
         # Only the suites that run threads: the platform primitives, the transport and the downloads.
-        cmake -S . -B build-tsan -G Ninja -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF -DTW_WITH_UI=OFF >/dev/null
+        cmake -S . -B build-tsan -G Ninja -DTW_TSAN=ON -DTW_BUILD_BENCH=OFF -DTW_WITH_UI=OFF \
+            -DTW_TEST_SHARDS=$sanitizer_shards -DTW_TEST_FILTER="$tsan_tests" >/dev/null
         cmake --build build-tsan -j "$jobs" --target platform_tests core_tests
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-            run_ctest build-tsan -R "$tsan_tests"
+            run_ctest build-tsan -R '^(platform|core)_tests\.shard'
         ;;
     fuzz)
         packages+=("${fuzz_packages[@]}")
