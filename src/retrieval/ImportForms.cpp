@@ -260,7 +260,7 @@ void ImportForm::OnView(bool browser) {
                                                  browser ? ".html" : ".txt", &error);
     // The copy holds what the server sent: the desktop must not take it for a launcher.
     if (!copy.empty() && !IsOpenableLocalPage(copy)) {
-        m_port->ShowMessage(tw::FormatString(61263, ("file://" + copy).c_str()));
+        m_port->ShowMessage(tw::FormatString(61263, LocalFileUrl(copy).c_str()));
         return;
     }
     if (copy.empty() || !m_port->OpenFile(copy))

@@ -104,6 +104,8 @@ std::string LocalPagePath(std::string_view url) {
     return std::string(url.substr(kFileScheme.size()));
 }
 
+std::string LocalFileUrl(std::string_view path) { return std::string(kFileScheme).append(path); }
+
 bool IsOpenableLocalPage(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -152,7 +154,7 @@ bool OpenWebPage(IUserDialogs& dialogs, const std::string& url) {
             dialogs.ShowMessage(tw::FormatString(61263, url.c_str()), INotifier::kExclamation);
             return false;
         }
-        page = std::string(kFileScheme) + absolute.string();
+        page = LocalFileUrl(absolute.string());
     } else if (!IsWebPageUrl(url)) {
         dialogs.ShowMessage(tw::FormatString(61263, url.c_str()), INotifier::kExclamation);
         return false;

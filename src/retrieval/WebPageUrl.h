@@ -24,6 +24,8 @@ bool IsWebPageUrl(std::string_view url);
 // The path a "file://" address (scheme in any case) names, as a download reads it: everything after
 // "://". "" for any other address.
 std::string LocalPagePath(std::string_view url);
+// The address of a local file as a download reads it and the desktop is handed it: "file://" and the path.
+std::string LocalFileUrl(std::string_view path);
 // Whether `path` may be opened as a page: an existing regular file that nobody may run, named (and, for a
 // link, leading to a file named) .htm, .html, .txt, .csv, .json or .xml in any case, that does not begin as a
 // desktop launcher.

@@ -11,6 +11,7 @@
 #include "resources/WizardTexts.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/PageTexts.h"
+#include "retrieval/WebPageUrl.h"
 
 std::string WizardTitle(const std::string& serverName, const std::string& itemName) {
     return tw::FormatText(text::wizard::kTitle, ServerOrItemName(serverName, itemName).c_str());
@@ -77,7 +78,7 @@ void WizardUrlForm::OnPageNotShown(const std::string& path) {
 }
 
 void WizardUrlForm::OnPageRefused(const std::string& path) {
-    m_strStatus = tw::FormatString(61263, ("file://" + path).c_str());
+    m_strStatus = tw::FormatString(61263, LocalFileUrl(path).c_str());
 }
 
 void WizardUrlForm::OnEnd() {

@@ -39,6 +39,4 @@ bool OpenOnDesktopOrSay(IUserDialogs& dialogs, const std::string& url, const std
     return false;
 }
 
-std::string LocalFileUrl(const std::string& path) { return "file://" + path; }
-
 }  // namespace tw

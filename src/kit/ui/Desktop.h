@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "retrieval/WebPageUrl.h"
+
 class IUserDialogs;
 class QUrl;
 
@@ -22,8 +24,5 @@ DesktopOpen OpenOnDesktop(const std::string& url, const DesktopOpener& opener = 
 // OpenOnDesktop for an address the user asked for: a refusal is told with the refusal message and `url`, a
 // failure with "could not be opened" and `shownIfNotOpened` (`url` when empty). True when opened.
 bool OpenOnDesktopOrSay(IUserDialogs& dialogs, const std::string& url, const std::string& shownIfNotOpened = {});
-
-// The address of a local file as the desktop is handed it: "file://" and the path.
-std::string LocalFileUrl(const std::string& path);
 
 }  // namespace tw

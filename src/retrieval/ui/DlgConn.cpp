@@ -289,7 +289,7 @@ void CDlgConn::ShowFileOfFailedExtraction(const DownloadStatusRecord& record) {
         return;
     }
     // Nobody asked for this page at this moment, so a refusal goes to the log rather than into a box.
-    switch (tw::OpenOnDesktop(tw::LocalFileUrl(copy), m_ctx.openFile)) {
+    switch (tw::OpenOnDesktop(LocalFileUrl(copy), m_ctx.openFile)) {
         case tw::DesktopOpen::kOpened: break;
         case tw::DesktopOpen::kRefused:
             LOG_WRITE(LogLevel::Error, "The downloaded file '%s' is no page and was not opened.", copy.c_str());

@@ -266,7 +266,7 @@ bool CDlgImport::AskTemplateName(const std::vector<std::string>& names, std::str
 }
 
 bool CDlgImport::OpenFile(const std::string& path) {
-    return tw::OpenOnDesktop(tw::LocalFileUrl(path)) == tw::DesktopOpen::kOpened;
+    return tw::OpenOnDesktop(LocalFileUrl(path)) == tw::DesktopOpen::kOpened;
 }
 
 void CDlgImport::ShowMessage(const std::string& text) { QtUserDialogs(this).ShowMessage(text, INotifier::kNoIcon); }

@@ -310,7 +310,7 @@ void CDlgServerProp::OpenHelpPage(const std::string& page) {
     if (path.empty()) {
         m_form.Dialogs().ShowMessage(tw::FormatString(serverprop::kHelpMissingId, page.c_str()), INotifier::kExclamation);
     } else {
-        tw::OpenOnDesktopOrSay(m_form.Dialogs(), tw::LocalFileUrl(path), path);
+        tw::OpenOnDesktopOrSay(m_form.Dialogs(), LocalFileUrl(path), path);
     }
 }
 

@@ -116,7 +116,7 @@ void CDlgWizardUrl::OnNext() {
 void CDlgWizardUrl::OnDownloadStatus(std::unique_ptr<DownloadStatusRecord> record) {
     const std::string open = m_form.OnDownloadStatus(std::move(record));
     if (!open.empty()) {
-        switch (tw::OpenOnDesktop(tw::LocalFileUrl(open), m_opener)) {
+        switch (tw::OpenOnDesktop(LocalFileUrl(open), m_opener)) {
             case tw::DesktopOpen::kOpened: break;
             case tw::DesktopOpen::kRefused: m_form.OnPageRefused(open); break;
             case tw::DesktopOpen::kNotOpened: m_form.OnPageNotShown(open); break;

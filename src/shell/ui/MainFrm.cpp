@@ -660,7 +660,7 @@ void CMainFrame::OpenHelpPage(const std::string& page) {
         m_dialogs->ShowMessage(tw::FormatString(61024, page.c_str()), INotifier::kExclamation);
         return;
     }
-    OpenUrl(tw::LocalFileUrl(path), path);
+    OpenUrl(LocalFileUrl(path), path);
 }
 
 void CMainFrame::OpenUrl(const std::string& url, const std::string& shownIfNotOpened) {
