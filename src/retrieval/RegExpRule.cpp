@@ -11,22 +11,37 @@
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
 
+// How a search stays within its budget whatever the rule and the page.
+//
+// Each rule is compiled with a callout before each of its items (PCRE2_AUTO_CALLOUT), so the library calls back
+// between any two steps of a match, wherever in the rule and the page the cost lies. Between two callouts the
+// library does at most one item, which reads at most the subject once at its cost per character (a class of
+// many Unicode properties checks each of them for every character), so the callouts read the budget on every
+// so many calls that this stays a small part of a second; where even one item could cost more than that, the
+// page is searched in windows cut short enough, with hard partial matching so that no match reads past a cut.
+// Rules whose result can depend on the start positions tried before (\G, backtracking verbs, anchoring, UTF)
+// are matched from their first start as one match is.
+
 namespace {
 
 std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
 
-// Each rule is compiled with a callout before each of its items (PCRE2_AUTO_CALLOUT), so the library calls back
-// between any two steps of a match, wherever in the rule and the page the cost lies, also within a single
-// start position or an assertion. Between two calls the library does at most one item, which reads no more
-// than the subject once (a repeat, a back reference), so the budget is read on every so many calls, fewer on
-// larger subjects: the calls themselves stay cheap, and the work between two readings stays below
-// kBytesPerLook reads of the subject's bytes, a small part of a second.
-constexpr uint32_t kCalloutsPerLook = 1024;
-constexpr std::size_t kBytesPerLook = std::size_t{64} << 20;
+std::atomic<std::size_t> g_testReach{0};
 
-uint32_t CalloutsPerLook(std::size_t subjectSize) {
-    return static_cast<uint32_t>(std::clamp<std::size_t>(kBytesPerLook / std::max<std::size_t>(subjectSize, 1), 1,
-                                                         kCalloutsPerLook));
+// The bounds, in the units of RegExpShape (one byte read by the cheapest item: about a third of a nanosecond
+// with the JIT, under one without it): at most between two readings of the budget by the callouts, and what one
+// item alone may cost. Each is a small part of a second.
+constexpr uint64_t kUnitsPerLook = uint64_t{64} << 20;
+constexpr uint64_t kUnitsPerItem = uint64_t{256} << 20;
+
+constexpr uint32_t kCalloutsPerLook = 1024;
+
+// A match with callouts in windows reads at least this far from its first start.
+constexpr std::size_t kLeastReach = std::size_t{4} << 10;
+
+uint32_t CalloutsPerLook(uint64_t unitsPerCallout) {
+    return static_cast<uint32_t>(std::clamp<uint64_t>(kUnitsPerLook / std::max<uint64_t>(unitsPerCallout, 1), 1,
+                                                      kCalloutsPerLook));
 }
 
 struct BudgetWatch {
@@ -50,6 +65,51 @@ pcre2_code* CompilePattern(std::string_view pattern, uint32_t options, int& erro
                          &offset, nullptr);
 }
 
+bool JitCompiled(pcre2_code* code, uint32_t modes) {
+    std::size_t size = 0;
+    return pcre2_jit_compile(code, modes) == 0 && pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &size) == 0 &&
+           size > 0;
+}
+
+// UTF-8 as the library accepts it: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        if (byte(i + 1) < low || byte(i + 1) > high) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+int ClampedOffset(PCRE2_SIZE offset) {
+    return offset > static_cast<PCRE2_SIZE>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                               : static_cast<int>(offset);
+}
+
 }  // namespace
 
 RegExpBudget::RegExpBudget(std::chrono::milliseconds allowance, std::function<bool()> cancelled)
@@ -70,6 +130,7 @@ void RegExpBudget::SetClockForTesting(Clock::time_point (*now)()) { g_testClock 
 
 std::string RegExpStopText(int code, const RegExpBudget& budget) {
     if (code == RegExpRule::kCancelled) return text::extraction::kSearchCancelled;
+    if (code == RegExpRule::kTooCostly) return text::extraction::kSearchTooCostly;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(budget.Allowance()).count();
     return tw::FormatText(text::extraction::kSearchTimedOut, static_cast<long long>(seconds));
 }
@@ -80,18 +141,20 @@ void RegExpRule::Deleters::operator()(pcre2_match_context* p) const { pcre2_matc
 
 RegExpRule::~RegExpRule() = default;
 
+void RegExpRule::SetSlicingForTesting(const Slicing& slicing) { g_testReach = slicing.reach; }
+
 std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool ignoreCase, int& errorOffset,
                                                 std::string& errorMessage) {
-    uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL;
+    uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_USE_OFFSET_LIMIT;
     if (ignoreCase) options |= PCRE2_CASELESS;
     int errorCode = 0;
     PCRE2_SIZE offset = 0;
     // The callouts leave the rule's text as it is, so errors and their offsets are those of the rule as written.
-    pcre2_code* code = CompilePattern(pattern, options | PCRE2_AUTO_CALLOUT, errorCode, offset);
-    if (code == nullptr) {
+    Code bounded(CompilePattern(pattern, options | PCRE2_AUTO_CALLOUT, errorCode, offset));
+    if (!bounded) {
         // A rule that compiles only without its callouts could not be stopped: it is refused, never searched
         // unbounded.
-        const std::unique_ptr<pcre2_code, Deleters> plain(CompilePattern(pattern, options, errorCode, offset));
+        const Code plain(CompilePattern(pattern, options, errorCode, offset));
         PCRE2_UCHAR buffer[256];
         if (plain) {
             errorMessage = text::extraction::kRuleCannotBeBounded;
@@ -99,22 +162,33 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
             if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0) buffer[0] = 0;
             errorMessage = reinterpret_cast<const char*>(buffer);
         }
-        errorOffset = offset > static_cast<PCRE2_SIZE>(std::numeric_limits<int>::max())
-                          ? std::numeric_limits<int>::max()
-                          : static_cast<int>(offset);
+        errorOffset = ClampedOffset(offset);
         return nullptr;
     }
+
     auto rule = std::make_unique<RegExpRule>(Key{});
-    rule->m_code.reset(code);
-    // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches. A rule that
-    // forbids it ("(*NO_JIT)") compiles without error but has no JIT code.
-    std::size_t jitSize = 0;
-    rule->m_jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0 &&
-                  pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize > 0;
+    RegExpShape& shape = rule->m_shape;
+    shape = ShapeOfRule(pattern, bounded.get());
+
+    // How far one match with callouts may read from its first start: its costliest item must not cost more than
+    // one look at the budget allows, and what lies past its last start must hold the largest unread step. A
+    // rule whose classes leave too little of that is refused, never searched unbounded.
+    const uint64_t reach = kUnitsPerItem / shape.itemUnits;
+    const std::size_t leastReach = std::max(kLeastReach, 2 * (shape.leap + 1));
+    if (reach < shape.behind + leastReach) {
+        errorMessage = text::extraction::kRuleTooCostly;
+        errorOffset = ClampedOffset(shape.costliestAt);
+        return nullptr;
+    }
+    rule->m_reach = static_cast<std::size_t>(
+        std::min<uint64_t>(reach - shape.behind, std::numeric_limits<std::size_t>::max() / 2));
+    if (g_testReach != 0) rule->m_reach = std::max<std::size_t>(g_testReach, 2 * (shape.leap + 1) + 4);
+
+    rule->m_bounded = std::move(bounded);
+    rule->m_pattern = pattern;
     rule->m_matchData.reset(pcre2_match_data_create(kMaxGroups + 1, nullptr));
     rule->m_context.reset(pcre2_match_context_create(nullptr));
     if (!rule->m_matchData || !rule->m_context) throw std::bad_alloc();
-    pcre2_set_match_limit(rule->m_context.get(), kMatchLimit);
     pcre2_set_depth_limit(rule->m_context.get(), kDepthLimit);
     pcre2_set_heap_limit(rule->m_context.get(), kHeapLimitKiB);
     return rule;
@@ -130,20 +204,94 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
     m_pairs = 0;
     if (startOffset > subject.size()) return PCRE2_ERROR_NOMATCH;
     if (const int stop = budget.StopCode()) return stop;
-    BudgetWatch watch{budget, CalloutsPerLook(subject.size())};
-    pcre2_set_callout(m_context.get(), &LookAtBudget, &watch);
-    const auto run = [&](uint32_t options) {
-        return pcre2_match(m_code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                           startOffset, options, m_matchData.get(), m_context.get());
+    const int rc = MatchBounded(subject, startOffset, kUnset, budget);
+    m_pairs = rc > 0 ? rc : 0;
+    return rc;
+}
+
+int RegExpRule::MatchBounded(std::string_view subject, std::size_t from, std::size_t lastStart,
+                             const RegExpBudget& budget) {
+    const std::size_t size = subject.size();
+    if (m_shape.wholeSubject) {
+        if (size - from <= m_reach) return MatchWithCallouts(subject, from, lastStart, size, budget);
+        // The starts tried before one may decide what it finds, so the window cannot move on: a match that
+        // begins in it is the answer, anything else would need more than the rule's items may read.
+        // A UTF subject is cut between characters, and the one match would have refused the whole subject
+        // for a malformed character past the cut.
+        std::size_t cut = from + m_reach;
+        if (m_shape.utf) {
+            while (cut > from && (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80) --cut;
+            if (!IsWellFormedUtf8(subject.substr(cut))) return kTooCostly;
+        }
+        // Starts close to the cut are left out: a step over unread bytes could miss it. The JIT of this library
+        // can loop for ever where a backtracking verb skips past such a limit of a match on a cut subject.
+        const int rc = MatchWithCallouts(subject, from, cut - (m_shape.leap + 1), cut, budget, PCRE2_NO_JIT);
+        return rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL ? kTooCostly : rc;
+    }
+    const std::size_t end = lastStart == kUnset ? size : lastStart;
+    for (std::size_t start = from; start <= end;) {
+        if (size - start <= m_reach) return MatchWithCallouts(subject, start, lastStart, size, budget);
+        const std::size_t cut = start + m_reach;
+        const std::size_t last = std::min(end, start + m_reach / 2);
+        const int rc = MatchWithCallouts(subject, start, last, cut, budget);
+        if (rc == PCRE2_ERROR_PARTIAL) {
+            // The first start whose match read to the cut needs more than the rule's items may read.
+            const std::size_t partial = std::clamp(PartialStart(), start, last);
+            if (partial == start) return kTooCostly;
+            start = partial;
+            continue;
+        }
+        if (rc != PCRE2_ERROR_NOMATCH || last == end) return rc;
+        start = last + 1;
+    }
+    return PCRE2_ERROR_NOMATCH;
+}
+
+int RegExpRule::MatchWithCallouts(std::string_view subject, std::size_t from, std::size_t lastStart,
+                                  std::size_t cut, const RegExpBudget& budget, uint32_t options) {
+    if (const int stop = budget.StopCode()) return stop;
+    // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches, and a rule that
+    // forbids it ("(*NO_JIT)") compiles without error but has no JIT code.
+    if (!m_boundedJitTried) {
+        m_boundedJitTried = true;
+        JitCompiled(m_bounded.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    }
+    const bool partial = cut < subject.size();
+    pcre2_code* code = m_bounded.get();
+    if (partial && m_shape.lineStarts) {
+        // As on a cut page without callouts, "^" at the cut after a line break matches as on the page.
+        if (!m_boundedAtCuts) {
+            uint32_t compiled = 0;
+            pcre2_pattern_info(code, PCRE2_INFO_ARGOPTIONS, &compiled);
+            int errorCode = 0;
+            PCRE2_SIZE offset = 0;
+            m_boundedAtCuts.reset(CompilePattern(m_pattern, compiled | PCRE2_ALT_CIRCUMFLEX, errorCode, offset));
+            if (!m_boundedAtCuts) throw std::bad_alloc();
+            JitCompiled(m_boundedAtCuts.get(), PCRE2_JIT_PARTIAL_HARD);
+        }
+        code = m_boundedAtCuts.get();
+    }
+    pcre2_match_context* context = m_context.get();
+    BudgetWatch watch{budget, CalloutsPerLook((cut - from + m_shape.behind) * m_shape.itemUnits + m_shape.ruleUnits)};
+    pcre2_set_callout(context, &LookAtBudget, &watch);
+    pcre2_set_match_limit(context, m_matchLimit);
+    pcre2_set_offset_limit(context, lastStart == kUnset ? PCRE2_UNSET : lastStart);
+    if (partial) options |= PCRE2_PARTIAL_HARD;
+    const auto run = [&](uint32_t more) {
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), cut, from, options | more,
+                           m_matchData.get(), context);
     };
     int rc = run(0);
     // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose
     // backtracking memory the heap limit bounds.
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT && m_jit) rc = run(PCRE2_NO_JIT);
-    pcre2_set_callout(m_context.get(), nullptr, nullptr);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+    pcre2_set_callout(context, nullptr, nullptr);
     if (rc == PCRE2_ERROR_CALLOUT && watch.stop != 0) rc = watch.stop;
-    m_pairs = rc > 0 ? rc : 0;
     return rc;
+}
+
+std::size_t RegExpRule::PartialStart() const {
+    return static_cast<std::size_t>(pcre2_get_ovector_pointer(m_matchData.get())[0]);
 }
 
 int RegExpRule::Match(std::string_view subject, uint64_t& budget) {
@@ -157,12 +305,12 @@ int RegExpRule::Match(std::string_view subject, uint64_t& budget) {
             rc = PCRE2_ERROR_MATCHLIMIT;
             break;
         }
-        pcre2_set_match_limit(m_context.get(), static_cast<uint32_t>(limit));
+        m_matchLimit = static_cast<uint32_t>(limit);
         rc = Match(subject);
         budget -= limit;
         if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit) break;
     }
-    pcre2_set_match_limit(m_context.get(), kMatchLimit);
+    m_matchLimit = kMatchLimit;
     return rc;
 }
 

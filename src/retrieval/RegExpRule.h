@@ -1,7 +1,7 @@
 // A compiled extraction rule: PCRE2 in 8-bit mode without UTF (pages are byte strings), multi-line and
-// dot-matches-newline, with limits so that a pathological rule fails instead of running away. A search is
-// one match over the page, so a rule reads what any other search of the whole page reads, also with \G or
-// backtracking verbs.
+// dot-matches-newline, with limits so that a pathological rule fails instead of running away. A search finds
+// what one match over the whole page finds, also with \G or backtracking verbs, and ends soon after its
+// budget runs out or is called off, whatever the rule and the page.
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "retrieval/ShapeOfRule.h"
 
 // How long the regular-expression searches over a page may run, and what calls them off early. The
 // library's match limit holds for one start position only, so a rule that backtracks over the rest of the
@@ -62,10 +64,14 @@ public:
     // A search that its budget ended (codes outside the library's own).
     static constexpr int kTimedOut = -10001;
     static constexpr int kCancelled = -10002;
+    // A search that would have to read further from one start position than the rule's costliest items allow
+    // within the time between two looks at the budget (a rule of classes with very many Unicode properties on a
+    // very long page).
+    static constexpr int kTooCostly = -10003;
 
     // Matches once over `subject`: the number of pairs set (highest group set + 1), 0 when the match
-    // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1), or kTimedOut
-    // or kCancelled. Without a budget the search has one of its own.
+    // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1), or kTimedOut,
+    // kCancelled or kTooCostly. Without a budget the search has one of its own.
     int Match(std::string_view subject);
     int Match(std::string_view subject, const RegExpBudget& budget) { return MatchFrom(subject, 0, budget); }
     // The same, starting at `startOffset` of `subject`: "^" still matches only at the subject's start and
@@ -87,6 +93,14 @@ public:
     // The text of group `i` in `subject` (the subject of the last match); empty when it took no part.
     std::string_view Group(std::string_view subject, int i) const;
 
+    // How a search divides a page: matches on the page cut `reach` bytes past their first start. Zero: what
+    // the rule's costs allow.
+    struct Slicing {
+        std::size_t reach = 0;
+    };
+    // Tests: the slicing of every rule compiled from now on (all zero: the rule's own).
+    static void SetSlicingForTesting(const Slicing& slicing);
+
 private:
     struct Key {};
 
@@ -94,18 +108,41 @@ public:
     explicit RegExpRule(Key) {}
 
 private:
-
     struct Deleters {
         void operator()(pcre2_real_code_8* p) const;
         void operator()(pcre2_real_match_data_8* p) const;
         void operator()(pcre2_real_match_context_8* p) const;
     };
-    std::unique_ptr<pcre2_real_code_8, Deleters> m_code;
+    using Code = std::unique_ptr<pcre2_real_code_8, Deleters>;
+
+    // The starts from `from` to `lastStart` (kUnset: every start, as one match of the whole subject would
+    // try them) matched with callouts, in windows where the rule's items cost too much to read the rest of the
+    // subject between two looks at the budget.
+    int MatchBounded(std::string_view subject, std::size_t from, std::size_t lastStart, const RegExpBudget& budget);
+    // One match with callouts from `from` to `lastStart` (kUnset: no limit) on the subject cut at `cut`, with
+    // the library's match `options`.
+    int MatchWithCallouts(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut,
+                          const RegExpBudget& budget, uint32_t options = 0);
+    // Where a match that the library reports as partial started.
+    std::size_t PartialStart() const;
+
+    // The rule with a callout before each of its items: the budget is reachable between any two steps; and the
+    // same for cut subjects where "^" needs it (made when first needed).
+    std::string m_pattern;
+    Code m_bounded;
+    Code m_boundedAtCuts;
+    bool m_boundedJitTried = false;
     std::unique_ptr<pcre2_real_match_data_8, Deleters> m_matchData;
     std::unique_ptr<pcre2_real_match_context_8, Deleters> m_context;
-    bool m_jit = false;
     int m_pairs = 0;
+    uint32_t m_matchLimit = kMatchLimit;
+
+    // What the rule's items cost, and whether its matches may depend on the starts tried before.
+    RegExpShape m_shape;
+    // How far one match may read from its first start.
+    std::size_t m_reach = 0;
 };
 
-// The error text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it).
+// The error text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it, or
+// RegExpRule::kTooCostly).
 std::string RegExpStopText(int code, const RegExpBudget& budget);

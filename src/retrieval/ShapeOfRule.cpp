@@ -1,0 +1,164 @@
+#include "retrieval/ShapeOfRule.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A class entry checked for every character: a Unicode property, or a code point or range above 255 (the
+// slowest property checks take about 2.6 ns without the JIT).
+constexpr uint64_t kUnitsPerEntry = 8;
+// Running one item once, apart from the bytes it reads.
+constexpr uint64_t kUnitsPerRun = 4;
+
+struct CodeFree {
+    void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+};
+
+// The compiled size of `pattern` alone, if it compiles.
+std::optional<std::size_t> CompiledSize(std::string_view pattern, uint32_t options) {
+    int errorCode = 0;
+    PCRE2_SIZE offset = 0;
+    const std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &offset, nullptr));
+    if (!code) return std::nullopt;
+    std::size_t size = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_SIZE, &size);
+    return size;
+}
+
+// One item of a rule: where its text stands (the library names it at the callout before it).
+struct Item {
+    std::size_t at;
+    std::size_t length;
+};
+
+int CollectItem(pcre2_callout_enumerate_block* block, void* data) {
+    static_cast<std::vector<Item>*>(data)->push_back({block->pattern_position, block->next_item_length});
+    return 0;
+}
+
+// Entries an item checks per character as Unicode properties: \p, \P and \X, and with Unicode properties on,
+// the escapes and POSIX classes that become property checks. Counts every such text, an escaped backslash's
+// letter too: too many only makes the search look at its budget more often.
+std::size_t PropertyEntries(std::string_view text, bool unicode) {
+    constexpr std::string_view kUnicodeEscapes = "dDsSwWbBhHvVR";
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char next = text[i + 1];
+        if (text[i] == '[' && next == ':') {
+            entries += unicode ? 1 : 0;
+        } else if (text[i] == '\\') {
+            if (next == 'p' || next == 'P' || next == 'X' ||
+                (unicode && kUnicodeEscapes.find(next) != std::string_view::npos)) {
+                ++entries;
+            }
+        }
+    }
+    return entries;
+}
+
+// The entries of a class beyond its bitmap in UTF mode (code points and ranges above 255, the other cases that
+// case folding adds), each at least two bytes of compiled code: the class compiled with UTF against the same
+// class compiled as bytes, where no such entries exist.
+std::size_t UtfClassEntries(std::string_view text, uint32_t ruleOptions) {
+    const uint32_t options = PCRE2_DOTALL | PCRE2_MULTILINE | PCRE2_CASELESS | (ruleOptions & PCRE2_UCP);
+    const std::optional<std::size_t> utf = CompiledSize(text, options | PCRE2_UTF);
+    if (!utf) return 2 * text.size();
+    const std::optional<std::size_t> bytes = CompiledSize(text, options);
+    const std::optional<std::size_t> empty = CompiledSize("", options | PCRE2_UTF);
+    const std::size_t base = bytes ? *bytes : empty.value_or(0);
+    return (*utf > base ? *utf - base : 0) / 2 + 2;
+}
+
+// The largest repeat count in the rule: "." repeated a fixed number of times may step over that many bytes
+// without reading them and so without seeing the end of a cut page.
+std::size_t LargestRepeat(std::string_view pattern) {
+    std::size_t largest = 0;
+    for (std::size_t at = pattern.find('{'); at != std::string_view::npos; at = pattern.find('{', at + 1)) {
+        std::size_t count = 0;
+        for (std::size_t i = at + 1; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i) {
+            count = std::min<std::size_t>(count * 10 + static_cast<std::size_t>(pattern[i] - '0'), 1u << 20);
+        }
+        largest = std::max(largest, count);
+    }
+    return largest;
+}
+
+// The settings at a rule's start that leave what one start position finds independent of the starts tried
+// before it (UTF, line breaks of two characters and "not empty at the start" do not).
+std::size_t SafeSettingsEnd(std::string_view pattern) {
+    constexpr std::array<std::string_view, 15> kSafe = {
+        "UCP",         "NO_JIT",       "NO_START_OPT", "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR",
+        "NOTEMPTY",    "LF",           "CR",           "NUL",             "BSR_ANYCRLF",
+        "BSR_UNICODE", "LIMIT_MATCH=", "LIMIT_DEPTH=", "LIMIT_HEAP=",     "LIMIT_RECURSION="};
+    std::size_t at = 0;
+    while (pattern.substr(at, 2) == "(*") {
+        const std::size_t close = pattern.find(')', at);
+        if (close == std::string_view::npos) break;
+        std::string_view name = pattern.substr(at + 2, close - at - 2);
+        if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+            if (name.find_first_not_of("0123456789", equals + 1) != std::string_view::npos) break;
+            name = name.substr(0, equals + 1);
+        }
+        if (std::find(kSafe.begin(), kSafe.end(), name) == kSafe.end()) break;
+        at = close + 1;
+    }
+    return at;
+}
+
+// Whether one start position's result may depend on the start positions tried before it, or on the subject
+// before the start offset in ways a window does not keep: \G (the start offset), backtracking verbs, anchoring,
+// UTF (the subject is checked from the start offset on), line breaks of two characters. Conservative: any
+// "(*" after the safe settings, anywhere, counts.
+bool NeedsWholeSubject(std::string_view pattern, uint32_t ruleOptions) {
+    if ((ruleOptions & (PCRE2_ANCHORED | PCRE2_UTF)) != 0) return true;
+    if (pattern.find("\\G") != std::string_view::npos) return true;
+    if (pattern.find("(*", SafeSettingsEnd(pattern)) != std::string_view::npos) return true;
+    uint32_t newline = 0;
+    pcre2_config(PCRE2_CONFIG_NEWLINE, &newline);
+    return newline != PCRE2_NEWLINE_LF && newline != PCRE2_NEWLINE_CR && newline != PCRE2_NEWLINE_NUL;
+}
+
+}  // namespace
+
+RegExpShape ShapeOfRule(std::string_view pattern, const pcre2_real_code_8* withCallouts) {
+    RegExpShape shape;
+    uint32_t ruleOptions = 0;
+    uint32_t behind = 0;
+    pcre2_pattern_info(withCallouts, PCRE2_INFO_ALLOPTIONS, &ruleOptions);
+    pcre2_pattern_info(withCallouts, PCRE2_INFO_MAXLOOKBEHIND, &behind);
+    shape.utf = (ruleOptions & PCRE2_UTF) != 0;
+    const bool unicode = (ruleOptions & (PCRE2_UTF | PCRE2_UCP)) != 0;
+    shape.behind = std::size_t{behind} * (shape.utf ? 4 : 1);
+    shape.leap = LargestRepeat(pattern);
+    for (std::size_t at = pattern.find('^'); at != std::string_view::npos; at = pattern.find('^', at + 1)) {
+        if (at == 0 || pattern[at - 1] != '[') shape.lineStarts = true;
+    }
+    shape.wholeSubject = NeedsWholeSubject(pattern, ruleOptions);
+
+    // What the rule's items cost per character read, from their texts at the callouts before them.
+    std::vector<Item> items;
+    pcre2_callout_enumerate(withCallouts, &CollectItem, &items);
+    for (const Item& item : items) {
+        if (item.length == 0 || item.at >= pattern.size()) continue;
+        const std::string_view text = pattern.substr(item.at, item.length);
+        std::size_t entries = PropertyEntries(text, unicode);
+        if (shape.utf && text.front() == '[') entries += UtfClassEntries(text, ruleOptions);
+        // Case folding and property look-ups of code points beyond bytes cost a check per character.
+        if (unicode) entries = std::max<std::size_t>(entries, 1);
+        const uint64_t units = 1 + kUnitsPerEntry * entries;
+        if (units > shape.itemUnits) {
+            shape.itemUnits = units;
+            shape.costliestAt = item.at;
+        }
+        shape.ruleUnits += kUnitsPerRun * units;
+    }
+    return shape;
+}

@@ -1,0 +1,34 @@
+// What a search needs to know of a rule besides what it matches: what its items cost per character they read,
+// and whether what one start position finds may depend on the start positions tried before it. Found from the
+// rule's text and the library's account of its items.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+struct pcre2_real_code_8;
+
+// Costs count in units of one byte read by an item that pays least per byte (about a third of a nanosecond with
+// the JIT, under one without it).
+struct RegExpShape {
+    // What the costliest item pays per character it reads, and where it stands in the rule.
+    uint64_t itemUnits = 1;
+    std::size_t costliestAt = 0;
+    // What running every item once costs, apart from what the items read.
+    uint64_t ruleUnits = 0;
+    // How far one item may step over bytes without reading them ("." repeated a fixed number of times), and how
+    // many bytes the rule may read behind a start position.
+    std::size_t leap = 0;
+    std::size_t behind = 0;
+    bool utf = false;
+    // Whether the rule may hold a "^" that matches after line breaks (any "^" but the one that opens a class).
+    bool lineStarts = false;
+    // Whether one start position's result may depend on the starts tried before it or on where the search
+    // began (\G, backtracking verbs, anchoring, UTF): such a rule is searched from its first start as one match
+    // is, never in windows that move on.
+    bool wholeSubject = false;
+};
+
+// The shape of `pattern`, compiled as `withCallouts`, which has a callout before every item.
+RegExpShape ShapeOfRule(std::string_view pattern, const pcre2_real_code_8* withCallouts);
