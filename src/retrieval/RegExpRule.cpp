@@ -11,31 +11,49 @@
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
 
-// How a search stays within its budget whatever the rule and the page.
+// How a search stays within its budget at the speed of the library's own search.
 //
-// Each rule is compiled with a callout before each of its items (PCRE2_AUTO_CALLOUT), so the library calls back
-// between any two steps of a match, wherever in the rule and the page the cost lies. Between two callouts the
-// library does at most one item, which reads at most the subject once at its cost per character (a class of
-// many Unicode properties checks each of them for every character), so the callouts read the budget on every
-// so many calls that this stays a small part of a second; where even one item could cost more than that, the
-// page is searched in windows cut short enough, with hard partial matching so that no match reads past a cut.
-// Rules whose result can depend on the start positions tried before (\G, backtracking verbs, anchoring, UTF)
-// are matched from their first start as one match is.
+// One match of the library over a page cannot be stopped from outside, and its match limit counts steps per
+// start position only, where one step may read the rest of the page. So a search goes through the page in
+// slices of start positions. Each slice is one match of the rule as written (JIT, no callouts) on the page cut
+// a little past the slice's last start, with hard partial matching, so no path reads past the cut and one that
+// would is reported as partial, and with a small limit of steps per start. What one slice costs is then at most
+// the starts up to its cut x their steps x what one step reads (up to the cut, at what the rule's costliest item
+// pays per character), and the slices are sized so that this stays a small part of a second; the budget is read
+// between slices. A slice that finds no match without touching the cut settles its starts, a complete match is the
+// answer, and only a slice that runs out of steps or touches the cut is matched again in the form with a
+// callout before every item, which reads the budget between any two steps.
+//
+// Between two callouts the library does at most one item, which reads at most the subject once at its cost per
+// character, so the callouts read the budget on every so many calls that this stays a small part of a second
+// too; where even one item could cost more than that, the form with callouts is matched in windows of the page
+// cut short enough. Rules whose result can depend on the start positions tried before (\G, backtracking verbs,
+// anchoring, UTF) are matched with callouts from their first start, as one match is.
 
 namespace {
 
 std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
 
+std::atomic<std::size_t> g_testSliceStarts{0};
+std::atomic<std::size_t> g_testSliceAhead{0};
+std::atomic<uint32_t> g_testSliceSteps{0};
 std::atomic<std::size_t> g_testReach{0};
 
 // The bounds, in the units of RegExpShape (one byte read by the cheapest item: about a third of a nanosecond
-// with the JIT, under one without it): at most between two readings of the budget by the callouts, and what one
-// item alone may cost. Each is a small part of a second.
+// with the JIT, under one without it): at most between two readings of the budget by the callouts, what one
+// item alone may cost, and at most one slice without callouts. Each is a small part of a second.
 constexpr uint64_t kUnitsPerLook = uint64_t{64} << 20;
 constexpr uint64_t kUnitsPerItem = uint64_t{256} << 20;
+constexpr uint64_t kUnitsPerSlice = uint64_t{192} << 20;
 
 constexpr uint32_t kCalloutsPerLook = 1024;
 
+// Slices: their start positions, and as many bytes past the last start before the cut (both halved for costly
+// rules down to the least), and the fewest steps per start worth a slice (the rules the configuration wizard
+// builds take up to about 200 at some starts of a quote page).
+constexpr std::size_t kSliceStarts = 256;
+constexpr std::size_t kLeastSliceStarts = 16;
+constexpr uint32_t kLeastSliceSteps = 256;
 // A match with callouts in windows reads at least this far from its first start.
 constexpr std::size_t kLeastReach = std::size_t{4} << 10;
 
@@ -141,7 +159,12 @@ void RegExpRule::Deleters::operator()(pcre2_match_context* p) const { pcre2_matc
 
 RegExpRule::~RegExpRule() = default;
 
-void RegExpRule::SetSlicingForTesting(const Slicing& slicing) { g_testReach = slicing.reach; }
+void RegExpRule::SetSlicingForTesting(const Slicing& slicing) {
+    g_testSliceStarts = slicing.starts;
+    g_testSliceAhead = slicing.ahead;
+    g_testSliceSteps = slicing.steps;
+    g_testReach = slicing.reach;
+}
 
 std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool ignoreCase, int& errorOffset,
                                                 std::string& errorMessage) {
@@ -184,6 +207,52 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
         std::min<uint64_t>(reach - shape.behind, std::numeric_limits<std::size_t>::max() / 2));
     if (g_testReach != 0) rule->m_reach = std::max<std::size_t>(g_testReach, 2 * (shape.leap + 1) + 4);
 
+    // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches. A rule that
+    // forbids it ("(*NO_JIT)") compiles without error but has no JIT code. A slice's steps are counted as the
+    // JIT counts them, so only a rule that the JIT compiled for complete and for partial matches is sliced.
+    if (!shape.wholeSubject) {
+        // The JIT's early-fail optimisation of this library, which follows a rule from its start, can miss a
+        // match ("(?:ab|a)b+b" finds nothing in "abb"); a callout before the rule, which does nothing without a
+        // callout function, ends that optimisation as the callouts of the other form do, and leaves the
+        // start-up optimisations as they are.
+        std::string text(pattern.substr(0, shape.settingsEnd));
+        text += "(?C)";
+        text += pattern.substr(shape.settingsEnd);
+        Code plain(CompilePattern(text, options, errorCode, offset));
+        // The library fails "^" at the end of a subject after a line break, where the page goes on and "^"
+        // matches, without reporting a partial match: on a cut page "^" matches there as on the page.
+        Code plainAtCuts(shape.lineStarts ? CompilePattern(text, options | PCRE2_ALT_CIRCUMFLEX, errorCode, offset)
+                                          : nullptr);
+        pcre2_code* atCuts = shape.lineStarts ? plainAtCuts.get() : plain.get();
+        if (plain && atCuts && JitCompiled(plain.get(), PCRE2_JIT_COMPLETE) &&
+            JitCompiled(atCuts, PCRE2_JIT_PARTIAL_HARD)) {
+            // One step reads at most up to the cut at the costliest item's price, and back references besides.
+            // In partial matching the JIT of this library goes on past the offset limit to starts up to the cut
+            // (what it finds there is still the first match or partial match from the slice's first start), so
+            // a slice may try all its starts and those ahead.
+            const uint64_t perByte = shape.itemUnits + shape.referenceUnits;
+            for (std::size_t starts = kSliceStarts; starts >= kLeastSliceStarts; starts /= 2) {
+                const std::size_t ahead = std::max(starts, shape.leap + 1);
+                const uint64_t perStep = (starts + ahead) * perByte + shape.ruleUnits;
+                const uint64_t steps = kUnitsPerSlice / ((starts + ahead) * perStep);
+                if (steps <= kLeastSliceSteps) continue;
+                rule->m_sliceStarts = starts;
+                rule->m_sliceAhead = ahead;
+                rule->m_sliceSteps = static_cast<uint32_t>(std::min<uint64_t>(steps - 1, kMatchLimit));
+                break;
+            }
+            if (g_testSliceStarts != 0) {
+                rule->m_sliceStarts = g_testSliceStarts;
+                rule->m_sliceAhead = std::max<std::size_t>(g_testSliceAhead, shape.leap + 1);
+                rule->m_sliceSteps = g_testSliceSteps;
+            }
+            if (rule->m_sliceStarts != 0) {
+                rule->m_plain = std::move(plain);
+                rule->m_plainAtCuts = std::move(plainAtCuts);
+            }
+        }
+    }
+
     rule->m_bounded = std::move(bounded);
     rule->m_pattern = pattern;
     rule->m_matchData.reset(pcre2_match_data_create(kMaxGroups + 1, nullptr));
@@ -204,9 +273,39 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
     m_pairs = 0;
     if (startOffset > subject.size()) return PCRE2_ERROR_NOMATCH;
     if (const int stop = budget.StopCode()) return stop;
-    const int rc = MatchBounded(subject, startOffset, kUnset, budget);
+    int rc = PCRE2_ERROR_NOMATCH;
+    if (!m_plain) {
+        rc = MatchBounded(subject, startOffset, kUnset, budget);
+    } else {
+        const std::size_t size = subject.size();
+        for (std::size_t start = startOffset;;) {
+            const std::size_t last = size - start < m_sliceStarts ? size : start + (m_sliceStarts - 1);
+            const std::size_t cut = size - last <= m_sliceAhead ? size : last + m_sliceAhead;
+            rc = MatchSlice(subject, start, last, cut);
+            // Starts before the one whose match touched the cut are settled.
+            if (rc == PCRE2_ERROR_PARTIAL) {
+                rc = MatchBounded(subject, std::clamp(PartialStart(), start, last), last, budget);
+            } else if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
+                rc = MatchBounded(subject, start, last, budget);
+            }
+            if (rc != PCRE2_ERROR_NOMATCH || last == size) break;
+            start = last + 1;
+            if (const int stop = budget.StopCode()) return stop;
+        }
+    }
     m_pairs = rc > 0 ? rc : 0;
     return rc;
+}
+
+int RegExpRule::MatchSlice(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut) {
+    pcre2_match_context* context = m_context.get();
+    pcre2_set_callout(context, nullptr, nullptr);
+    pcre2_set_match_limit(context, std::min(m_sliceSteps, m_matchLimit));
+    pcre2_set_offset_limit(context, lastStart);
+    const bool partial = cut < subject.size();
+    const pcre2_code* code = partial && m_plainAtCuts ? m_plainAtCuts.get() : m_plain.get();
+    return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), cut, from, partial ? PCRE2_PARTIAL_HARD : 0,
+                       m_matchData.get(), context);
 }
 
 int RegExpRule::MatchBounded(std::string_view subject, std::size_t from, std::size_t lastStart,

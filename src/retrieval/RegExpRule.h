@@ -17,7 +17,7 @@
 // How long the regular-expression searches over a page may run, and what calls them off early. The
 // library's match limit holds for one start position only, so a rule that backtracks over the rest of the
 // page at every position would run for hours on a large page; a search therefore looks at the clock and the
-// cancel request from inside the match, between its steps.
+// cancel request between slices of the page and, where a slice needs it, from inside the match.
 class RegExpBudget {
 public:
     using Clock = std::chrono::steady_clock;
@@ -93,9 +93,13 @@ public:
     // The text of group `i` in `subject` (the subject of the last match); empty when it took no part.
     std::string_view Group(std::string_view subject, int i) const;
 
-    // How a search divides a page: matches on the page cut `reach` bytes past their first start. Zero: what
-    // the rule's costs allow.
+    // How a search divides a page: slices of `starts` start positions matched without callouts on the page cut
+    // `ahead` bytes past their last start, with at most `steps` backtracking steps per start; and matches with
+    // callouts on the page cut `reach` bytes past their first start. Zero: what the rule's costs allow.
     struct Slicing {
+        std::size_t starts = 0;
+        std::size_t ahead = 0;
+        uint32_t steps = 0;
         std::size_t reach = 0;
     };
     // Tests: the slicing of every rule compiled from now on (all zero: the rule's own).
@@ -115,6 +119,8 @@ private:
     };
     using Code = std::unique_ptr<pcre2_real_code_8, Deleters>;
 
+    // One match of the form without callouts over `lastStart`'s slice, on the subject cut at `cut`.
+    int MatchSlice(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut);
     // The starts from `from` to `lastStart` (kUnset: every start, as one match of the whole subject would
     // try them) matched with callouts, in windows where the rule's items cost too much to read the rest of the
     // subject between two looks at the budget.
@@ -126,6 +132,10 @@ private:
     // Where a match that the library reports as partial started.
     std::size_t PartialStart() const;
 
+    // The rule as written, for matches without callouts (null when only the form with callouts can search), and
+    // the same for cut subjects where "^" needs it (else null).
+    Code m_plain;
+    Code m_plainAtCuts;
     // The rule with a callout before each of its items: the budget is reachable between any two steps; and the
     // same for cut subjects where "^" needs it (made when first needed).
     std::string m_pattern;
@@ -139,7 +149,11 @@ private:
 
     // What the rule's items cost, and whether its matches may depend on the starts tried before.
     RegExpShape m_shape;
-    // How far one match may read from its first start.
+    // The slices of the form without callouts (none when m_plain is null), and how far one match with callouts
+    // may read from its first start.
+    std::size_t m_sliceStarts = 0;
+    std::size_t m_sliceAhead = 0;
+    uint32_t m_sliceSteps = 0;
     std::size_t m_reach = 0;
 };
 

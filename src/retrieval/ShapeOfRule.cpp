@@ -46,7 +46,7 @@ int CollectItem(pcre2_callout_enumerate_block* block, void* data) {
 
 // Entries an item checks per character as Unicode properties: \p, \P and \X, and with Unicode properties on,
 // the escapes and POSIX classes that become property checks. Counts every such text, an escaped backslash's
-// letter too: too many only makes the search look at its budget more often.
+// letter too: too many only shortens the slices.
 std::size_t PropertyEntries(std::string_view text, bool unicode) {
     constexpr std::string_view kUnicodeEscapes = "dDsSwWbBhHvVR";
     std::size_t entries = 0;
@@ -75,6 +75,13 @@ std::size_t UtfClassEntries(std::string_view text, uint32_t ruleOptions) {
     const std::optional<std::size_t> empty = CompiledSize("", options | PCRE2_UTF);
     const std::size_t base = bytes ? *bytes : empty.value_or(0);
     return (*utf > base ? *utf - base : 0) / 2 + 2;
+}
+
+bool IsBackReference(std::string_view text) {
+    if (text.starts_with("(?P=")) return true;
+    if (text.size() < 2 || text[0] != '\\') return false;
+    const char c = text[1];
+    return (c >= '1' && c <= '9') || c == 'g' || c == 'k';
 }
 
 // The largest repeat count in the rule: "." repeated a fixed number of times may step over that many bytes
@@ -114,7 +121,7 @@ std::size_t SafeSettingsEnd(std::string_view pattern) {
 }
 
 // Whether one start position's result may depend on the start positions tried before it, or on the subject
-// before the start offset in ways a window does not keep: \G (the start offset), backtracking verbs, anchoring,
+// before the start offset in ways a slice does not keep: \G (the start offset), backtracking verbs, anchoring,
 // UTF (the subject is checked from the start offset on), line breaks of two characters. Conservative: any
 // "(*" after the safe settings, anywhere, counts.
 bool NeedsWholeSubject(std::string_view pattern, uint32_t ruleOptions) {
@@ -138,6 +145,7 @@ RegExpShape ShapeOfRule(std::string_view pattern, const pcre2_real_code_8* withC
     const bool unicode = (ruleOptions & (PCRE2_UTF | PCRE2_UCP)) != 0;
     shape.behind = std::size_t{behind} * (shape.utf ? 4 : 1);
     shape.leap = LargestRepeat(pattern);
+    shape.settingsEnd = SafeSettingsEnd(pattern);
     for (std::size_t at = pattern.find('^'); at != std::string_view::npos; at = pattern.find('^', at + 1)) {
         if (at == 0 || pattern[at - 1] != '[') shape.lineStarts = true;
     }
@@ -159,6 +167,7 @@ RegExpShape ShapeOfRule(std::string_view pattern, const pcre2_real_code_8* withC
             shape.costliestAt = item.at;
         }
         shape.ruleUnits += kUnitsPerRun * units;
+        if (IsBackReference(text)) shape.referenceUnits += unicode ? 1 + kUnitsPerEntry : 1;
     }
     return shape;
 }

@@ -17,16 +17,20 @@ struct RegExpShape {
     std::size_t costliestAt = 0;
     // What running every item once costs, apart from what the items read.
     uint64_t ruleUnits = 0;
+    // What the rule's back references pay together per character of the text they compare.
+    uint64_t referenceUnits = 0;
     // How far one item may step over bytes without reading them ("." repeated a fixed number of times), and how
     // many bytes the rule may read behind a start position.
     std::size_t leap = 0;
     std::size_t behind = 0;
     bool utf = false;
+    // Where the settings at the rule's start ("(*UCP)", "(*LIMIT_MATCH=n)"...) end.
+    std::size_t settingsEnd = 0;
     // Whether the rule may hold a "^" that matches after line breaks (any "^" but the one that opens a class).
     bool lineStarts = false;
     // Whether one start position's result may depend on the starts tried before it or on where the search
     // began (\G, backtracking verbs, anchoring, UTF): such a rule is searched from its first start as one match
-    // is, never in windows that move on.
+    // is, never in slices.
     bool wholeSubject = false;
 };
 

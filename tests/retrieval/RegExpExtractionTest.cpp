@@ -488,6 +488,7 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
         {page, "^Kurs: ([0-9]+)", 0, 150001, "42"},
         {page, "Kurs", 150002, 199990, "Kurs"},
         {page, "Kurs: 43", 0, RegExpRule::kUnset, ""},
+        {page, "(?:AB|A)B+B", 0, 767, "ABB"},  // the shorter alternative, after the longer one failed
         {page, "\\GY", 0, RegExpRule::kUnset, ""},  // anchored at the start offset: one start position only
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 0, 264, "2"},
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 256, 256, "1"},
@@ -521,15 +522,16 @@ public:
 // lookarounds, lazy repeats, back references, the rule's own callouts), and of those that a cut page could
 // mislead (end assertions, lookaheads, steps over unread bytes), on random pages from random offsets: a rule finds
 // what one plain match of the library over the page finds, its groups included. Each is searched as it would
-// be, then in windows of a few dozen bytes, which end the search as too costly only where the page goes on past
-// the window.
+// be, then in slices of three starts cut two bytes on whose steps run out (so slices touch the cut and are
+// matched again with callouts), then with callouts in windows of a few dozen bytes, which end the search as too
+// costly only where the page goes on past the window.
 TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
     const std::array<const char*, 32> items = {
         "a",      "b",       "ab",    ".",      "a*",       "b+?",     "[ab]{2}", "\\G",
         "^",      "$",       "\\n",   "|",      "(a|b)",    "(a+)",    "\\1",     "(?=b)",
         "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)", "(*CR)", "{2}",     "*",       "(?C1)",
         "(?C{|})", "\\b",    "\\z",   "(?!a)",  "[^b]*+",   ".{3}",    "\\K",     "a{0,3}?"};
-    const RegExpRule::Slicing slicings[] = {{}, {24}};
+    const RegExpRule::Slicing slicings[] = {{}, {3, 2, 5, 0}, {3, 2, 1, 24}};
     std::mt19937 random(47);
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     struct CodeFree {
@@ -557,7 +559,7 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
                                                  from, 0, data.get(), nullptr)
                                    : 0;
         for (const RegExpRule::Slicing& slicing : slicings) {
-            SCOPED_TRACE("windows of " + std::to_string(slicing.reach));
+            SCOPED_TRACE("slices of " + std::to_string(slicing.starts) + ", windows of " + std::to_string(slicing.reach));
             const Slicing scope(slicing);
             int offset = 0;
             std::string message;
@@ -581,11 +583,11 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
             ++compared;
         }
     }
-    EXPECT_GT(compared, 2000) << "most random rules compile";
+    EXPECT_GT(compared, 3000) << "most random rules compile";
 }
 
-// Where a search cuts the page into windows (where a rule's classes cost too much), it finds what one search
-// of the whole page finds: a window moves on from the first start whose match reads past
+// Where a search cuts the page (slices of start positions, or windows where a rule's classes cost too much),
+// it finds what one search of the whole page finds: a window moves on from the first start whose match reads past
 // its cut, keeps clear of the cut the starts that a fixed run of "." could carry past it unread, and cuts a UTF
 // page between characters; "^" at a cut after a line break matches as it does on the page. A search that would
 // have to read further from one start, or whose result the starts before could decide, ends as too costly rather
@@ -594,7 +596,8 @@ TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
     const std::string a20(20, 'a');
     std::string accents = "x";
     for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
-    const RegExpRule::Slicing windows{24};
+    const RegExpRule::Slicing windows{0, 0, 0, 24};
+    const RegExpRule::Slicing slices{3, 2, 1000, 0};
     struct Case {
         const char* rule;
         std::string page;
@@ -608,7 +611,8 @@ TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
         {"(*UTF)x", accents, windows, 0},
         {"(*NO_JIT)b[^x]*x", "b" + std::string(100, 'a') + "x", windows, RegExpRule::kUnset},
         {"a(*SKIP)b|a.{5}q", a20 + "a" + std::string(40, 'x'), windows, RegExpRule::kUnset},
-        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {6}, 3},
+        {"[a]\n^X", "..a\nX.....", slices, 2},
+        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {0, 0, 0, 6}, 3},
     };
     // Every look at the budget moves its clock on a second: a search that loops ends as timed out.
     const tw::test::RegExpClock clock(std::chrono::seconds(1));
