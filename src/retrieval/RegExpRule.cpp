@@ -191,7 +191,7 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
 
     auto rule = std::make_unique<RegExpRule>(Key{});
     RegExpShape& shape = rule->m_shape;
-    shape = ShapeOfRule(pattern, bounded.get());
+    shape = ShapeOfRule(pattern, ignoreCase, bounded.get());
 
     // How far one match with callouts may read from its first start: its costliest item must not cost more than
     // one look at the budget allows, and what lies past its last start must hold the largest unread step. A
@@ -277,8 +277,16 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
     if (!m_plain) {
         rc = MatchBounded(subject, startOffset, kUnset, budget);
     } else {
+        // The library's own start-up optimisations, which hard partial matching turns off, done between the
+        // slices: a slice begins where the rule's leading text stands, and none begins after the last place of
+        // the text every match holds.
         const std::size_t size = subject.size();
+        std::size_t required = m_shape.required.empty() ? size : m_shape.required.Find(subject, startOffset);
         for (std::size_t start = startOffset;;) {
+            if (!m_shape.leading.empty()) start = m_shape.leading.Find(subject, start);
+            if (start == kUnset) break;
+            if (required < start) required = m_shape.required.Find(subject, start);
+            if (required == kUnset) break;
             const std::size_t last = size - start < m_sliceStarts ? size : start + (m_sliceStarts - 1);
             const std::size_t cut = size - last <= m_sliceAhead ? size : last + m_sliceAhead;
             rc = MatchSlice(subject, start, last, cut);

@@ -147,7 +147,7 @@ private:
     int m_pairs = 0;
     uint32_t m_matchLimit = kMatchLimit;
 
-    // What the rule's items cost, and whether its matches may depend on the starts tried before.
+    // What the rule's items cost and which texts tell where its matches may begin.
     RegExpShape m_shape;
     // The slices of the form without callouts (none when m_plain is null), and how far one match with callouts
     // may read from its first start.

@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -133,9 +135,129 @@ bool NeedsWholeSubject(std::string_view pattern, uint32_t ruleOptions) {
     return newline != PCRE2_NEWLINE_LF && newline != PCRE2_NEWLINE_CR && newline != PCRE2_NEWLINE_NUL;
 }
 
+// The byte an item of the rule's text stands for when it is one literal byte without a quantifier.
+std::optional<char> LiteralByte(std::string_view text) {
+    constexpr std::string_view kSpecial = "\\^$.[]|()?*+{}";
+    if (text.size() == 1 && kSpecial.find(text[0]) == std::string_view::npos) return text[0];
+    const auto isAlnum = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (text.size() == 2 && text[0] == '\\' && static_cast<unsigned char>(text[1]) < 0x80 && !isAlnum(text[1])) {
+        return text[1];
+    }
+    return std::nullopt;
+}
+
+// "(?i)", "(?-s)" and the like set options and open no group.
+bool IsOptionSetting(std::string_view text) {
+    return text.size() >= 3 && text.starts_with("(?") && text.back() == ')' &&
+           text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ^-", 2) == text.size() - 1;
+}
+
+// Literal texts of a rule: its leading items while each is one literal byte, and the longest run of such items
+// at the top of the rule (outside every group), which every match holds at or after its start; neither when an
+// alternative at the top could match otherwise. A byte with a case beyond ASCII (Unicode properties) ends a
+// run. Anything the scan does not follow ends a run early or gives no text, which costs speed only.
+struct LiteralRuns {
+    std::string leading;
+    std::string longest;
+};
+
+LiteralRuns FindLiteralRuns(std::string_view pattern, std::vector<Item> items, std::size_t settingsEnd, bool unicode) {
+    // Quoted text (\Q(|\E) has items that look like parentheses and bars.
+    if (pattern.find("\\Q") != std::string_view::npos) return {};
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+    LiteralRuns runs;
+    std::string run;
+    std::size_t runEnd = settingsEnd;
+    bool leading = true;
+    int depth = 0;
+    for (const Item& item : items) {
+        if (item.length == 0 || item.at >= pattern.size()) continue;
+        const std::string_view text = pattern.substr(item.at, item.length);
+        const std::optional<char> literal = LiteralByte(text);
+        if (depth == 0 && literal && !(unicode && static_cast<unsigned char>(*literal) >= 0x80)) {
+            if (item.at != runEnd) {
+                leading = false;
+                run.clear();
+            }
+            run += *literal;
+            runEnd = item.at + item.length;
+            if (leading) runs.leading = run;
+            if (run.size() > runs.longest.size()) runs.longest = run;
+            continue;
+        }
+        leading = false;
+        run.clear();
+        if (text.front() == '(') {
+            if (!IsOptionSetting(text)) ++depth;
+        } else if (text.front() == ')') {
+            if (--depth < 0) return {};
+        } else if (text.front() == '|' && depth == 0) {
+            return {};
+        }
+    }
+    return depth == 0 ? runs : LiteralRuns();
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char OtherCase(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
+}
+
+// How common a byte is on a page, roughly: the rarest byte of a text is the one looked for.
+int Commonness(char c, bool caseless) {
+    if (IsLetter(c)) return caseless ? 4 : (c <= 'Z' ? 1 : 2);
+    if ((c >= '0' && c <= '9') || std::string_view(".,;-&").find(c) != std::string_view::npos) return 2;
+    if (std::string_view(" <>\"/=\n\r\t").find(c) != std::string_view::npos) return 3;
+    return 0;
+}
+
+LiteralText MakeLiteralText(std::string text, bool caseless) {
+    LiteralText literal{std::move(text), caseless};
+    for (std::size_t i = 1; i < literal.text.size(); ++i) {
+        if (Commonness(literal.text[i], caseless) < Commonness(literal.text[literal.anchor], caseless)) {
+            literal.anchor = i;
+        }
+    }
+    return literal;
+}
+
 }  // namespace
 
-RegExpShape ShapeOfRule(std::string_view pattern, const pcre2_real_code_8* withCallouts) {
+std::size_t LiteralText::Find(std::string_view subject, std::size_t from) const {
+    const std::size_t size = subject.size();
+    if (from > size || size - from < text.size()) return kUnset;
+    const bool anyCase = caseless && std::any_of(text.begin(), text.end(), IsLetter);
+    if (!anyCase) {
+        const void* found = memmem(subject.data() + from, size - from, text.data(), text.size());
+        return found == nullptr ? kUnset : static_cast<std::size_t>(static_cast<const char*>(found) - subject.data());
+    }
+    const char first = text[anchor];
+    const char second = OtherCase(first);
+    const auto same = [](char a, char b) { return a == b || OtherCase(a) == b; };
+    const std::size_t last = size - text.size() + anchor;  // the anchor's last possible place
+    for (std::size_t at = from + anchor; at <= last; ++at) {
+        if (first == second) {
+            const void* found = std::memchr(subject.data() + at, first, last + 1 - at);
+            if (found == nullptr) return kUnset;
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - subject.data());
+        } else {
+            while (at <= last && subject[at] != first && subject[at] != second) ++at;
+            if (at > last) return kUnset;
+        }
+        const std::size_t start = at - anchor;
+        if (std::equal(text.begin(), text.end(), subject.begin() + static_cast<std::ptrdiff_t>(start), same)) {
+            return start;
+        }
+    }
+    return kUnset;
+}
+
+RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* withCallouts) {
     RegExpShape shape;
     uint32_t ruleOptions = 0;
     uint32_t behind = 0;
@@ -168,6 +290,27 @@ RegExpShape ShapeOfRule(std::string_view pattern, const pcre2_real_code_8* withC
         }
         shape.ruleUnits += kUnitsPerRun * units;
         if (IsBackReference(text)) shape.referenceUnits += unicode ? 1 + kUnitsPerEntry : 1;
+    }
+
+    // The library's own start-up optimisations tell where a match may begin; a rule that turns them off is
+    // searched at every start position as it asks.
+    if ((ruleOptions & PCRE2_NO_START_OPTIMIZE) == 0) {
+        uint32_t firstType = 0;
+        uint32_t lastType = 0;
+        uint32_t lastUnit = 0;
+        pcre2_pattern_info(withCallouts, PCRE2_INFO_FIRSTCODETYPE, &firstType);
+        pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODETYPE, &lastType);
+        pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODEUNIT, &lastUnit);
+        LiteralRuns runs = FindLiteralRuns(pattern, items, shape.settingsEnd, unicode);
+        if (runs.longest.empty() && lastType == 1 && !(unicode && lastUnit >= 0x80)) {
+            runs.longest.assign(1, static_cast<char>(lastUnit));
+        }
+        // Leading text is matched as the rule's options say (an option set within the rule ends it); whether
+        // the other text is matched without regard to case may be set anywhere in the rule ("(?i)").
+        if (firstType == 1) {
+            shape.leading = MakeLiteralText(std::move(runs.leading), ignoreCase || (ruleOptions & PCRE2_CASELESS) != 0);
+        }
+        shape.required = MakeLiteralText(std::move(runs.longest), true);
     }
     return shape;
 }

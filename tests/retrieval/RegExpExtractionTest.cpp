@@ -404,7 +404,8 @@ TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
     };
     std::string scripts;
     for (const char* script : {"Greek", "Cyrillic", "Arabic", "Hebrew", "Han", "Hiragana", "Katakana", "Thai",
-                               "Armenian", "Georgian", "Devanagari", "Bengali", "Tamil", "Hangul", "Ethiopic", "Khmer"}) {
+                               "Armenian", "Georgian", "Devanagari", "Bengali", "Tamil", "Hangul", "Ethiopic",
+                               "Khmer"}) {
         scripts += std::string("\\p{") + script + "}";
     }
     std::string alternatives = "(?:";
@@ -475,6 +476,7 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
     page.replace(199990, 4, "Kurs");
     const std::string kursAfterDots = std::string(256, '.') + "Kurs: 1 Preis: 2";
     const std::string committedEarly = "Kurs ?" + std::string(300, '.') + "Preis: 2";
+    const std::string quoted = std::string(300, '.') + "Y)" + std::string(300, '.');
     struct Case {
         const std::string& page;
         const char* pattern;
@@ -488,7 +490,10 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
         {page, "^Kurs: ([0-9]+)", 0, 150001, "42"},
         {page, "Kurs", 150002, 199990, "Kurs"},
         {page, "Kurs: 43", 0, RegExpRule::kUnset, ""},
+        {page, "XZ|XY", 0, 1791, "XY"},     // alternatives that begin alike
         {page, "(?:AB|A)B+B", 0, 767, "ABB"},  // the shorter alternative, after the longer one failed
+        {page, "(?i)kURS", 0, 150001, "Kurs"},  // a letter of any case that every match holds
+        {quoted, "\\QZ(\\E|\\QY)\\E", 0, 300, "Y)"},  // quoted parentheses around an alternative
         {page, "\\GY", 0, RegExpRule::kUnset, ""},  // anchored at the start offset: one start position only
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 0, 264, "2"},
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 256, 256, "1"},
@@ -559,7 +564,8 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
                                                  from, 0, data.get(), nullptr)
                                    : 0;
         for (const RegExpRule::Slicing& slicing : slicings) {
-            SCOPED_TRACE("slices of " + std::to_string(slicing.starts) + ", windows of " + std::to_string(slicing.reach));
+            SCOPED_TRACE("slices of " + std::to_string(slicing.starts) + ", windows of " +
+                         std::to_string(slicing.reach));
             const Slicing scope(slicing);
             int offset = 0;
             std::string message;
@@ -587,11 +593,11 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
 }
 
 // Where a search cuts the page (slices of start positions, or windows where a rule's classes cost too much),
-// it finds what one search of the whole page finds: a window moves on from the first start whose match reads past
-// its cut, keeps clear of the cut the starts that a fixed run of "." could carry past it unread, and cuts a UTF
-// page between characters; "^" at a cut after a line break matches as it does on the page. A search that would
-// have to read further from one start, or whose result the starts before could decide, ends as too costly rather
-// than with another result, also where a backtracking verb skips past the starts of its window.
+// it finds what one search of the whole page finds: a window moves on from the first start whose match reads
+// past its cut, keeps clear of the cut the starts that a fixed run of "." could carry past it unread, and cuts a
+// UTF page between characters; "^" at a cut after a line break matches as it does on the page. A search that
+// would have to read further from one start, or whose result the starts before could decide, ends as too costly
+// rather than with another result, also where a backtracking verb skips past the starts of its window.
 TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
     const std::string a20(20, 'a');
     std::string accents = "x";
