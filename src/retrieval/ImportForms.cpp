@@ -259,7 +259,7 @@ void ImportForm::OnView(bool browser) {
     const std::string copy = m_download.ViewCopy(static_cast<ImportDownload::Form>(m_nConversion),
                                                  browser ? ".html" : ".txt", &error);
     // The copy holds what the server sent: the desktop must not take it for a launcher.
-    if (!copy.empty() && !IsOpenableLocalPage(copy)) {
+    if (!copy.empty() && OpenableLocalPage(copy).empty()) {
         m_port->ShowMessage(tw::FormatString(61263, LocalFileUrl(copy).c_str()));
         return;
     }
