@@ -52,6 +52,8 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
     const NumberSeparators german{",", "."};
     const NumberSeparators english{".", ","};
     const NumberSeparators french{",", "\u202f"};  // groups with a narrow space of several bytes
+    // Both marks of two bytes, and both begin with the same byte.
+    const NumberSeparators pashto{"\u066b", "\u066c"};
     struct Case {
         const char* text;
         const NumberSeparators* marks;
@@ -91,6 +93,17 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
         {"1e999", &c, std::nullopt, 0},
         {"100*2", &c, std::nullopt, 100},
         {"", &c, std::nullopt, 0},
+        {"212\u066b9200", &pashto, 212.92, 212.92},
+        {" -1\u066b5 ", &pashto, -1.5, -1.5},
+        {"1\u066b234", &pashto, 1.234, 1.234},        // the locale's own mark
+        {"\u066b5", &pashto, 0.5, 0.5},
+        {"1\u066c5", &pashto, std::nullopt, 1},       // the thousands mark is no decimal mark
+        {"1\u066c234", &pashto, std::nullopt, 1},
+        {"1\xd9", &pashto, std::nullopt, 1},          // half a mark
+        {"1\u066b5\u066b3", &pashto, std::nullopt, 0},
+        {"1,234", &pashto, std::nullopt, 0},
+        {"1.5", &pashto, 1.5, 1.5},
+        {"1\u202f234", &french, std::nullopt, 1},
     };
     for (const Case& x : cases) {
         SCOPED_TRACE(x.text);
@@ -99,6 +112,8 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
     }
 }
 
+// A formula is read operand by operand: a letter stands only alone, a number reads as a field reads it, and
+// the engine's functions and constants keep their names. What is no formula has no value.
 TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
     const FormulaLetterValues investment{100, 12.5, 5};
     const FormulaLetterValues account{100, std::nullopt, 3};
