@@ -125,6 +125,9 @@ int TransactionFormBase::PeriodMonths(int index) {
 }
 
 std::string TransactionFormBase::TotalText() const {
+    for (const Field field : {kUnits, kQuotation, kTaxes}) {
+        if (HasField(field) && !ShowsNumber(field)) return {};
+    }
     // Adding zero turns the -0 of a buy or debit of nothing into 0, which printf shows without a minus.
     return FormatNumberGrouped("%+4.2lf", Total() + 0.0);
 }

@@ -81,7 +81,9 @@ public:
     bool UntilCheckEnabled() const { return recurrence; }
     bool UntilDateEnabled() const { return recurrence && until; }
 
-    // The signed total of the transaction for the kind now chosen, and its text ("%+4.2lf", grouped).
+    // The signed total of the transaction for the kind now chosen, and its text ("%+4.2lf", grouped); the
+    // text is empty while a number field of the dialog shows no number, as the total would count it as its
+    // leading number or 0 where OK refuses it.
     virtual double Total() const = 0;
     std::string TotalText() const;
 

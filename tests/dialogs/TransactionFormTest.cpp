@@ -449,6 +449,45 @@ TEST_F(ClockFixture, AFormulaIsWorkedOutOnlyFromWholeOperands) {
     }
 }
 
+// The total is worked out from the numbers the fields show: while one of them shows none, it counts as its
+// leading number or 0, which OK would refuse to store, and the total shows no figure.
+TEST_F(ClockFixture, TheTotalShowsNoFigureWhileAFieldShowsNoNumber) {
+    struct Case {
+        bool account;
+        Field field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, Field::kUnits, "12abc"},       // 12 x 45.148 = -541.78 once
+        {false, Field::kQuotation, "45,148"},  // 45 or 45148
+        {false, Field::kTaxes, "nan"},
+        {false, Field::kTaxes, "2q"},
+        {false, Field::kTaxes, "u*x"},
+        {true, Field::kUnits, "100*2"},
+        {true, Field::kTaxes, "1,234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TransactionForm investment = TransactionForm::ForNew("ACME", 45.148, 0);
+        AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+        TransactionFormBase& form = c.account ? static_cast<TransactionFormBase&>(account) : investment;
+        form.Open();
+        form.EditText(Field::kUnits, "12");
+        EXPECT_NE(form.TotalText(), "");
+        form.EditText(c.field, c.text);
+        EXPECT_EQ(form.TotalText(), "");
+        form.LeaveField(c.field);
+        EXPECT_EQ(form.TotalText(), "");
+        form.EditText(c.field, "12");
+        EXPECT_NE(form.TotalText(), "");
+    }
+    // A field of the other dialog is none of this one's.
+    AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+    account.Open();
+    account.EditText(Field::kQuotation, "abc");
+    EXPECT_EQ(account.TotalText(), "+0.00");
+}
+
 // Every number field reads back what it shows, whatever the locale's marks: a decimal point of two bytes
 // (U+066B) beside a thousands mark that begins with the same byte (U+066C). The formulas read numbers the
 // same way, and the math-expression dialog hands back what it shows.
