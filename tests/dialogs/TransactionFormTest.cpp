@@ -449,6 +449,51 @@ TEST_F(ClockFixture, AFormulaIsWorkedOutOnlyFromWholeOperands) {
     }
 }
 
+// A formula that waits for a formula that waits for a field: once the field shows a number, the whole chain
+// is worked out at once, whichever of them comes first in the dialog, and the total follows.
+TEST_F(ClockFixture, AChainOfWaitingFormulasIsWorkedOutInFullAtOnce) {
+    struct Case {
+        const char* units;
+        const char* quotation;
+        double unitsValue, quotationValue;
+    };
+    const Case chains[] = {
+        {"q*8", "t+12", 104, 13},  // the units wait for the quotation, which waits for the taxes
+        {"t+12", "u*8", 13, 104},
+    };
+    enum Correction { kLeave, kEnter, kApplyMathExpr };
+    for (const Case& c : chains) {
+        for (const Correction correction : {kLeave, kEnter, kApplyMathExpr}) {
+            SCOPED_TRACE(std::string(c.units) + ", " + c.quotation + ", correction " + std::to_string(correction));
+            TransactionForm form = TransactionForm::ForNew("ACME", 20, 0);
+            form.Open();
+            form.EditText(Field::kTaxes, "abc");
+            form.EditText(Field::kQuotation, c.quotation);
+            form.EditText(Field::kUnits, c.units);
+            form.LeaveField(Field::kQuotation);
+            form.LeaveField(Field::kUnits);
+            ASSERT_EQ(form.Text(Field::kUnits), c.units);
+            ASSERT_EQ(form.Text(Field::kQuotation), c.quotation);
+            if (correction == kApplyMathExpr) {
+                TransactionMathExprForm mathExpr = form.MathExprFor(Field::kTaxes);
+                mathExpr.SetExpression("1");
+                form.FinishMathExpr(Field::kTaxes, mathExpr, true);
+            } else {
+                form.EditText(Field::kTaxes, "1");
+                if (correction == kLeave) form.LeaveField(Field::kTaxes);
+            }
+            if (correction != kEnter) {
+                EXPECT_EQ(form.Text(Field::kUnits), FormatDialogNumber(c.unitsValue));
+                EXPECT_EQ(form.Text(Field::kQuotation), FormatDialogNumber(c.quotationValue));
+                EXPECT_EQ(form.TotalText(), FormatNumberGrouped("%+4.2lf", -c.unitsValue * c.quotationValue - 1));
+            }
+            EXPECT_TRUE(form.Accept(correction == kEnter ? std::optional(Field::kTaxes) : std::nullopt));
+            EXPECT_DOUBLE_EQ(form.Number(Field::kUnits), c.unitsValue);
+            EXPECT_DOUBLE_EQ(form.Number(Field::kQuotation), c.quotationValue);
+        }
+    }
+}
+
 // The total is worked out from the numbers the fields show: while one of them shows none, it counts as its
 // leading number or 0, which OK would refuse to store, and the total shows no figure.
 TEST_F(ClockFixture, TheTotalShowsNoFigureWhileAFieldShowsNoNumber) {
