@@ -320,6 +320,11 @@ public:
                           int dayGroup, int monthGroup, int yearGroup, bool readTime, int hourGroup,
                           int minuteGroup, bool ignoreCase, const std::string& thousands,
                           const std::string& decimal, tw::DateTime& begin, tw::DateTime& end, bool showDialog);
+    // The same for a list read already (the import page reads it on a worker thread): `found` holds what was
+    // read from `path`, and none when reading failed for `errorText`.
+    bool StoreImportedQuotations(ItemId id, const std::string& path, std::vector<std::unique_ptr<CKurs>> found,
+                                 const std::string& errorText, tw::DateTime& begin, tw::DateTime& end,
+                                 bool showDialog);
 
     // ================================================================ download orchestration
     // (retrieval/SekuroDocDownloads.cpp) Every operation runs on the user-interface thread; the records
