@@ -413,7 +413,7 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
           "beginDate", "endDate", "backButton", "nextButton", "finishButton", "cancelButton"},
          "nextButton"},
         // A step begins on the button that goes on.
-        {"Import Quotations, page", [&] { return std::make_unique<CDlgImport>(import, nullptr); }, nullptr,
+        {"Import Quotations, page", [&] { return std::make_unique<CDlgImport>(import, threads, nullptr); }, nullptr,
          {"startButton", "finishButton", "cancelButton", "deleteButton", "saveAsButton", "urlEdit", "separatorList",
           "dataFormatList", "conversionNone", "conversionSemiHtml", "conversionTextOnly", "caseCheck", "statusText",
           "viewBrowserButton", "viewTextButton", "backButton"},
