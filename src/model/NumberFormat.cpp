@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/TextTools.h"
+
 namespace {
 
 // Where the number lands in the formatted text: the lengths of the literal text before and after the
@@ -75,19 +77,14 @@ std::string FormatWith(const char* format, double value) {
     return text;
 }
 
-// Whether the number in `text`, between the literal text `shape` names, has a minus and no digit but
-// zeros: printf rounds a small negative value, or -0 itself, to "-0.00".
+// The number in `text`, between the literal text `shape` names.
+std::string_view NumberIn(const std::string& text, const FormatShape& shape) {
+    if (text.size() < shape.prefixLength + shape.suffixLength) return {};
+    return std::string_view(text).substr(shape.prefixLength, text.size() - shape.prefixLength - shape.suffixLength);
+}
+
 bool IsNegativeZero(const std::string& text, const FormatShape& shape) {
-    if (text.size() < shape.prefixLength + shape.suffixLength) return false;
-    const std::string_view number =
-        std::string_view(text).substr(shape.prefixLength, text.size() - shape.prefixLength - shape.suffixLength);
-    bool zero = false;
-    for (char c : number) {
-        if (IsDigit(c) && c != '0') return false;
-        zero = zero || c == '0';
-    }
-    // "-nan" and "-inf" have no digit at all.
-    return zero && number.find('-') != std::string_view::npos;
+    return tw::IsMinusZero(NumberIn(text, shape));
 }
 
 }  // namespace
