@@ -238,10 +238,11 @@ void InvestmentPageForm::New() {
     if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
     if (transaction.m_dUnits == 0 && transaction.m_dTaxes == 0) return;
     const CSekuroDoc::MessageScope messages(doc);
-    const double balanceBefore = doc.GetCashAccountBalance();
+    const double balanceBefore = ShownBalance(doc.GetCashAccountBalance());
     doc.AddCashAccountTransaction(transaction, name, false);
     const double balance = doc.GetCashAccountBalance();
-    if (balance < 0 && balance < balanceBefore)
+    const double shown = ShownBalance(balance);
+    if (shown < 0 && shown < balanceBefore)
         WarnAboutBalance(tw::FormatText(text::investment_page::kNegativeAfterNew, balance));
 }
 

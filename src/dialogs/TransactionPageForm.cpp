@@ -218,10 +218,15 @@ void TransactionPageForm::ReplaceMirror(const std::string& itemName, const CTran
     CSekuroDoc& doc = Doc();
     if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
     const CSekuroDoc::MessageScope messages(doc);
-    const double balanceBefore = doc.GetCashAccountBalance();
+    const double balanceBefore = ShownBalance(doc.GetCashAccountBalance());
     doc.ReplaceCashAccountTransaction(itemName, before, after);
     const double balance = doc.GetCashAccountBalance();
-    if (balance < 0 && balanceBefore >= 0) WarnAboutBalance(tw::FormatText(text::kCashBalanceNegative, balance));
+    if (ShownBalance(balance) < 0 && balanceBefore >= 0)
+        WarnAboutBalance(tw::FormatText(text::kCashBalanceNegative, balance));
+}
+
+double TransactionPageForm::ShownBalance(double balance) {
+    return PrintedValue(text::kCashBalanceFigure, balance);
 }
 
 void TransactionPageForm::WarnAboutBalance(const std::string& text) { Doc().QueueMessageFirst(text, INotifier::kExclamation); }

@@ -29,6 +29,9 @@ void CutText(std::string& text, size_t max) {
 // Days between two points, rounded to whole seconds first so that half a second either way is no day.
 double RoundedDays(double days) { return std::round(days * 86400.0) / 86400.0; }
 
+// The figure of a change in percent, as the change columns print it.
+constexpr const char* kPercentChange = "%+2.2lf";
+
 double TimeOfDay(const tw::DateTime& t) {
     const double linear = t.Linear();
     return linear - std::floor(linear);
@@ -118,19 +121,24 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
 
     double dayPercent = 0;
     item.GetPercentChangeToPrevious(now, dayPercent, true);
-    auto changeCell = [&](bool skipIntraday, double percentValue) {
+    // The change the columns show: in percent, or in the item's currency.
+    auto change = [&](bool skipIntraday, double percentValue) {
         double value = percentValue;
         if (!settings.percent) item.GetChangeToPrevious(now, value, skipIntraday);
+        return value;
+    };
+    auto changeCell = [&](bool skipIntraday, double value) {
         tw::DateTime latest, reference;
         long long days = 0;
         if (item.GetQuotationDateAtOrBefore(now, latest) && item.GetReferenceQuotationDate(now, reference, skipIntraday))
             days = CoveredDays(latest, reference);
         return ChangeText(value, days, settings.percent, signedFormat);
     };
-    if (!cash) row.cells[6] = changeCell(true, dayPercent);
+    const double dayChange = cash ? 0 : change(true, dayPercent);
+    if (!cash) row.cells[6] = changeCell(true, dayChange);
     double lastPercent = 0;
     if (settings.percent) item.GetPercentChangeToPrevious(now, lastPercent, false);
-    row.cells[7] = changeCell(false, lastPercent);
+    row.cells[7] = changeCell(false, change(false, lastPercent));
     if (!cash) {
         double value = 0;
         int64_t days = 0;
@@ -157,8 +165,13 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
         row.icon = kIconCash;
     } else {
         const int warning = HasLimitWarning(item, q.m_dClose) ? kIconWarningOffset : 0;
-        row.icon = warning + (dayPercent == 0 ? kIconUnchanged : (dayPercent < 0 ? kIconFallen : kIconRisen));
-        row.tone = dayPercent > 0 ? StatusTone::kRisen : (dayPercent < 0 ? StatusTone::kFallen : StatusTone::kNormal);
+        // The arrow and the colour tell what the day's column shows: a change that shows as a zero is none.
+        const bool shown =
+            dayPercent != 0 && PrintedValue(settings.percent ? kPercentChange : signedFormat.c_str(), dayChange) != 0;
+        const bool risen = shown && dayPercent > 0;
+        const bool fallen = shown && dayPercent < 0;
+        row.icon = warning + (fallen ? kIconFallen : (risen ? kIconRisen : kIconUnchanged));
+        row.tone = fallen ? StatusTone::kFallen : (risen ? StatusTone::kRisen : StatusTone::kNormal);
     }
     return row;
 }

@@ -30,6 +30,12 @@ std::string FormatNumberGrouped(const char* format, double value, const NumberSe
 // buffer (the chart's many labels); tw::FormatText and FormatNumberGrouped keep the same rule themselves.
 double ShownValue(const char* format, double value);
 
+// The value that `format` (one conversion, as FormatNumberGrouped takes) shows: `value` rounded to the digits
+// the text has, 0 without a sign for one that shows as a zero. For judging a figure as the user reads it (a
+// balance that shows "0.00" is not negative, a change that shows "+0.00%" is none). A value that is no finite
+// number, or a format of another form, gives `value` itself.
+double PrintedValue(const char* format, double value);
+
 // Reads an integer as the integer fields take it: optional blanks and sign, then digits, nothing after them
 // but blanks; nothing when the text is no such number or the number does not fit an int.
 std::optional<int> ParseInteger(const std::string& text);

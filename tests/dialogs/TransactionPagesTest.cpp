@@ -479,6 +479,48 @@ TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsN
                         {"The concerned cash account debit transaction\nwas successfully updated.", INotifier::kInformation}}));
 }
 
+// The warnings judge the balance as they print it, to the cent: a sum that rounds to zero is no negative
+// balance, after a change or before one.
+TEST_F(TransactionPagesTest, TheBalanceWarningsJudgeTheBalanceAsTheyPrintIt) {
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 0.30, 0, 0));
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    const auto warnings = [this] {
+        std::vector<std::string> texts;
+        for (const auto& [text, icon] : notifier.messages)
+            if (icon == INotifier::kExclamation) texts.push_back(text);
+        notifier.messages.clear();
+        return texts;
+    };
+    const auto edit = [&](int row, const char* quotation) {
+        page.SelectRow(row);
+        dialogs.onTransaction = [quotation](TransactionForm& form) {
+            form.EditText(TransactionFormBase::kQuotation, quotation);
+            return true;
+        };
+        page.Edit();
+    };
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 1, 10, 0, 0), "1", "0.10", "0");
+    page.New();
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 2, 10, 0, 0), "1", "0.15", "0");
+    page.New();
+    edit(1, "0.20");  // from 0.05 to a balance that shows as 0.00
+    ASSERT_LT(Doc().GetCashAccountBalance(), 0);
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+    dialogs.onTransaction = Enter(CTransaction::kSell, DateTime(2021, 2, 3, 10, 0, 0), "1", "0.20", "0");
+    page.New();
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 4, 10, 0, 0), "1", "0.20", "0");
+    page.New();  // a new buy that takes it there
+    ASSERT_LT(Doc().GetCashAccountBalance(), 0);
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+
+    // A balance that showed as 0.00 was not below zero: the edit that takes it there warns.
+    edit(3, "5.20");
+    EXPECT_EQ(warnings(), std::vector<std::string>{"Cash account balance is -5.00!\nPlease check it."});
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 5, 10, 0, 0), "1", "0.004", "0");
+    page.New();  // lower, but not as printed
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+}
+
 // A split rescales units and prices, so the cash flow of a buy comes back only to within its last place:
 // the mirror is still found, and an edit of the note alone moves no money.
 TEST_F(TransactionPagesTest, AMirrorIsFoundAfterASplitAndANoteEditMovesNoMoney) {
