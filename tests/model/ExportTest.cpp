@@ -105,10 +105,13 @@ Sheet ReadSheet(const std::string& path) {
         const size_t length = b[p + 2] | b[p + 3] << 8;
         const size_t d = p + 4;
         if (d + length > b.size()) break;
-        const std::pair<int, int> at{b[d] | b[d + 1] << 8, b[d + 2] | b[d + 3] << 8};
-        if (id == 3) std::memcpy(&sheet.numbers[at], &b[d + 7], 8);
-        if (id == 4) sheet.labels[at] = std::string(reinterpret_cast<const char*>(&b[d + 8]), b[d + 7]);
         p = d + length;
+        // Only the cell records are read; the others (the end record has no bytes at all) are skipped.
+        if ((id != 3 && id != 4) || length < 8) continue;
+        const std::pair<int, int> at{b[d] | b[d + 1] << 8, b[d + 2] | b[d + 3] << 8};
+        if (id == 3 && length >= 15) std::memcpy(&sheet.numbers[at], &b[d + 7], 8);
+        if (id == 4 && length >= 8u + b[d + 7])
+            sheet.labels[at] = std::string(reinterpret_cast<const char*>(&b[d + 8]), b[d + 7]);
     }
     return sheet;
 }
