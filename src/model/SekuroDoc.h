@@ -210,9 +210,11 @@ public:
     // rebuild of its balance and one message per kind (credit, debit).
     bool AddCashAccountTransactions(const std::vector<CTransaction>& transactions, const std::string& itemName,
                                     bool updated);
-    // Deletes the mirror of `oldTransaction` (when found) and adds the mirror of `newTransaction`.
+    // Deletes the mirror of `oldTransaction` (when found) and adds the mirror of `newTransaction`, which names
+    // `itemName`. Of the mirrors of that day, kind and amount the one that names `itemName` goes, else one that
+    // names `formerName` (what the item was called when the mirror was made; empty: nothing), else the first.
     void ReplaceCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
-                                      const CTransaction& newTransaction);
+                                      const CTransaction& newTransaction, const std::string& formerName = {});
     void DeleteCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
                                       const CTransaction& newTransaction) {
         ReplaceCashAccountTransaction(itemName, oldTransaction, newTransaction);

@@ -452,7 +452,7 @@ bool CSekuroDoc::AddCashAccountTransactions(const std::vector<CTransaction>& tra
 }
 
 void CSekuroDoc::ReplaceCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
-                                               const CTransaction& newTransaction) {
+                                               const CTransaction& newTransaction, const std::string& formerName) {
     MessageScope scope(*this);
     std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
@@ -461,10 +461,13 @@ void CSekuroDoc::ReplaceCashAccountTransaction(const std::string& itemName, cons
     const ItemId cash = FindFlaggedLocked(&CSekuro::m_bCashAccount);
     if (cash != kNoItem) {
         // Of the mirrors of that day, kind and amount, the one that names the item; another item's buy of
-        // the same amount that day has a mirror of its own.
+        // the same amount that day has a mirror of its own. A mirror made before the item was renamed names
+        // it as it was.
         const std::string note = MirrorNote(oldTransaction.m_nType, itemName);
+        const std::string formerNote = formerName.empty() ? note : MirrorNote(oldTransaction.m_nType, formerName);
         const std::vector<CTransaction> list = GetTransactionListCopy(cash);
         std::optional<size_t> mirror;
+        std::optional<size_t> former;
         for (size_t i = 0; i < list.size(); ++i) {
             const CTransaction& t = list[i];
             if (!(t.m_date == oldTransaction.m_date) || t.m_nType != old.type || !SameAmount(t.m_dUnits, old.amount))
@@ -472,9 +475,12 @@ void CSekuroDoc::ReplaceCashAccountTransaction(const std::string& itemName, cons
             if (!mirror) mirror = i;
             if (t.m_strNote == note) {
                 mirror = i;
+                former.reset();
                 break;
             }
+            if (!former && t.m_strNote == formerNote) former = i;
         }
+        if (former) mirror = former;
         if (mirror) {
             Log::Write(LogLevel::Debug, kModule, "Deleting cash-account transaction related to investment credit/debit...");
             found = DeleteTransactionAt(cash, static_cast<int>(*mirror));

@@ -16,6 +16,7 @@
 #include "model/SekuroItem.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "resources/Strings.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ bool CSekuro::GetFormulaValue(double& value, std::string& text, const char* numb
     if (!ComputeFormulaValue(*this, v)) return false;
     value = v;
     if (m_bFormulaPercent) {
-        text = FormatDouble("%4.2lf%%", v);
+        text = tw::FormatText("%4.2lf%%", v);
     } else if (numberFormat != nullptr && numberFormat[0] != '\0') {
         text = FormatNumberGrouped(numberFormat, v);
     }
