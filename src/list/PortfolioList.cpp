@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <span>
 
 #include "list/ListUserPort.h"
 #include "model/SekuroDoc.h"
@@ -254,12 +255,8 @@ double CPortfolioList::SelectionValue() const {
     double value = 0;
     for (ItemId id : m_selected) {
         const CSekuro* item = ItemOf(id);
-        if (item == nullptr || item->IsQuotationListEmpty()) continue;
-        const double units = item->GetUnitsAt(now);
-        if (units == 0) continue;
-        CKurs q(tw::DateTime(), 0);
-        item->GetQuotationAtOrBefore(now, q);
-        value += units * q.m_dClose;
+        double held = 0;
+        if (item != nullptr && item->GetHoldingValueAt(now, held)) value += held;
     }
     return value;
 }
@@ -349,8 +346,18 @@ TotalInvestment CPortfolioList::UpdateTotalInvestment() {
         history->GetLastQuotation(latest);
     }
     t.total = latest.m_dClose;
+    // The change is told against the entry before the last that holds a number; one that holds none (a file
+    // written elsewhere) is passed over, as the chart passes over it.
     CKurs previous;
-    if (history->GetPreviousToLastQuotation(previous)) {
+    const bool hasPrevious = history->VisitQuotations([&previous](std::span<const CKurs> entries) {
+        for (size_t i = entries.size(); i >= 2; --i) {
+            if (!CSekuro::IsValuingClose(entries[i - 2].m_dClose)) continue;
+            previous = entries[i - 2];
+            return true;
+        }
+        return false;
+    });
+    if (hasPrevious) {
         t.hasLast = true;
         t.sinceLast = t.total - previous.m_dClose;
         if (previous.m_dClose != 0) t.sinceLastPercent = t.total * 100 / previous.m_dClose - 100;
