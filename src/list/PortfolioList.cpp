@@ -331,20 +331,21 @@ TotalInvestment CPortfolioList::UpdateTotalInvestment() {
     const CSekuro* history = ItemOf(m_doc.FindInvestmentHistoryItem());
     if (history == nullptr) return t;
     CKurs current;
-    m_doc.GetPortfolioValue(current);
+    const bool counts = m_doc.GetPortfolioValue(current);
     CKurs latest;
-    if (!history->GetLastQuotation(latest)) return t;
+    const bool hasLatest = history->GetLastQuotation(latest);
     if (Log::IsEnabled(LogLevel::Debug)) {
         LOG_WRITE(LogLevel::Debug, "Total investment current: %s %.2lf, latest on list: %s %.2lf",
                   current.m_date.Format("%x").c_str(), current.m_dClose, latest.m_date.Format("%x").c_str(),
                   latest.m_dClose);
     }
     // The total is the portfolio's value now: a value dated before the latest entry (an item or its newest
-    // quotation gone) or no value at all (nothing left to count) differs from it as much as a later one.
-    if (latest.m_date < current.m_date || latest.m_dClose != current.m_dClose) {
+    // quotation gone) or no value at all (nothing left to count) differs from it as much as a later one,
+    // and a history without entries (all deleted, or none yet) takes it as soon as anything counts.
+    if (hasLatest ? latest.m_date < current.m_date || latest.m_dClose != current.m_dClose : counts) {
         m_doc.UpdateSumInvestValue();
-        history->GetLastQuotation(latest);
     }
+    if (!history->GetLastQuotation(latest)) return t;
     t.total = latest.m_dClose;
     // The change is told against the entry before the last that holds a number; one that holds none (a file
     // written elsewhere) is passed over, as the chart passes over it.

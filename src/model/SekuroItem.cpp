@@ -542,6 +542,19 @@ bool CSekuro::GetQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const
     return true;
 }
 
+bool CSekuro::IsInForceAt(const tw::DateTime& stored, const tw::DateTime& date) const {
+    if (!IsPlaced(stored) || !IsPlaced(date) || !(stored <= date)) return false;
+    std::lock_guard lock(m_csQuotations);
+    // Both vectors are in date order, the main one after its quotations without a placed date.
+    const double from = stored.Linear();
+    const auto laterInForce = [from, &date](auto begin, auto end) {
+        const auto later = std::partition_point(begin, end, [from](const CKurs& k) { return k.m_date.Linear() <= from; });
+        return later != end && later->m_date <= date;
+    };
+    const auto mainBegin = m_quotations.begin() + static_cast<std::ptrdiff_t>(FirstPlacedQuotation());
+    return !laterInForce(mainBegin, m_quotations.end()) && !laterInForce(m_pending.begin(), m_pending.end());
+}
+
 const CKurs* CSekuro::ValuingQuotationLocked(const tw::DateTime& date) const {
     const size_t first = FirstPlacedQuotation();
     for (size_t end = EndAtOrBefore(date); end > first; --end) {

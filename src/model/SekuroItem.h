@@ -104,6 +104,10 @@ public:
     bool GetQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const;
     bool GetQuotationDateAtOrBefore(const tw::DateTime& date, tw::DateTime& out) const;
     bool GetQuotationAfter(const tw::DateTime& date, CKurs& out) const;
+    // Whether a quotation dated `stored` is the one in force at `date`: it lies at or before it and no
+    // other quotation lies after it and at or before the date. Looks without merging the quotations
+    // still waiting to be merged, so that a long run of insertions stays cheap.
+    bool IsInForceAt(const tw::DateTime& stored, const tw::DateTime& date) const;
     // The quotation that values a holding at `date`: the latest at or before it whose close is a finite
     // number. A close that is none (a file written elsewhere may hold one) stays stored and shown but
     // values nothing: the quotation before it stands in its place, as on the chart. Close 0 and false

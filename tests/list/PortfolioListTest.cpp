@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "list/PortfolioList.h"
+#include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
@@ -432,6 +433,57 @@ TEST_F(PortfolioListTest, ACloseThatIsNoNumberLeavesTheListAtRestWithFiniteFigur
                     << "the holding keeps the close it was given, not " << latest.m_dClose;
             }
         }
+    }
+}
+
+TEST_F(PortfolioListTest, WithoutHistoryEntriesTheTotalIsTheValueNowAndIsStored) {
+    const auto history = [this] { return doc.GetItem(doc.FindInvestmentHistoryItem()); };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* total;
+    };
+    const std::vector<Case> cases = {
+        {"every entry of the history deleted", [&] { doc.DeleteAllQuotations(doc.FindInvestmentHistoryItem()); },
+         "1100.00"},
+        {"a history saved without entries",
+         [&] {
+             history()->DeleteAllQuotations();
+             list->OnUpdate(kNoItem);
+         },
+         "1100.00"},
+        {"a buy dated ahead that came due",
+         [&] {
+             doc.OnNewDocument();
+             const ItemId id = doc.AddItem(std::make_unique<CSekuro>());
+             doc.AddQuotation(id, CKurs(DaysAgo(1), 212.92), false, true);
+             doc.AddTransaction(id, CTransaction(CTransaction::kBuy, DaysAgo(-2), 10, 212.92, 0,
+                                                 CTransaction::kNoRecurrence, false, tw::DateTime(), ""));
+             EXPECT_EQ(window.investment, "Total investment: 0.00");
+             clock.Set(tw::test::DaysAgo(-3));
+             list->OnUpdate(kNoItem);
+             EXPECT_EQ(window.investment, "Total investment: 2129.20");
+             doc.AddQuotation(id, CKurs(DaysAgo(-2.9), 220), false, true);
+         },
+         "2200.00"},
+        {"a sale without a buy",
+         [&] {
+             doc.OnNewDocument();
+             const ItemId id = doc.AddItem(std::make_unique<CSekuro>());
+             doc.AddTransaction(id, CTransaction(CTransaction::kSell, DaysAgo(1), 8, 250, 0,
+                                                 CTransaction::kNoRecurrence, false, tw::DateTime(), ""));
+             doc.AddQuotation(id, CKurs(DaysAgo(0.5), 273.74), false, true);
+         },
+         "-2189.92"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(window.investment.rfind(std::string("Total investment: ") + c.total, 0), 0u) << window.investment;
+        CKurs stored;
+        EXPECT_TRUE(history()->GetLastQuotation(stored));
+        EXPECT_EQ(FormatNumberGrouped("%4.2lf", stored.m_dClose), c.total) << "stored";
+        clock.Set(tw::test::FiguresNow());
     }
 }
 

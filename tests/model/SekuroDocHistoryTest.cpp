@@ -201,6 +201,41 @@ TEST_F(SekuroDocHistoryTest, AHoldingWorthNoFiniteNumberCountsAsNothing) {
     }
 }
 
+TEST_F(SekuroDocHistoryTest, AQuotationThatValuesAHoldingNowIsStoredInTheHistory) {
+    // Without a list (the command-line modes) nothing else brings the stored history to the value now.
+    struct Case {
+        const char* name;
+        CTransaction transaction;
+        std::vector<Entry> quotations;
+        Entry stored;
+        double total;
+    };
+    const std::vector<Case> cases = {
+        {"before a quotation dated ahead", Tx(CTransaction::kBuy, Day(1), 10, 100, 0), {{Day(2), 100}, {Day(20), 300}},
+         {Day(7), 120}, 1200},
+        {"of a sale without a buy", Tx(CTransaction::kSell, Day(1), 8, 250, 0), {{Day(2), 270}}, {Day(7), 273.74},
+         -2189.92},
+        {"after a buy dated ahead came due", Tx(CTransaction::kBuy, Day(8), 10, 212.92, 0), {{Day(6), 212.92}},
+         {Day(10), 220}, 2200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.Set(Day(7, 12));
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        const ItemId id = AddQuoted("A", c.quotations);
+        Doc().AddTransaction(id, c.transaction);
+        clock.Set(c.stored.date.AddSeconds(3600));
+
+        Doc().AddQuotation(id, CKurs(c.stored.date, c.stored.value), false, true);
+
+        CKurs last;
+        ASSERT_TRUE(Item(history).GetLastQuotation(last));
+        EXPECT_NEAR(last.m_dClose, c.total, 1e-9);
+    }
+    clock.Set(DateTime(2021, 3, 10, 12, 0, 0));
+}
+
 TEST_F(SekuroDocHistoryTest, TheRebuildValuesEachIntervalByTheUnitsHeldInIt) {
     struct Case {
         const char* name;
