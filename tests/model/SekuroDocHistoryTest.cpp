@@ -93,6 +93,8 @@ TEST_F(PortfolioChangeTest, EveryChangeLeavesTheHistoryEndingOnTheValueNow) {
         {"delete the interval of the newest quotation", false,
          [this] { Doc().DeleteQuotationsInRange(a, HoursAgo(13), HoursAgo(11)); }, 1200},
         {"apply a formula after a rebuild", true, [this] { Doc().ApplyFunction(a, 0, 1, "x*0.5"); }, 750},
+        {"convert by an exchange rate", false,
+         [this] { Doc().ConvertByExchangeRate(a, AddQuoted("rate", {{HoursAgo(100), 2}})); }, 2400},
         {"delete every holding", false, [this] { Doc().DeleteItems({a, b}); }, 0},
         {"delete every transaction", false, [this] { Doc().DeleteAllTransactions(); }, 0},
     };
