@@ -150,7 +150,12 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
     const double units = item.m_dUnitsHeld;
     const bool holds = std::fabs(units) >= 0.005;
     if (!history && !cash) row.cells[9] = grouped(price, units);
-    if (!history && q.m_dClose != 0 && holds) row.cells[10] = grouped("%4.2lf", cash ? q.m_dClose : units * q.m_dClose);
+    // Valued as the total is: a latest close that is no number stays in the close cell, not in the value.
+    CKurs valuing;
+    item.GetValuingQuotationAtOrBefore(now, valuing);
+    if (!history && valuing.m_dClose != 0 && holds) {
+        row.cells[10] = grouped("%4.2lf", cash ? valuing.m_dClose : CSekuro::HoldingValue(units, valuing.m_dClose));
+    }
     if (!history && !cash && q.m_dClose != 0 && holds && item.m_dAveragePrice != 0) {
         const double gain = q.m_dClose - item.m_dBreakEven;
         row.cells[11] = settings.percent

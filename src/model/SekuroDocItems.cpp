@@ -7,6 +7,7 @@
 #include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "platform/Clock.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;
@@ -31,6 +32,14 @@ Mirror MirrorOf(const CTransaction& t) {
     // A sale or a dividend whose fees exceed what it brought in costs money.
     const double received = t.m_dUnits * t.m_dQuotation - t.m_dTaxes;
     return {received >= 0 ? CTransaction::kBuy : CTransaction::kSell, std::fabs(received)};
+}
+
+// Whether a quotation just stored moved the value now: it is the one in force now (not one dated ahead of
+// it, nor an older one) and the item holds units now, a sale without a buy as well. Held units are those
+// of now, not of the last recalculation: a buy dated ahead counts once its day has come.
+bool IsInForceForAHolding(const CSekuro& item, const CKurs& stored) {
+    const tw::DateTime now = tw::GetClock().Now();
+    return item.IsInForceAt(stored.m_date, now) && item.GetUnitsAt(now) != 0;
 }
 
 const char* MirrorNotePrefix(int type) {
@@ -241,7 +250,7 @@ int CSekuroDoc::AddQuotation(ItemId id, const CKurs& quotation, bool onePerDay, 
     if (item == nullptr) return -1;
     const int index = item->AddOrUpdateQuotation(quotation, onePerDay);
     bool historyChanged = false;
-    if (index >= 0 && index == item->GetQuotationCount() - 1 && item->IsOrdinary() && item->m_dUnitsHeld > 0) {
+    if (index >= 0 && item->IsOrdinary() && IsInForceForAHolding(*item, quotation)) {
         UpdateSumInvestValue();
         historyChanged = true;
     }

@@ -486,7 +486,7 @@ SortKey MakeKey(const CSekuro* item, int column, const FigureContext& c) {
             key.value = item->GetUnitsAt(c.now);
             break;
         case CSekuro::kColumnInvestment:
-            key.value = item->GetUnitsAt(c.now) * CloseAtOrBefore(*item, c.now);
+            item->GetHoldingValueAt(c.now, key.value);
             break;
         case CSekuro::kColumnProfit: {
             const double units = item->m_dUnitsHeld;
