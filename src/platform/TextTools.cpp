@@ -95,7 +95,10 @@ bool ReadConversion(const char* format, std::size_t at, Conversion& c) {
     return false;
 }
 
-bool Walkable(const char* format) {
+// Hands each conversion of `format`, in order, to `step` ("%%" is text); false as soon as one cannot be read
+// or `step` gives false.
+template <class Step>
+bool ForEachConversion(const char* format, Step step) {
     for (std::size_t i = 0; format[i] != '\0'; ++i) {
         if (format[i] != '%') continue;
         if (format[i + 1] == '%') {
@@ -103,10 +106,14 @@ bool Walkable(const char* format) {
             continue;
         }
         Conversion c;
-        if (!ReadConversion(format, i, c)) return false;
+        if (!ReadConversion(format, i, c) || !step(c)) return false;
         i = c.end - 1;
     }
     return true;
+}
+
+bool Walkable(const char* format) {
+    return ForEachConversion(format, [](const Conversion&) { return true; });
 }
 
 std::string Plain(const char* format, va_list args) {
@@ -195,20 +202,11 @@ bool VisitArgument(const Conversion& c, int width, int precision, va_list& args,
 // with its argument; stops when a visit gives false.
 template <class Visit>
 bool VisitArguments(const char* format, va_list& args, Visit visit) {
-    for (std::size_t i = 0; format[i] != '\0'; ++i) {
-        if (format[i] != '%') continue;
-        if (format[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        Conversion c;
-        ReadConversion(format, i, c);
+    return ForEachConversion(format, [&](const Conversion& c) {
         const int width = c.argumentWidth ? va_arg(args, int) : 0;
         const int precision = c.argumentPrecision ? va_arg(args, int) : 0;
-        if (!VisitArgument(c, width, precision, args, visit)) return false;
-        i = c.end - 1;
-    }
-    return true;
+        return VisitArgument(c, width, precision, args, visit);
+    });
 }
 
 // The literal text of the format from `from` to `to`, "%%" as "%".
