@@ -511,8 +511,7 @@ const char* Drawing::NominalFormat() const {
 
 std::string Drawing::PercentLabel(double ratio) const {
     // The screen writes no thousands separator; neither writes a minus before a zero.
-    return m_print ? FormatNumberGrouped("%.2lf%%", ratio * 100)
-                   : tw::FormatText("%.2lf%%", ShownValue("%.2lf", ratio * 100));
+    return m_print ? FormatNumberGrouped("%.2lf%%", ratio * 100) : tw::FormatText("%.2lf%%", ratio * 100);
 }
 
 void Drawing::PercentLegend(bool grid) {
@@ -612,9 +611,12 @@ void Drawing::SingleCurve() {
         m_c.SetTextColor(color);
         m_c.SetBrush(Brush{BrushStyle::kSolid, color});
         const int half = m_print ? 20 : 2;
-        // Thousands of labels: formatted into one buffer rather than into a string each.
+        // Thousands of labels: formatted into one buffer rather than into a string each, each value as the
+        // label shows it (no "-0.00").
         constexpr int kLabelSize = 64;
         char label[kLabelSize];
+        const char* const percentFormat = "%.2lf%%";
+        const char* const nominalFormat = m_print ? "%.2lf" : "%.3lf";
         for (size_t i = 0; i < count; ++i) {
             const double x = points[i].x;
             const double y = points[i].y;
@@ -622,12 +624,13 @@ void Drawing::SingleCurve() {
             switch (o.values) {
                 case CSekuro::kChartValuesPercentual:
                     if (m_percent) {
-                        const int n = std::snprintf(label, sizeof label, "%.2lf%%", close / m_firstValue * 100);
+                        const double percent = ShownValue(percentFormat, close / m_firstValue * 100);
+                        const int n = std::snprintf(label, sizeof label, percentFormat, percent);
                         m_c.Text(x, y, std::string_view(label, std::clamp(n, 0, kLabelSize - 1)), kAlignCenter | kAlignTop);
                     }
                     break;
                 case CSekuro::kChartValuesNominal: {
-                    const int n = std::snprintf(label, sizeof label, m_print ? "%.2lf" : "%.3lf", close);
+                    const int n = std::snprintf(label, sizeof label, nominalFormat, ShownValue(nominalFormat, close));
                     m_c.Text(x, y, std::string_view(label, std::clamp(n, 0, kLabelSize - 1)), kAlignCenter | kAlignTop);
                     break;
                 }
@@ -868,9 +871,6 @@ std::string IntervalStatisticsText(const ChartPoint& a, const ChartPoint& b) {
     if (e.value != 0) {
         change = (l.value / e.value - 1) * 100;
         annual = (std::pow(1 + change / 100, 365.0 / span) - 1) * 100;
-        // A change that rounds to zero reads "+0.00%", as no change does.
-        change = ShownValue("%+.2lf", change);
-        annual = ShownValue("%+.2lf", annual);
     }
     std::string spanText;
     if (span / 30.42 < 3) {

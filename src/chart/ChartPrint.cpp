@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroItem.h"
 #include "platform/Log.h"
@@ -82,8 +81,7 @@ PrintListEntry MakePrintListEntry(const CSekuro& item, const tw::DateTime& now) 
     if (close == 0 || units == 0 || breakEven == 0) {
         holding = tw::FormatText("%4.2lf", units * close);
     } else {
-        const double change = ShownValue("%+2.2lf", close * 100 / breakEven - 100);
-        holding = tw::FormatText("%4.2lf (%+2.2lf%%)", units * close, change);
+        holding = tw::FormatText("%4.2lf (%+2.2lf%%)", units * close, close * 100 / breakEven - 100);
     }
     e.lines[1] = tw::LoadString(40004) + " " + lastDate.Format("%x %H:%M") + " : " + tw::FormatText("%3.4lf", close) +
                  "      " + tw::LoadString(40041) + ": " + holding;
@@ -98,9 +96,6 @@ PrintListEntry MakePrintListEntry(const CSekuro& item, const tw::DateTime& now) 
     double sinceFirst = 0;
     int64_t sinceFirstDays = 0;
     item.GetPerformancePercent(now, 0, sinceFirst, sinceFirstDays);
-    // Changes that round to zero read "+0.00%", as no change does.
-    lastDay = ShownValue("%+2.2lf", lastDay);
-    sinceFirst = ShownValue("%+2.2lf", sinceFirst);
     const std::string& daysText = tw::LoadString(40045);
     // The latest quotation's low and high, as the list's columns of those names show them: blank for none.
     const auto lowHigh = [](double v) { return v != 0 ? tw::FormatText("%3.4lf", v) : std::string(); };

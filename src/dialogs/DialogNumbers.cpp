@@ -10,20 +10,28 @@ namespace {
 using formula_detail::IsAsciiDigit;
 using formula_detail::IsAsciiSpace;
 
-// A separator of one byte, else `fallback`: a locale whose separator takes several bytes writes neither
-// "." nor "," for it.
-char SingleByte(const std::string& separator, char fallback) { return separator.size() == 1 ? separator[0] : fallback; }
+// The locale's decimal point; "." for a locale that names none.
+std::string_view PointOf(const NumberSeparators& marks) {
+    return marks.decimalPoint.empty() ? std::string_view(".") : std::string_view(marks.decimalPoint);
+}
 
-struct ScannedNumber {
-    double value;
-    size_t end;
-};
+size_t SkipSpaces(std::string_view text, size_t i) {
+    while (i < text.size() && IsAsciiSpace(text[i])) ++i;
+    return i;
+}
 
-// The decimal number that starts at `i`; nothing when there is none there, when it may be read in two
-// ways, or when it has no finite value.
-std::optional<ScannedNumber> ScanNumber(std::string_view text, size_t i, const NumberSeparators& marks) {
-    const char point = SingleByte(marks.decimalPoint, '.');
-    const auto isMark = [point](char c) { return c == '.' || c == ',' || c == point; };
+}  // namespace
+
+size_t DialogDecimalMarkAt(std::string_view text, size_t at, const NumberSeparators& marks) {
+    if (at >= text.size()) return 0;
+    // The locale's own mark first: it may be several bytes, and a mark of other bytes, the thousands mark
+    // U+066C beside the decimal point U+066B, may begin with the same byte.
+    const std::string_view point = PointOf(marks);
+    if (text.substr(at).starts_with(point)) return point.size();
+    return text[at] == '.' || text[at] == ',' ? 1 : 0;
+}
+
+std::optional<DialogNumberAt> ScanDialogNumber(std::string_view text, size_t i, const NumberSeparators& marks) {
     std::string plain;  // the form from_chars reads in every locale: sign, digits, ".", digits, exponent
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         if (text[i] == '-') plain += '-';
@@ -35,15 +43,16 @@ std::optional<ScannedNumber> ScanNumber(std::string_view text, size_t i, const N
     for (; i < text.size() && IsAsciiDigit(text[i]); ++i, ++digits) plain += text[i];
     // Nobody groups the thousands of "0,125" or ",125": before a group stands a digit other than 0.
     const bool mayGroup = digits > 0 && text[integerStart] != '0';
-    if (i < text.size() && isMark(text[i])) {
-        const char mark = text[i];
+    if (const size_t markLength = DialogDecimalMarkAt(text, i, marks)) {
+        const bool localePoint = text.substr(i, markLength) == PointOf(marks);
         size_t fraction = 0;
         plain += '.';
-        for (++i; i < text.size() && IsAsciiDigit(text[i]); ++i, ++fraction) plain += text[i];
+        for (i += markLength; i < text.size() && IsAsciiDigit(text[i]); ++i, ++fraction) plain += text[i];
         // The other mark before three digits groups thousands for some readers whatever this locale groups
         // with ("1,234" is 1234 in English), and "1.234,5" or "1,234.5" could be either number anywhere.
-        if (mark != point && fraction == 3 && mayGroup) return std::nullopt;
-        if (i + 1 < text.size() && isMark(text[i]) && IsAsciiDigit(text[i + 1])) return std::nullopt;
+        if (!localePoint && fraction == 3 && mayGroup) return std::nullopt;
+        const size_t second = DialogDecimalMarkAt(text, i, marks);
+        if (second > 0 && i + second < text.size() && IsAsciiDigit(text[i + second])) return std::nullopt;
         digits += fraction;
     }
     if (digits == 0) return std::nullopt;
@@ -62,28 +71,21 @@ std::optional<ScannedNumber> ScanNumber(std::string_view text, size_t i, const N
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     (void)end;
     if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
-    return ScannedNumber{value, i};
+    return DialogNumberAt{value, i, std::move(plain)};
 }
 
-size_t SkipSpaces(std::string_view text, size_t i) {
-    while (i < text.size() && IsAsciiSpace(text[i])) ++i;
-    return i;
-}
-
-}  // namespace
-
-std::string FormatDialogNumber(double value) {
+std::string FormatDialogNumber(double value, const NumberSeparators& marks) {
     // Ungrouped, so that the field reads back whole; a value that rounds to zero shows no minus.
-    return FormatNumberGrouped("%.4lf", value, NumberSeparators{CurrentNumberSeparators().decimalPoint, ""});
+    return FormatNumberGrouped("%.4lf", value, NumberSeparators{std::string(PointOf(marks)), ""});
 }
 
 std::optional<double> ParseDialogNumber(std::string_view text, const NumberSeparators& marks) {
-    const std::optional<ScannedNumber> number = ScanNumber(text, SkipSpaces(text, 0), marks);
+    const std::optional<DialogNumberAt> number = ScanDialogNumber(text, SkipSpaces(text, 0), marks);
     if (!number || SkipSpaces(text, number->end) != text.size()) return std::nullopt;
     return number->value;
 }
 
 double ReadDialogNumber(std::string_view text, const NumberSeparators& marks) {
-    const std::optional<ScannedNumber> number = ScanNumber(text, SkipSpaces(text, 0), marks);
+    const std::optional<DialogNumberAt> number = ScanDialogNumber(text, SkipSpaces(text, 0), marks);
     return number ? number->value : 0;
 }

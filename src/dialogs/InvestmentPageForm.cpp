@@ -124,7 +124,7 @@ std::vector<CTransaction> InvestmentPageForm::ReadList() { return OwnList(Sheet(
 // The cash account keeps the mirrors: the money moved all the same.
 bool InvestmentPageForm::DeleteEveryListed() { return Doc().DeleteAllTransactions(Sheet().Item()); }
 
-std::string InvestmentPageForm::ItemName() const { return Doc().GetItemName(Sheet().Item()); }
+std::string InvestmentPageForm::ItemName() const { return Sheet().ItemName(); }
 
 const char* InvestmentPageForm::LabelOf(int index) const {
     return InvestmentKindText(Transactions()[static_cast<size_t>(index)].m_nType);
@@ -230,7 +230,7 @@ void InvestmentPageForm::New() {
     const CTransaction transaction = form.ToTransaction();
     CSekuroDoc& doc = Doc();
     const ItemId id = Sheet().Item();
-    const std::string name = doc.GetItemName(id);
+    const std::string name = ItemName();
     const int index = doc.AddTransaction(id, transaction);
     if (index < 0) return;  // the item has gone
     Changed();
@@ -238,10 +238,11 @@ void InvestmentPageForm::New() {
     if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
     if (transaction.m_dUnits == 0 && transaction.m_dTaxes == 0) return;
     const CSekuroDoc::MessageScope messages(doc);
-    const double balanceBefore = doc.GetCashAccountBalance();
+    const double balanceBefore = ShownBalance(doc.GetCashAccountBalance());
     doc.AddCashAccountTransaction(transaction, name, false);
     const double balance = doc.GetCashAccountBalance();
-    if (balance < 0 && balance < balanceBefore)
+    const double shown = ShownBalance(balance);
+    if (shown < 0 && shown < balanceBefore)
         WarnAboutBalance(tw::FormatText(text::investment_page::kNegativeAfterNew, balance));
 }
 
@@ -259,9 +260,10 @@ void InvestmentPageForm::Edit() {
     CTransaction after(before);
     after.Copy(form.ToTransaction());
     const ItemId id = Sheet().Item();
-    const std::string name = Doc().GetItemName(id);
+    // The old mirror may name the item as it was before the sheet renamed it.
+    const std::string former = Doc().GetItemName(id);
     if (Doc().ReplaceTransactionAt(id, place, after) >= 0) {
-        ReplaceMirror(name, before, after);
+        ReplaceMirror(ItemName(), before, after, former);
         Changed();
     }
     Reload(row);

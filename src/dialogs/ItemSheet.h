@@ -155,6 +155,9 @@ public:
     // The record with the values of every page that was shown: what OK hands to the document, and what a
     // page button that acts before OK uses for the other pages' values.
     ItemSheetValues CollectValues() const;
+    // The item's name as the user left it in the sheet, which OK gives the item: what the transactions that
+    // a page makes before OK name it by (their dialog's title, their cash-account mirrors).
+    std::string ItemName() const { return CollectValues().name; }
 
     // ---- title
     // "Properties of " and the name (the general page's name field).

@@ -1,7 +1,6 @@
 #include "dialogs/QuotationDialogs.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include <algorithm>
 
@@ -20,11 +19,7 @@ tw::DateTime CombineDateAndTime(const tw::DateTime& date, const tw::DateTime& ti
     return moment;
 }
 
-std::string FormatQuotationValue(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
+std::string FormatQuotationValue(double value) { return tw::FormatText("%.15g", value); }
 
 std::optional<double> ParseQuotationValue(const std::string& text) { return ParseDialogNumber(text); }
 

@@ -16,6 +16,9 @@
 
 namespace {
 
+// How the list shows a close, an open, a low and a high.
+constexpr const char* kPriceFormat = "%3.4lf";
+
 // Whether `formula` reads as a formula of x that gives a finite number for every known price of the listed
 // quotations from `first` to `last`, as the document would apply it. The formula engine rejects no text:
 // what it does not understand reads as 0, which would wipe the quotations.
@@ -61,10 +64,10 @@ std::string QuotationsPageForm::CellText(int row, int column) const {
             const std::string text = k.m_date.Format("%c");
             return later ? "(" + text + ")" : text;
         }
-        case kClose: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dClose));
-        case kOpen: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dOpen));
-        case kLow: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dLow));
-        case kHigh: return CutCellText(FormatNumberGrouped("%3.4lf", k.m_dHigh));
+        case kClose: return CutCellText(FormatNumberGrouped(kPriceFormat, k.m_dClose));
+        case kOpen: return CutCellText(FormatNumberGrouped(kPriceFormat, k.m_dOpen));
+        case kLow: return CutCellText(FormatNumberGrouped(kPriceFormat, k.m_dLow));
+        case kHigh: return CutCellText(FormatNumberGrouped(kPriceFormat, k.m_dHigh));
         case kVolume: return CutCellText(FormatNumberGrouped("%3.0lf", k.m_dVolume));
         default: return {};
     }
@@ -104,14 +107,15 @@ std::vector<std::string> QuotationsPageForm::WidthSamples(int column) const {
         widest = std::max(widest, std::fabs(v));
         negative = negative || v < 0;
     }
-    return {CutCellText(FormatNumberGrouped(column == kVolume ? "%3.0lf" : "%3.4lf", negative ? -widest : widest))};
+    return {CutCellText(FormatNumberGrouped(column == kVolume ? "%3.0lf" : kPriceFormat, negative ? -widest : widest))};
 }
 
 QuotationsPageForm::Trend QuotationsPageForm::RowTrend(int row) const {
     if (row < 0 || row >= RowCount() - 1) return Trend::kNone;
     const size_t index = static_cast<size_t>(IndexOfRow(row));
-    const double newer = m_quotations[index].m_dClose;
-    const double older = m_quotations[index - 1].m_dClose;
+    // As the rows show the closes: two that show alike are no change.
+    const double newer = PrintedValue(kPriceFormat, m_quotations[index].m_dClose);
+    const double older = PrintedValue(kPriceFormat, m_quotations[index - 1].m_dClose);
     if (newer > older) return Trend::kRise;
     if (newer == older) return Trend::kFlat;
     return Trend::kFall;

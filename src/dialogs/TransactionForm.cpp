@@ -20,19 +20,19 @@ std::optional<tw::DateTime> SameDayYearsLater(const tw::DateTime& date, int year
 void TransactionFormBase::Open() {
     m_kindIndex = KindIndexOf(kind);
     m_periodIndex = PeriodIndexOf(recurrenceMonths);
-    for (int f = kUnits; f <= kTaxes; ++f) m_texts[f] = FormatDialogNumber(m_numbers[f]);
+    for (int f = kUnits; f <= kTaxes; ++f) m_texts[f] = FormatDialogNumber(m_numbers[f], numberMarks);
 }
 
 void TransactionFormBase::ShowWholeNumbers() {
     // A field that does not read whole counts as its leading number or 0; showing that would put a value
     // the user never typed where OK can no longer refuse it.
-    for (int f = kUnits; f <= kTaxes; ++f) {
-        if (ParseDialogNumber(m_texts[f])) m_texts[f] = FormatDialogNumber(m_numbers[f]);
+    for (const Field f : {kUnits, kQuotation, kTaxes}) {
+        if (ShowsNumber(f)) m_texts[f] = FormatDialogNumber(m_numbers[f], numberMarks);
     }
 }
 
 void TransactionFormBase::SetText(Field field, std::string text) {
-    m_numbers[field] = ReadDialogNumber(text);
+    m_numbers[field] = ReadDialogNumber(text, numberMarks);
     m_texts[field] = std::move(text);
     m_waiting[field] = false;
 }
@@ -41,20 +41,22 @@ void TransactionFormBase::EditText(Field field, std::string text) {
     if (HasField(field)) SetText(field, std::move(text));
 }
 
-bool TransactionFormBase::NamesFieldWithoutNumber(Field field) const {
+bool TransactionFormBase::WaitsForAField(Field field, const FieldFormula& formula) const {
+    if (formula.Names(field)) return false;
     for (const Field other : {kUnits, kQuotation, kTaxes}) {
-        if (other != field && HasField(other) && NamesLetter(m_texts[field], kFormulaLetters[other]) &&
-            !ParseDialogNumber(m_texts[other])) {
-            return true;
-        }
+        if (other != field && HasField(other) && formula.Names(other) && !ShowsNumber(other)) return true;
     }
     return false;
 }
 
 bool TransactionFormBase::WorkOut(Field field) {
-    m_waiting[field] = NamesFieldWithoutNumber(field);
+    const FieldFormula formula = FormulaOf(field);
+    m_waiting[field] = false;
+    // The field's own letter would stand for the formula itself, or for the leading number it counts as.
+    if (!formula.NamesALetter() || formula.Names(field)) return false;
+    m_waiting[field] = WaitsForAField(field, formula);
     if (m_waiting[field]) return false;
-    std::optional<std::string> value = EvaluateFormulaField(m_texts[field], Letters());
+    std::optional<std::string> value = formula.Evaluate(Letters());
     if (!value) return false;
     SetText(field, std::move(*value));
     return true;
@@ -123,6 +125,9 @@ int TransactionFormBase::PeriodMonths(int index) {
 }
 
 std::string TransactionFormBase::TotalText() const {
+    for (const Field field : {kUnits, kQuotation, kTaxes}) {
+        if (HasField(field) && !ShowsNumber(field)) return {};
+    }
     // Adding zero turns the -0 of a buy or debit of nothing into 0, which printf shows without a minus.
     return FormatNumberGrouped("%+4.2lf", Total() + 0.0);
 }
@@ -143,7 +148,7 @@ std::optional<TransactionFormBase::Field> TransactionFormBase::FieldWithoutNumbe
     // The field a waiting formula names is the one to correct.
     std::optional<Field> waiting;
     for (const Field field : {kUnits, kQuotation, kTaxes}) {
-        if (!HasField(field) || ParseDialogNumber(m_texts[field])) continue;
+        if (!HasField(field) || ShowsNumber(field)) continue;
         if (!NamesFieldWithoutNumber(field)) return field;
         if (!waiting) waiting = field;
     }
@@ -154,9 +159,10 @@ TransactionMathExprForm TransactionFormBase::MathExprFor(Field target) const {
     TransactionMathExprForm form;
     form.title = MathExprTitle(target);
     form.expression = m_rememberedExpression;
+    form.marks = numberMarks;
     // A field that shows no number shows its text there too, not the leading number it counts as.
     const auto shown = [this](Field field) {
-        return ParseDialogNumber(m_texts[field]) ? FormatDialogNumber(m_numbers[field]) : m_texts[field];
+        return ShowsNumber(field) ? FormatDialogNumber(m_numbers[field], numberMarks) : m_texts[field];
     };
     form.u = shown(kUnits);
     form.q = HasField(kQuotation) ? shown(kQuotation) : "0";
@@ -170,7 +176,7 @@ void TransactionFormBase::FinishMathExpr(Field target, const TransactionMathExpr
     if (!HasField(target)) return;
     if (const std::optional<double> value = mathExpr.AppliedValue()) {
         m_numbers[target] = *value;
-        m_texts[target] = FormatDialogNumber(*value);
+        m_texts[target] = FormatDialogNumber(*value, numberMarks);
         m_waiting[target] = false;
     }
     WorkOutWaitingFormulas();

@@ -36,6 +36,8 @@ public:
     tw::DateTime untilDate;  // the until picker
     std::string note;
     void SetNumber(Field field, double value) { m_numbers[field] = value; }
+    // The decimal marks the number fields show and read (and formulas with them): the locale's.
+    NumberSeparators numberMarks = CurrentNumberSeparators();
 
     // ---- the dialog
     // Opening: the number fields show their numbers with four decimals; the kind and period lists select
@@ -47,12 +49,14 @@ public:
     double Number(Field field) const { return m_numbers[field]; }
     // The user changed a field: its number and the total follow at once.
     void EditText(Field field, std::string text);
-    // The field lost the keyboard focus: a formula in it is replaced by its value, and every other field
-    // that reads whole shows its number again; a field that shows no number keeps its text. A formula that
-    // names another field whose text does not read whole is not worked out: it keeps its text until that
-    // field shows a number, and then gives its value when any field is left, on OK or after Apply of the
-    // math-expression dialog. A field's own letter stands for what it counts as. Fields that are not of this
-    // dialog are ignored.
+    // The field lost the keyboard focus: a formula in it (FieldFormula, naming at least one letter) is
+    // replaced by its value, and every other field that reads whole shows its number again; a field that
+    // shows no number keeps its text. A formula that names another field whose text does not read whole is
+    // not worked out: it keeps its text until that field shows a number, and then gives its value when any
+    // field is left, on OK or after Apply of the math-expression dialog. A text that is no formula ("2q",
+    // "1,234*q" where "," may group thousands) and a formula that names its own field ("3*u" in the units,
+    // whose u would be the formula itself) are never worked out: they keep their text, and OK refuses them.
+    // Fields that are not of this dialog are ignored.
     void LeaveField(Field field);
 
     // The entry the kind list selects; -1 for none.
@@ -77,7 +81,9 @@ public:
     bool UntilCheckEnabled() const { return recurrence; }
     bool UntilDateEnabled() const { return recurrence && until; }
 
-    // The signed total of the transaction for the kind now chosen, and its text ("%+4.2lf", grouped).
+    // The signed total of the transaction for the kind now chosen, and its text ("%+4.2lf", grouped); the
+    // text is empty while a number field of the dialog shows no number, as the total would count it as its
+    // leading number or 0 where OK refuses it.
     virtual double Total() const = 0;
     std::string TotalText() const;
 
@@ -120,7 +126,7 @@ protected:
     // The kind the total and the presets count with: the list's entry, else the kind as given.
     int EffectiveKind() const { return m_kindIndex >= 0 ? m_kindIndex : kind; }
     void SetText(Field field, std::string text);
-    void SetPreset(Field field, double value) { SetText(field, FormatDialogNumber(value)); }
+    void SetPreset(Field field, double value) { SetText(field, FormatDialogNumber(value, numberMarks)); }
     // What New and Edit put in the date, time, recurrence and note values.
     void PresetNew();
     void PresetFrom(const CTransaction& transaction);
@@ -132,9 +138,16 @@ protected:
 private:
     // Every field whose text reads whole shows its number again ("%.4lf").
     void ShowWholeNumbers();
-    // Whether the field's text names the letter of another field of this dialog whose text does not read
-    // whole: its leading number would stand in for a value the user never typed.
-    bool NamesFieldWithoutNumber(Field field) const;
+    // Whether the field's text reads whole as one number.
+    bool ShowsNumber(Field field) const { return ParseDialogNumber(m_texts[field], numberMarks).has_value(); }
+    FieldFormula FormulaOf(Field field) const {
+        return FieldFormula(m_texts[field], HasField(kQuotation), numberMarks);
+    }
+    // Whether the formula in the field waits: it names the letter of another field of this dialog whose text
+    // does not read whole, whose leading number would stand in for a value the user never typed. A formula
+    // over its own field waits for nothing: it is never worked out.
+    bool WaitsForAField(Field field, const FieldFormula& formula) const;
+    bool NamesFieldWithoutNumber(Field field) const { return WaitsForAField(field, FormulaOf(field)); }
     // Works out the field's formula, or marks it waiting; true when the field took the formula's value.
     bool WorkOut(Field field);
     // Works out the formulas that wait and now can; true when one did.

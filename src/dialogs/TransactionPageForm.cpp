@@ -214,14 +214,19 @@ bool TransactionPageForm::Ask(const std::string& text) const {
 }
 
 void TransactionPageForm::ReplaceMirror(const std::string& itemName, const CTransaction& before,
-                                        const CTransaction& after) {
+                                        const CTransaction& after, const std::string& formerName) {
     CSekuroDoc& doc = Doc();
     if (doc.Options().AutoCreateCashAccountTransactions == 0) return;
     const CSekuroDoc::MessageScope messages(doc);
-    const double balanceBefore = doc.GetCashAccountBalance();
-    doc.ReplaceCashAccountTransaction(itemName, before, after);
+    const double balanceBefore = ShownBalance(doc.GetCashAccountBalance());
+    doc.ReplaceCashAccountTransaction(itemName, before, after, formerName);
     const double balance = doc.GetCashAccountBalance();
-    if (balance < 0 && balanceBefore >= 0) WarnAboutBalance(tw::FormatText(text::kCashBalanceNegative, balance));
+    if (ShownBalance(balance) < 0 && balanceBefore >= 0)
+        WarnAboutBalance(tw::FormatText(text::kCashBalanceNegative, balance));
+}
+
+double TransactionPageForm::ShownBalance(double balance) {
+    return PrintedValue(text::kCashBalanceFigure, balance);
 }
 
 void TransactionPageForm::WarnAboutBalance(const std::string& text) { Doc().QueueMessageFirst(text, INotifier::kExclamation); }

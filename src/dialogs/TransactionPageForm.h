@@ -154,8 +154,12 @@ protected:
     // Tells the other pages of the sheet that transactions changed.
     void Changed() { Sheet().NotifyChange(SheetChange::kTransactions, this); }
     // With the option set, replaces the cash-account mirror of `before` by one of `after` and warns when
-    // that took the balance below zero.
-    void ReplaceMirror(const std::string& itemName, const CTransaction& before, const CTransaction& after);
+    // that took the balance below zero. The old mirror may name the item as `formerName` (see
+    // CSekuroDoc::ReplaceCashAccountTransaction).
+    void ReplaceMirror(const std::string& itemName, const CTransaction& before, const CTransaction& after,
+                       const std::string& formerName = {});
+    // The cash balance as the warnings print it, to the cent: one that shows as "0.00" is not negative.
+    static double ShownBalance(double balance);
     // A warning about what a mirror did to the cash balance. It goes to the document's messages ahead of
     // the mirror's own news (a message scope of the document around the mirror holds that back), so both
     // come once the command has returned and its list shows the change: one box after the other, the

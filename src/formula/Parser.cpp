@@ -503,6 +503,13 @@ T ConstantValue(std::string_view text, char decimalPoint) {
     return value;
 }
 
+bool IsFunctionKeyword(std::string_view word) {
+    for (const Keyword<double>& keyword : kKeywords<double>) {
+        if (AsciiEqualsIgnoreCase(word, keyword.name)) return true;
+    }
+    return false;
+}
+
 bool IsVariable(std::string_view text, std::string_view variable) {
     if (Core(text).size() > variable.size()) return false;
     return AsciiEqualsIgnoreCase(Unwrapped(text), variable);

@@ -26,6 +26,8 @@ FunctionPtr<T> ParseFunction(std::string_view text, std::string_view variable);
 // The recognisers the parser is built from.
 // A named constant (trimmed, any case) or a text the number reader consumes whole; the empty text counts.
 bool IsConstantOrNumber(std::string_view text, char decimalPoint);
+// Whether the word is the name of one of the functions the parser knows ("sqrt", "EXP", ...; any case).
+bool IsFunctionKeyword(std::string_view word);
 // The value of a named constant, else of the leading number, else 0.
 template <typename T>
 T ConstantValue(std::string_view text, char decimalPoint);

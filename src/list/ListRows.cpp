@@ -1,7 +1,6 @@
 #include "list/ListRows.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "model/Kurs.h"
@@ -27,18 +26,11 @@ void CutText(std::string& text, size_t max) {
     text.resize(end);
 }
 
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
 // Days between two points, rounded to whole seconds first so that half a second either way is no day.
 double RoundedDays(double days) { return std::round(days * 86400.0) / 86400.0; }
 
-// A change in percent as its "%+2.2lf%%" text shows it: one that rounds to zero is "+0.00%", not "-0.00%".
-double ShownPercent(double value) { return ShownValue("%+2.2lf", value); }
+// The figure of a change in percent, as the change columns print it.
+constexpr const char* kPercentChange = "%+2.2lf";
 
 double TimeOfDay(const tw::DateTime& t) {
     const double linear = t.Linear();
@@ -47,8 +39,8 @@ double TimeOfDay(const tw::DateTime& t) {
 
 }  // namespace
 
-std::string PriceFormat(int decimals) { return Printf("%%3.%ilf", ClampDecimals(decimals)); }
-std::string SignedFormat(int decimals) { return Printf("%%+3.%ilf", ClampDecimals(decimals)); }
+std::string PriceFormat(int decimals) { return tw::FormatText("%%3.%ilf", ClampDecimals(decimals)); }
+std::string SignedFormat(int decimals) { return tw::FormatText("%%+3.%ilf", ClampDecimals(decimals)); }
 
 long long CalendarDaysBack(const tw::DateTime& quotation, const tw::DateTime& now) {
     if (!quotation.IsOnCalendar() || !now.IsOnCalendar()) return 0;
@@ -81,14 +73,14 @@ std::string ChangeText(double value, long long days, bool percent, const std::st
     std::string text;
     if (months < 3) {
         const char* unit = tw::LoadString(40045).c_str();
-        text = percent ? Printf("%+2.2lf%% (%lli %s)", ShownPercent(value), days, unit)
-                       : Printf("%s (%lli %s)", amount.c_str(), days, unit);
+        text = percent ? tw::FormatText("%+2.2lf%% (%lli %s)", value, days, unit)
+                       : tw::FormatText("%s (%lli %s)", amount.c_str(), days, unit);
     } else {
         const bool inMonths = years < 3;
         const double span = inMonths ? months : years;
         const char* unit = tw::LoadString(inMonths ? 41004 : 41006).c_str();
-        text = percent ? Printf("%+2.2lf%% (%2.1lf %s)", ShownPercent(value), span, unit)
-                       : Printf("%s (%2.1lf %s)", amount.c_str(), span, unit);
+        text = percent ? tw::FormatText("%+2.2lf%% (%2.1lf %s)", value, span, unit)
+                       : tw::FormatText("%s (%2.1lf %s)", amount.c_str(), span, unit);
     }
     CutText(text, kMaxCellText);
     return text;
@@ -129,19 +121,24 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
 
     double dayPercent = 0;
     item.GetPercentChangeToPrevious(now, dayPercent, true);
-    auto changeCell = [&](bool skipIntraday, double percentValue) {
+    // The change the columns show: in percent, or in the item's currency.
+    auto change = [&](bool skipIntraday, double percentValue) {
         double value = percentValue;
         if (!settings.percent) item.GetChangeToPrevious(now, value, skipIntraday);
+        return value;
+    };
+    auto changeCell = [&](bool skipIntraday, double value) {
         tw::DateTime latest, reference;
         long long days = 0;
         if (item.GetQuotationDateAtOrBefore(now, latest) && item.GetReferenceQuotationDate(now, reference, skipIntraday))
             days = CoveredDays(latest, reference);
         return ChangeText(value, days, settings.percent, signedFormat);
     };
-    if (!cash) row.cells[6] = changeCell(true, dayPercent);
+    const double dayChange = cash ? 0 : change(true, dayPercent);
+    if (!cash) row.cells[6] = changeCell(true, dayChange);
     double lastPercent = 0;
     if (settings.percent) item.GetPercentChangeToPrevious(now, lastPercent, false);
-    row.cells[7] = changeCell(false, lastPercent);
+    row.cells[7] = changeCell(false, change(false, lastPercent));
     if (!cash) {
         double value = 0;
         int64_t days = 0;
@@ -153,12 +150,17 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
     const double units = item.m_dUnitsHeld;
     const bool holds = std::fabs(units) >= 0.005;
     if (!history && !cash) row.cells[9] = grouped(price, units);
-    if (!history && q.m_dClose != 0 && holds) row.cells[10] = grouped("%4.2lf", cash ? q.m_dClose : units * q.m_dClose);
+    // Valued as the total is: a latest close that is no number stays in the close cell, not in the value.
+    CKurs valuing;
+    item.GetValuingQuotationAtOrBefore(now, valuing);
+    if (!history && valuing.m_dClose != 0 && holds) {
+        row.cells[10] = grouped("%4.2lf", cash ? valuing.m_dClose : CSekuro::HoldingValue(units, valuing.m_dClose));
+    }
     if (!history && !cash && q.m_dClose != 0 && holds && item.m_dAveragePrice != 0) {
         const double gain = q.m_dClose - item.m_dBreakEven;
         row.cells[11] = settings.percent
-                            ? Printf("%+2.2lf%%", ShownPercent((item.m_dAveragePrice - item.m_dBreakEven + q.m_dClose) *
-                                                                    100 / item.m_dAveragePrice - 100))
+                            ? tw::FormatText("%+2.2lf%%", (item.m_dAveragePrice - item.m_dBreakEven + q.m_dClose) *
+                                                                   100 / item.m_dAveragePrice - 100)
                             : grouped("%+4.2lf", gain * units);
     }
     double formulaValue = 0;
@@ -168,28 +170,33 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
         row.icon = kIconCash;
     } else {
         const int warning = HasLimitWarning(item, q.m_dClose) ? kIconWarningOffset : 0;
-        row.icon = warning + (dayPercent == 0 ? kIconUnchanged : (dayPercent < 0 ? kIconFallen : kIconRisen));
-        row.tone = dayPercent > 0 ? StatusTone::kRisen : (dayPercent < 0 ? StatusTone::kFallen : StatusTone::kNormal);
+        // The arrow and the colour tell what the day's column shows: a change that shows as a zero is none.
+        const bool shown =
+            dayPercent != 0 && PrintedValue(settings.percent ? kPercentChange : signedFormat.c_str(), dayChange) != 0;
+        const bool risen = shown && dayPercent > 0;
+        const bool fallen = shown && dayPercent < 0;
+        row.icon = warning + (fallen ? kIconFallen : (risen ? kIconRisen : kIconUnchanged));
+        row.tone = fallen ? StatusTone::kFallen : (risen ? StatusTone::kRisen : StatusTone::kNormal);
     }
     return row;
 }
 
 std::string TotalInvestmentText(const TotalInvestment& t, bool percent) {
     const std::string total = FormatNumberGrouped("%4.2lf", t.total);
-    if (!t.valid || !t.hasLast) return Printf(tw::LoadString(percent ? 40049 : 40055).c_str(), total.c_str());
+    if (!t.valid || !t.hasLast) return tw::FormatText(tw::LoadString(percent ? 40049 : 40055).c_str(), total.c_str());
     if (!percent) {
         const std::string diff = FormatNumberGrouped("%+4.2lf", t.sinceLast);
-        return Printf(tw::LoadString(40056).c_str(), total.c_str(), diff.c_str());
+        return tw::FormatText(tw::LoadString(40056).c_str(), total.c_str(), diff.c_str());
     }
-    return Printf(tw::LoadString(40051).c_str(), total.c_str(), ShownPercent(t.sinceLastPercent));
+    return tw::FormatText(tw::LoadString(40051).c_str(), total.c_str(), t.sinceLastPercent);
 }
 
 std::string SelectionText(double value, double total) {
     if (!(value > 0)) return tw::LoadString(22);
-    const double percent = total != 0 ? ShownValue("%.2lf", value * 100 / total) : 0;
+    const double percent = total != 0 ? value * 100 / total : 0;
     const std::string amount = FormatNumberGrouped("%.2lf", value);
-    const std::string share = Printf(tw::LoadString(121).c_str(), amount.c_str(), percent);
-    return Printf(tw::LoadString(118).c_str(), share.c_str());
+    const std::string share = tw::FormatText(tw::LoadString(121).c_str(), amount.c_str(), percent);
+    return tw::FormatText(tw::LoadString(118).c_str(), share.c_str());
 }
 
 std::string_view CutCellText(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <span>
 
 #include "list/ListUserPort.h"
 #include "model/SekuroDoc.h"
@@ -254,12 +255,8 @@ double CPortfolioList::SelectionValue() const {
     double value = 0;
     for (ItemId id : m_selected) {
         const CSekuro* item = ItemOf(id);
-        if (item == nullptr || item->IsQuotationListEmpty()) continue;
-        const double units = item->GetUnitsAt(now);
-        if (units == 0) continue;
-        CKurs q(tw::DateTime(), 0);
-        item->GetQuotationAtOrBefore(now, q);
-        value += units * q.m_dClose;
+        double held = 0;
+        if (item != nullptr && item->GetHoldingValueAt(now, held)) value += held;
     }
     return value;
 }
@@ -334,23 +331,34 @@ TotalInvestment CPortfolioList::UpdateTotalInvestment() {
     const CSekuro* history = ItemOf(m_doc.FindInvestmentHistoryItem());
     if (history == nullptr) return t;
     CKurs current;
-    m_doc.GetPortfolioValue(current);
+    const bool counts = m_doc.GetPortfolioValue(current);
     CKurs latest;
-    if (!history->GetLastQuotation(latest)) return t;
+    const bool hasLatest = history->GetLastQuotation(latest);
     if (Log::IsEnabled(LogLevel::Debug)) {
         LOG_WRITE(LogLevel::Debug, "Total investment current: %s %.2lf, latest on list: %s %.2lf",
                   current.m_date.Format("%x").c_str(), current.m_dClose, latest.m_date.Format("%x").c_str(),
                   latest.m_dClose);
     }
     // The total is the portfolio's value now: a value dated before the latest entry (an item or its newest
-    // quotation gone) or no value at all (nothing left to count) differs from it as much as a later one.
-    if (latest.m_date < current.m_date || latest.m_dClose != current.m_dClose) {
+    // quotation gone) or no value at all (nothing left to count) differs from it as much as a later one,
+    // and a history without entries (all deleted, or none yet) takes it as soon as anything counts.
+    if (hasLatest ? latest.m_date < current.m_date || latest.m_dClose != current.m_dClose : counts) {
         m_doc.UpdateSumInvestValue();
-        history->GetLastQuotation(latest);
     }
+    if (!history->GetLastQuotation(latest)) return t;
     t.total = latest.m_dClose;
+    // The change is told against the entry before the last that holds a number; one that holds none (a file
+    // written elsewhere) is passed over, as the chart passes over it.
     CKurs previous;
-    if (history->GetPreviousToLastQuotation(previous)) {
+    const bool hasPrevious = history->VisitQuotations([&previous](std::span<const CKurs> entries) {
+        for (size_t i = entries.size(); i >= 2; --i) {
+            if (!CSekuro::IsValuingClose(entries[i - 2].m_dClose)) continue;
+            previous = entries[i - 2];
+            return true;
+        }
+        return false;
+    });
+    if (hasPrevious) {
         t.hasLast = true;
         t.sinceLast = t.total - previous.m_dClose;
         if (previous.m_dClose != 0) t.sinceLastPercent = t.total * 100 / previous.m_dClose - 100;

@@ -1,6 +1,9 @@
 #include "model/NumberFormat.h"
 
+#include <locale.h>  // newlocale, uselocale
+
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <climits>
 #include <clocale>
@@ -9,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+
+#include "platform/TextTools.h"
 
 namespace {
 
@@ -75,19 +81,14 @@ std::string FormatWith(const char* format, double value) {
     return text;
 }
 
-// Whether the number in `text`, between the literal text `shape` names, has a minus and no digit but
-// zeros: printf rounds a small negative value, or -0 itself, to "-0.00".
+// The number in `text`, between the literal text `shape` names.
+std::string_view NumberIn(const std::string& text, const FormatShape& shape) {
+    if (text.size() < shape.prefixLength + shape.suffixLength) return {};
+    return std::string_view(text).substr(shape.prefixLength, text.size() - shape.prefixLength - shape.suffixLength);
+}
+
 bool IsNegativeZero(const std::string& text, const FormatShape& shape) {
-    if (text.size() < shape.prefixLength + shape.suffixLength) return false;
-    const std::string_view number =
-        std::string_view(text).substr(shape.prefixLength, text.size() - shape.prefixLength - shape.suffixLength);
-    bool zero = false;
-    for (char c : number) {
-        if (IsDigit(c) && c != '0') return false;
-        zero = zero || c == '0';
-    }
-    // "-nan" and "-inf" have no digit at all.
-    return zero && number.find('-') != std::string_view::npos;
+    return tw::IsMinusZero(NumberIn(text, shape));
 }
 
 }  // namespace
@@ -96,6 +97,28 @@ double ShownValue(const char* format, double value) {
     if (format == nullptr || !std::signbit(value)) return value;
     const FormatShape shape = ParseFormat(format);
     return shape.valid && IsNegativeZero(FormatWith(format, value), shape) ? 0.0 : value;
+}
+
+double PrintedValue(const char* format, double value) {
+    if (format == nullptr || !std::isfinite(value)) return value;
+    const FormatShape shape = ParseFormat(format);
+    if (!shape.valid) return value;
+    // The digits are the same under every locale; under the C locale's numbers they read back whole.
+    static const locale_t numbersOfC = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    const locale_t previous = uselocale(numbersOfC);
+    const std::string text = FormatWith(format, value);
+    uselocale(previous);
+    const std::string_view number = NumberIn(text, shape);
+    size_t first = number.find_first_not_of(' ');
+    if (first != std::string_view::npos && number[first] == '+') ++first;
+    if (first == std::string_view::npos) return value;
+    double printed = 0;
+    const char* begin = number.data() + first;
+    const char* end = number.data() + number.size();
+    // A hexadecimal figure ("%a") stops at its "x" and keeps the value.
+    const auto [stop, error] = std::from_chars(begin, end, printed);
+    if (error != std::errc() || stop != end) return value;
+    return printed == 0 ? 0.0 : printed;
 }
 
 NumberSeparators CurrentNumberSeparators() {

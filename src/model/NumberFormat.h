@@ -26,9 +26,15 @@ std::string FormatNumberGrouped(const char* format, double value);
 std::string FormatNumberGrouped(const char* format, double value, const NumberSeparators& separators);
 
 // `value` as `format` (one conversion, as FormatNumberGrouped takes) shows it as far as its sign goes: 0 for
-// a value that rounds to zero there, else `value` itself. For texts that print a value among other
-// conversions (a string-table text), which printf would show as "-0.00".
+// a value that rounds to zero there, else `value` itself. For a figure that printf writes straight into a
+// buffer (the chart's many labels); tw::FormatText and FormatNumberGrouped keep the same rule themselves.
 double ShownValue(const char* format, double value);
+
+// The value that `format` (one conversion, as FormatNumberGrouped takes) shows: `value` rounded to the digits
+// the text has, 0 without a sign for one that shows as a zero. For judging a figure as the user reads it (a
+// balance that shows "0.00" is not negative, a change that shows "+0.00%" is none). A value that is no finite
+// number, or a format of another form, gives `value` itself.
+double PrintedValue(const char* format, double value);
 
 // Reads an integer as the integer fields take it: optional blanks and sign, then digits, nothing after them
 // but blanks; nothing when the text is no such number or the number does not fit an int.

@@ -210,9 +210,11 @@ public:
     // rebuild of its balance and one message per kind (credit, debit).
     bool AddCashAccountTransactions(const std::vector<CTransaction>& transactions, const std::string& itemName,
                                     bool updated);
-    // Deletes the mirror of `oldTransaction` (when found) and adds the mirror of `newTransaction`.
+    // Deletes the mirror of `oldTransaction` (when found) and adds the mirror of `newTransaction`, which names
+    // `itemName`. Of the mirrors of that day, kind and amount the one that names `itemName` goes, else one that
+    // names `formerName` (what the item was called when the mirror was made; empty: nothing), else the first.
     void ReplaceCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
-                                      const CTransaction& newTransaction);
+                                      const CTransaction& newTransaction, const std::string& formerName = {});
     void DeleteCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
                                       const CTransaction& newTransaction) {
         ReplaceCashAccountTransaction(itemName, oldTransaction, newTransaction);
@@ -320,6 +322,11 @@ public:
                           int dayGroup, int monthGroup, int yearGroup, bool readTime, int hourGroup,
                           int minuteGroup, bool ignoreCase, const std::string& thousands,
                           const std::string& decimal, tw::DateTime& begin, tw::DateTime& end, bool showDialog);
+    // The same for a list read already (the import page reads it on a worker thread): `found` holds what was
+    // read from `path`, and none when reading failed for `errorText`.
+    bool StoreImportedQuotations(ItemId id, const std::string& path, std::vector<std::unique_ptr<CKurs>> found,
+                                 const std::string& errorText, tw::DateTime& begin, tw::DateTime& end,
+                                 bool showDialog);
 
     // ================================================================ download orchestration
     // (retrieval/SekuroDocDownloads.cpp) Every operation runs on the user-interface thread; the records

@@ -125,7 +125,9 @@ public:
     }
     void Number(uint32_t row, uint32_t column, double value) {
         Cell& cell = m_table.At(row, column);
-        cell.SetNumber(value);
+        // A number is stored as a value and the spreadsheet shows it in its own format; only a zero's sign
+        // (a sale of no units) is dropped, which a reader could show as "-0".
+        cell.SetNumber(value + 0.0);
         cell.SetFont(kPlain);
     }
 

@@ -74,9 +74,15 @@ std::vector<StepValue> BuildValueList(const CSekuro& item, const tw::DateTime& n
                            start.Format(kRebuildDateFormat).c_str(), end.Format(kRebuildDateFormat).c_str(), units);
             }
             const auto lo = std::partition_point(q.begin(), q.end(), earlierThan(s));
-            // The quotation in force at the start, unless another one stands exactly there.
-            if (lo != q.begin() && (lo == q.end() || lo->m_date.Linear() > s)) {
-                values.push_back({s, start, std::prev(lo)->m_dClose * units});
+            // The quotation in force at the start, unless another one stands exactly there; a close that is
+            // no number values nothing, here as in the value now.
+            auto inForce = lo;
+            while (inForce != q.begin() && !CSekuro::IsValuingClose(std::prev(inForce)->m_dClose)) --inForce;
+            auto atStart = lo;
+            while (atStart != q.end() && !(atStart->m_date.Linear() > s) && !CSekuro::IsValuingClose(atStart->m_dClose))
+                ++atStart;
+            if (inForce != q.begin() && (atStart == q.end() || atStart->m_date.Linear() > s)) {
+                values.push_back({s, start, CSekuro::HoldingValue(units, std::prev(inForce)->m_dClose)});
                 if (logging) {
                     Log::Write(LogLevel::Debug, kModule, "    -> %s: %.4f", start.Format(kRebuildDateFormat).c_str(),
                                values.back().value);
@@ -84,7 +90,8 @@ std::vector<StepValue> BuildValueList(const CSekuro& item, const tw::DateTime& n
             }
             const auto hi = std::partition_point(lo, q.end(), earlierThan(e));
             for (auto k = lo; k < hi; ++k) {
-                values.push_back({k->m_date.Linear(), k->m_date, k->m_dClose * units});
+                if (!CSekuro::IsValuingClose(k->m_dClose)) continue;
+                values.push_back({k->m_date.Linear(), k->m_date, CSekuro::HoldingValue(units, k->m_dClose)});
                 if (logging) {
                     Log::Write(LogLevel::Debug, kModule, "    -> %s: %.4f", k->m_date.Format(kRebuildDateFormat).c_str(),
                                values.back().value);
@@ -94,9 +101,9 @@ std::vector<StepValue> BuildValueList(const CSekuro& item, const tw::DateTime& n
     });
 
     // The value now, so that the history ends with the portfolio as it stands.
-    CKurs latest;
-    const double close = item.GetQuotationAtOrBefore(now, latest) ? latest.m_dClose : 0;
-    values.push_back({nowT, now, item.GetUnitsAt(now) * close});
+    double valueNow = 0;
+    item.GetHoldingValueAt(now, valueNow);
+    values.push_back({nowT, now, valueNow});
     if (logging) {
         Log::Write(LogLevel::Debug, kModule, "    -> %s: %.4f (adding \"alignment\" quotation)",
                    now.Format(kRebuildDateFormat).c_str(), values.back().value);
@@ -151,14 +158,13 @@ bool CSekuroDoc::GetPortfolioValue(CKurs& out) const {
     const tw::DateTime now = tw::GetClock().Now();
     bool counted = false;
     for (const auto& item : m_items) {
-        const double units = item->GetUnitsAt(now);
-        if (units == 0 || item->IsQuotationListEmpty()) continue;
-        CKurs q(tw::DateTime::NoDate(), 0);
-        item->GetQuotationAtOrBefore(now, q);
-        out.m_dClose += units * q.m_dClose;
+        double value = 0;
+        tw::DateTime quoted;
+        if (!item->GetHoldingValueAt(now, value, &quoted)) continue;
+        out.m_dClose += value;
         tw::DateTime lastTransaction;
         item->GetLastTransactionDateBefore(now, lastTransaction);
-        const tw::DateTime date = lastTransaction > q.m_date ? lastTransaction : q.m_date;
+        const tw::DateTime date = lastTransaction > quoted ? lastTransaction : quoted;
         if (date > out.m_date) out.m_date = date;
         counted = true;
     }

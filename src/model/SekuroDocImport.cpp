@@ -40,6 +40,32 @@ bool CSekuroDoc::ImportQuotations(ItemId id, const std::string& path, const std:
                                   int minuteGroup, bool ignoreCase, const std::string& thousands,
                                   const std::string& decimal, tw::DateTime& begin, tw::DateTime& end,
                                   bool showDialog) {
+    if (!ContainsItem(id)) return false;
+    std::vector<std::unique_ptr<CKurs>> found;
+    std::string errorText;
+    {
+        BusyScope busy(m_hooks.busy);
+        RegExpGroups groups;
+        groups.open = openGroup;
+        groups.close = closeGroup;
+        groups.high = highGroup;
+        groups.low = lowGroup;
+        groups.volume = volumeGroup;
+        groups.day = dayGroup;
+        groups.month = monthGroup;
+        groups.year = yearGroup;
+        groups.hour = hourGroup;
+        groups.minute = minuteGroup;
+        int status = 0;
+        ImportQuotationsRegExp(path, found, expression, groups, readDate, readTime, ignoreCase, thousands, decimal,
+                               status, errorText, tw::GetClock().Now());
+    }
+    return StoreImportedQuotations(id, path, std::move(found), errorText, begin, end, showDialog);
+}
+
+bool CSekuroDoc::StoreImportedQuotations(ItemId id, const std::string& path, std::vector<std::unique_ptr<CKurs>> found,
+                                         const std::string& errorText, tw::DateTime& begin, tw::DateTime& end,
+                                         bool showDialog) {
     MessageScope scope(*this);
     std::string itemName;
     {
@@ -57,30 +83,11 @@ bool CSekuroDoc::ImportQuotations(ItemId id, const std::string& path, const std:
         return hasRateItem && item->m_pExchangeItem->GetQuotationAtOrBefore(date, rate);
     };
 
-    std::vector<std::unique_ptr<CKurs>> found;
-    {
-        BusyScope busy(m_hooks.busy);
-        RegExpGroups groups;
-        groups.open = openGroup;
-        groups.close = closeGroup;
-        groups.high = highGroup;
-        groups.low = lowGroup;
-        groups.volume = volumeGroup;
-        groups.day = dayGroup;
-        groups.month = monthGroup;
-        groups.year = yearGroup;
-        groups.hour = hourGroup;
-        groups.minute = minuteGroup;
-        int status = 0;
-        std::string errorText;
-        ImportQuotationsRegExp(path, found, expression, groups, readDate, readTime, ignoreCase, thousands, decimal,
-                               status, errorText, tw::GetClock().Now());
-        if (found.empty()) {
-            const std::string text = FormatText(kImportErrorText, path.c_str(), errorText.c_str());
-            Log::Write(LogLevel::Info, kModule, "%s", text.c_str());
-            QueueMessage(text, INotifier::kNoIcon);
-            return false;
-        }
+    if (found.empty()) {
+        const std::string text = FormatText(kImportErrorText, path.c_str(), errorText.c_str());
+        Log::Write(LogLevel::Info, kModule, "%s", text.c_str());
+        QueueMessage(text, INotifier::kNoIcon);
+        return false;
     }
 
     tw::DateTime from = begin;

@@ -7,6 +7,7 @@
 #include "model/GeneralOptions.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
+#include "platform/Clock.h"
 
 using sekurodoc::FormatText;
 using sekurodoc::kModule;
@@ -31,6 +32,14 @@ Mirror MirrorOf(const CTransaction& t) {
     // A sale or a dividend whose fees exceed what it brought in costs money.
     const double received = t.m_dUnits * t.m_dQuotation - t.m_dTaxes;
     return {received >= 0 ? CTransaction::kBuy : CTransaction::kSell, std::fabs(received)};
+}
+
+// Whether a quotation just stored moved the value now: it is the one in force now (not one dated ahead of
+// it, nor an older one) and the item holds units now, a sale without a buy as well. Held units are those
+// of now, not of the last recalculation: a buy dated ahead counts once its day has come.
+bool IsInForceForAHolding(const CSekuro& item, const CKurs& stored) {
+    const tw::DateTime now = tw::GetClock().Now();
+    return item.IsInForceAt(stored.m_date, now) && item.GetUnitsAt(now) != 0;
 }
 
 const char* MirrorNotePrefix(int type) {
@@ -241,7 +250,7 @@ int CSekuroDoc::AddQuotation(ItemId id, const CKurs& quotation, bool onePerDay, 
     if (item == nullptr) return -1;
     const int index = item->AddOrUpdateQuotation(quotation, onePerDay);
     bool historyChanged = false;
-    if (index >= 0 && index == item->GetQuotationCount() - 1 && item->IsOrdinary() && item->m_dUnitsHeld > 0) {
+    if (index >= 0 && item->IsOrdinary() && IsInForceForAHolding(*item, quotation)) {
         UpdateSumInvestValue();
         historyChanged = true;
     }
@@ -452,7 +461,7 @@ bool CSekuroDoc::AddCashAccountTransactions(const std::vector<CTransaction>& tra
 }
 
 void CSekuroDoc::ReplaceCashAccountTransaction(const std::string& itemName, const CTransaction& oldTransaction,
-                                               const CTransaction& newTransaction) {
+                                               const CTransaction& newTransaction, const std::string& formerName) {
     MessageScope scope(*this);
     std::lock_guard history(m_csHistory);
     std::lock_guard lock(m_mutexItems);
@@ -461,10 +470,13 @@ void CSekuroDoc::ReplaceCashAccountTransaction(const std::string& itemName, cons
     const ItemId cash = FindFlaggedLocked(&CSekuro::m_bCashAccount);
     if (cash != kNoItem) {
         // Of the mirrors of that day, kind and amount, the one that names the item; another item's buy of
-        // the same amount that day has a mirror of its own.
+        // the same amount that day has a mirror of its own. A mirror made before the item was renamed names
+        // it as it was.
         const std::string note = MirrorNote(oldTransaction.m_nType, itemName);
+        const std::string formerNote = formerName.empty() ? note : MirrorNote(oldTransaction.m_nType, formerName);
         const std::vector<CTransaction> list = GetTransactionListCopy(cash);
         std::optional<size_t> mirror;
+        std::optional<size_t> former;
         for (size_t i = 0; i < list.size(); ++i) {
             const CTransaction& t = list[i];
             if (!(t.m_date == oldTransaction.m_date) || t.m_nType != old.type || !SameAmount(t.m_dUnits, old.amount))
@@ -472,9 +484,12 @@ void CSekuroDoc::ReplaceCashAccountTransaction(const std::string& itemName, cons
             if (!mirror) mirror = i;
             if (t.m_strNote == note) {
                 mirror = i;
+                former.reset();
                 break;
             }
+            if (!former && t.m_strNote == formerNote) former = i;
         }
+        if (former) mirror = former;
         if (mirror) {
             Log::Write(LogLevel::Debug, kModule, "Deleting cash-account transaction related to investment credit/debit...");
             found = DeleteTransactionAt(cash, static_cast<int>(*mirror));

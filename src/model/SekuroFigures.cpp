@@ -16,6 +16,7 @@
 #include "model/SekuroItem.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "resources/Strings.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ bool CSekuro::GetFormulaValue(double& value, std::string& text, const char* numb
     if (!ComputeFormulaValue(*this, v)) return false;
     value = v;
     if (m_bFormulaPercent) {
-        text = FormatDouble("%4.2lf%%", v);
+        text = tw::FormatText("%4.2lf%%", v);
     } else if (numberFormat != nullptr && numberFormat[0] != '\0') {
         text = FormatNumberGrouped(numberFormat, v);
     }
@@ -485,7 +486,7 @@ SortKey MakeKey(const CSekuro* item, int column, const FigureContext& c) {
             key.value = item->GetUnitsAt(c.now);
             break;
         case CSekuro::kColumnInvestment:
-            key.value = item->GetUnitsAt(c.now) * CloseAtOrBefore(*item, c.now);
+            item->GetHoldingValueAt(c.now, key.value);
             break;
         case CSekuro::kColumnProfit: {
             const double units = item->m_dUnitsHeld;

@@ -542,6 +542,37 @@ bool CSekuro::GetQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const
     return true;
 }
 
+bool CSekuro::IsInForceAt(const tw::DateTime& stored, const tw::DateTime& date) const {
+    if (!IsPlaced(stored) || !IsPlaced(date) || !(stored <= date)) return false;
+    std::lock_guard lock(m_csQuotations);
+    // Both vectors are in date order, the main one after its quotations without a placed date.
+    const double from = stored.Linear();
+    const auto laterInForce = [from, &date](auto begin, auto end) {
+        const auto later = std::partition_point(begin, end, [from](const CKurs& k) { return k.m_date.Linear() <= from; });
+        return later != end && later->m_date <= date;
+    };
+    const auto mainBegin = m_quotations.begin() + static_cast<std::ptrdiff_t>(FirstPlacedQuotation());
+    return !laterInForce(mainBegin, m_quotations.end()) && !laterInForce(m_pending.begin(), m_pending.end());
+}
+
+const CKurs* CSekuro::ValuingQuotationLocked(const tw::DateTime& date) const {
+    const size_t first = FirstPlacedQuotation();
+    for (size_t end = EndAtOrBefore(date); end > first; --end) {
+        if (IsValuingClose(m_quotations[end - 1].m_dClose)) return &m_quotations[end - 1];
+    }
+    return nullptr;
+}
+
+bool CSekuro::GetValuingQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const {
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    out.m_dClose = 0;
+    const CKurs* valuing = ValuingQuotationLocked(date);
+    if (valuing == nullptr) return false;
+    out = *valuing;
+    return true;
+}
+
 bool CSekuro::GetQuotationDateAtOrBefore(const tw::DateTime& date, tw::DateTime& out) const {
     std::lock_guard lock(m_csQuotations);
     Settle();
@@ -736,6 +767,21 @@ double CSekuro::GetUnitsAt(const tw::DateTime& date) const {
         }
     }
     return units.Value();
+}
+
+bool CSekuro::GetHoldingValueAt(const tw::DateTime& date, double& value, tw::DateTime* quoted) const {
+    value = 0;
+    if (quoted != nullptr) *quoted = tw::DateTime::NoDate();
+    const double units = GetUnitsAt(date);
+    if (units == 0) return false;
+    std::lock_guard lock(m_csQuotations);
+    Settle();
+    if (m_quotations.empty()) return false;
+    if (const CKurs* valuing = ValuingQuotationLocked(date)) {
+        value = HoldingValue(units, valuing->m_dClose);
+        if (quoted != nullptr) *quoted = valuing->m_date;
+    }
+    return true;
 }
 
 void CSekuro::GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTime& out) const {

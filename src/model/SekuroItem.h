@@ -1,6 +1,7 @@
 // One entry of the portfolio: a security, an exchange rate, the cash account or the investment history.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -103,6 +104,22 @@ public:
     bool GetQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const;
     bool GetQuotationDateAtOrBefore(const tw::DateTime& date, tw::DateTime& out) const;
     bool GetQuotationAfter(const tw::DateTime& date, CKurs& out) const;
+    // Whether a quotation dated `stored` is the one in force at `date`: it lies at or before it and no
+    // other quotation lies after it and at or before the date. Looks without merging the quotations
+    // still waiting to be merged, so that a long run of insertions stays cheap.
+    bool IsInForceAt(const tw::DateTime& stored, const tw::DateTime& date) const;
+    // The quotation that values a holding at `date`: the latest at or before it whose close is a finite
+    // number. A close that is none (a file written elsewhere may hold one) stays stored and shown but
+    // values nothing: the quotation before it stands in its place, as on the chart. Close 0 and false
+    // when there is none; the other fields of `out` are then left alone.
+    bool GetValuingQuotationAtOrBefore(const tw::DateTime& date, CKurs& out) const;
+    static bool IsValuingClose(double close) { return std::isfinite(close); }
+    // What `units` are worth at `close`: 0 when that is no finite number (a close or units that are none,
+    // or a product beyond the range of a double), so that no total or history entry becomes one.
+    static double HoldingValue(double units, double close) {
+        const double value = units * close;
+        return std::isfinite(value) ? value : 0;
+    }
     // The quotation the change at `date` is measured against: the one before the latest at or before the
     // date, or with `skipIntraday` the first that lies at least 10 hours before that one.
     bool GetReferenceQuotationBefore(const tw::DateTime& date, CKurs& out, bool skipIntraday) const;
@@ -133,6 +150,10 @@ public:
     // Units held at `date` (buys minus sales); for the cash account 1.0 once any transaction lies at or
     // before the date.
     double GetUnitsAt(const tw::DateTime& date) const;
+    // What the holding is worth at `date`: HoldingValue of the units held then and the valuing close then
+    // (0 without one), with that quotation's date in `quoted` when asked (the no-date value without one).
+    // False, with value 0, when the item holds nothing then or has no quotation: it does not count.
+    bool GetHoldingValueAt(const tw::DateTime& date, double& value, tw::DateTime* quoted = nullptr) const;
     // The date of the latest transaction at or before `date`, or the no-date value.
     void GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTime& out) const;
     // Units held, average price and break-even price from the transactions up to now; true when changed.
@@ -280,6 +301,8 @@ private:
     void DatesChangedFrom(size_t index) const { m_dateIndex.ChangedFrom(index); }
     // One past the latest placed quotation at or before `date` (settled list).
     size_t EndAtOrBefore(const tw::DateTime& date) const;
+    // The valuing quotation at or before `date` (see GetValuingQuotationAtOrBefore), or null (settled list).
+    const CKurs* ValuingQuotationLocked(const tw::DateTime& date) const;
     // Index of the reference quotation for `date`, or -1 (settled list).
     long FindReference(const tw::DateTime& date, bool skipIntraday) const;
     int InsertQuotationLocked(const CKurs& quotation, bool onePerDay);

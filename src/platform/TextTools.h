@@ -1,7 +1,8 @@
 // Small text helpers every layer uses: blanks cut from both ends, ASCII letters compared without regard to
-// case (schemes, header names, keywords), the text of an error number.
+// case (schemes, header names, keywords), the text of an error number, printf's text for figures.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,17 @@ bool IEquals(std::string_view a, std::string_view b);
 
 // The system's text for an error number (errno).
 std::string ErrnoText(int error);
+
+// Whether `number`, the output of one floating-point conversion, shows a zero with a minus: a minus and no
+// digit but zeros ("-0.00", "-0", "-0.0e+00", "  -0,000"). "-nan" and "-inf" have no digit and are no zero.
+bool IsMinusZero(std::string_view number);
+
+// printf's text for the program's figures. printf keeps the sign of -0.001 in "%.2f" ("-0.00"), which reads
+// as a loss where there is none; every text of the program that shows a number goes through here.
+// vsnprintf's text of any length, except that each conversion of a double or long double whose text
+// IsMinusZero prints the zero of the same conversion instead ("%+.2f" gives "+0.00"). Every other
+// conversion, and every other value, prints byte for byte as vsnprintf prints it. A format this cannot
+// walk conversion by conversion (positional arguments, %n, %m) is printed by vsnprintf as it stands.
+std::string FormatFiguresV(const char* format, va_list args);
 
 }  // namespace tw

@@ -74,6 +74,8 @@ inline constexpr const char* kDataFormatTip =
     "[&dummyvalue] to specify values to be skipped (e.g. last day quotation, etc.).\nThe place holder "
     "[&symbol] can be used to match selected item's symbol/ISIN.";
 inline constexpr const char* kViewFailed = "The file could not be shown: %s";
+// While the loaded list is read, before the page closes.
+inline constexpr const char* kReading = "Importing quotations...\r\nPress \"Cancel\" to stop.";
 
 // Saving an import template.
 inline constexpr const char* kSaveAsCaption = "Save Import Server Template As...";

@@ -1,7 +1,8 @@
 #include "resources/Strings.h"
 
-#include <cstdio>
 #include <unordered_map>
+
+#include "platform/TextTools.h"
 
 namespace tw {
 namespace {
@@ -189,28 +190,10 @@ const std::string& LoadString(int id) {
     return it == t.end() ? empty : it->second;
 }
 
-namespace {
-
-std::string FormatV(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(length));
-    }
-    return text;
-}
-
-}  // namespace
-
 std::string FormatText(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = FormatV(format, args);
+    std::string text = FormatFiguresV(format, args);
     va_end(args);
     return text;
 }
@@ -218,7 +201,7 @@ std::string FormatText(const char* format, ...) {
 std::string FormatString(int id, ...) {
     va_list args;
     va_start(args, id);
-    std::string text = FormatV(LoadString(id).c_str(), args);
+    std::string text = FormatFiguresV(LoadString(id).c_str(), args);
     va_end(args);
     return text;
 }

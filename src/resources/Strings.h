@@ -14,9 +14,9 @@ constexpr int kNoCommonPeriodString = 61071;
 // The text of string resource `id`; an unknown number gives "".
 const std::string& LoadString(int id);
 
-// printf-style text of any length.
+// printf-style text of any length; a figure that rounds to zero prints as a zero does (tw::FormatFiguresV).
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The text of string resource `id` with its conversions filled in as printf does (the formats are the
+// The text of string resource `id` with its conversions filled in as FormatText does (the formats are the
 // table's own, never text from outside).
 std::string FormatString(int id, ...);
 

@@ -83,5 +83,7 @@ inline constexpr const char* kColumnsDefault = "80,120,140,140,100";
 
 // After an edit that took the cash account below zero.
 inline constexpr const char* kCashBalanceNegative = "Cash account balance is %.2f!\nPlease check it.";
+// How both warnings print the balance.
+inline constexpr const char* kCashBalanceFigure = "%.2f";
 
 }  // namespace text

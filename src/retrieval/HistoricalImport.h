@@ -19,7 +19,8 @@ public:
     virtual ~IHistoricalImportDialogs() = default;
     // True when the source page ended with OK ("Next >" or "Finish").
     virtual bool RunImportSource(ImportSourceForm&) { return false; }
-    // True when the import page ended with OK.
+    // True when the import page ended with OK; the page reads the list before it ends (ImportForm's reading),
+    // or leaves it to ImportLoadedPage.
     virtual bool RunImport(ImportForm&) { return false; }
     // The windows are going (the main window closes): no further page is shown.
     virtual bool ImportStopped() const { return false; }

@@ -14,10 +14,6 @@ namespace {
 // Day, month and year are read from at most this much of their group's own text.
 constexpr std::size_t kDatePartChars = 255;
 constexpr int kLatestYear = 2100;
-// Backtracking steps one import may take over all its lines: one match's worth and a share for every byte
-// of the file. A format that backtracks on every line ends as a failed match instead of running for as
-// many match budgets as the file has lines.
-constexpr uint64_t kImportStepsPerByte = 64;
 
 }  // namespace
 
@@ -25,7 +21,7 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
                                 std::string_view expression, const RegExpGroups& groups, bool readDate,
                                 bool readTime, bool ignoreCase, std::string_view thousands,
                                 std::string_view decimal, int& status, std::string& errorText,
-                                const tw::DateTime& now) {
+                                const tw::DateTime& now, const RegExpBudget& budget) {
     using namespace regexp_fields;
     status = ExtractionStatus::kOk;
     errorText.clear();
@@ -47,12 +43,20 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
         return false;
     }
 
-    uint64_t budget = RegExpRule::kMatchLimit + kImportStepsPerByte * text.size();
+    const std::size_t appendedFrom = quotations.size();
     std::size_t p = 0;
     while (p < text.size()) {
         // The rest of the text is the subject, so "^" and lookbehinds see a fresh start at p.
         const std::string_view subject = text.substr(p);
         const int pairs = rule->Match(subject, budget);
+        if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled) {
+            quotations.erase(quotations.begin() + static_cast<std::ptrdiff_t>(appendedFrom), quotations.end());
+            const std::string why = RegExpStopText(pairs, budget);
+            FILTERING_LOG(filtering_log::kInfo, "%s", why.c_str());
+            SetExtractionErrorText(errorText, why);
+            status = ExtractionStatus::kNoMatch;
+            return false;
+        }
         if (pairs <= 0) {
             status = ExtractionStatus::kNoMatch;
             if (pairs == -1) {
@@ -150,7 +154,7 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
 bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::unique_ptr<CKurs>>& quotations,
                             std::string_view expression, const RegExpGroups& groups, bool readDate, bool readTime,
                             bool ignoreCase, std::string_view thousands, std::string_view decimal, int& status,
-                            std::string& errorText, const tw::DateTime& now) {
+                            std::string& errorText, const tw::DateTime& now, const RegExpBudget& budget) {
     status = ExtractionStatus::kOk;
     errorText.clear();
     std::string text;
@@ -173,7 +177,8 @@ bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::
     const PageEncoding encoding = DetectPageEncoding(text);
     const bool ok = ImportQuotationsRegExpText(
         text, quotations, TemplateTextForPage(expression, encoding), groups, readDate, readTime, ignoreCase,
-        TemplateTextForPage(thousands, encoding), TemplateTextForPage(decimal, encoding), status, errorText, now);
+        TemplateTextForPage(thousands, encoding), TemplateTextForPage(decimal, encoding), status, errorText, now,
+        budget);
     errorText = PageTextToUtf8(errorText, encoding);
     return ok;
 }

@@ -19,14 +19,21 @@ class CKurs;
 // reached without a failed match; an import normally ends at the first search that finds no further line
 // (status 1). Quotations appended before a failure stay in the list. The file is matched in its own
 // encoding (retrieval/PageEncoding.h): the expression and the separators are brought to it.
+//
+// The whole import is one search: all its lines share `budget` (by default an allowance of its own from the
+// call on), so a format that is costly on every line cannot cost its allowance once per line. When the
+// budget ends it (its time, or its cancel request), the import fails with the budget's text
+// (RegExpStopText, status 1) and takes back every quotation it appended: a list cut off at some line would
+// otherwise be stored as if it were the whole list.
 bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::unique_ptr<CKurs>>& quotations,
                             std::string_view expression, const RegExpGroups& groups, bool readDate, bool readTime,
                             bool ignoreCase, std::string_view thousands, std::string_view decimal, int& status,
-                            std::string& errorText, const tw::DateTime& now);
+                            std::string& errorText, const tw::DateTime& now,
+                            const RegExpBudget& budget = RegExpBudget());
 
 // The same over a text already in memory (NUL bytes count as they stand).
 bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_ptr<CKurs>>& quotations,
                                 std::string_view expression, const RegExpGroups& groups, bool readDate,
                                 bool readTime, bool ignoreCase, std::string_view thousands,
                                 std::string_view decimal, int& status, std::string& errorText,
-                                const tw::DateTime& now);
+                                const tw::DateTime& now, const RegExpBudget& budget = RegExpBudget());

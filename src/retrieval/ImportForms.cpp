@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "model/SekuroDoc.h"
+#include "platform/Clock.h"
 #include "platform/TextTools.h"
 #include "resources/ImportTexts.h"
 #include "resources/Strings.h"
+#include "retrieval/ImportFormat.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/SeparatorFormat.h"
 #include "retrieval/TextFold.h"
@@ -88,6 +90,8 @@ void ImportForm::LoadTemplate(const ImportServerSettings& settings) {
 ImportForm::Outcome ImportForm::Open(std::shared_ptr<ImportDownloadSink> sink, IImportPort* port) {
     m_sink = std::move(sink);
     m_port = port;
+    m_bReading = false;
+    m_read.reset();
     m_bLoaded = false;
     m_bBack = false;
     m_bFinishVisible = true;
@@ -99,6 +103,9 @@ ImportForm::Outcome ImportForm::Open(std::shared_ptr<ImportDownloadSink> sink, I
 
 void ImportForm::OnEnd() {
     m_download.Stop();
+    // A reading that has not finished finds nobody to take what it read.
+    m_readStop.request_stop();
+    m_bReading = false;
     m_sink.reset();
     m_port = nullptr;
 }
@@ -141,8 +148,14 @@ const std::string& ImportForm::ResultFile() const {
     return m_download.File(static_cast<ImportDownload::Form>(m_nConversion));
 }
 
+void ImportForm::DeleteFiles() {
+    m_read.reset();
+    m_download.DeleteFiles();
+}
+
 bool ImportForm::DeleteEnabled() const {
-    return m_strTemplateLabel != text::import::kLocalFile && m_strTemplateLabel != text::import::kNewTemplate;
+    return !m_bReading && m_strTemplateLabel != text::import::kLocalFile &&
+           m_strTemplateLabel != text::import::kNewTemplate;
 }
 
 void ImportForm::ShowFirstStep() {
@@ -176,11 +189,13 @@ ImportForm::Outcome ImportForm::StartDownload() {
 }
 
 ImportForm::Outcome ImportForm::OnStart() {
+    if (m_bReading) return Outcome::kStay;
     if (m_bOkVisible) return Outcome::kStay;
     return StartDownload();
 }
 
 ImportForm::Outcome ImportForm::OnNextOk() {
+    if (m_bReading) return Outcome::kStay;
     if (!m_bOkVisible || !m_bOkEnabled) return Outcome::kStay;
     ReadControls();
     m_bFinish = false;
@@ -188,6 +203,7 @@ ImportForm::Outcome ImportForm::OnNextOk() {
 }
 
 ImportForm::Outcome ImportForm::OnBack() {
+    if (m_bReading) return Outcome::kStay;
     ReadControls();
     if (m_bOkVisible) {
         ShowFirstStep();
@@ -201,6 +217,7 @@ ImportForm::Outcome ImportForm::OnBack() {
 }
 
 ImportForm::Outcome ImportForm::OnFinish() {
+    if (m_bReading) return Outcome::kStay;
     m_bFinish = true;
     m_bStartEnabled = false;
     m_bOkEnabled = false;
@@ -214,6 +231,7 @@ ImportForm::Outcome ImportForm::OnFinish() {
 }
 
 ImportForm::Outcome ImportForm::OnDelete() {
+    if (m_bReading) return Outcome::kStay;
     if (!DeleteEnabled()) return Outcome::kStay;
     DeleteImportServerSettings(m_strTemplateLabel);
     m_download.Stop();
@@ -259,7 +277,7 @@ void ImportForm::OnView(bool browser) {
     const std::string copy = m_download.ViewCopy(static_cast<ImportDownload::Form>(m_nConversion),
                                                  browser ? ".html" : ".txt", &error);
     // The copy holds what the server sent: the desktop must not take it for a launcher.
-    if (!copy.empty() && !IsOpenableLocalPage(copy)) {
+    if (!copy.empty() && OpenableLocalPage(copy).empty()) {
         m_port->ShowMessage(tw::FormatString(61263, LocalFileUrl(copy).c_str()));
         return;
     }
@@ -287,15 +305,60 @@ ImportForm::Outcome ImportForm::OnRecord(std::unique_ptr<ImportDownloadRecord> r
     return Outcome::kStay;
 }
 
-bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, const ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
+ImportReadJob ImportForm::ReadJob() const {
+    ImportReadJob job;
+    job.file = ResultFile();
+    job.expression = m_strDataFormat;
+    BuildImportFormatRegExp(job.expression, job.groups, m_strDecimal, m_strThousands);
+    ReplaceImportSymbol(job.expression, m_strSymbol);
+    job.ignoreCase = m_bIgnoreCase;
+    job.thousands = m_strThousands;
+    job.decimal = m_strDecimal;
+    job.now = tw::GetClock().Now();
+    return job;
+}
+
+ImportReadJob ImportForm::StartReading() {
+    m_read.reset();
+    m_readStop = std::stop_source();
+    m_bReading = true;
+    m_bStartEnabled = false;
+    m_bOkEnabled = false;
+    m_bFinishVisible = false;
+    m_bViewEnabled = false;
+    m_download.SetStatusText(text::import::kReading);
+    ImportReadJob job = ReadJob();
+    job.stop = m_readStop.get_token();
+    return job;
+}
+
+ImportReadResult ImportForm::RunReading(const ImportReadJob& job) {
+    ImportReadResult result;
+    const RegExpBudget budget(RegExpBudget::kAllowance, [&job] { return job.stop.stop_requested(); });
+    int status = 0;
+    ImportQuotationsRegExp(job.file, result.found, job.expression, job.groups, true, true, job.ignoreCase,
+                           job.thousands, job.decimal, status, result.errorText, job.now, budget);
+    return result;
+}
+
+ImportForm::Outcome ImportForm::FinishReading(ImportReadResult result) {
+    // A reading stopped meanwhile belongs to a page that has ended.
+    if (!m_bReading) return Outcome::kStay;
+    m_bReading = false;
+    m_read = std::make_unique<ImportReadResult>(std::move(result));
+    return Outcome::kEndOk;
+}
+
+bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
                       bool showDialog) {
-    std::string expression = form.m_strDataFormat;
-    RegExpGroups g;
-    BuildImportFormatRegExp(expression, g, form.m_strDecimal, form.m_strThousands);
-    ReplaceImportSymbol(expression, form.m_strSymbol);
-    return doc.ImportQuotations(id, form.ResultFile(), expression, g.open, g.close, g.high, g.low, g.volume, true,
-                                g.day, g.month, g.year, true, g.hour, g.minute, form.m_bIgnoreCase,
-                                form.m_strThousands, form.m_strDecimal, begin, end, showDialog);
+    if (std::unique_ptr<ImportReadResult> read = form.TakeReadResult())
+        return doc.StoreImportedQuotations(id, form.ResultFile(), std::move(read->found), read->errorText, begin, end,
+                                           showDialog);
+    const ImportReadJob job = form.ReadJob();
+    const RegExpGroups& g = job.groups;
+    return doc.ImportQuotations(id, job.file, job.expression, g.open, g.close, g.high, g.low, g.volume, true, g.day,
+                                g.month, g.year, true, g.hour, g.minute, job.ignoreCase, job.thousands, job.decimal,
+                                begin, end, showDialog);
 }
 
 // ---------------------------------------------------------------- ImportServerSaveAsForm

@@ -5,13 +5,16 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/ItemId.h"
+#include "model/Kurs.h"
 #include "platform/DateTime.h"
 #include "retrieval/ImportDownload.h"
+#include "retrieval/RegExpExtraction.h"
 #include "retrieval/ServerSettings.h"
 
 class CSekuroDoc;
@@ -75,6 +78,25 @@ private:
 
 // ---------------------------------------------------------------- the quotation list and its format
 
+// What reading the loaded list works on, taken from the import page when it ends with OK. It owns all it
+// uses, so that it can run on a worker thread that the page does not wait for.
+struct ImportReadJob {
+    std::string file;        // the page form that the conversion selects
+    std::string expression;  // the data format translated with the separators, "[&symbol]" replaced
+    RegExpGroups groups;
+    bool ignoreCase = true;
+    std::string thousands;
+    std::string decimal;
+    tw::DateTime now;       // gives the month and year of lines that set none
+    std::stop_token stop;   // Cancel, or the page ending otherwise
+};
+
+// What reading found: the list's quotations in its order, or none and why.
+struct ImportReadResult {
+    std::vector<std::unique_ptr<CKurs>> found;
+    std::string errorText;
+};
+
 class ImportForm {
 public:
     enum class Outcome { kStay, kEndOk, kEndCancel };
@@ -129,6 +151,21 @@ public:
     // ---- the download's records
     Outcome OnRecord(std::unique_ptr<ImportDownloadRecord> record);
 
+    // ---- reading the list. Once the page has ended with OK (kEndOk), the dialog reads the list before it
+    // closes, on a worker thread, so that the windows keep painting however long the data format takes:
+    // StartReading (the page then says so and takes no input but Cancel), RunReading on the worker, and
+    // FinishReading with what it gives, which ends the page with OK. The whole list is one search with one
+    // allowance; Cancel, or the page ending otherwise, stops it.
+    ImportReadJob StartReading();
+    static ImportReadResult RunReading(const ImportReadJob& job);
+    Outcome FinishReading(ImportReadResult result);
+    bool Reading() const { return m_bReading; }
+    bool ListRead() const { return m_read != nullptr; }
+    // The job for the list as the page stands, without a stop.
+    ImportReadJob ReadJob() const;
+    // What reading found, once; null when the list has not been read.
+    std::unique_ptr<ImportReadResult> TakeReadResult() { return std::move(m_read); }
+
     // ---- what the widget shows
     bool IsSecondStep() const { return m_bOkVisible; }
     bool StartVisible() const { return !m_bOkVisible; }
@@ -145,8 +182,9 @@ public:
 
     // The page in the form the conversion selects: what the import reads.
     const std::string& ResultFile() const;
-    // Removes the page files (the caller's last step after every import page).
-    void DeleteFiles() { m_download.DeleteFiles(); }
+    // Removes the page files and drops what was read from them (the caller's last step after every import
+    // page).
+    void DeleteFiles();
     ImportDownload& Download() { return m_download; }
 
 private:
@@ -167,13 +205,17 @@ private:
     bool m_bOkEnabled = true;
     bool m_bFinishVisible = true;
     bool m_bViewEnabled = false;
+    bool m_bReading = false;
+    std::stop_source m_readStop;
+    std::unique_ptr<ImportReadResult> m_read;
 };
 
 // Reads the loaded page into the item: the data format is translated with the form's separators,
 // "[&symbol]" becomes the form's symbol (escaped), dates and times are read, and the document stores what
-// lies in the time frame. `begin` and `end` are written back as the document's import does. False when
-// the document's import failed (the import then starts over).
-bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, const ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
+// lies in the time frame. What the page has read already is taken as it is; a list not read yet is read
+// here, as one search with one allowance. `begin` and `end` are written back as the document's import
+// does. False when the document's import failed (the import then starts over).
+bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
                       bool showDialog);
 
 // ---------------------------------------------------------------- naming an import template

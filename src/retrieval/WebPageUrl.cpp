@@ -11,6 +11,7 @@
 
 #include "model/UserDialogs.h"
 #include "platform/HttpTransport.h"
+#include "platform/RegFormat.h"
 #include "platform/TempFiles.h"
 #include "platform/TextTools.h"
 #include "resources/Strings.h"
@@ -106,20 +107,21 @@ std::string LocalPagePath(std::string_view url) {
 
 std::string LocalFileUrl(std::string_view path) { return std::string(kFileScheme).append(path); }
 
-bool IsOpenableLocalPage(const std::string& path) {
+std::string OpenableLocalPage(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // A link is judged by its own name and by the name of the file it leads to.
     const fs::path target = fs::canonical(path, ec);
-    if (ec || !HasPageName(path) || !HasPageName(target)) return false;
+    if (ec || !HasPageName(path) || !HasPageName(target)) return {};
     // The target has no link left in its path; one put there since is not followed. Without O_NONBLOCK a FIFO
     // would hold the open until something writes to it.
     tw::UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
-    if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
     // The desktop opens a file by its kind; a program it might start instead of showing.
-    if ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return false;
-    return !BeginsAsLauncher(fd.Get());
+    if ((status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return {};
+    if (BeginsAsLauncher(fd.Get())) return {};
+    return target.string();
 }
 
 bool IsMailLink(std::string_view url) {
@@ -132,30 +134,31 @@ bool IsMailLink(std::string_view url) {
     return IsPlainMailAddress(address);
 }
 
-bool IsOpenableOnDesktop(const std::string& url) {
+std::string DesktopAddress(const std::string& url) {
     if (StartsWithNoCase(url, kFileScheme)) {
         const std::string path = LocalPagePath(url);
-        // The desktop would read a relative path from a folder of its own.
-        return !path.empty() && path.front() == '/' && IsOpenableLocalPage(path);
+        // A relative path would be read from whatever folder the program or the desktop happens to be in.
+        if (path.empty() || path.front() != '/') return {};
+        const std::string page = OpenableLocalPage(path);
+        // The desktop takes a file's name as text: bytes that are no text would name another file there.
+        if (page.empty() || !tw::IsValidUtf8(page)) return {};
+        return LocalFileUrl(page);
     }
-    return IsWebPageUrl(url) || IsMailLink(url);
+    return IsWebPageUrl(url) || IsMailLink(url) ? url : std::string();
 }
 
 bool OpenWebPage(IUserDialogs& dialogs, const std::string& url) {
-    std::string page = url;
-    if (const std::string path = LocalPagePath(url); !path.empty()) {
+    const std::string path = LocalPagePath(url);
+    if (!path.empty() && path.front() == '/') {
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-        if (ec || !std::filesystem::exists(absolute, ec)) {
+        if (!std::filesystem::exists(path, ec)) {
             dialogs.ShowMessage(tw::FormatString(61025, url.c_str()), INotifier::kExclamation);
             return false;
         }
-        if (!IsOpenableLocalPage(absolute.string())) {
-            dialogs.ShowMessage(tw::FormatString(61263, url.c_str()), INotifier::kExclamation);
-            return false;
-        }
-        page = LocalFileUrl(absolute.string());
-    } else if (!IsWebPageUrl(url)) {
+    }
+    // Web pages and local pages only: the mail link is the About box's.
+    const std::string page = IsMailLink(url) ? std::string() : DesktopAddress(url);
+    if (page.empty()) {
         dialogs.ShowMessage(tw::FormatString(61263, url.c_str()), INotifier::kExclamation);
         return false;
     }

@@ -26,22 +26,26 @@ bool IsWebPageUrl(std::string_view url);
 std::string LocalPagePath(std::string_view url);
 // The address of a local file as a download reads it and the desktop is handed it: "file://" and the path.
 std::string LocalFileUrl(std::string_view path);
-// Whether `path` may be opened as a page: an existing regular file that nobody may run, named (and, for a
+// The file `path` names when it may be opened as a page, as its absolute path with every link and ".."
+// resolved; "" when it may not. A page is an existing regular file that nobody may run, named (and, for a
 // link, leading to a file named) .htm, .html, .txt, .csv, .json or .xml in any case, that does not begin as a
 // desktop launcher.
 // The file is read through the descriptor it was checked on, which is opened without waiting, so a FIFO in
 // its place is refused at once.
-bool IsOpenableLocalPage(const std::string& path);
+std::string OpenableLocalPage(const std::string& path);
 
 // Whether `url` is the About box's mail link: "mailto:" and one plain address (letters, digits, ".", "-",
 // "_", "+" and one "@" inside), followed by nothing or "?subject=Tickwise".
 bool IsMailLink(std::string_view url);
 
-// The one check before anything is handed to the desktop: a web page, "file://" and the absolute path of a
-// local page, or the About box's mail link.
-bool IsOpenableOnDesktop(const std::string& url);
+// The one check before anything is handed to the desktop, which returns what may be handed on, "" for
+// nothing: a web page or the About box's mail link as it stands; for "file://" and the absolute path of a
+// local page, "file://" and the resolved path of the very file that was checked. The desktop resolves ".."
+// by the name, not by the links it passes, and a relative path against a folder of its own, so it is never
+// handed the address as written.
+std::string DesktopAddress(const std::string& url);
 
-// Opens `url` through the desktop when it is a web page or a local page (handed on as "file://" and its
-// absolute path); otherwise, or when the desktop could not open it, tells the user why. True when it was
-// handed to the desktop.
+// Opens `url` through the desktop when it is a web page or the absolute path of a local page (handed on as
+// DesktopAddress makes it); otherwise, or when the desktop could not open it, tells the user why. True when it
+// was handed to the desktop.
 bool OpenWebPage(IUserDialogs& dialogs, const std::string& url);

@@ -160,6 +160,61 @@ TEST(ChartLayout, PercentLegendPutsHundredAtTheFirstValueAndStaysWithinTheHighes
     EXPECT_GE(TickY(labels.back()), d.layout.data.top);
 }
 
+// Whether `text` holds a number that shows a zero with a minus ("-0.00%", "-0.000"): a minus followed by
+// digits, points and commas of which none is a digit but 0.
+bool ShowsAMinusZero(const std::string& text) {
+    for (size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + 1)) {
+        const size_t end = text.find_first_not_of("0123456789.,", at + 1);
+        const std::string number = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (number.find('0') != std::string::npos && number.find_first_of("123456789") == std::string::npos) return true;
+    }
+    return false;
+}
+
+// No figure of the chart shows a zero with a minus: not the percent axis (a tick of 100, 170, -90, 100 lies a
+// hair below 0 %), not the labels of closes or percentages that round to zero, and the margin is sized for the
+// largest value as its label shows it.
+TEST(ChartLayout, AFigureThatRoundsToZeroShowsNoMinus) {
+    struct Case {
+        const char* what;
+        std::vector<double> closes;
+        int values;
+        const char* screenLabel;  // a label the screen shows
+    };
+    const Case cases[] = {
+        {"percent axis", {100, 170, -90, 100}, CSekuro::kChartValuesNone, "0.00%"},
+        {"percent labels", {100, -0.001, 50}, CSekuro::kChartValuesPercentual, "0.00%"},
+        {"value labels", {1, -0.0001, 2}, CSekuro::kChartValuesNominal, "0.000"},
+    };
+    for (const Case& c : cases) {
+        for (const auto target : {chart::ChartTarget::kScreen, chart::ChartTarget::kPrint}) {
+            SCOPED_TRACE(testing::Message() << c.what << (target == chart::ChartTarget::kPrint ? " on paper" : ""));
+            ChartSeries s = Daily(DateTime(2020, 1, 1), c.closes);
+            s.options.values = c.values;
+            const Drawn d = Draw({s}, kArea, {}, target);
+            ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+            std::vector<std::string> texts;
+            for (const auto& t : d.canvas.Of(Kind::kText)) texts.push_back(t.text);
+            for (const std::string& text : texts) EXPECT_FALSE(ShowsAMinusZero(text)) << text;
+            if (target == chart::ChartTarget::kScreen) {
+                EXPECT_NE(std::ranges::find(texts, c.screenLabel), texts.end());
+            }
+        }
+    }
+    ASSERT_TRUE(ShowsAMinusZero("-0.00%") && ShowsAMinusZero("x -0,000") && !ShowsAMinusZero("-0.01 01/02/20"));
+
+    // Values labelled on a curve that lies just below zero need no more room than those just above it.
+    for (const auto target : {chart::ChartTarget::kScreen, chart::ChartTarget::kPrint}) {
+        const auto right = [target](double sign) {
+            ChartSeries s = Daily(DateTime(2020, 1, 1), {sign * 0.0004, sign * 0.0002, sign * 0.0003});
+            s.options.values = CSekuro::kChartValuesNominal;
+            s.options.axes = CSekuro::kChartAxesNominal;
+            return Draw({s}, kArea, {}, target).layout.data.right;
+        };
+        EXPECT_EQ(right(-1), right(1)) << (target == chart::ChartTarget::kPrint ? "on paper" : "on screen");
+    }
+}
+
 TEST(ChartLayout, EvenYearsAreShadedFromWhereTheChartStarts) {
     struct Case {
         DateTime first;
@@ -740,6 +795,13 @@ TEST(ChartPrint, ItemListLinesShowTheLatestQuotationsLowAndHigh) {
     const chart::PrintListEntry f = chart::MakePrintListEntry(flat, tw::test::FiguresNow());
     EXPECT_TRUE(f.lines[1].ends_with(": 100000.00 (+0.00%)")) << f.lines[1];
     EXPECT_EQ(f.lines[2], "Low:      High:       +- Last Day: +0.00% (3 Days)     +- Last: +0.00% (2 Days)");
+    // And so do a close, a holding, a low and a high that round to zero.
+    CSekuro tiny;
+    tw::test::AddQuotation(tiny, 1, -0.00001, -0.00004, -0.000001);
+    tiny.m_dUnitsHeld = 100;
+    const chart::PrintListEntry t = chart::MakePrintListEntry(tiny, tw::test::FiguresNow());
+    EXPECT_TRUE(t.lines[1].ends_with(" : 0.0000      +- Time Frame: 0.00")) << t.lines[1];
+    EXPECT_TRUE(t.lines[2].starts_with("Low: 0.0000     High: 0.0000 ")) << t.lines[2];
 }
 
 }  // namespace

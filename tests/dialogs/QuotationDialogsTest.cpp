@@ -48,6 +48,8 @@ TEST(QuotationDialogForms, ValueFieldTexts) {
     EXPECT_EQ(FormatQuotationValue(0), "0");
     EXPECT_EQ(FormatQuotationValue(1234.5), "1234.5");
     EXPECT_EQ(FormatQuotationValue(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FormatQuotationValue(-0.0), "0");
+    EXPECT_EQ(FormatQuotationValue(-1e-20), "-1e-20");
     const std::pair<const char*, std::optional<double>> cases[] = {
         {"12.5", 12.5}, {"  -3 ", -3.0}, {"1e3", 1000.0}, {"", std::nullopt}, {"12abc", std::nullopt},
         {"abc", std::nullopt}, {"1e999", std::nullopt}, {"nan", std::nullopt}, {"-infinity", std::nullopt},

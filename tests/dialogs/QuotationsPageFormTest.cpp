@@ -132,6 +132,14 @@ TEST_F(QuotationsPageFormTest, RowTextsAndColoursNewestFirstWithLaterMomentsInBr
     QuotationsPageForm& again = Open();
     EXPECT_EQ(again.RowTrend(0), Trend::kFall);
     EXPECT_EQ(again.RowTrend(1), Trend::kFall);
+
+    // Closes that show alike are no change, a hair above or below: the colour follows the texts.
+    Quote(item, DateTime(2021, 3, 11, 12, 0, 0), 1000.00004);
+    Quote(item, DateTime(2021, 3, 11, 13, 0, 0), 999.99996);
+    QuotationsPageForm& alike = Open();
+    EXPECT_EQ(alike.CellText(0, QuotationsPageForm::kClose), alike.CellText(2, QuotationsPageForm::kClose));
+    EXPECT_EQ(alike.RowTrend(0), Trend::kFlat);
+    EXPECT_EQ(alike.RowTrend(1), Trend::kFlat);
 }
 
 TEST_F(QuotationsPageFormTest, OpensOnTheQuotationTheOpenerNamesElseTheNewest) {

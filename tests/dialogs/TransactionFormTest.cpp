@@ -52,6 +52,8 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
     const NumberSeparators german{",", "."};
     const NumberSeparators english{".", ","};
     const NumberSeparators french{",", "\u202f"};  // groups with a narrow space of several bytes
+    // Both marks of two bytes, and both begin with the same byte.
+    const NumberSeparators pashto{"\u066b", "\u066c"};
     struct Case {
         const char* text;
         const NumberSeparators* marks;
@@ -91,6 +93,17 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
         {"1e999", &c, std::nullopt, 0},
         {"100*2", &c, std::nullopt, 100},
         {"", &c, std::nullopt, 0},
+        {"212\u066b9200", &pashto, 212.92, 212.92},
+        {" -1\u066b5 ", &pashto, -1.5, -1.5},
+        {"1\u066b234", &pashto, 1.234, 1.234},        // the locale's own mark
+        {"\u066b5", &pashto, 0.5, 0.5},
+        {"1\u066c5", &pashto, std::nullopt, 1},       // the thousands mark is no decimal mark
+        {"1\u066c234", &pashto, std::nullopt, 1},
+        {"1\xd9", &pashto, std::nullopt, 1},          // half a mark
+        {"1\u066b5\u066b3", &pashto, std::nullopt, 0},
+        {"1,234", &pashto, std::nullopt, 0},
+        {"1.5", &pashto, 1.5, 1.5},
+        {"1\u202f234", &french, std::nullopt, 1},
     };
     for (const Case& x : cases) {
         SCOPED_TRACE(x.text);
@@ -99,38 +112,75 @@ TEST(DialogNumbersTest, AFieldTakesOnlyAFiniteDecimalNumberInEitherMark) {
     }
 }
 
-TEST(FormulaFieldTest, LettersAreReplacedEverywhereThenEvaluated) {
+// A formula is read operand by operand: a letter stands only alone, a number reads as a field reads it, and
+// the engine's functions and constants keep their names. What is no formula has no value.
+TEST(FormulaFieldTest, ALetterIsAWholeOperandAndANumberReadsAsAFieldsNumber) {
     const FormulaLetterValues investment{100, 12.5, 5};
     const FormulaLetterValues account{100, std::nullopt, 3};
     const FormulaLetterValues negative{0, -4, -1};
+    const FormulaLetterValues precise{1234567.891, std::nullopt, 0};
+    const NumberSeparators c{".", ""};
+    const NumberSeparators german{",", "."};
+    const NumberSeparators pashto{"\u066b", "\u066c"};
     struct Case {
-        const char* field;
+        const char* formula;
         const FormulaLetterValues* letters;
-        std::optional<std::string> shown;  // nothing: the field stays as typed
+        const NumberSeparators* marks;
+        std::optional<std::string> value;  // nothing: no formula
     };
     const Case cases[] = {
-        {"u*q*0.005 + 10", &investment, "16.2500"},
-        {"U*2", &investment, "200.0000"},               // upper case counts
-        {"u*0,5", &investment, "50.0000"},              // both decimal marks
-        {"u*0.5", &investment, "50.0000"},
-        {"u+u+u+u+u+u+u+u+u+u+u+u", &investment, "1200.0000"},  // more than ten of one letter
-        {"q+q+q+q+q+q+q+q+q+q+q+t+t+t+t+t+t+t+t+t+t+t", &investment, "192.5000"},
-        {"100*2", &investment, std::nullopt},           // no letter: not evaluated
-        {"exp(1)", &investment, std::nullopt},
-        {"sqrt(16)", &investment, "0.0000"},            // s, the quotation, r, the taxes, (16)
-        {"tax", &investment, "5.0000"},                 // the leading number of what the letters left
-        {"(t", &investment, "0.0000"},                  // unreadable: a constant 0
-        {"2*q+t", &account, "3.0000"},                  // q is no letter of the cash-account dialog
-        {"2*q", &account, std::nullopt},
-        {"q^2-t", &negative, "17.0000"},  // a negative number stays one operand
+        {"u*q*0.005 + 10", &investment, &c, "16.2500"},
+        {"U*2", &investment, &c, "200.0000"},  // upper case counts
+        {"u*0,5", &investment, &c, "50.0000"},  // either decimal mark
+        {"u+u+u+u+u+u+u+u+u+u+u+u", &investment, &c, "1200.0000"},
+        {"q^2-t", &negative, &c, "17.0000"},  // a negative number stays one operand
+        {"u*1000", &precise, &c, "1234567891.0000"},  // a letter is its number to the last digit
+        {"-u*-q + +t", &investment, &c, "1255.0000"},
+        {" ( u + q ) * 2 ", &investment, &c, "225.0000"},
+        {"[u+t]/{2}", &investment, &c, "52.5000"},
+        {"1e1*q", &investment, &c, "125.0000"},
+        {"u*2.5E-2", &investment, &c, "2.5000"},
+        {"sqrt(u)", &investment, &c, "10.0000"},  // a function's name is no letter
+        {"SQRT (u)+Tan(0)", &investment, &c, "10.0000"},
+        {"pi*u", &investment, &c, "314.1593"},
+        {"2*u+t", &account, &c, "203.0000"},
+        {"1,234*q", &investment, &german, "15,4250"},  // the locale's own mark
+        {"u*0\u066b5", &investment, &pashto, "50\u066b0000"},
+        // A letter joined to a digit, a mark or a letter, or beside an operand; a number the field refuses.
+        {"2q", &investment, &c, std::nullopt},
+        {"12u", &investment, &c, std::nullopt},
+        {"q2", &investment, &c, std::nullopt},
+        {"uq", &investment, &c, std::nullopt},
+        {"u.5", &investment, &c, std::nullopt},
+        {"2 q", &investment, &c, std::nullopt},
+        {"u(2)", &investment, &c, std::nullopt},
+        {"tax", &investment, &c, std::nullopt},
+        {"sqrtu", &investment, &c, std::nullopt},
+        {"sqrt u", &investment, &c, std::nullopt},
+        {"u*x", &investment, &c, std::nullopt},  // the engine's variable is no operand here
+        {"2e*q", &investment, &c, std::nullopt},
+        {"1,234*q", &investment, &c, std::nullopt},  // 1.234 or 1234
+        {"u*1e999", &investment, &c, std::nullopt},
+        {"u*0x10", &investment, &c, std::nullopt},
+        {"u*1\u066c5", &investment, &pashto, std::nullopt},  // the thousands mark
+        {"2*q+t", &account, &c, std::nullopt},  // q is no letter of the cash-account dialog
+        {"(t", &investment, &c, std::nullopt},
+        {"t)", &investment, &c, std::nullopt},
+        {"u*", &investment, &c, std::nullopt},
+        {"*u", &investment, &c, std::nullopt},
+        {"u*()", &investment, &c, std::nullopt},
+        {"u%", &investment, &c, std::nullopt},
+        {"", &investment, &c, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(EvaluateFormulaField(c.field, *c.letters), c.shown) << c.field;
+    for (const Case& x : cases) {
+        EXPECT_EQ(FieldFormula(x.formula, x.letters->q.has_value(), *x.marks).Evaluate(*x.letters), x.value)
+            << x.formula;
+    }
 
-    // Each letter brings in a number and nothing that could be replaced again.
-    EXPECT_EQ(ReplaceFormulaLetters("U+q*t", {2, 0.5, -3}), "2+0.5*(-3)");
-    EXPECT_EQ(ReplaceFormulaLetters("u*2", {0, 0.0, 0}), "0*2");
-    EXPECT_EQ(ReplaceFormulaLetters("t", {0, std::nullopt, 0.1 + 0.2}), "0.30000000000000004");  // as it counts
-    EXPECT_EQ(ReplaceFormulaLetters(std::string(100000, 'u'), {0, std::nullopt, 0}).size(), 100000u);
+    const FieldFormula formula("Q*sqrt(t)", true, c);
+    EXPECT_TRUE(formula.Names(1) && formula.Names(2));
+    EXPECT_FALSE(formula.Names(0)) << "the u of no function name";
+    EXPECT_FALSE(FieldFormula("100*2", true, c).NamesALetter());
 }
 
 TEST(FormulaFieldTest, MathExpressionDialogEvaluatesWhileTypedAndAppliesOnlyANumber) {
@@ -149,6 +199,13 @@ TEST(FormulaFieldTest, MathExpressionDialogEvaluatesWhileTypedAndAppliesOnlyANum
     form.SetExpression("1/(u-10)");
     EXPECT_EQ(form.Result(), "inf");
     EXPECT_FALSE(form.CanApply()) << "an unreadable result is not applied either";
+    for (const char* noFormula : {"2q", "12u", "1,234*q", "2 q"}) {
+        form.SetExpression(noFormula);
+        EXPECT_EQ(form.Result(), "") << noFormula;
+        EXPECT_FALSE(form.CanApply()) << noFormula;
+    }
+    form.SetExpression("u*2");
+    EXPECT_EQ(form.Result(), "20.0000") << "the letter of the field the result goes to is a value shown here";
     form.SetExpression("");
     EXPECT_EQ(form.Result(), "");
 }
@@ -163,10 +220,6 @@ TEST_F(ClockFixture, FieldLeftWithAFormulaShowsItsValueAndTheTotalFollows) {
     EXPECT_EQ(form.Text(Field::kTaxes), "16.2500");
     EXPECT_EQ(form.Text(Field::kUnits), "100.0000") << "a field that reads whole shows its number again";
     EXPECT_EQ(form.TotalText(), "-1266.25");
-
-    form.EditText(Field::kUnits, "u*2");
-    form.LeaveField(Field::kUnits);
-    EXPECT_EQ(form.Number(Field::kUnits), 0) << "its own letter stands for what it counts as now";
 
     form.EditText(Field::kUnits, "100*2");
     form.LeaveField(Field::kUnits);
@@ -203,7 +256,9 @@ TEST_F(ClockFixture, OkTakesOnlyFieldsThatShowANumber) {
 // Evaluating a formula rewrites that field and the fields that read whole; a field that shows no number
 // keeps what the user typed, so that OK refuses it rather than store its leading number or 0. Enter in the
 // formula field, leaving it before OK, and Apply of the math-expression dialog all evaluate. (The formulas
-// name no field that shows no number: such a formula would wait, see below.)
+// name no field that shows no number, which they would wait for, see below, nor their own; so in the
+// cash-account dialog, whose taxes can name only the amount or themselves, only the math-expression
+// dialog works out a value here.)
 TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOkRefusesIt) {
     enum Path { kEnter, kLeaveThenOk, kMathExprThenOk };
     const auto evaluateAndAccept = [](TransactionFormBase& form, Path path) {
@@ -226,7 +281,8 @@ TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOk
                                               static_cast<TransactionFormBase*>(&account)}) {
                 form->Open();
                 form->EditText(Field::kUnits, units);
-                form->EditText(Field::kTaxes, "t*0+2");
+                if (form == &account && path != kMathExprThenOk) continue;
+                form->EditText(Field::kTaxes, "q*0+2");
                 EXPECT_FALSE(evaluateAndAccept(*form, path));
                 EXPECT_EQ(form->FieldWithoutNumber(), Field::kUnits);
                 EXPECT_EQ(form->Text(Field::kUnits), units);
@@ -256,11 +312,18 @@ TEST_F(ClockFixture, ALetterStandsForTheOtherFieldsNumberNeverItsText) {
     EXPECT_EQ(form.Text(Field::kTaxes), "u*10") << "not 20 from the leading number of 2*3";
     EXPECT_EQ(form.Text(Field::kUnits), "2*3") << "a field that shows no number keeps its text";
 
-    form.EditText(Field::kUnits, std::string(300, 't'));
-    form.EditText(Field::kTaxes, std::string(300, 'u') + "+7");
+    std::string manyT = "t";
+    std::string manyU = "u";
+    for (int i = 0; i < 150; ++i) {
+        manyT += "+t";
+        manyU += "*u";
+    }
+    form.EditText(Field::kUnits, manyT);
+    form.EditText(Field::kTaxes, manyU + "+7");
     form.LeaveField(Field::kUnits);
     form.LeaveField(Field::kTaxes);
-    EXPECT_EQ(form.Text(Field::kTaxes).size(), 302u);
+    EXPECT_EQ(form.Text(Field::kUnits), manyT);
+    EXPECT_EQ(form.Text(Field::kTaxes), manyU + "+7");
     EXPECT_EQ(form.FieldWithoutNumber(), Field::kUnits) << "formulas that wait for each other: the first";
 }
 
@@ -281,7 +344,6 @@ TEST_F(ClockFixture, AFormulaOverAFieldThatShowsNoNumberWaitsForIt) {
         {false, Field::kUnits, "100*2", Field::kTaxes, "u*q*0.01", "200", 40},
         {false, Field::kUnits, "1,000", Field::kTaxes, "u*q*0.0025 + 5", "1000", 55},  // 1,000 may be 1 or 1000
         {false, Field::kUnits, "100*2", Field::kTaxes, "U*0.5", "4", 2},
-        {false, Field::kUnits, "100*2", Field::kTaxes, "t+u", "3", 3},  // its own letter counts as its leading 0
         {false, Field::kQuotation, "abc", Field::kUnits, "q*8", "2.5", 20},
         {false, Field::kTaxes, "nan", Field::kQuotation, "100-t", "1", 99},
         {true, Field::kUnits, "100*2", Field::kTaxes, "u*0.01", "300", 3},
@@ -333,6 +395,184 @@ TEST_F(ClockFixture, AFormulaOverAFieldThatShowsNoNumberWaitsForIt) {
     EXPECT_EQ(form.FieldWithoutNumber(), Field::kUnits);
     EXPECT_EQ(form.Text(Field::kTaxes), "u*0.01");
     EXPECT_EQ(form.Text(Field::kUnits), "q*8");
+}
+
+// A letter stands only as a whole operand and a number in a formula reads as its field would read it: a
+// formula that joins a letter to a digit or a letter, that holds a number its field refuses, or that names
+// its own field (whose letter would be the formula itself) is never worked out. It keeps its text, and OK,
+// by Enter in it or after leaving it, refuses and names that field.
+TEST_F(ClockFixture, AFormulaIsWorkedOutOnlyFromWholeOperands) {
+    struct Case {
+        bool account;
+        Field field;
+        const char* formula;
+        std::optional<double> value;  // nothing: refused; units 5, quotation 10, taxes 1
+    };
+    const Case cases[] = {
+        {false, Field::kTaxes, "2q", std::nullopt},
+        {false, Field::kTaxes, "2Q", std::nullopt},
+        {false, Field::kTaxes, "2 q", std::nullopt},
+        {false, Field::kUnits, "12u", std::nullopt},
+        {false, Field::kUnits, "3*u", std::nullopt},  // its own letter
+        {false, Field::kQuotation, "q", std::nullopt},
+        {false, Field::kTaxes, "1,234*q", std::nullopt},  // "1,234" alone is refused too
+        {false, Field::kQuotation, "t*2e", std::nullopt},
+        {true, Field::kTaxes, "2*q+u", std::nullopt},  // no quotation in this dialog
+        {true, Field::kUnits, "2t", std::nullopt},
+        {true, Field::kTaxes, "t+1", std::nullopt},
+        {false, Field::kTaxes, "2*q", 20},
+        {false, Field::kTaxes, "(q + 2) * 3", 36},
+        {false, Field::kTaxes, "1.234*q", 12.34},
+        {false, Field::kQuotation, "sqrt(U*5)", 5},
+        {true, Field::kUnits, "-t*3", -3},
+    };
+    for (const Case& c : cases) {
+        for (const bool enter : {true, false}) {
+            SCOPED_TRACE(std::string(c.formula) + (enter ? " Enter" : " leave, OK"));
+            TransactionForm investment = TransactionForm::ForNew("ACME", 10, 0);
+            AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+            TransactionFormBase& form = c.account ? static_cast<TransactionFormBase&>(account) : investment;
+            form.Open();
+            form.EditText(Field::kUnits, "5");
+            form.EditText(Field::kTaxes, "1");
+            form.EditText(c.field, c.formula);
+            if (!enter) form.LeaveField(c.field);
+            const bool taken = form.Accept(enter ? std::optional(c.field) : std::nullopt);
+            EXPECT_EQ(taken, c.value.has_value());
+            if (c.value) {
+                EXPECT_DOUBLE_EQ(form.Number(c.field), *c.value);
+            } else {
+                EXPECT_EQ(form.Text(c.field), c.formula);
+                EXPECT_EQ(form.FieldWithoutNumber(), c.field);
+            }
+        }
+    }
+}
+
+// A formula that waits for a formula that waits for a field: once the field shows a number, the whole chain
+// is worked out at once, whichever of them comes first in the dialog, and the total follows.
+TEST_F(ClockFixture, AChainOfWaitingFormulasIsWorkedOutInFullAtOnce) {
+    struct Case {
+        const char* units;
+        const char* quotation;
+        double unitsValue, quotationValue;
+    };
+    const Case chains[] = {
+        {"q*8", "t+12", 104, 13},  // the units wait for the quotation, which waits for the taxes
+        {"t+12", "u*8", 13, 104},
+    };
+    enum Correction { kLeave, kEnter, kApplyMathExpr };
+    for (const Case& c : chains) {
+        for (const Correction correction : {kLeave, kEnter, kApplyMathExpr}) {
+            SCOPED_TRACE(std::string(c.units) + ", " + c.quotation + ", correction " + std::to_string(correction));
+            TransactionForm form = TransactionForm::ForNew("ACME", 20, 0);
+            form.Open();
+            form.EditText(Field::kTaxes, "abc");
+            form.EditText(Field::kQuotation, c.quotation);
+            form.EditText(Field::kUnits, c.units);
+            form.LeaveField(Field::kQuotation);
+            form.LeaveField(Field::kUnits);
+            ASSERT_EQ(form.Text(Field::kUnits), c.units);
+            ASSERT_EQ(form.Text(Field::kQuotation), c.quotation);
+            if (correction == kApplyMathExpr) {
+                TransactionMathExprForm mathExpr = form.MathExprFor(Field::kTaxes);
+                mathExpr.SetExpression("1");
+                form.FinishMathExpr(Field::kTaxes, mathExpr, true);
+            } else {
+                form.EditText(Field::kTaxes, "1");
+                if (correction == kLeave) form.LeaveField(Field::kTaxes);
+            }
+            if (correction != kEnter) {
+                EXPECT_EQ(form.Text(Field::kUnits), FormatDialogNumber(c.unitsValue));
+                EXPECT_EQ(form.Text(Field::kQuotation), FormatDialogNumber(c.quotationValue));
+                EXPECT_EQ(form.TotalText(), FormatNumberGrouped("%+4.2lf", -c.unitsValue * c.quotationValue - 1));
+            }
+            EXPECT_TRUE(form.Accept(correction == kEnter ? std::optional(Field::kTaxes) : std::nullopt));
+            EXPECT_DOUBLE_EQ(form.Number(Field::kUnits), c.unitsValue);
+            EXPECT_DOUBLE_EQ(form.Number(Field::kQuotation), c.quotationValue);
+        }
+    }
+}
+
+// The total is worked out from the numbers the fields show: while one of them shows none, it counts as its
+// leading number or 0, which OK would refuse to store, and the total shows no figure.
+TEST_F(ClockFixture, TheTotalShowsNoFigureWhileAFieldShowsNoNumber) {
+    struct Case {
+        bool account;
+        Field field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, Field::kUnits, "12abc"},       // 12 x 45.148 = -541.78 once
+        {false, Field::kQuotation, "45,148"},  // 45 or 45148
+        {false, Field::kTaxes, "nan"},
+        {false, Field::kTaxes, "2q"},
+        {false, Field::kTaxes, "u*x"},
+        {true, Field::kUnits, "100*2"},
+        {true, Field::kTaxes, "1,234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TransactionForm investment = TransactionForm::ForNew("ACME", 45.148, 0);
+        AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+        TransactionFormBase& form = c.account ? static_cast<TransactionFormBase&>(account) : investment;
+        form.Open();
+        form.EditText(Field::kUnits, "12");
+        EXPECT_NE(form.TotalText(), "");
+        form.EditText(c.field, c.text);
+        EXPECT_EQ(form.TotalText(), "");
+        form.LeaveField(c.field);
+        EXPECT_EQ(form.TotalText(), "");
+        form.EditText(c.field, "12");
+        EXPECT_NE(form.TotalText(), "");
+    }
+    // A field of the other dialog is none of this one's.
+    AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+    account.Open();
+    account.EditText(Field::kQuotation, "abc");
+    EXPECT_EQ(account.TotalText(), "+0.00");
+}
+
+// Every number field reads back what it shows, whatever the locale's marks: a decimal point of two bytes
+// (U+066B) beside a thousands mark that begins with the same byte (U+066C). The formulas read numbers the
+// same way, and the math-expression dialog hands back what it shows.
+TEST_F(ClockFixture, FieldsReadBackWhatTheyShowWhateverTheLocalesMarks) {
+    const NumberSeparators pashto{"\u066b", "\u066c"};
+    for (const NumberSeparators& marks : {NumberSeparators{".", ""}, NumberSeparators{",", "\u202f"}, pashto}) {
+        for (const double value : {212.92, -0.5, 1234567.125, 0.0, 1e15}) {
+            EXPECT_EQ(ParseDialogNumber(FormatDialogNumber(value, marks), marks), value) << value;
+        }
+    }
+
+    TransactionForm form = TransactionForm::ForNew("ACME", 212.92, 0);
+    form.numberMarks = pashto;
+    form.Open();
+    EXPECT_EQ(form.Text(Field::kQuotation), "212\u066b9200");
+    EXPECT_TRUE(form.Accept(std::nullopt)) << "an untouched dialog";
+    EXPECT_EQ(form.ToTransaction().m_dQuotation, 212.92);
+
+    form.EditText(Field::kUnits, "10");
+    form.EditText(Field::kTaxes, "u*q*0\u066b01");
+    EXPECT_TRUE(form.Accept(Field::kTaxes));
+    EXPECT_EQ(form.Text(Field::kTaxes), "21\u066b2920");
+    form.EditText(Field::kTaxes, "u*1\u066c5");
+    EXPECT_FALSE(form.Accept(Field::kTaxes)) << "a thousands mark in a formula";
+
+    TransactionMathExprForm half = form.MathExprFor(Field::kUnits);
+    EXPECT_EQ(half.q, "212\u066b9200");
+    half.SetExpression("q/2");
+    EXPECT_EQ(half.Result(), "106\u066b4600");
+    EXPECT_EQ(half.AppliedValue(), 106.46);
+    form.FinishMathExpr(Field::kUnits, half, true);
+    EXPECT_EQ(form.Text(Field::kUnits), "106\u066b4600");
+
+    AccountTransactionForm account = AccountTransactionForm::ForEdit(
+        CTransaction(CTransaction::kSell, clock.Now(), 250.5, 0, 1.25, 0, false, tw::DateTime(), ""), 0);
+    account.numberMarks = pashto;
+    account.Open();
+    EXPECT_TRUE(account.Accept(std::nullopt));
+    EXPECT_EQ(account.ToTransaction().m_dUnits, 250.5);
+    EXPECT_EQ(account.ToTransaction().m_dTaxes, 1.25);
 }
 
 // The math-expression dialog shows a field that shows no number as it stands and gives no result over it,

@@ -479,6 +479,112 @@ TEST_F(TransactionPagesTest, NewAndEditMirrorInTheCashAccountAndWarnWhenItTurnsN
                         {"The concerned cash account debit transaction\nwas successfully updated.", INotifier::kInformation}}));
 }
 
+// The warnings judge the balance as they print it, to the cent: a sum that rounds to zero is no negative
+// balance, after a change or before one.
+TEST_F(TransactionPagesTest, TheBalanceWarningsJudgeTheBalanceAsTheyPrintIt) {
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 1, 1), 0.30, 0, 0));
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    const auto warnings = [this] {
+        std::vector<std::string> texts;
+        for (const auto& [text, icon] : notifier.messages)
+            if (icon == INotifier::kExclamation) texts.push_back(text);
+        notifier.messages.clear();
+        return texts;
+    };
+    const auto edit = [&](int row, const char* quotation) {
+        page.SelectRow(row);
+        dialogs.onTransaction = [quotation](TransactionForm& form) {
+            form.EditText(TransactionFormBase::kQuotation, quotation);
+            return true;
+        };
+        page.Edit();
+    };
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 1, 10, 0, 0), "1", "0.10", "0");
+    page.New();
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 2, 10, 0, 0), "1", "0.15", "0");
+    page.New();
+    edit(1, "0.20");  // from 0.05 to a balance that shows as 0.00
+    ASSERT_LT(Doc().GetCashAccountBalance(), 0);
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+    dialogs.onTransaction = Enter(CTransaction::kSell, DateTime(2021, 2, 3, 10, 0, 0), "1", "0.20", "0");
+    page.New();
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 4, 10, 0, 0), "1", "0.20", "0");
+    page.New();  // a new buy that takes it there
+    ASSERT_LT(Doc().GetCashAccountBalance(), 0);
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+
+    // A balance that showed as 0.00 was not below zero: the edit that takes it there warns.
+    edit(3, "5.20");
+    EXPECT_EQ(warnings(), std::vector<std::string>{"Cash account balance is -5.00!\nPlease check it."});
+    dialogs.onTransaction = Enter(CTransaction::kBuy, DateTime(2021, 2, 5, 10, 0, 0), "1", "0.004", "0");
+    page.New();  // lower, but not as printed
+    EXPECT_EQ(warnings(), std::vector<std::string>{});
+}
+
+// A page names the item as the user named it in that sheet, before OK: in the transaction dialog's title and
+// in the mirrors that the sheet's new transactions and edits make. An edit still finds a mirror made before
+// the rename under the name the item had.
+TEST_F(TransactionPagesTest, TransactionsNameTheItemAsTheSheetNamesIt) {
+    // The General page with the name the user typed over the item's.
+    class Renamed : public ItemPageForm {
+    public:
+        using ItemPageForm::ItemPageForm;
+        PageId Id() const override { return PageId::kGeneral; }
+        void Fill(const ItemSheetValues&) override {}
+        void WriteBack(ItemSheetValues& v) const override { v.name = "Testco"; }
+    };
+    // A buy of another item on the same day and for the same money, mirrored first, and one of ACME's.
+    const ItemId other = Add("Other");
+    const CTransaction early = Tx(CTransaction::kBuy, DateTime(2021, 1, 4, 10, 0, 0), 10, 20, 0);
+    for (const auto& [owner, name] : {std::pair{other, "Other"}, std::pair{acme, "ACME"}}) {
+        Doc().AddTransaction(owner, early);
+        Doc().AddCashAccountTransaction(early, name, false);
+    }
+    sheet = std::make_unique<ItemSheetForm>(ItemSheetContext{&Doc(), acme, ItemKind::kOrdinary, -1},
+                                            ReadItemSheetValues(Item(acme)), PageId::kInvestment);
+    sheet->SetDialogs(&user);
+    ASSERT_TRUE(sheet->AddPage(std::make_unique<Renamed>(*sheet)));
+    auto owned = std::make_unique<InvestmentPageForm>(*sheet);
+    InvestmentPageForm& page = *owned;
+    ASSERT_TRUE(sheet->AddPage(std::move(owned)));
+    page.SetTransactionDialogs(&dialogs);
+    sheet->ShowPage(sheet->IndexOf(PageId::kGeneral));
+    sheet->ShowPage(sheet->IndexOf(PageId::kInvestment));
+
+    std::vector<std::string> titles;
+    const auto enter = [&](int kind, int day, const char* quotation) {
+        dialogs.onTransaction = [&titles, kind, day, quotation](TransactionForm& form) {
+            titles.push_back(form.Title());
+            return Enter(kind, DateTime(2021, 2, day, 10, 0, 0), "1", quotation, "0")(form);
+        };
+    };
+    enter(CTransaction::kBuy, 1, "30");
+    page.New();
+    enter(CTransaction::kDividend, 2, "2");
+    page.New();
+    enter(CTransaction::kSell, 3, "31");
+    page.New();
+    // Edits of the buy made in this sheet and of the one made before it.
+    page.SelectRow(1);
+    enter(CTransaction::kBuy, 1, "32");
+    page.Edit();
+    page.SelectRow(0);
+    dialogs.onTransaction = [&titles](TransactionForm& form) {
+        titles.push_back(form.Title());
+        form.EditText(TransactionFormBase::kQuotation, "21");
+        return true;
+    };
+    page.Edit();
+
+    EXPECT_EQ(titles, std::vector<std::string>(5, "Transaction [Testco]"));
+    std::vector<std::pair<std::string, double>> mirrors;
+    for (const CTransaction& t : Doc().GetTransactionListCopy(cash)) mirrors.emplace_back(t.m_strNote, t.m_dUnits);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"->Buy \"Other\"", 200},  {"->Buy \"Testco\"", 210}, {"->Buy \"Testco\"", 32},
+        {"->Dividends/Interests \"Testco\"", 2}, {"->Sell \"Testco\"", 31}};
+    EXPECT_EQ(mirrors, expected);
+}
+
 // A split rescales units and prices, so the cash flow of a buy comes back only to within its last place:
 // the mirror is still found, and an edit of the note alone moves no money.
 TEST_F(TransactionPagesTest, AMirrorIsFoundAfterASplitAndANoteEditMovesNoMoney) {

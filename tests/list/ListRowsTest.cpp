@@ -127,6 +127,37 @@ TEST_F(RowTest, DayChangeColumnsAndIconFollowThePreviousDay) {
     EXPECT_EQ(row.tone, StatusTone::kFallen);
 }
 
+// The arrow and the colour tell what the day's column shows: a change that shows as a zero, in percent or in
+// the decimals chosen, is neither a rise nor a fall.
+TEST_F(RowTest, AChangeThatShowsAsZeroIsNeitherARiseNorAFall) {
+    struct Case {
+        double last;
+        bool percent;
+        int decimals;
+        const char* cell;
+        int icon;
+        StatusTone tone;
+    };
+    const Case cases[] = {
+        {99.999, true, 2, "+0.00% (3 Days)", kIconUnchanged, StatusTone::kNormal},
+        {100.001, true, 2, "+0.00% (3 Days)", kIconUnchanged, StatusTone::kNormal},
+        {99.999, false, 2, "+0.00 (3 Days)", kIconUnchanged, StatusTone::kNormal},
+        {99.999, false, 4, "-0.0010 (3 Days)", kIconFallen, StatusTone::kFallen},
+        {99.99, true, 2, "-0.01% (3 Days)", kIconFallen, StatusTone::kFallen},
+        {100.01, false, 2, "+0.01 (3 Days)", kIconRisen, StatusTone::kRisen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.last << (c.percent ? " %" : " nominal") << ", " << c.decimals);
+        CSekuro changed;
+        AddQuotation(changed, 3, 100);
+        AddQuotation(changed, 0.2, c.last);
+        const ListRow row = ComputeRow(changed, RowSettings{c.percent, c.decimals, 365}, FiguresNow());
+        EXPECT_EQ(row.cells[6], c.cell);
+        EXPECT_EQ(row.icon, c.icon);
+        EXPECT_EQ(row.tone, c.tone);
+    }
+}
+
 TEST_F(RowTest, LimitWarningsAddTheExclamationMark) {
     AddQuotation(item, 1, 99);
     AddQuotation(item, 0.1, 100.5);

@@ -2,11 +2,13 @@
 // commands and download results, with the window replaced by a recorder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <tuple>
 
 #include "list/PortfolioList.h"
+#include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
 #include "resources/CommandIds.h"
@@ -375,6 +377,114 @@ TEST_F(PortfolioListTest, AHistoryThatEndsOnAnotherValueShowsTheValueNowOnTheNex
     history.ReplaceQuotationAt(history.GetQuotationCount() - 1, last);
     list->OnUpdate(kNoItem);
     EXPECT_EQ(window.investment.rfind("Total investment: 1100.00", 0), 0u) << window.investment;
+}
+
+TEST_F(PortfolioListTest, ACloseThatIsNoNumberLeavesTheListAtRestWithFiniteFigures) {
+    // As a file written elsewhere may hold them. Allianz holds 10 at 110 (100 three days ago); the
+    // rebuilt history ends on 1000, 1100, 1100 (dated now).
+    enum Where { kLatestClose = 1, kLastEntry = 2, kEntryBeforeLast = 4 };
+    struct Case {
+        const char* name;
+        int where;
+        const char* total;
+    };
+    const std::vector<Case> cases = {
+        {"the holding's latest close", kLatestClose, "Total investment: 1100.00 (Last: +0.00%)"},
+        {"the history's last entry", kLastEntry, "Total investment: 1100.00 (Last: +10.00%)"},
+        {"both", kLatestClose | kLastEntry, "Total investment: 1100.00 (Last: +10.00%)"},
+        {"the history's entry before its last", kEntryBeforeLast, "Total investment: 1100.00 (Last: +10.00%)"},
+    };
+    views.bound = 100;
+    for (const double figure : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(figure));
+            doc.OnNewDocument();
+            allianz = Add("Allianz", 100, 110, 10);
+            doc.RecomputeSumInvestValueHistory();
+            const ItemId historyId = doc.FindInvestmentHistoryItem();
+            CSekuro& history = *doc.GetItem(historyId);
+            std::vector<double> closes;
+            for (const CKurs& k : history.GetQuotationListCopy()) closes.push_back(k.m_dClose);
+            ASSERT_EQ(closes, (std::vector<double>{1000, 1100, 1100}));
+            if (c.where & kLatestClose) AddQuotation(*doc.GetItem(allianz), 0.2, figure);
+            for (const int back : {1, 2}) {
+                if (!(c.where & (back == 1 ? kLastEntry : kEntryBeforeLast))) continue;
+                CKurs entry = *history.GetQuotationAt(history.GetQuotationCount() - back);
+                entry.m_dClose = figure;
+                history.ReplaceQuotationAt(history.GetQuotationCount() - back, entry);
+            }
+            list->OnSelectionChanged(allianz, true, {allianz});
+            views.refreshes = 0;
+
+            list->OnUpdate(kNoItem);  // as after opening the file
+
+            EXPECT_LT(views.refreshes, views.bound) << "never came to rest";
+            EXPECT_EQ(window.investment, c.total);
+            EXPECT_EQ(window.selection, "Current selection's investment volume: 1100.00 (100.00% of total investment)");
+            EXPECT_EQ(RowOf(historyId).cells[3], "1100.00");
+            EXPECT_EQ(RowOf(allianz).cells[10], "1100.00");
+            const int refreshes = views.refreshes;
+            list->OnUpdate(kNoItem);
+            EXPECT_EQ(views.refreshes, refreshes) << "a second refresh stores nothing";
+            if (c.where & kLatestClose) {
+                CKurs latest;
+                ASSERT_TRUE(doc.GetItem(allianz)->GetLastQuotation(latest));
+                EXPECT_TRUE(std::isnan(figure) ? std::isnan(latest.m_dClose) : latest.m_dClose == figure)
+                    << "the holding keeps the close it was given, not " << latest.m_dClose;
+            }
+        }
+    }
+}
+
+TEST_F(PortfolioListTest, WithoutHistoryEntriesTheTotalIsTheValueNowAndIsStored) {
+    const auto history = [this] { return doc.GetItem(doc.FindInvestmentHistoryItem()); };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* total;
+    };
+    const std::vector<Case> cases = {
+        {"every entry of the history deleted", [&] { doc.DeleteAllQuotations(doc.FindInvestmentHistoryItem()); },
+         "1100.00"},
+        {"a history saved without entries",
+         [&] {
+             history()->DeleteAllQuotations();
+             list->OnUpdate(kNoItem);
+         },
+         "1100.00"},
+        {"a buy dated ahead that came due",
+         [&] {
+             doc.OnNewDocument();
+             const ItemId id = doc.AddItem(std::make_unique<CSekuro>());
+             doc.AddQuotation(id, CKurs(DaysAgo(1), 212.92), false, true);
+             doc.AddTransaction(id, CTransaction(CTransaction::kBuy, DaysAgo(-2), 10, 212.92, 0,
+                                                 CTransaction::kNoRecurrence, false, tw::DateTime(), ""));
+             EXPECT_EQ(window.investment, "Total investment: 0.00");
+             clock.Set(tw::test::DaysAgo(-3));
+             list->OnUpdate(kNoItem);
+             EXPECT_EQ(window.investment, "Total investment: 2129.20");
+             doc.AddQuotation(id, CKurs(DaysAgo(-2.9), 220), false, true);
+         },
+         "2200.00"},
+        {"a sale without a buy",
+         [&] {
+             doc.OnNewDocument();
+             const ItemId id = doc.AddItem(std::make_unique<CSekuro>());
+             doc.AddTransaction(id, CTransaction(CTransaction::kSell, DaysAgo(1), 8, 250, 0,
+                                                 CTransaction::kNoRecurrence, false, tw::DateTime(), ""));
+             doc.AddQuotation(id, CKurs(DaysAgo(0.5), 273.74), false, true);
+         },
+         "-2189.92"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(window.investment.rfind(std::string("Total investment: ") + c.total, 0), 0u) << window.investment;
+        CKurs stored;
+        EXPECT_TRUE(history()->GetLastQuotation(stored));
+        EXPECT_EQ(FormatNumberGrouped("%4.2lf", stored.m_dClose), c.total) << "stored";
+        clock.Set(tw::test::FiguresNow());
+    }
 }
 
 TEST(PortfolioListTestUpdate, ATestUpdateUsesTheTemplateTheItemNames) {

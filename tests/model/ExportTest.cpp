@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,10 +105,13 @@ Sheet ReadSheet(const std::string& path) {
         const size_t length = b[p + 2] | b[p + 3] << 8;
         const size_t d = p + 4;
         if (d + length > b.size()) break;
-        const std::pair<int, int> at{b[d] | b[d + 1] << 8, b[d + 2] | b[d + 3] << 8};
-        if (id == 3) std::memcpy(&sheet.numbers[at], &b[d + 7], 8);
-        if (id == 4) sheet.labels[at] = std::string(reinterpret_cast<const char*>(&b[d + 8]), b[d + 7]);
         p = d + length;
+        // Only the cell records are read; the others (the end record has no bytes at all) are skipped.
+        if ((id != 3 && id != 4) || length < 8) continue;
+        const std::pair<int, int> at{b[d] | b[d + 1] << 8, b[d + 2] | b[d + 3] << 8};
+        if (id == 3 && length >= 15) std::memcpy(&sheet.numbers[at], &b[d + 7], 8);
+        if (id == 4 && length >= 8u + b[d + 7])
+            sheet.labels[at] = std::string(reinterpret_cast<const char*>(&b[d + 8]), b[d + 7]);
     }
     return sheet;
 }
@@ -258,6 +262,31 @@ TEST_F(ExportTest, WideWorksheetContinuesInANumberedFile) {
     EXPECT_EQ(notifier.messages[0].first,
               "The portfolio has been successfuly exported into MS Excel format.\nNote that since MS Excel doesn't "
               "support more than 256 columns,\nthe portfolio has been exported into 2 separate XLS files.");
+}
+
+// A figure that rounds to zero is written as a zero is, in every text export; every other figure keeps its
+// minus. The worksheet stores numbers as they are, but no zero with its sign.
+TEST_F(ExportTest, AFigureThatRoundsToZeroIsWrittenAsAZero) {
+    const ItemId a = AddItem("A", "S");
+    Item(a).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), -0.00001, -0.0, -0.00004, -0.00006, -0.4),
+                                 false);
+    Item(a).AddTransaction(Tx(CTransaction::kSell, DateTime(2016, 3, 2, 10, 0, 0), 0, 20, 0));
+    ASSERT_TRUE(Doc().FileExportQuotations(folder.File("quotes.csv")));
+    EXPECT_EQ(ReadFileText(folder.File("quotes.csv")),
+              "#Symbol; Date; Time; Close; Open; Low; High; Volume\r\n"
+              "S; 2016-03-01; 17:35; 0.0000; 0.0000; -0.0001; 0.0000; 0\r\n"
+              "\r\n");
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("p.txt")));
+    EXPECT_EQ(ReadFileText(folder.File("p.txt")),
+              "\"A [S]\"\r\n"
+              "Symbol; Date; Open; Low; High; Close; Volume\r\n"
+              "S; 03/01/16 17:35; 0.0000; -0.0001; 0.0000; 0.0000;   0;\r\n"
+              "\r\n");
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("p.xls")));
+    const Sheet s = ReadSheet(folder.File("p.xls"));
+    EXPECT_EQ(s.numbers.at({3, 1 + 1}), -0.00001);
+    EXPECT_FALSE(std::signbit(s.numbers.at({3, 1 + 2}))) << "open";
+    EXPECT_FALSE(std::signbit(s.numbers.at({3, 1 + 9}))) << "units sold";
 }
 
 TEST_F(ExportTest, SaleShowsOnTheItemAndInTheInvestmentHistory) {

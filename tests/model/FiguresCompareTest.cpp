@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -254,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Then(Closes({{1, 1}}), Bought(5, 3, CTransaction::kSell)), 1},
         CompareCase{"an empty holding before a positive one", 10, Closes({{1, 10}}), Then(Closes({{1, 1}}), Bought(5, 5)),
                     -1},
+        CompareCase{"a latest close that is no number values by the one before", 10,
+                    Then(Closes({{2, 100}, {1, std::nan("")}}), Bought(5, 5)), Then(Closes({{1, 50}}), Bought(5, 5)), 1},
         CompareCase{"no units before units, whatever the profit", 11, Holding(0, 1, 1, 100), Holding(10, 50, 50, 40), -1},
         CompareCase{"profit in percent of the average price", 11, Holding(10, 50, 52, 60), Holding(20, 100, 100, 110), 1},
         CompareCase{"profit as an amount", 11, Holding(10, 50, 52, 60), Holding(20, 100, 100, 110), -1, false},

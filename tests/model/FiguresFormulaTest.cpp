@@ -170,6 +170,13 @@ TEST(FormulaValueText, PercentOrGroupedByTheNumberFormat) {
     item.m_strFormula = "12.5";
     EXPECT_TRUE(item.GetFormulaValue(value, text, "%3.2lf"));
     EXPECT_EQ(text, "12.50%");
+    // A value that rounds to zero shows as a zero does, either way.
+    item.m_strFormula = "-0.001";
+    EXPECT_TRUE(item.GetFormulaValue(value, text, "%3.2lf"));
+    EXPECT_EQ(text, "0.00%");
+    item.m_bFormulaPercent = false;
+    EXPECT_TRUE(item.GetFormulaValue(value, text, "%3.2lf"));
+    EXPECT_EQ(text, "0.00");
 }
 
 TEST(FormulaValueText, YGoesInAsSixDecimalsInParentheses) {

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
+
+#include "support/ScratchFolder.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -75,6 +81,65 @@ TEST(FormatNumberGrouped, ShownValueIsAZeroWhereTheFormatShowsOne) {
     EXPECT_EQ(ShownValue("%.2lf", 0.001), 0.001);
     EXPECT_TRUE(std::isnan(ShownValue("%.2lf", -std::nan(""))));
     EXPECT_EQ(ShownValue("%d", -0.001), -0.001) << "a format it does not take changes nothing";
+}
+
+// The numbers of a locale that writes a decimal comma, built for the test (its numbers alone, which take no
+// time to build), in force while it lives. Ok() is false where the system cannot build one.
+class CommaLocale {
+public:
+    CommaLocale() {
+        std::ofstream(folder.File("comma.src")) << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                                                   "grouping 3;3\nEND LC_NUMERIC\n";
+        tw::test::RunTool("/usr/bin/localedef", {"-c", "-i", folder.File("comma.src"), "-f", "ANSI_X3.4-1968",
+                                                 folder.File("xx_XX")}, {}, folder.Path());
+        setenv("LOCPATH", folder.Path().c_str(), 1);
+        m_ok = std::setlocale(LC_NUMERIC, "xx_XX") != nullptr;
+    }
+    ~CommaLocale() {
+        std::setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    tw::test::ScratchFolder folder;
+    bool m_ok = false;
+};
+
+// What a warning or a colour judges: the figure as the user reads it, under any locale.
+TEST(PrintedValue, IsTheValueAsItsTextShowsIt) {
+    struct Case {
+        const char* format;
+        double value;
+        double printed;
+    };
+    const Case cases[] = {
+        {"%.2f", -2.8e-17, 0},       {"%.2f", -0.006, -0.01},       {"%+2.2lf", 0.004, 0},
+        {"%3.4lf", 1000.00004, 1000}, {"%8.2lf%%", 1234.567, 1234.57}, {"%.0lf", 2.5, 2},
+        {"%.1e", -1234.5, -1200},    {"(%.2f)!", -5.004, -5},
+    };
+    const auto check = [&cases] {
+        for (const Case& c : cases) {
+            const double printed = PrintedValue(c.format, c.value);
+            EXPECT_EQ(printed, c.printed) << c.format << " " << c.value;
+            EXPECT_FALSE(std::signbit(printed) && printed == 0) << c.format << " " << c.value;
+        }
+    };
+    check();
+    {
+        const CommaLocale comma;
+        if (comma.Ok()) {
+            ASSERT_EQ(FormatNumberGrouped("%.2f", 1234.5), "1.234,50");
+            check();
+        } else {
+            ADD_FAILURE() << "no locale with a decimal comma could be built";
+        }
+    }
+    // What is no finite number, or a format of another form, stays as it is.
+    EXPECT_TRUE(std::isnan(PrintedValue("%.2f", std::nan(""))));
+    EXPECT_EQ(PrintedValue("%.2f", -HUGE_VAL), -HUGE_VAL);
+    EXPECT_EQ(PrintedValue("%d", 0.004), 0.004);
+    EXPECT_EQ(PrintedValue("%.1a", 0.004), 0.004);
 }
 
 TEST(FormatNumberGrouped, UsesTheSeparatorsOfTheCurrentLocale) {

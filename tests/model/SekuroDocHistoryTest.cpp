@@ -2,6 +2,7 @@
 // clock set back) and the full rebuild (intervals between transactions, merge of the items, thinning).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "model/ItemClipboard.h"
@@ -92,6 +93,8 @@ TEST_F(PortfolioChangeTest, EveryChangeLeavesTheHistoryEndingOnTheValueNow) {
         {"delete the interval of the newest quotation", false,
          [this] { Doc().DeleteQuotationsInRange(a, HoursAgo(13), HoursAgo(11)); }, 1200},
         {"apply a formula after a rebuild", true, [this] { Doc().ApplyFunction(a, 0, 1, "x*0.5"); }, 750},
+        {"convert by an exchange rate", false,
+         [this] { Doc().ConvertByExchangeRate(a, AddQuoted("rate", {{HoursAgo(100), 2}})); }, 2400},
         {"delete every holding", false, [this] { Doc().DeleteItems({a, b}); }, 0},
         {"delete every transaction", false, [this] { Doc().DeleteAllTransactions(); }, 0},
     };
@@ -146,6 +149,93 @@ TEST_F(PortfolioChangeTest, TheValueNowKeepsTheHistorysOwnRules) {
     ASSERT_EQ(Item(a).GetQuotationCount(), 1);
     EXPECT_EQ(Closes(Doc().GetQuotationListCopy(history)), Closes(rebuilt));
     EXPECT_EQ(Doc().GetQuotationListCopy(history).back().m_date, HoursAgo(0));
+}
+
+TEST_F(SekuroDocHistoryTest, ACloseThatIsNoNumberValuesNothingAndStaysStored) {
+    // As a file written elsewhere may hold them: the close before it stands in its place, at the start of
+    // a holding, between its quotations and as the latest.
+    clock.Set(Day(5));
+    for (const double figure : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(figure);
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        const ItemId id = AddQuoted("A", {{Day(1), 10}, {Day(2), figure}, {Day(3), 12}, {Day(4), figure}});
+        Item(id).AddTransaction(Tx(CTransaction::kBuy, Day(2, 12), 10, 10, 0));
+
+        CKurs value;
+        ASSERT_TRUE(Doc().GetPortfolioValue(value));
+        EXPECT_EQ(value.m_dClose, 120);
+        EXPECT_EQ(value.m_date, Day(3));
+        Doc().UpdateSumInvestValue();
+        ExpectHistory({{Day(3), 120}});
+        Doc().RecomputeSumInvestValueHistory();
+        ExpectHistory({{Day(2, 12), 100}, {Day(3), 120}, {Day(5), 120}});
+        const std::vector<CKurs> kept = Doc().GetQuotationListCopy(id);
+        ASSERT_EQ(kept.size(), 4u);
+        EXPECT_EQ(std::isnan(kept[3].m_dClose), std::isnan(figure));
+    }
+}
+
+TEST_F(SekuroDocHistoryTest, AHoldingWorthNoFiniteNumberCountsAsNothing) {
+    // Units that are no number (a damaged file) or a value beyond the range of a double: the total, and
+    // so the history, stays a number; B's 100 is what counts.
+    struct Case {
+        const char* name;
+        double units;
+        double close;
+    };
+    const std::vector<Case> cases = {{"units that are no number", std::nan(""), 10}, {"a value out of range", 10, 1e308}};
+    clock.Set(Day(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        const ItemId a = AddQuoted("A", {{Day(1), c.close}});
+        Item(a).AddTransaction(Tx(CTransaction::kBuy, Day(2), c.units, 10, 0));
+        const ItemId b = AddQuoted("B", {{Day(1), 50}});
+        Item(b).AddTransaction(Tx(CTransaction::kBuy, Day(3), 2, 50, 0));
+
+        CKurs value;
+        ASSERT_TRUE(Doc().GetPortfolioValue(value));
+        EXPECT_EQ(value.m_dClose, 100);
+        Doc().RecomputeSumInvestValueHistory();
+        ExpectHistory({{Day(2), 0}, {Day(3), 100}, {Day(5), 100}});
+    }
+}
+
+TEST_F(SekuroDocHistoryTest, AQuotationThatValuesAHoldingNowIsStoredInTheHistory) {
+    // Without a list (the command-line modes) nothing else brings the stored history to the value now.
+    struct Case {
+        const char* name;
+        CTransaction transaction;
+        std::vector<Entry> quotations;
+        Entry stored;
+        double total;
+    };
+    const std::vector<Case> cases = {
+        {"before a quotation dated ahead", Tx(CTransaction::kBuy, Day(1), 10, 100, 0), {{Day(2), 100}, {Day(20), 300}},
+         {Day(7), 120}, 1200},
+        {"of a sale without a buy", Tx(CTransaction::kSell, Day(1), 8, 250, 0), {{Day(2), 270}}, {Day(7), 273.74},
+         -2189.92},
+        {"after a buy dated ahead came due", Tx(CTransaction::kBuy, Day(8), 10, 212.92, 0), {{Day(6), 212.92}},
+         {Day(10), 220}, 2200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.Set(Day(7, 12));
+        Doc().OnNewDocument();
+        history = Doc().FindInvestmentHistoryItem();
+        const ItemId id = AddQuoted("A", c.quotations);
+        Doc().AddTransaction(id, c.transaction);
+        clock.Set(c.stored.date.AddSeconds(3600));
+
+        Doc().AddQuotation(id, CKurs(c.stored.date, c.stored.value), false, true);
+
+        CKurs last;
+        ASSERT_TRUE(Item(history).GetLastQuotation(last));
+        EXPECT_NEAR(last.m_dClose, c.total, 1e-9);
+    }
+    clock.Set(DateTime(2021, 3, 10, 12, 0, 0));
 }
 
 TEST_F(SekuroDocHistoryTest, TheRebuildValuesEachIntervalByTheUnitsHeldInIt) {

@@ -16,6 +16,7 @@
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/HistoricalImport.h"
 #include "support/DocumentFakes.h"
+#include "support/RegExpClock.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedImport.h"
 
@@ -154,6 +155,28 @@ TEST_F(HistoricalImportTest, BackOrAFailedImportStartsOverThenTheFirstRunGoesOn)
     EXPECT_EQ(Closes(b), std::vector<double>{5.0}) << "the same day, imported twice, holds the later value";
     ASSERT_FALSE(notifier.messages.empty());
     EXPECT_NE(notifier.messages.front().first.find("Error importing quotations from file"), std::string::npos);
+}
+
+// The import page reads the whole list as one search with one allowance. Here the clock moves on a second at
+// every look, and each line's search looks at least once: the lines share ten seconds, which end within the
+// list, and not one of the lines read before is stored; the message says why, and the import starts over as
+// after any failed import.
+TEST_F(HistoricalImportTest, AListWhoseReadingRunsOutOfItsAllowanceStoresNothing) {
+    const ItemId a = AddItem("A", "AA");
+    std::string lines;
+    for (int day = 10; day <= 28; ++day)  // within the time frame of the source page
+        for (int i = 0; i < 10; ++i) lines += tw::FormatText("2021-02-%02d;%i.5\n", day, i);
+    const std::string list = m_dir.File("long.csv");
+    tw::test::WriteFileText(list, lines);
+    dialogs.sources = {LocalFile(list), [](ImportSourceForm&) { return false; }};
+    dialogs.imports = {LoadAndGoOn()};
+    const tw::test::RegExpClock clock(1s);
+    Import().Run([&] { return std::vector<ItemId>{a}; });
+    EXPECT_EQ(Closes(a), std::vector<double>{});
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_NE(notifier.messages[0].first.find("RegExp search stopped after 10 seconds"), std::string::npos)
+        << notifier.messages[0].first;
+    EXPECT_EQ(dialogs.titles.size(), 2u) << "the import started over";
 }
 
 TEST_F(HistoricalImportTest, TheSourcePageHandsItsChoicesToTheImportPage) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "model/Kurs.h"
 #include "retrieval/ImportFormat.h"
 #include "support/ExtractionScratch.h"
+#include "support/RegExpClock.h"
 
 using tw::DateTime;
 
@@ -23,12 +25,12 @@ struct Import {
 };
 
 Import RunImport(const std::string& text, std::string format = kDefaultFormat, const char* thousands = "'",
-           const char* decimal = ".", bool ignoreCase = true) {
+           const char* decimal = ".", bool ignoreCase = true, const RegExpBudget& budget = RegExpBudget()) {
     Import r;
     RegExpGroups g;
     BuildImportFormatRegExp(format, g, decimal, thousands);
     r.ok = ImportQuotationsRegExpText(text, r.list, format, g, true, true, ignoreCase, thousands, decimal, r.status,
-                                      r.error, DateTime(2016, 7, 14, 9, 0, 0));
+                                      r.error, DateTime(2016, 7, 14, 9, 0, 0), budget);
     return r;
 }
 
@@ -125,19 +127,34 @@ TEST(ImportFormat, AlwaysMovesForward) {
     EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 2);
 }
 
-// A format that backtracks hard on every line shares one budget over the whole file: the import ends as a
-// failed match with its message instead of spending a match's whole budget on each line. The lines read
-// before stay.
-TEST(ImportFormat, BacktrackingFormatEndsWithinOneBudgetForTheWholeImport) {
+// A format that backtracks hard on every line (some 20 ms a line) over a thousand lines: the import is one
+// search, so its allowance, or a stop, ends the whole of it at once, not line by line; and what it read before
+// is taken back, for a list cut off at some line would be stored as if it were whole.
+TEST(ImportFormat, OneImportIsOneSearchThatItsAllowanceOrAStopEndsWithNothingRead) {
     std::string text;
-    for (int i = 0; i < 300; ++i) text += std::string(24, 'a') + "1.5\n";
-    const Import r = RunImport(text, "((a|aa)+c|a)[&quotation_close]");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.error, "RegExp matching error -47");
-    EXPECT_GT(r.list.size(), 0u);
-    EXPECT_LT(r.list.size(), 300u);
-    for (const auto& k : r.list) EXPECT_DOUBLE_EQ(k->m_dClose, 1.5);
+    for (int i = 0; i < 1000; ++i) text += std::string(24, 'a') + "1.5\n";
+    const RegExpBudget shortAllowance(std::chrono::milliseconds(100));
+    const RegExpBudget stopAfterThreeLooks(RegExpBudget::kAllowance, [looks = 0]() mutable { return ++looks > 3; });
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        const RegExpBudget& budget;
+        int code;
+        milliseconds bound;  // the whole import: some 20 s without its one allowance
+    } cases[] = {{"the allowance runs out", shortAllowance, RegExpRule::kTimedOut,
+                  shortAllowance.Allowance() + tw::test::kStoppedSearchBound},
+                 {"Stop", stopAfterThreeLooks, RegExpRule::kCancelled, tw::test::kStoppedSearchBound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const Import r = RunImport(text, "((a|aa)+c|a)[&quotation_close]", "'", ".", true, c.budget);
+        const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(took.count(), c.bound.count());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.error, RegExpStopText(c.code, c.budget));
+        EXPECT_TRUE(r.list.empty()) << r.list.size() << " lines read before the end stayed";
+    }
 }
 
 // An ordinary history of many lines stays far within the budget.

@@ -19,6 +19,15 @@
 
 namespace {
 
+// Runs the rest of a test in `folder`, and goes back where it was at the end.
+struct InFolder {
+    explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~InFolder() { std::filesystem::current_path(before); }
+    const std::filesystem::path before = std::filesystem::current_path();
+};
+
+std::string Resolved(const std::string& path) { return std::filesystem::canonical(path).string(); }
+
 TEST(WebPageUrl, TheAddressIsTheOneAnUpdateFetches) {
     const tw::DateTime now(2024, 6, 5, 9, 7, 0);
     struct Case {
@@ -83,8 +92,10 @@ TEST(WebPageUrl, OnlyWebPagesAndLocalPagesAreOpened) {
     };
     const Open opens[] = {
         {"https://q.example/", "https://q.example/", ""},
-        {"FILE://" + page, "file://" + page, ""},
-        {"file://quotes 1.html", "file://" + page, ""},  // as a download reads it: from the working folder
+        {"FILE://" + page, "file://" + Resolved(page), ""},
+        // Whatever the working folder holds: the desktop would look for it in a folder of its own.
+        {"file://quotes 1.html", "", refused + "file://quotes 1.html"},
+        {"file://./quotes 1.html", "", refused + "file://./quotes 1.html"},
         {"file://" + dir.File("missing.html"), "", "The page could not be opened: file://" + dir.File("missing.html")},
         {"file://" + dir.File("run.sh"), "", refused + "file://" + dir.File("run.sh")},
         {"file://" + dir.File("quotes.desktop"), "", refused + "file://" + dir.File("quotes.desktop")},
@@ -92,23 +103,19 @@ TEST(WebPageUrl, OnlyWebPagesAndLocalPagesAreOpened) {
         {"file://" + dir.File("launcher.html"), "", refused + "file://" + dir.File("launcher.html")},
         {"file://" + dir.File("link to launcher.html"), "", refused + "file://" + dir.File("link to launcher.html")},
         {"file://" + dir.File("link to page.desktop"), "", refused + "file://" + dir.File("link to page.desktop")},
-        {"file://" + dir.File("link to page.HTM"), "file://" + dir.File("link to page.HTM"), ""},
+        {"file://" + dir.File("link to page.HTM"), "file://" + Resolved(page), ""},
         {"file://" + dir.File("quotes.html"), "", refused + "file://" + dir.File("quotes.html")},
         {"file://" + dir.File("fifo.html"), "", refused + "file://" + dir.File("fifo.html")},
         {"file://" + dir.File("link to fifo.html"), "", refused + "file://" + dir.File("link to fifo.html")},
-        {"file://" + dir.File("rates.TXT"), "file://" + dir.File("rates.TXT"), ""},
-        {"file://" + dir.File("rates.csv"), "file://" + dir.File("rates.csv"), ""},
-        {"file://" + dir.File("rates.json"), "file://" + dir.File("rates.json"), ""},
-        {"file://" + dir.File("rates.Xml"), "file://" + dir.File("rates.Xml"), ""},
-        {"file://" + dir.File("rates.htm"), "file://" + dir.File("rates.htm"), ""},
+        {"file://" + dir.File("rates.TXT"), "file://" + Resolved(dir.File("rates.TXT")), ""},
+        {"file://" + dir.File("rates.csv"), "file://" + Resolved(dir.File("rates.csv")), ""},
+        {"file://" + dir.File("rates.json"), "file://" + Resolved(dir.File("rates.json")), ""},
+        {"file://" + dir.File("rates.Xml"), "file://" + Resolved(dir.File("rates.Xml")), ""},
+        {"file://" + dir.File("rates.htm"), "file://" + Resolved(dir.File("rates.htm")), ""},
         {"file://" + dir.Path(), "", refused + "file://" + dir.Path()},
         {"mailto:a@b.example", "", refused + "mailto:a@b.example"},
     };
-    struct WorkingFolder {
-        const std::filesystem::path before = std::filesystem::current_path();
-        ~WorkingFolder() { std::filesystem::current_path(before); }
-    } restore;
-    std::filesystem::current_path(dir.Path());
+    const InFolder inDir(dir.Path());
     for (const Open& o : opens) {
         tw::test::FakeDialogs dialogs;
         EXPECT_EQ(OpenWebPage(dialogs, o.url), !o.opened.empty()) << o.url;
@@ -137,7 +144,7 @@ TEST(WebPageUrl, APageSwappedForAFifoNeverHoldsTheCheck) {
     std::promise<void> checked;
     std::future<void> done = checked.get_future();
     std::thread checker([&] {
-        for (int i = 0; i < 3000; ++i) IsOpenableLocalPage(page);
+        for (int i = 0; i < 3000; ++i) OpenableLocalPage(page);
         checked.set_value();
     });
     const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
@@ -154,26 +161,69 @@ TEST(WebPageUrl, APageSwappedForAFifoNeverHoldsTheCheck) {
     EXPECT_TRUE(ended) << "a check waited for the FIFO's first bytes";
 }
 
-TEST(WebPageUrl, TheDesktopIsHandedPagesAndThePlainMailLinkOnly) {
+TEST(WebPageUrl, TheDesktopIsHandedTheFileThatWasCheckedAndThePlainMailLinkOnly) {
+    namespace fs = std::filesystem;
     tw::test::ScratchFolder dir;
-    const std::string page = dir.File("quotes.html");
+    const std::string launcher = "[Desktop Entry]\nType=Application\nExec=touch ran\n";
+    // top/sub leads to real/deep: top/sub/.. is real by the links, top by the name.
+    fs::create_directories(dir / "real/deep");
+    fs::create_directory(dir / "top");
+    fs::create_directory_symlink(dir / "real/deep", dir / "top/sub");
+    const std::string page = Resolved(dir.File("real")) + "/page.html";
     tw::test::WriteFileText(page, "<p>1,23</p>");
-    const std::pair<std::string, bool> cases[] = {
-        {"https://q.example/", true},
-        {"file://" + page, true},
-        {"file://quotes.html", false},  // the desktop would look for it in a folder of its own
-        {"mailto:support@tickwise.example.org?subject=Tickwise", true},
-        {"MAILTO:a.b-c_d+e@q.example", true},
-        {"mailto:a@q.example?attach=/home/u/.ssh/id_rsa", false},
-        {"mailto:a@q.example?subject=Tickwise&attach=/etc/passwd", false},
-        {"mailto:a@q.example,b@q.example", false},
-        {"mailto:a@b@q.example", false},
-        {"mailto:?to=a@q.example", false},
-        {"mailto:a%40q.example", false},
-        {"mailto:@q.example", false},
-        {"javascript:alert(1)", false},
+    tw::test::WriteFileText(dir.File("top/page.html"), launcher);
+    fs::create_symlink(page, dir / "top/link.html");
+    for (const char* name : {"real/Kurse ä 1%20.html", "real/page.html#top.html", "real/quotes.html"})
+        tw::test::WriteFileText(dir.File(name), "<p>1,23</p>");
+    const std::string latin1 = dir.File("real/Kurs\xE9.html");
+    tw::test::WriteFileText(latin1, "<p>1,23</p>");
+    // The working folder holds pages of the names that relative addresses give.
+    const InFolder inReal(dir.File("real"));
+    const std::string real = Resolved(dir.File("real"));
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"file://" + dir.File("top/sub/../page.html"), "file://" + page},
+        {"file://" + dir.File("top/sub/./../deep/../page.html"), "file://" + page},
+        {"FILE://" + dir.File("top/link.html"), "file://" + page},
+        {"file://" + dir.File("top/page.html"), ""},
+        {"file://" + dir.File("top/sub/../../top/page.html"), ""},
+        // A path is read as it stands, so a percent sign is a character of the name.
+        {"file://" + dir.File("real/Kurse ä 1%20.html"), "file://" + real + "/Kurse ä 1%20.html"},
+        {"file://" + dir.File("top/sub/%2e%2e/page.html"), ""},
+        {"file://" + dir.File("top/sub%2F..%2Fpage.html"), ""},
+        {"file://" + dir.File("real/page.html#top.html"), "file://" + real + "/page.html#top.html"},
+        {"file://" + dir.File("real/page.html?x=1"), ""},
+        {"file://" + latin1, ""},
+        {"file://page.html", ""},
+        {"file://quotes.html", ""},
+        {"file://./page.html", ""},
+        {"file://localhost" + page, ""},
+        {"file:" + page, ""},
+        {"file:", ""},
+        {"file://", ""},
+        // Web pages and the mail link as they stand.
+        {"https://q.example/", "https://q.example/"},
+        {"HTTP://q.example/quote?s=^T/T&n=AT&T%20#1", "HTTP://q.example/quote?s=^T/T&n=AT&T%20#1"},
+        {"http://q.example/a b", ""},
+        {"mailto:support@tickwise.example.org?subject=Tickwise",
+         "mailto:support@tickwise.example.org?subject=Tickwise"},
+        {"MAILTO:a.b-c_d+e@q.example", "MAILTO:a.b-c_d+e@q.example"},
+        {"mailto:a@q.example?attach=/home/u/.ssh/id_rsa", ""},
+        {"mailto:a@q.example?subject=Tickwise&attach=/etc/passwd", ""},
+        {"mailto:a@q.example,b@q.example", ""},
+        {"mailto:a@b@q.example", ""},
+        {"mailto:?to=a@q.example", ""},
+        {"mailto:a%40q.example", ""},
+        {"mailto:@q.example", ""},
+        {"javascript:alert(1)", ""},
     };
-    for (const auto& [url, open] : cases) EXPECT_EQ(IsOpenableOnDesktop(url), open) << url;
+    for (const auto& [url, handed] : cases) EXPECT_EQ(DesktopAddress(url), handed) << url;
+
+    // Open web page hands on the file it checked too.
+    tw::test::FakeDialogs dialogs;
+    EXPECT_TRUE(OpenWebPage(dialogs, "file://" + dir.File("top/sub/../page.html")));
+    EXPECT_EQ(dialogs.openedPages, std::vector{"file://" + page});
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -29,9 +29,12 @@ stub bench_sample "" "$tree/build/bench/bench_sample"
 run_mode() {  # JOBS value ('' for unset), mode args...
     local jobs=$1; shift
     : > "$calls"
-    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY ${jobs:+JOBS=$jobs} PATH="$work/bin:$PATH" \
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u JOBS ${jobs:+JOBS=$jobs} PATH="$work/bin:$PATH" \
         HOME="$work" bash "$tree/build.sh" "$@") > "$work/out" 2>&1
 }
+# Whoever runs the tests may have set JOBS for them (`JOBS=4 ./build.sh test`): no case may see it but the
+# value it sets itself. A JOBS of our own, that no case asks for, shows one that leaks through.
+export JOBS=5
 
 # Each mode with JOBS set; `run` with arguments starts the program with them, without them (and without a
 # display) it updates and exports the example.

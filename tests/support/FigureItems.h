@@ -20,6 +20,8 @@ public:
     ~FiguresClock() { tw::SetClockForTesting(nullptr); }
     FiguresClock(const FiguresClock&) = delete;
     FiguresClock& operator=(const FiguresClock&) = delete;
+    // Days passing, for what comes due with time.
+    void Set(tw::DateTime now) { m_clock.Set(now); }
 
 private:
     tw::FixedClock m_clock{FiguresNow()};

@@ -9,13 +9,15 @@ namespace tw::test {
 class ForwardingViews : public IDocumentViews {
 public:
     void UpdateAllViews(ItemId hint, bool) override {
-        ++refreshes;
+        // Past the bound a list that never comes to rest fails its test instead of hanging it.
+        if (++refreshes > bound) return;
         if (list) list->OnUpdate(hint);
     }
     bool IsItemInChart(ItemId) const override { return false; }
     bool HasViews() const override { return true; }
     listview::CPortfolioList* list = nullptr;
     int refreshes = 0;  // every refresh the document asked for
+    int bound = 1000;   // refreshes forwarded at most
 };
 
 }  // namespace tw::test

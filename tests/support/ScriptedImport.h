@@ -52,19 +52,22 @@ public:
             return true;
         };
     }
-    // The import page: waits for the page to load and goes on.
+    // The import page: waits for the page to load and goes on; the page then reads the list, as the dialog
+    // does before it closes (here on the calling thread).
     ImportStep LoadAndGoOn() {
         return [this](ImportForm& f) {
             if (!f.Downloading()) f.OnStart();
-            while (f.Downloading()) {
+            bool ended = false;
+            while (!ended && f.Downloading()) {
                 std::unique_ptr<ImportDownloadRecord> record = sink->WaitPop(std::chrono::seconds(30));
                 if (!record) {
                     ADD_FAILURE() << "the page never loaded";
                     return false;
                 }
-                if (f.OnRecord(std::move(record)) == ImportForm::Outcome::kEndOk) return true;
+                ended = f.OnRecord(std::move(record)) == ImportForm::Outcome::kEndOk;
             }
-            return f.OnNextOk() == ImportForm::Outcome::kEndOk;
+            if (!ended && f.OnNextOk() != ImportForm::Outcome::kEndOk) return false;
+            return f.FinishReading(ImportForm::RunReading(f.StartReading())) == ImportForm::Outcome::kEndOk;
         };
     }
 

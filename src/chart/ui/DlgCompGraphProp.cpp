@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
+#include "kit/ui/DialogWidgets.h"
 #include "resources/DialogTexts.h"
 
 namespace {
@@ -58,6 +59,7 @@ CDlgCompGraphProp::CDlgCompGraphProp(CompGraphPropForm& form, QWidget* parent) :
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
+    NameOkCancel(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

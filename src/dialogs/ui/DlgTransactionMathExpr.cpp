@@ -63,25 +63,25 @@ CDlgTransactionMathExpr::CDlgTransactionMathExpr(TransactionMathExprForm& form, 
     }
     grid->setColumnStretch(1, 1);
 
-    // Owned by the dialog before Apply becomes the default, so that Enter stays with Apply after the focus
-    // passed over Cancel.
-    auto* buttons = new QDialogButtonBox(this);
+    auto* buttons = new QDialogButtonBox;
     buttons->setObjectName(QStringLiteral("buttons"));
     m_apply = buttons->addButton(Q(kApply), QDialogButtonBox::AcceptRole);
     m_apply->setObjectName(QStringLiteral("applyButton"));
     m_apply->setAccessibleName(Q(kApply));
-    m_apply->setDefault(true);
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAccessibleName(cancel->text().remove(QLatin1Char('&')));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The buttons join the dialog last: it opens in the expression, and Enter applies also after the focus
+    // passed over Cancel.
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(expressionLabel);
     layout->addLayout(line);
     layout->addWidget(variables);
     layout->addWidget(buttons);
+    MakeDefaultButton(*m_apply);
 
     connect(m_expression, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_form.SetExpression(text.toStdString());

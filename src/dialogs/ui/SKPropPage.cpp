@@ -62,13 +62,14 @@ CSKPropPage::CSKPropPage(GeneralPageForm& form, QWidget* parent) : ItemPageWidge
     m_category->setObjectName(QStringLiteral("category"));
     m_category->setEditable(true);
     m_category->setInsertPolicy(QComboBox::NoInsert);
+    // The zoom button stands under "Note:", before the note in the Tab order.
+    m_zoom = Button("...", "zoom", general::kZoom, this);
+    m_zoom->setAccessibleName(Q(general::kZoom));
+    m_zoom->setFixedWidth(m_zoom->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     m_note = new QPlainTextEdit(this);
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setTabChangesFocus(true);
     m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_zoom = Button("...", "zoom", general::kZoom, this);
-    m_zoom->setAccessibleName(Q(general::kZoom));
-    m_zoom->setFixedWidth(m_zoom->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
 
     auto* server = new QGroupBox(Q(general::kGroupServer), this);
     server->setObjectName(QStringLiteral("serverGroup"));

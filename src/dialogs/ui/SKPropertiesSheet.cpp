@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kit/ui/DialogWidgets.h"
 #include "kit/ui/QtUserDialogs.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
@@ -40,7 +41,7 @@ CSKPropertiesSheet::CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialog
         m_pages.push_back(Tab{holder, page->makeWidget});
     }
 
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     m_buttons->setObjectName(QStringLiteral("buttons"));
     for (const auto& [which, name] : {std::pair{QDialogButtonBox::Ok, "ok"}, std::pair{QDialogButtonBox::Cancel, "cancel"}}) {
         QPushButton* button = m_buttons->button(which);
@@ -52,6 +53,7 @@ CSKPropertiesSheet::CSKPropertiesSheet(ItemSheetForm& form, IUserDialogs* dialog
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
+    MakeDefaultButton(*m_buttons->button(QDialogButtonBox::Ok));
 
     // The sheet opens as large as its start page needs (another page that needs more makes it grow when it
     // is first shown), with room for a list of quotations or transactions on the pages that show one.
@@ -79,12 +81,7 @@ void CSKPropertiesSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_focused || m_current < 0) return;
     m_focused = true;
-    for (QWidget* child : m_pages[static_cast<size_t>(m_current)].page->findChildren<QWidget*>()) {
-        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(this)) {
-            child->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    FocusFirstControl(*m_pages[static_cast<size_t>(m_current)].page);
 }
 
 ItemPageWidget* CSKPropertiesSheet::BuildPage(int index) {
@@ -92,6 +89,7 @@ ItemPageWidget* CSKPropertiesSheet::BuildPage(int index) {
     if (tab.page != nullptr) return tab.page;
     tab.page = tab.make(m_form.Page(index));
     tab.holder->layout()->addWidget(tab.page);
+    PutBeforeButtons(*tab.page);
     // Shown with its tab at once rather than on the next pass of the event loop: until then the layouts
     // would leave it out of the sheet's size.
     tab.page->show();
@@ -103,6 +101,27 @@ ItemPageWidget* CSKPropertiesSheet::PageWidget(int index) {
     ItemPageWidget* page = BuildPage(index);
     FitBuiltPages();
     return page;
+}
+
+void CSKPropertiesSheet::PutBeforeButtons(QWidget& page) {
+    // Tab goes through a page and then to OK and Cancel, as in every dialog. A page joins the sheet when its
+    // tab is first shown, at the end of the Tab order, behind the buttons: its controls move in front of
+    // them, in their own order. (Moving the buttons would not do: their row stands in the order for them.)
+    QWidget* before = m_buttons;
+    do {
+        before = before->previousInFocusChain();
+    } while (before != this && before->focusPolicy() == Qt::NoFocus);
+    std::vector<QWidget*> controls;
+    for (QWidget* w = page.nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (!page.isAncestorOf(w) || w->focusPolicy() == Qt::NoFocus) continue;
+        // The parts of a control (the field of a combo box) move with it.
+        if (std::any_of(controls.begin(), controls.end(), [w](QWidget* c) { return c->isAncestorOf(w); })) continue;
+        controls.push_back(w);
+    }
+    for (QWidget* control : controls) {
+        QWidget::setTabOrder(before, control);
+        before = control;
+    }
 }
 
 void CSKPropertiesSheet::FitBuiltPages() {
@@ -142,6 +161,10 @@ void CSKPropertiesSheet::OnCurrentChanged(int index) {
         return;
     }
     Activate(index);
+    // Chosen while the focus was on the page before (Ctrl+Tab), the tabs hand the focus to the new page, but
+    // only to its tab's own widget when the page was built just now: it goes on to the page's first field.
+    QWidget* holder = m_pages[static_cast<size_t>(index)].holder;
+    if (focusWidget() == holder) FocusFirstControl(*holder);
 }
 
 void CSKPropertiesSheet::accept() {

@@ -52,6 +52,8 @@ private:
     // The page's window, put into its tab (once).
     ItemPageWidget* BuildPage(int index);
     void Activate(int index);
+    // The controls of `page`, just built, into the Tab order before OK and Cancel.
+    void PutBeforeButtons(QWidget& page);
     // The sheet grows (not past the screen) to the size the pages built so far ask for.
     void FitBuiltPages();
     void OnSheetChange(SheetChange change);

@@ -135,25 +135,25 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
     m_total->setAlignment(Qt::AlignRight);
     labelled(transaction::kTotal, m_total, new QWidget);
 
-    // The dialog owns the buttons before OK becomes the default: only then does it keep OK as the button that
-    // Enter presses once another button, OK itself included, had the focus and lost it again (a click on OK
-    // that was refused, Tab through the buttons).
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setAccessibleName(QStringLiteral("OK"));
-    ok->setDefault(true);
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TransactionDlgBase::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The buttons join the dialog after the fields, so that it opens in the first field and Tab reaches
+    // them last; Enter presses OK also after a button, OK itself included, had the focus and lost it
+    // again (a click on OK that was refused, Tab through the buttons).
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch(1);
     layout->addWidget(buttons);
+    MakeDefaultButton(*ok);
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_refreshing) return;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ui/DialogWidgets.h"
 #include "resources/DialogTexts.h"
 
 double ContrastRatio(const QColor& a, const QColor& b) {
@@ -79,8 +80,11 @@ CDlgZoomNote::CDlgZoomNote(QWidget* parent) : QDialog(parent), m_edit(new QPlain
     m_edit->setObjectName(QStringLiteral("note"));
     m_edit->setAccessibleName(QString::fromUtf8(text::zoomnote::kCaption));
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // Enter starts a new line; Tab goes on to the buttons, as in every field of a dialog.
+    m_edit->setTabChangesFocus(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
+    NameOkCancel(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

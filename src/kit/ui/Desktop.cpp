@@ -11,16 +11,17 @@
 namespace tw {
 
 DesktopOpen OpenOnDesktop(const std::string& url, const DesktopOpener& opener) {
-    if (!IsOpenableOnDesktop(url)) return DesktopOpen::kRefused;
+    // Only what the check returns is handed on: for a local page, the file it looked at.
+    const std::string address = DesktopAddress(url);
+    if (address.empty()) return DesktopOpen::kRefused;
     QUrl target;
-    if (const std::string path = LocalPagePath(url); !path.empty()) {
+    if (const std::string path = LocalPagePath(address); !path.empty()) {
         target = QUrl::fromLocalFile(Q(path));
     } else {
-        // Qt reads the address once more; what it takes for another scheme is not handed on.
-        target = QUrl(Q(url), QUrl::TolerantMode);
-        const QString scheme = target.scheme().toLower();
-        const bool web = scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
-        if (!target.isValid() || (!web && scheme != QStringLiteral("mailto"))) return DesktopOpen::kRefused;
+        // Qt reads the address once more and the desktop gets what Qt makes of it: that is judged again.
+        target = QUrl(Q(address), QUrl::TolerantMode);
+        const std::string handed = target.toString(QUrl::FullyEncoded).toStdString();
+        if (!target.isValid() || DesktopAddress(handed) != handed) return DesktopOpen::kRefused;
     }
     const bool opened = opener ? opener(target) : QDesktopServices::openUrl(target);
     return opened ? DesktopOpen::kOpened : DesktopOpen::kNotOpened;

@@ -1,5 +1,5 @@
 // The one way from the program to the desktop. Whatever a window hands on (a web page, a local page, a copy
-// of a downloaded page, a help page, a link of the About box) passes IsOpenableOnDesktop here, right before
+// of a downloaded page, a help page, a link of the About box) passes DesktopAddress here, right before
 // the desktop acts on it, so no window can hand on a program or a launcher by another way.
 #pragma once
 
@@ -18,7 +18,8 @@ enum class DesktopOpen { kOpened, kRefused, kNotOpened };
 // Stands in for the desktop where a window's test records what would have been opened; true when opened.
 using DesktopOpener = std::function<bool(const QUrl& url)>;
 
-// Hands `url` to the desktop (or to `opener` when one is given) when IsOpenableOnDesktop lets it through.
+// Hands `url` to the desktop (or to `opener` when one is given) as DesktopAddress returns it, when that lets it
+// through.
 DesktopOpen OpenOnDesktop(const std::string& url, const DesktopOpener& opener = nullptr);
 
 // OpenOnDesktop for an address the user asked for: a refusal is told with the refusal message and `url`, a

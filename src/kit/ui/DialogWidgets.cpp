@@ -2,10 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTimeEdit>
+
+#include <utility>
 
 QDate ToQDate(const tw::DateTime& value) {
     tw::CivilTime c;
@@ -83,6 +88,70 @@ QPushButton* NewActionButton(const char* text, const char* objectName, const cha
     if (tip != nullptr) button->setToolTip(QString::fromUtf8(tip));
     button->setAutoDefault(false);
     return button;
+}
+
+namespace {
+
+QDialog* OwningDialog(QPushButton& button) {
+    return button.window() != &button ? qobject_cast<QDialog*>(button.window()) : nullptr;
+}
+
+void RegisterDefault(QPushButton& button) {
+    // Set once more, so that the dialog hears of it even when the button was made the default before.
+    button.setDefault(false);
+    button.setDefault(true);
+}
+
+// Makes its button the default when the button is first shown in a dialog, and then goes.
+class DefaultWhenShown : public QObject {
+public:
+    explicit DefaultWhenShown(QPushButton& button) : QObject(&button), m_button(button) {
+        button.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_button && event->type() == QEvent::Show && OwningDialog(m_button) != nullptr) {
+            RegisterDefault(m_button);
+            m_button.removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPushButton& m_button;
+};
+
+}  // namespace
+
+void MakeDefaultButton(QPushButton& button) {
+    if (OwningDialog(button) != nullptr) {
+        RegisterDefault(button);
+        return;
+    }
+    new DefaultWhenShown(button);  // owned by the button
+}
+
+void NameOkCancel(QDialogButtonBox& buttons) {
+    const std::pair<QDialogButtonBox::StandardButton, const char*> names[] = {
+        {QDialogButtonBox::Ok, "okButton"}, {QDialogButtonBox::Cancel, "cancelButton"}};
+    for (const auto& [which, name] : names) {
+        if (QPushButton* button = buttons.button(which)) {
+            button->setObjectName(QString::fromUtf8(name));
+            button->setAccessibleName(button->text().remove(QLatin1Char('&')));
+        }
+    }
+}
+
+bool FocusFirstControl(QWidget& area) {
+    QWidget* window = area.window();
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (area.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr &&
+            w->isEnabled() && w->isVisibleTo(window)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void SelectViewRow(QAbstractItemView& view, int row) {

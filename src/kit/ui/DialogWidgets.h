@@ -1,5 +1,11 @@
 // Small pieces the dialogs share: date and time pickers with the bridge between their values and the
-// portfolio's date-time values, read-only value fields, action buttons and the selection of a list's row.
+// portfolio's date-time values, read-only value fields, action buttons, the default button, the first
+// focus of a page and the selection of a list's row.
+//
+// A dialog's Tab order is the order in which its controls joined it: a widget given the dialog (or a page
+// of it) as its parent when it is made joins at once, one made without a parent when a layout of the
+// dialog takes it. So a dialog builds its controls in the order of its template and its row of buttons
+// last, and opens in its first field; a row given the dialog as its parent early would come first.
 #pragma once
 
 #include <QDate>
@@ -11,6 +17,7 @@
 
 class QAbstractItemView;
 class QDateEdit;
+class QDialogButtonBox;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
@@ -38,6 +45,20 @@ QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, 
 // A button of a page or dialog that acts when clicked (never the dialog's default button); its accessible
 // name is its text without mnemonics and line breaks, `tip` (may be null) its tooltip.
 QPushButton* NewActionButton(const char* text, const char* objectName, const char* tip, QWidget* parent = nullptr);
+
+// Makes `button` the button Enter presses in its dialog, and the one the dialog returns to once the focus
+// passed over other buttons. A dialog learns its default only from a button it owns: called before the
+// dialog owns `button` (its row not yet in the dialog's layout), the button becomes the default when it is
+// first shown, in its dialog; so building a dialog never needs to give the row its parent early.
+void MakeDefaultButton(QPushButton& button);
+
+// Names the OK and Cancel buttons of a row of standard buttons "okButton" and "cancelButton", with their
+// texts without mnemonics as accessible names.
+void NameOkCancel(QDialogButtonBox& buttons);
+
+// Puts the focus on the first control of `area` that Tab stops at, in the order of its window's Tab chain
+// (a sheet opens in the first field of its page); false when `area` has none.
+bool FocusFirstControl(QWidget& area);
 
 // Selects row `row` of a list (the whole row, which becomes the current one) and scrolls it into view; -1
 // clears the selection.

@@ -250,7 +250,7 @@ bool CSekuroLView::RunImportSource(ImportSourceForm& form) {
 }
 
 bool CSekuroLView::RunImport(ImportForm& form) {
-    CDlgImport dialog(form, this);
+    CDlgImport dialog(form, m_doc.GetDownloadThreads(), this);
     return tw::ExecModal(dialog) == QDialog::Accepted;
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kit/ui/DialogWidgets.h"
 #include "resources/DownloadTexts.h"
 
 namespace {
@@ -25,7 +26,7 @@ CDlgDownloadContinue::CDlgDownloadContinue(CSekuroDoc& doc, QWidget* parent)
     m_ok = new QPushButton(Label(text::download_continue::kOk));
     m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setAccessibleName(Label(text::download_continue::kOk));
-    m_ok->setDefault(true);
+    MakeDefaultButton(*m_ok);
     m_ok->setEnabled(false);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 

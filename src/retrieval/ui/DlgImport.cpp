@@ -15,9 +15,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <system_error>
+
 #include "kit/ui/Desktop.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtUserDialogs.h"
+#include "platform/Log.h"
+#include "platform/ThreadRegistry.h"
 #include "resources/ImportTexts.h"
 #include "retrieval/SeparatorFormat.h"
 
@@ -40,8 +44,10 @@ QString DataFormatTip() {
 
 }  // namespace
 
-CDlgImport::CDlgImport(ImportForm& form, QWidget* parent)
-    : QDialog(parent), m_form(form), m_sink(std::make_shared<tw::QtStatusSink<ImportDownloadRecord>>()) {
+CDlgImport::CDlgImport(ImportForm& form, tw::ThreadRegistry& threads, QWidget* parent)
+    : QDialog(parent), m_form(form), m_threads(threads),
+      m_sink(std::make_shared<tw::QtStatusSink<ImportDownloadRecord>>()),
+      m_readSink(std::make_shared<tw::QtStatusSink<ImportReadResult>>()) {
     setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(Q(import::kImportCaption));
 
@@ -60,6 +66,7 @@ CDlgImport::CDlgImport(ImportForm& form, QWidget* parent)
     urlLabel->setBuddy(m_url);
 
     auto* conversionBox = Named(new QGroupBox(Q(import::kGroupConversion)), "conversionGroup", Q(import::kGroupConversion));
+    m_conversionBox = conversionBox;
     auto* conversionRow = new QHBoxLayout(conversionBox);
     auto* conversions = new QButtonGroup(this);
     const char* conversionTexts[3] = {import::kConversionNone, import::kConversionSemiHtml, import::kConversionTextOnly};
@@ -162,11 +169,13 @@ CDlgImport::CDlgImport(ImportForm& form, QWidget* parent)
     connect(m_buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_sink->Attach(this, [this](std::unique_ptr<ImportDownloadRecord> record) { OnRecord(std::move(record)); });
+    m_readSink->Attach(this, [this](std::unique_ptr<ImportReadResult> result) { OnRead(std::move(result)); });
 }
 
 CDlgImport::~CDlgImport() {
     // A block still on its way is freed with the files it carries.
     m_sink->Detach();
+    m_readSink->Detach();
     m_form.OnEnd();
 }
 
@@ -198,6 +207,12 @@ void CDlgImport::Take() {
 }
 
 void CDlgImport::Refresh() {
+    // While the list is read, the page takes nothing but Cancel: what is read is what the controls showed.
+    const bool reading = m_form.Reading();
+    for (QWidget* input : {static_cast<QWidget*>(m_url), m_conversionBox, static_cast<QWidget*>(m_separators),
+                           static_cast<QWidget*>(m_dataFormat), static_cast<QWidget*>(m_case),
+                           static_cast<QWidget*>(m_saveAs), static_cast<QWidget*>(m_buttons.back)})
+        input->setEnabled(!reading);
     SetValueLabel(*m_templateLabel, Q(m_form.m_strTemplateLabel));
     m_delete->setEnabled(m_form.DeleteEnabled());
     m_buttons.next->setVisible(m_form.StartVisible());
@@ -236,11 +251,35 @@ void CDlgImport::OnRecord(std::unique_ptr<ImportDownloadRecord> record) {
     Follow(outcome);
 }
 
+void CDlgImport::StartReading() {
+    const ImportReadJob job = m_form.StartReading();
+    // The focus rests on what the page says meanwhile, before the button that had it is disabled and hands it
+    // on to Cancel: Enter, pressed again, must not cancel the import.
+    m_status->setFocus();
+    Refresh();
+    // The worker owns its job, and what it read goes through the sink, which the page leaves when it goes:
+    // the page may close while the reading ends.
+    try {
+        m_threads.Start([job, sink = m_readSink] {
+            sink->Post(std::make_unique<ImportReadResult>(ImportForm::RunReading(job)));
+        });
+    } catch (const std::system_error& e) {
+        Log::Write(LogLevel::Error, "DlgImport", "Could not start reading the list: %s", e.what());
+        OnRead(std::make_unique<ImportReadResult>(ImportForm::RunReading(job)));
+    }
+}
+
+void CDlgImport::OnRead(std::unique_ptr<ImportReadResult> result) { Follow(m_form.FinishReading(std::move(*result))); }
+
 void CDlgImport::Follow(ImportForm::Outcome outcome) {
     Refresh();
     switch (outcome) {
     case ImportForm::Outcome::kEndOk:
         Take();
+        if (!m_form.ListRead()) {
+            if (!m_form.Reading()) StartReading();
+            break;
+        }
         accept();
         break;
     case ImportForm::Outcome::kEndCancel: QDialog::reject(); break;
@@ -249,8 +288,9 @@ void CDlgImport::Follow(ImportForm::Outcome outcome) {
 }
 
 void CDlgImport::done(int result) {
-    // However the page ends, no block reaches it any more.
+    // However the page ends, no block and no read list reaches it any more.
     m_sink->Detach();
+    m_readSink->Detach();
     m_form.OnEnd();
     QDialog::done(result);
 }

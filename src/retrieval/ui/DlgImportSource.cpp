@@ -68,7 +68,7 @@ CDlgImportSource::CDlgImportSource(ImportSourceForm& form, QWidget* parent) : QD
 
     m_buttons = NewWizardButtons();
     m_buttons.back->setEnabled(false);  // nothing comes before this page
-    m_buttons.next->setDefault(true);
+    MakeDefaultButton(*m_buttons.next);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sourceBox);

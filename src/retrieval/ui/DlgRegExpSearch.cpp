@@ -13,6 +13,7 @@
 
 #include <system_error>
 
+#include "kit/ui/DialogWidgets.h"
 #include "platform/Log.h"
 #include "platform/ThreadRegistry.h"
 #include "resources/WizardTexts.h"
@@ -83,10 +84,9 @@ CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent,
                                               RegExpSearchForm::kMinute};
     const char* valueLabels[] = {regexp_search::kClose, regexp_search::kOpen, regexp_search::kLow, regexp_search::kHigh, regexp_search::kVolume};
     const char* dateLabels[] = {regexp_search::kDay, regexp_search::kMonth, regexp_search::kYear, regexp_search::kHour, regexp_search::kMinute};
-    for (int i = 0; i < 5; ++i) {
-        labelled(2 + i, 0, valueLabels[i], m_results[values[i]]);
-        labelled(2 + i, 2, dateLabels[i], m_results[dates[i]]);
-    }
+    // The values first, then the date and time: the order of the template, which Tab follows.
+    for (int i = 0; i < 5; ++i) labelled(2 + i, 0, valueLabels[i], m_results[values[i]]);
+    for (int i = 0; i < 5; ++i) labelled(2 + i, 2, dateLabels[i], m_results[dates[i]]);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     auto* group = new QGroupBox(Q(regexp_search::kGroup));
@@ -111,9 +111,7 @@ CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent,
     layout->addWidget(m_page, 1);
     layout->addWidget(group);
     layout->addWidget(buttons);
-    // Search becomes the default once the dialog owns it through its group: set before, the dialog never
-    // learns it, and loses it for good once Search or another button had the focus.
-    m_search->setDefault(true);
+    MakeDefaultButton(*m_search);
     resize(680, 600);
 
     connect(m_search, &QPushButton::clicked, this, &CDlgRegExpSearch::OnSearch);

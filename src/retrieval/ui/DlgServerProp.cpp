@@ -86,7 +86,7 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("serverPropDialog"));
     m_form.OnInitDialog();
 
-    auto* downloadUrl = NewActionButton(serverprop::kDownloadUrl, "downloadUrlButton", serverprop::kTipDownloadUrl, this);
+    auto* downloadUrl = NewActionButton(serverprop::kDownloadUrl, "downloadUrlButton", serverprop::kTipDownloadUrl);
     m_url = new QLineEdit;
     m_url->setObjectName(QStringLiteral("urlEdit"));
     m_url->setAccessibleName(QStringLiteral("URL"));
@@ -146,7 +146,7 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     startRow->addWidget(new QLabel(Q(serverprop::kNumbers)));
 
     m_advanced = Radio(serverprop::kAdvancedSearch, "advancedSearchRadio", m_methods, 1);
-    m_toggle = NewActionButton(serverprop::kAdvancedExpanded, "advancedToggle", nullptr, this);
+    m_toggle = NewActionButton(serverprop::kAdvancedExpanded, "advancedToggle", nullptr);
     m_toggle->setAccessibleName(Plain(serverprop::kAdvancedSearch));
     m_regExpGroup = new QGroupBox(Q(serverprop::kGroupRegExp));
     m_regExpGroup->setObjectName(QStringLiteral("regExpGroup"));
@@ -171,9 +171,9 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     rulesLayout->addLayout(advancedRow);
     rulesLayout->addWidget(m_regExpGroup);
 
-    auto* test = NewActionButton(serverprop::kTestConfiguration, "testButton", nullptr, this);
-    auto* saveAs = NewActionButton(serverprop::kSaveAs, "saveAsButton", nullptr, this);
-    auto* help = NewActionButton(serverprop::kHelp, "helpButton", nullptr, this);
+    auto* test = NewActionButton(serverprop::kTestConfiguration, "testButton", nullptr);
+    auto* saveAs = NewActionButton(serverprop::kSaveAs, "saveAsButton", nullptr);
+    auto* help = NewActionButton(serverprop::kHelp, "helpButton", nullptr);
     QDialogButtonBox* buttons = importui::NewOkCancel(*this);
 
     auto* urlRow = new QHBoxLayout;

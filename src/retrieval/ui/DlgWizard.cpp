@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "kit/ui/DialogWidgets.h"
 #include "resources/WizardTexts.h"
 #include "retrieval/SeparatorFormat.h"
 #include "retrieval/ui/WizardPicture.h"
@@ -39,7 +40,7 @@ CDlgWizard::CDlgWizard(tw::ThreadRegistry& threads, QWidget* parent, IUserDialog
     auto* valueLabel = new QLabel(Q(wizard::kValue));
     valueLabel->setBuddy(m_value);
     QPushButton* get = WizardButton(wizard::kGetConfiguration, "getConfigurationButton");
-    get->setDefault(true);
+    MakeDefaultButton(*get);
     auto* valueRow = new QHBoxLayout;
     valueRow->addWidget(m_value, 1);
     valueRow->addWidget(get);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "kit/ui/Desktop.h"
+#include "kit/ui/DialogWidgets.h"
 #include "resources/WizardTexts.h"
 #include "retrieval/ui/PageView.h"
 #include "retrieval/ui/WizardPicture.h"
@@ -60,7 +61,7 @@ CDlgWizardUrl::CDlgWizardUrl(CSekuroDoc& doc, QWidget* parent, PageOpener opener
     m_next = WizardButton(wizard::kUrlNext, "nextButton");
     // The two "Next" buttons share one place: one downloads, the other ends the page once a page is in.
     m_download = WizardButton(wizard::kUrlNext, "downloadButton");
-    m_download->setDefault(true);
+    MakeDefaultButton(*m_download);
     QPushButton* cancel = WizardButton(wizard::kCancel, "cancelButton");
 
     auto* right = new QVBoxLayout;

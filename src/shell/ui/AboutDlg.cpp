@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "kit/ui/DialogWidgets.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
 #include "shell/ui/ToolBar24.h"
@@ -73,6 +74,7 @@ CAboutDlg::CAboutDlg(const QString& serverVersion, const QString& supportMail, c
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->setObjectName(QStringLiteral("buttons"));
+    NameOkCancel(*buttons);
     QPushButton* help = buttons->addButton(QString::fromUtf8(kHelp), QDialogButtonBox::HelpRole);
     help->setObjectName(QStringLiteral("helpButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

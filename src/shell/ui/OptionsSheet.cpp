@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "kit/ui/DialogWidgets.h"
 #include "kit/ui/QtText.h"
 #include "kit/ui/SpinEdit.h"
 #include "model/UserDialogs.h"
@@ -50,6 +51,7 @@ COptionsSheet::COptionsSheet(OptionsForm& form, IUserDialogs& dialogs, QWidget* 
     m_tabs->addTab(BuildAdvancedPage(), Q(options::kPageAdvanced));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
+    NameOkCancel(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptionsSheet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COptionsSheet::reject);
     auto* layout = new QVBoxLayout(this);
@@ -229,6 +231,13 @@ void COptionsSheet::ApplyRules() {
     m_endTime->setEnabled(m_form.TimesEnabled());
     m_proxyAddress->setEnabled(m_form.ProxyEditsEnabled());
     m_proxyPort->setEnabled(m_form.ProxyEditsEnabled());
+}
+
+void COptionsSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_focused) return;
+    m_focused = true;
+    FocusFirstControl(*m_tabs->currentWidget());
 }
 
 void COptionsSheet::accept() {

@@ -20,6 +20,10 @@ public:
 
     void accept() override;
 
+protected:
+    // The keyboard starts in the first field of the page, as in the item sheet.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* BuildGeneralPage();
     QWidget* BuildConnectionPage();
@@ -32,6 +36,7 @@ private:
     OptionsForm& m_form;
     IUserDialogs& m_dialogs;
     QTabWidget* m_tabs = nullptr;
+    bool m_focused = false;
     QLineEdit* m_numberDownloads = nullptr;
     QCheckBox* m_downloadStatus = nullptr;
     QCheckBox* m_showFileOnError = nullptr;

@@ -94,6 +94,7 @@ TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     auto* taxes = Find<QLineEdit>(dialog, "taxes");
     units->setFocus();
     units->setText(QStringLiteral("100*2"));
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "") << "no total from the leading 100";
     taxes->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), taxes);
     taxes->setText(QStringLiteral("u*q*0.01"));
@@ -115,6 +116,64 @@ TEST_F(TransactionDlgTest, OkStaysOpenOnAFieldThatShowsNoNumber) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(form.ToTransaction().m_dUnits, 200);
     EXPECT_EQ(form.ToTransaction().m_dTaxes, 25) << "1 % of 200 * 12.5";
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "-2525.00");
+}
+
+// By keyboard alone: a letter joined to a digit keeps its text when the field is left, the total shows no
+// figure, and Enter says so and goes back to the field; the math-expression dialog has no result to apply.
+TEST_F(TransactionDlgTest, ALetterJoinedToADigitIsRefusedByKeyboard) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 10, 0);
+    CTransactionDlg dialog(form);
+    ShowActive(dialog);
+    auto* units = Find<QLineEdit>(dialog, "units");
+    auto* taxes = Find<QLineEdit>(dialog, "taxes");
+    auto* total = Find<QLineEdit>(dialog, "total");
+    units->setFocus();
+    units->selectAll();
+    QTest::keyClicks(units, QStringLiteral("5"));
+    taxes->setFocus();
+    taxes->selectAll();
+    QTest::keyClicks(taxes, QStringLiteral("2q"));
+    QTest::keyClick(taxes, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), taxes);
+    EXPECT_EQ(Text(taxes), "2q") << "not 210";
+    EXPECT_EQ(Text(total), "");
+    tw::test::MaybeGrab(dialog, "transaction-letter-joined-to-a-digit");
+
+    OnNextModal([](QDialog& math) {
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return math.isActiveWindow(); }));
+        auto* expression = Find<QLineEdit>(math, "expression");
+        expression->setFocus();
+        QTest::keyClicks(expression, QStringLiteral("12u"));
+        EXPECT_EQ(Text(Find<QLineEdit>(math, "result")), "");
+        QTest::keyClick(expression, Qt::Key_Return);
+        EXPECT_TRUE(math.isVisible()) << "nothing to apply";
+        QTest::keyClick(expression, Qt::Key_Escape);
+    });
+    auto* mathButton = Find<QPushButton>(dialog, "mathExprTaxes");
+    mathButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mathButton, Qt::Key_Space);
+    EXPECT_EQ(Text(taxes), "2q");
+    dialog.activateWindow();
+    ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+
+    bool told = false;
+    OnNextModal([&](QDialog& box) {
+        told = true;
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    taxes->setFocus(Qt::BacktabFocusReason);
+    taxes->selectAll();
+    QTest::keyClick(taxes, Qt::Key_Return);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.activateWindow();
+    ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+    ASSERT_EQ(QApplication::focusWidget(), taxes);
+    QTest::keyClicks(taxes, QStringLiteral("2*q"));
+    QTest::keyClick(taxes, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 20);
 }
 
 // Enter presses OK whichever button had the focus before: OK itself, clicked with the mouse and refused, or

@@ -1,13 +1,17 @@
 // The historical import as a person runs it in the main window: Ctrl+R on a row, the source page, the
 // import page loading its blocks from the loopback server, what was found, and the row with the
-// imported quotations.
+// imported quotations; the windows go on while the list is read, and a closing window does not wait for it.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -28,7 +32,9 @@
 #include "retrieval/ServerSettings.h"
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
+#include "support/RegExpClock.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 #include "support/ui/UiTestSupport.h"
 
 namespace {
@@ -83,6 +89,45 @@ protected:
         return kNoItem;
     }
 
+    // Imports the local list `path` into BASF with "Finish" on the source page: the import page loads the list
+    // and reads it by itself. The reading is held by `gate`; `whileRead` is called once, from whichever event
+    // loop runs then, with the import page, while the reading is held.
+    ItemId ImportHeldList(const std::string& path, tw::test::RegExpClockGate& gate,
+                          const std::function<void(QWidget& page)>& whileRead) {
+        const ItemId basf = Find("BASF");
+        view->SelectItems({basf});
+        Frame().UpdateCommandStates();
+        QTimer::singleShot(0, &Frame(), [&] {
+            QWidget* source = WaitForDialog("importSourceDialog");
+            ASSERT_NE(source, nullptr);
+            source->findChild<QRadioButton*>(QStringLiteral("localSource"))->click();
+            source->findChild<QLineEdit*>(QStringLiteral("filePathEdit"))->setText(QString::fromStdString(path));
+            Button(*source, "finishButton")->click();
+        });
+        QTimer ticker;
+        bool called = false;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            auto* page = QApplication::activeModalWidget();
+            if (called || page == nullptr || page->objectName() != QStringLiteral("importDialog") ||
+                !gate.WaitUntilHeld(std::chrono::milliseconds(0)))
+                return;
+            called = true;
+            whileRead(*page);
+        });
+        ticker.start(5);
+        QTimer::singleShot(30000, &Frame(), [] {
+            while (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(QDialog::Rejected);
+        });
+        Frame().ExecuteCommand(cmd::kImportHistorical);
+        EXPECT_TRUE(called) << "the windows went on while the list was read";
+        return basf;
+    }
+    std::string LocalList() const {
+        const std::string path = registry.Folder().File("basf.csv");
+        tw::test::WriteFileText(path, "1-3-2021,1,2,0.5,1.5,100\n2-3-2021,1,2,0.5,2.5,100\n");
+        return path;
+    }
+
     tw::FixedClock clock{DateTime(2021, 3, 15, 23, 30, 0)};
     tw::test::ScratchFolder m_temp;
     tw::test::ScratchRegistry registry;
@@ -130,6 +175,17 @@ TEST_F(HistoricalImportUiTest, CtrlROnARowWalksBothPagesAndTheRowShowsTheImporte
     Frame().UpdateCommandStates();
 
     std::string sourceTitle, foundCount;
+    // What was found is shown once the import page has read the list and closed, whichever loop runs then.
+    QTimer foundDialog;
+    QObject::connect(&foundDialog, &QTimer::timeout, [&] {
+        QWidget* found = QApplication::activeModalWidget();
+        if (!foundCount.empty() || found == nullptr || found->objectName() != QStringLiteral("importIntervalDialog"))
+            return;
+        foundCount = found->findChild<QLabel*>(QStringLiteral("countText"))->text().toStdString();
+        tw::test::MaybeGrab(*found, "import-found");
+        Button(*found, "okButton")->click();
+    });
+    foundDialog.start(5);
     QTimer::singleShot(0, &Frame(), [&] {
         QWidget* source = WaitForDialog("importSourceDialog");
         ASSERT_NE(source, nullptr);
@@ -146,13 +202,6 @@ TEST_F(HistoricalImportUiTest, CtrlROnARowWalksBothPagesAndTheRowShowsTheImporte
             Button(*page, "startButton")->click();
             ASSERT_TRUE(PumpUntil([&] { return Button(*page, "nextOkButton")->isVisible(); }));
             tw::test::MaybeGrab(*page, "import-loaded");
-            QTimer::singleShot(0, &Frame(), [&] {
-                QWidget* found = WaitForDialog("importIntervalDialog");
-                ASSERT_NE(found, nullptr);
-                foundCount = found->findChild<QLabel*>(QStringLiteral("countText"))->text().toStdString();
-                tw::test::MaybeGrab(*found, "import-found");
-                Button(*found, "okButton")->click();
-            });
             Button(*page, "nextOkButton")->click();
         });
         Button(*source, "nextButton")->click();
@@ -176,6 +225,51 @@ TEST_F(HistoricalImportUiTest, CtrlROnARowWalksBothPagesAndTheRowShowsTheImporte
               "Last/Close");
     EXPECT_EQ(view->Model().index(row, closeColumn).data().toString().toStdString(), "74.25");
     EXPECT_TRUE(doc.IsModified());
+}
+
+// The list is read on a worker thread: while that reading is held the windows handle their events, the page
+// says what it does and takes nothing but Cancel, and once it goes on the quotations are stored as before.
+TEST_F(HistoricalImportUiTest, WhileTheListIsReadTheWindowsGoOnAndThenItsQuotationsAreStored) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(tw::test::WriteFixturePortfolio(registry.Folder(), "depot.tkw", {"BASF"})));
+    tw::test::RegExpClockGate gate(tw::test::kBound);
+    std::string status;
+    std::vector<std::string> enabled;
+    const ItemId basf = ImportHeldList(LocalList(), gate, [&](QWidget& page) {
+        status = page.findChild<QPlainTextEdit*>(QStringLiteral("statusText"))->toPlainText().toStdString();
+        for (QWidget* w : page.findChildren<QWidget*>())
+            if ((qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) &&
+                w->isVisible() && w->isEnabled() && !qobject_cast<QComboBox*>(w->parentWidget()))
+                enabled.push_back(w->objectName().toStdString());
+        tw::test::MaybeGrab(page, "import-reading");
+        gate.Open();
+    });
+    EXPECT_EQ(status, "Importing quotations...\nPress \"Cancel\" to stop.");
+    EXPECT_EQ(enabled, std::vector<std::string>{"cancelButton"});
+    const std::vector<CKurs> stored = doc.GetQuotationListCopy(basf);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.back().m_dClose, 2.5);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+// As closing during the test dialog's search: the window cancels the import page, waits a moment for the
+// reading, and lets it go when it does not end.
+TEST_F(HistoricalImportUiTest, ClosingTheWindowWhileTheListIsReadLetsTheReadingGoAtOnce) {
+    ASSERT_TRUE(Frame().OpenDocumentFile(tw::test::WriteFixturePortfolio(registry.Folder(), "depot.tkw", {"BASF"})));
+    bool closed = false;
+    QObject::connect(&Frame(), &CMainFrame::frameClosed, [&closed] { closed = true; });
+    tw::test::RegExpClockGate gate(std::chrono::minutes(1));
+    QElapsedTimer closing;
+    ImportHeldList(LocalList(), gate, [&](QWidget&) {
+        closing.start();
+        Frame().close();
+    });
+    ASSERT_TRUE(PumpUntil([&closed] { return closed; }));
+    EXPECT_LT(closing.elapsed(), 5000) << "a moment, with room for a loaded machine";
+    EXPECT_EQ(doc.GetDownloadThreads().Running(), 0u);
+    EXPECT_EQ(tw::ThreadRegistry::Strays(), 1u) << "the reading goes on, on what it owns";
+    gate.Open();
+    EXPECT_TRUE(tw::ThreadRegistry::WaitForStrays(tw::test::kBound));
+    g_bAbortDownloads = false;
 }
 
 TEST_F(HistoricalImportUiTest, ImportForAllItemsSelectsEveryRowAndOffersAllButTheCashAccount) {

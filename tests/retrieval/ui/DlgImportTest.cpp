@@ -24,7 +24,9 @@
 #include "retrieval/ui/DlgImport.h"
 #include "retrieval/ui/DlgImportQuotationsInterval.h"
 #include "retrieval/ui/DlgImportSource.h"
+#include "support/RegExpClock.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 #include "support/ui/UiTestSupport.h"
 
 namespace {
@@ -132,7 +134,7 @@ TEST_F(DlgImportTest, FinishLoadsTheListAndEndsByItself) {
     server.SetResponse("/list?from=2021", tw::test::TestResponse::Ok("1-3-2021,1,2,0.5,1.5,100\n"));
     Form().m_strURL = server.Url("/list?from=[&year_begin]");
     Form().m_bFinish = true;
-    CDlgImport dialog(Form(), nullptr);
+    CDlgImport dialog(Form(), doc.GetDownloadThreads(), nullptr);
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(tw::test::ReadFileText(Form().ResultFile()), "1-3-2021,1,2,0.5,1.5,100\n");
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Import historical quotations for \"BASF\"");
@@ -142,7 +144,7 @@ TEST_F(DlgImportTest, FinishLoadsTheListAndEndsByItself) {
 TEST_F(DlgImportTest, AFailedLoadStaysOnTheFirstStepAndBackLeavesThePage) {
     server.SetResponse("/list", tw::test::TestResponse::Ok("1-3-2021,1,2,0.5,1.5,100\n"));
     Form().m_strURL = server.Url("/missing");
-    CDlgImport dialog(Form(), nullptr);
+    CDlgImport dialog(Form(), doc.GetDownloadThreads(), nullptr);
     QTimer::singleShot(0, &dialog, [&] {
         QPushButton* start = Find(dialog, "startButton");
         EXPECT_TRUE(start->isVisible());
@@ -177,9 +179,10 @@ TEST_F(DlgImportTest, AFailedLoadStaysOnTheFirstStepAndBackLeavesThePage) {
 }
 
 TEST_F(DlgImportTest, EnterGoesOnInBothSteps) {
+    tw::test::RegExpClockGate gate(tw::test::kBound);  // holds the reading of the list
     server.SetResponse("/list", tw::test::TestResponse::Ok("1-3-2021,1,2,0.5,1.5,100\n"));
     Form().m_strURL = server.Url("/missing");
-    CDlgImport dialog(Form(), nullptr);
+    CDlgImport dialog(Form(), doc.GetDownloadThreads(), nullptr);
     std::vector<std::string> otherDialogs;
     const auto enter = [&] {
         // Another dialog opened by the key is noted and closed.
@@ -208,9 +211,40 @@ TEST_F(DlgImportTest, EnterGoesOnInBothSteps) {
         ASSERT_TRUE(PumpUntil([&] { return Find(dialog, "nextOkButton")->isVisible(); }));
         EXPECT_EQ(focus(), "nextOkButton");
         enter();
+        // While the list is read the focus rests on the status, where Enter, pressed again, neither cancels nor
+        // goes on.
+        ASSERT_TRUE(PumpUntil([&] { return gate.WaitUntilHeld(0ms); }));
+        EXPECT_EQ(focus(), "statusText");
+        enter();
+        EXPECT_TRUE(dialog.isVisible() && Form().Reading());
+        gate.Open();
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(Form().ListRead());
     EXPECT_EQ(otherDialogs, std::vector<std::string>{});
+    Form().DeleteFiles();
+}
+
+// Cancel while the list is read ends the page and stops the reading: a format that backtracks hard on each
+// of a thousand lines (some 20 s in all) ends within moments, and nothing that it read is kept.
+TEST_F(DlgImportTest, CancelWhileTheListIsReadStopsTheReading) {
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += std::string(24, 'a') + "1.5\n";
+    const std::string list = registry.Folder().File("costly.csv");
+    tw::test::WriteFileText(list, lines);
+    Form().m_strURL = "file://" + list;
+    Form().m_strDataFormat = "((a|aa)+c|a)[&quotation_close]";
+    Form().m_bFinish = true;
+    CDlgImport dialog(Form(), doc.GetDownloadThreads(), nullptr);
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (Form().Reading() && dialog.isVisible()) Find(dialog, "cancelButton")->click();
+    });
+    ticker.start(5);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(doc.GetDownloadThreads().WaitIdle(tw::test::kStoppedSearchBound)) << "the reading went on";
+    EXPECT_FALSE(Form().ListRead());
+    EXPECT_FALSE(Form().Back()) << "Cancel, not Back: the item is skipped";
     Form().DeleteFiles();
 }
 

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/TempFiles.h"
 #include "resources/Strings.h"
@@ -159,7 +160,8 @@ TEST_F(DlgServerPropTest, DownloadUrlOpensTheLocalFileAnUpdateReads) {
     Child<QLineEdit>(d, "urlEdit")->setText(QString::fromStdString("file://" + pages.File("[&symbol].html")));
     Child<QPushButton>(d, "downloadUrlButton")->click();
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
-    EXPECT_EQ(dialogs.openedPages, std::vector<std::string>{"file://" + pages.File("GLD.html")});
+    EXPECT_EQ(dialogs.openedPages,
+              std::vector<std::string>{"file://" + std::filesystem::canonical(pages.File("GLD.html")).string()});
 }
 
 TEST_F(DlgServerPropTest, SaveAsGoesToTheItemFirstAndToATemplateOnceChosen) {

@@ -502,6 +502,40 @@ TEST_F(MainFrameTest, TheWebPageTheAboutLinksAndHelpPagesReachTheDesktopOnlyThro
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
 }
 
+TEST_F(MainFrameTest, TheDesktopIsHandedTheVeryFileThatWasChecked) {
+    namespace fs = std::filesystem;
+    tw::test::DesktopRecorder desktop;
+    const tw::test::ScratchFolder& dir = registry.Folder();
+    // top/sub leads to real/deep, so top/sub/.. is real; the desktop, which reads ".." by the name, would
+    // open top's launcher.
+    fs::create_directories(dir / "real/deep");
+    fs::create_directory(dir / "top");
+    fs::create_directory_symlink(dir / "real/deep", dir / "top/sub");
+    const std::string real = fs::canonical(dir / "real").string();
+    tw::test::WriteFileText(real + "/page.html", "<p>1,23</p>");
+    tw::test::WriteFileText(real + "/Kurse ä 1%20.html", "<p>1,23</p>");
+    tw::test::WriteFileText(dir.File("top/page.html"), "[Desktop Entry]\nType=Application\nExec=touch ran\n");
+    // A relative address names a page in the working folder, and the desktop would open it from one of its own.
+    struct InFolder {
+        explicit InFolder(const std::string& folder) { fs::current_path(folder); }
+        ~InFolder() { fs::current_path(before); }
+        const fs::path before = fs::current_path();
+    } inReal(real);
+    const tw::RegPath links = tw::RegPath::Root().Child("Links");
+    for (const std::string& url : {"file://" + dir.File("top/sub/../page.html"),
+                                   "file://" + real + "/Kurse ä 1%20.html", std::string("file://page.html")}) {
+        registry.Store().SetString(links, "WebPage", url);
+        Frame().ExecuteCommand(cmd::kWebPage);
+    }
+    std::vector<std::string> files;
+    for (const std::string& opened : desktop.opened)
+        files.push_back(QUrl(QString::fromStdString(opened)).toLocalFile().toStdString());
+    EXPECT_EQ(files, (std::vector<std::string>{real + "/page.html", real + "/Kurse ä 1%20.html"}));
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"Only web pages (http:// or https://) and local files that are no programs "
+                                       "(file://) can be opened:\nfile://page.html"});
+}
+
 TEST_F(MainFrameTest, UpToDateQuestionOnlyWithAnUpdateAddress) {
     options.LastUpToDateCheck = tw::DateTime::NoDate();
     Frame().OfferUpToDateCheck();
