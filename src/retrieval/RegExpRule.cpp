@@ -56,6 +56,8 @@ constexpr std::size_t kLeastSliceStarts = 16;
 constexpr uint32_t kLeastSliceSteps = 256;
 // A match with callouts in windows reads at least this far from its first start.
 constexpr std::size_t kLeastReach = std::size_t{4} << 10;
+// The start positions of one look for a literal text between two readings of the budget.
+constexpr std::size_t kFindSpan = std::size_t{4} << 20;
 
 uint32_t CalloutsPerLook(uint64_t unitsPerCallout) {
     return static_cast<uint32_t>(std::clamp<uint64_t>(kUnitsPerLook / std::max<uint64_t>(unitsPerCallout, 1), 1,
@@ -212,11 +214,12 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     // JIT counts them, so only a rule that the JIT compiled for complete and for partial matches is sliced.
     if (!shape.wholeSubject) {
         // The JIT's early-fail optimisation of this library, which follows a rule from its start, can miss a
-        // match ("(?:ab|a)b+b" finds nothing in "abb"); a callout before the rule, which does nothing without a
-        // callout function, ends that optimisation as the callouts of the other form do, and leaves the
-        // start-up optimisations as they are.
+        // match where alternatives of different lengths stand before a repeat ("(?:ab|a)b+b" finds nothing in
+        // "abb"); a callout before such a rule, which does nothing without a callout function, ends that
+        // optimisation as the callouts of the other form do, and leaves the start-up optimisations as they are.
+        // Every other rule keeps the optimisation, which saves a tenth of the wizard's search.
         std::string text(pattern.substr(0, shape.settingsEnd));
-        text += "(?C)";
+        if (pattern.find('|') != std::string_view::npos) text += "(?C)";
         text += pattern.substr(shape.settingsEnd);
         Code plain(CompilePattern(text, options, errorCode, offset));
         // The library fails "^" at the end of a subject after a line break, where the page goes on and "^"
@@ -281,11 +284,23 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
         // slices: a slice begins where the rule's leading text stands, and none begins after the last place of
         // the text every match holds.
         const std::size_t size = subject.size();
-        std::size_t required = m_shape.required.empty() ? size : m_shape.required.Find(subject, startOffset);
+        int stop = 0;
+        // On a page of near misses every place of a text's rarest byte costs a compare, so a text is looked for
+        // a span of the page at a time, with the budget read between spans.
+        const auto find = [&](const LiteralText& text, std::size_t from) {
+            for (;;) {
+                const std::size_t last = size - from <= kFindSpan ? size : from + kFindSpan;
+                const std::size_t found = text.Find(subject, from, last);
+                if (found != kUnset || last == size) return found;
+                from = last + 1;
+                if ((stop = budget.StopCode()) != 0) return kUnset;
+            }
+        };
+        std::size_t required = m_shape.required.empty() ? size : find(m_shape.required, startOffset);
         for (std::size_t start = startOffset;;) {
-            if (!m_shape.leading.empty()) start = m_shape.leading.Find(subject, start);
+            if (!m_shape.leading.empty()) start = find(m_shape.leading, start);
             if (start == kUnset) break;
-            if (required < start) required = m_shape.required.Find(subject, start);
+            if (required < start) required = find(m_shape.required, start);
             if (required == kUnset) break;
             const std::size_t last = size - start < m_sliceStarts ? size : start + (m_sliceStarts - 1);
             const std::size_t cut = size - last <= m_sliceAhead ? size : last + m_sliceAhead;
@@ -298,8 +313,9 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
             }
             if (rc != PCRE2_ERROR_NOMATCH || last == size) break;
             start = last + 1;
-            if (const int stop = budget.StopCode()) return stop;
+            if ((stop = budget.StopCode()) != 0) return stop;
         }
+        if (stop != 0) return stop;
     }
     m_pairs = rc > 0 ? rc : 0;
     return rc;
@@ -308,7 +324,7 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
 int RegExpRule::MatchSlice(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut) {
     pcre2_match_context* context = m_context.get();
     pcre2_set_callout(context, nullptr, nullptr);
-    pcre2_set_match_limit(context, std::min(m_sliceSteps, m_matchLimit));
+    pcre2_set_match_limit(context, std::min(m_sliceSteps, kMatchLimit));
     pcre2_set_offset_limit(context, lastStart);
     const bool partial = cut < subject.size();
     const pcre2_code* code = partial && m_plainAtCuts ? m_plainAtCuts.get() : m_plain.get();
@@ -381,7 +397,7 @@ int RegExpRule::MatchWithCallouts(std::string_view subject, std::size_t from, st
     pcre2_match_context* context = m_context.get();
     BudgetWatch watch{budget, CalloutsPerLook((cut - from + m_shape.behind) * m_shape.itemUnits + m_shape.ruleUnits)};
     pcre2_set_callout(context, &LookAtBudget, &watch);
-    pcre2_set_match_limit(context, m_matchLimit);
+    pcre2_set_match_limit(context, kMatchLimit);
     pcre2_set_offset_limit(context, lastStart == kUnset ? PCRE2_UNSET : lastStart);
     if (partial) options |= PCRE2_PARTIAL_HARD;
     const auto run = [&](uint32_t more) {
@@ -399,26 +415,6 @@ int RegExpRule::MatchWithCallouts(std::string_view subject, std::size_t from, st
 
 std::size_t RegExpRule::PartialStart() const {
     return static_cast<std::size_t>(pcre2_get_ovector_pointer(m_matchData.get())[0]);
-}
-
-int RegExpRule::Match(std::string_view subject, uint64_t& budget) {
-    // The library tells only whether a match stayed within its limit, not what it used; limits that
-    // double from a small start cost at most twice what the match needs, and every try is paid for.
-    constexpr uint64_t kFirstTry = 256;
-    int rc = PCRE2_ERROR_MATCHLIMIT;
-    for (uint64_t limit = kFirstTry;; limit *= 2) {
-        limit = std::min({limit, budget, uint64_t{kMatchLimit}});
-        if (limit == 0) {
-            rc = PCRE2_ERROR_MATCHLIMIT;
-            break;
-        }
-        m_matchLimit = static_cast<uint32_t>(limit);
-        rc = Match(subject);
-        budget -= limit;
-        if (rc != PCRE2_ERROR_MATCHLIMIT || limit == kMatchLimit) break;
-    }
-    m_matchLimit = kMatchLimit;
-    return rc;
 }
 
 std::size_t RegExpRule::Start(int i) const {

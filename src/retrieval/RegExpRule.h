@@ -79,11 +79,6 @@ public:
     int MatchFrom(std::string_view subject, std::size_t startOffset);
     int MatchFrom(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget);
 
-    // The same within a budget of backtracking steps shared by many matches (as the lines of one import
-    // share one): each match may use no more than is left (nor more than kMatchLimit) and its cost is
-    // taken from `budget`. A match that needs more than that fails with PCRE2_ERROR_MATCHLIMIT.
-    int Match(std::string_view subject, uint64_t& budget);
-
     static constexpr std::size_t kUnset = ~std::size_t{0};
     // Offsets of group `i` (0 the whole match) of the last successful match; kUnset for a group that
     // took no part.
@@ -145,7 +140,6 @@ private:
     std::unique_ptr<pcre2_real_match_data_8, Deleters> m_matchData;
     std::unique_ptr<pcre2_real_match_context_8, Deleters> m_context;
     int m_pairs = 0;
-    uint32_t m_matchLimit = kMatchLimit;
 
     // What the rule's items cost and which texts tell where its matches may begin.
     RegExpShape m_shape;

@@ -3,10 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <string.h>
-
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +17,8 @@ namespace {
 constexpr uint64_t kUnitsPerEntry = 8;
 // Running one item once, apart from the bytes it reads.
 constexpr uint64_t kUnitsPerRun = 4;
+// The longest literal text a search looks for.
+constexpr std::size_t kLongestLiteral = 32;
 
 struct CodeFree {
     void operator()(pcre2_code* p) const { pcre2_code_free(p); }
@@ -217,6 +218,8 @@ int Commonness(char c, bool caseless) {
 }
 
 LiteralText MakeLiteralText(std::string text, bool caseless) {
+    // Any part of such a text is one too; a short one keeps each compare at a place of its anchor cheap.
+    if (text.size() > kLongestLiteral) text.resize(kLongestLiteral);
     LiteralText literal{std::move(text), caseless};
     for (std::size_t i = 1; i < literal.text.size(); ++i) {
         if (Commonness(literal.text[i], caseless) < Commonness(literal.text[literal.anchor], caseless)) {
@@ -228,31 +231,30 @@ LiteralText MakeLiteralText(std::string text, bool caseless) {
 
 }  // namespace
 
-std::size_t LiteralText::Find(std::string_view subject, std::size_t from) const {
+std::size_t LiteralText::Find(std::string_view subject, std::size_t from, std::size_t last) const {
     const std::size_t size = subject.size();
     if (from > size || size - from < text.size()) return kUnset;
-    const bool anyCase = caseless && std::any_of(text.begin(), text.end(), IsLetter);
-    if (!anyCase) {
-        const void* found = memmem(subject.data() + from, size - from, text.data(), text.size());
-        return found == nullptr ? kUnset : static_cast<std::size_t>(static_cast<const char*>(found) - subject.data());
-    }
+    last = std::min(last, size - text.size());
+    if (from > last) return kUnset;
+    // The anchor is looked for at the speed of memchr wherever it has one case only; each place it stands costs
+    // a compare of the text, which its bounded length keeps short.
     const char first = text[anchor];
-    const char second = OtherCase(first);
+    const char second = caseless ? OtherCase(first) : first;
     const auto same = [](char a, char b) { return a == b || OtherCase(a) == b; };
-    const std::size_t last = size - text.size() + anchor;  // the anchor's last possible place
-    for (std::size_t at = from + anchor; at <= last; ++at) {
+    for (std::size_t at = from + anchor; at <= last + anchor; ++at) {
         if (first == second) {
-            const void* found = std::memchr(subject.data() + at, first, last + 1 - at);
+            const void* found = std::memchr(subject.data() + at, first, last + anchor + 1 - at);
             if (found == nullptr) return kUnset;
             at = static_cast<std::size_t>(static_cast<const char*>(found) - subject.data());
         } else {
-            while (at <= last && subject[at] != first && subject[at] != second) ++at;
-            if (at > last) return kUnset;
+            while (at <= last + anchor && subject[at] != first && subject[at] != second) ++at;
+            if (at > last + anchor) return kUnset;
         }
         const std::size_t start = at - anchor;
-        if (std::equal(text.begin(), text.end(), subject.begin() + static_cast<std::ptrdiff_t>(start), same)) {
-            return start;
-        }
+        const bool equal =
+            caseless ? std::equal(text.begin(), text.end(), subject.begin() + static_cast<std::ptrdiff_t>(start), same)
+                     : std::memcmp(subject.data() + start, text.data(), text.size()) == 0;
+        if (equal) return start;
     }
     return kUnset;
 }

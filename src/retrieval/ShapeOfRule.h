@@ -18,8 +18,8 @@ struct LiteralText {
     std::size_t anchor = 0;  // the byte looked for first, the rarest on a page
 
     bool empty() const { return text.empty(); }
-    // Where the text first begins at or after `from` (kUnset: nowhere).
-    std::size_t Find(std::string_view subject, std::size_t from) const;
+    // Where the text first begins from `from` to `last` (kUnset: nowhere).
+    std::size_t Find(std::string_view subject, std::size_t from, std::size_t last = kUnset) const;
     static constexpr std::size_t kUnset = ~std::size_t{0};
 };
 

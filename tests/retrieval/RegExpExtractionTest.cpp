@@ -477,6 +477,11 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
     const std::string kursAfterDots = std::string(256, '.') + "Kurs: 1 Preis: 2";
     const std::string committedEarly = "Kurs ?" + std::string(300, '.') + "Preis: 2";
     const std::string quoted = std::string(300, '.') + "Y)" + std::string(300, '.');
+    // Literal texts are looked for a few megabytes at a time.
+    std::string far(9u << 20, '.');
+    const std::string farText = "Kurs: Kurs: Preis: 7 EUR am 15.12.2026 um 17:35 Uhr MEZ";
+    const std::size_t farAt = far.size() - 100;
+    far.replace(farAt, farText.size(), farText);
     struct Case {
         const std::string& page;
         const char* pattern;
@@ -494,6 +499,8 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
         {page, "(?:AB|A)B+B", 0, 767, "ABB"},  // the shorter alternative, after the longer one failed
         {page, "(?i)kURS", 0, 150001, "Kurs"},  // a letter of any case that every match holds
         {quoted, "\\QZ(\\E|\\QY)\\E", 0, 300, "Y)"},  // quoted parentheses around an alternative
+        {far, "Kurs: Preis: (\\d)", 0, farAt + 6, "7"},
+        {far, "(\\d) EUR am 15\\.12\\.2026 um 17:35 Uhr MEZ", 0, farAt + 19, "7"},  // a long text every match holds
         {page, "\\GY", 0, RegExpRule::kUnset, ""},  // anchored at the start offset: one start position only
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 0, 264, "2"},
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 256, 256, "1"},
