@@ -17,7 +17,11 @@
 
 namespace {
 
-constexpr std::size_t kPageBytes = 200u << 10;
+// TW_WIZARD_PAGE_BYTES sets another size, to see how the search grows with the page.
+const std::size_t kPageBytes = [] {
+    const char* bytes = std::getenv("TW_WIZARD_PAGE_BYTES");
+    return bytes != nullptr ? std::strtoull(bytes, nullptr, 10) : std::size_t{200} << 10;
+}();
 
 // A quote page of 200 KB: a table of many rows, the quotation near its end.
 std::string QuotePage() {

@@ -27,6 +27,13 @@ inline constexpr const char* kSearchCancelled = "RegExp search cancelled!";
 // A rule that compiles only without the steps at which a search looks at its time and at Stop.
 inline constexpr const char* kRuleCannotBeBounded =
     "regular expression is too large to be searched with a time limit; shorten it";
+// A rule with a class whose Unicode properties or characters cost so much per character that not even a short
+// part of a page could be searched between two looks at the time and at Stop.
+inline constexpr const char* kRuleTooCostly =
+    "regular expression has a class too costly to be searched with a time limit; shorten it";
+// A search that would have to read further from one place of the page than the rule's costliest class allows.
+inline constexpr const char* kSearchTooCostly =
+    "RegExp search stopped: the rule's classes cost too much to search this page with a time limit!";
 }  // namespace extraction
 
 }  // namespace text

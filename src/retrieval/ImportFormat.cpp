@@ -49,7 +49,8 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
         // The rest of the text is the subject, so "^" and lookbehinds see a fresh start at p.
         const std::string_view subject = text.substr(p);
         const int pairs = rule->Match(subject, budget);
-        if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled) {
+        // A stop, the allowance or a format too costly for the list ends the import with nothing of it kept.
+        if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled || pairs == RegExpRule::kTooCostly) {
             quotations.erase(quotations.begin() + static_cast<std::ptrdiff_t>(appendedFrom), quotations.end());
             const std::string why = RegExpStopText(pairs, budget);
             FILTERING_LOG(filtering_log::kInfo, "%s", why.c_str());

@@ -1,7 +1,7 @@
 // A compiled extraction rule: PCRE2 in 8-bit mode without UTF (pages are byte strings), multi-line and
-// dot-matches-newline, with limits so that a pathological rule fails instead of running away. A search is
-// one match over the page, so a rule reads what any other search of the whole page reads, also with \G or
-// backtracking verbs.
+// dot-matches-newline, with limits so that a pathological rule fails instead of running away. A search finds
+// what one match over the whole page finds, also with \G or backtracking verbs, and ends soon after its
+// budget runs out or is called off, whatever the rule and the page.
 #pragma once
 
 #include <chrono>
@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "retrieval/ShapeOfRule.h"
+
 // How long the regular-expression searches over a page may run, and what calls them off early. The
 // library's match limit holds for one start position only, so a rule that backtracks over the rest of the
 // page at every position would run for hours on a large page; a search therefore looks at the clock and the
-// cancel request from inside the match, between its steps.
+// cancel request between slices of the page and, where a slice needs it, from inside the match.
 class RegExpBudget {
 public:
     using Clock = std::chrono::steady_clock;
@@ -62,21 +64,20 @@ public:
     // A search that its budget ended (codes outside the library's own).
     static constexpr int kTimedOut = -10001;
     static constexpr int kCancelled = -10002;
+    // A search that would have to read further from one start position than the rule's costliest items allow
+    // within the time between two looks at the budget (a rule of classes with very many Unicode properties on a
+    // very long page).
+    static constexpr int kTooCostly = -10003;
 
     // Matches once over `subject`: the number of pairs set (highest group set + 1), 0 when the match
-    // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1), or kTimedOut
-    // or kCancelled. Without a budget the search has one of its own.
+    // sets more groups than kMaxGroups, or a negative library code (PCRE2_ERROR_NOMATCH = -1), or kTimedOut,
+    // kCancelled or kTooCostly. Without a budget the search has one of its own.
     int Match(std::string_view subject);
     int Match(std::string_view subject, const RegExpBudget& budget) { return MatchFrom(subject, 0, budget); }
     // The same, starting at `startOffset` of `subject`: "^" still matches only at the subject's start and
     // after line breaks, and offsets stay those of the whole subject.
     int MatchFrom(std::string_view subject, std::size_t startOffset);
     int MatchFrom(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget);
-
-    // The same within a budget of backtracking steps shared by many matches (as the lines of one import
-    // share one): each match may use no more than is left (nor more than kMatchLimit) and its cost is
-    // taken from `budget`. A match that needs more than that fails with PCRE2_ERROR_MATCHLIMIT.
-    int Match(std::string_view subject, uint64_t& budget);
 
     static constexpr std::size_t kUnset = ~std::size_t{0};
     // Offsets of group `i` (0 the whole match) of the last successful match; kUnset for a group that
@@ -87,6 +88,18 @@ public:
     // The text of group `i` in `subject` (the subject of the last match); empty when it took no part.
     std::string_view Group(std::string_view subject, int i) const;
 
+    // How a search divides a page: slices of `starts` start positions matched without callouts on the page cut
+    // `ahead` bytes past their last start, with at most `steps` backtracking steps per start; and matches with
+    // callouts on the page cut `reach` bytes past their first start. Zero: what the rule's costs allow.
+    struct Slicing {
+        std::size_t starts = 0;
+        std::size_t ahead = 0;
+        uint32_t steps = 0;
+        std::size_t reach = 0;
+    };
+    // Tests: the slicing of every rule compiled from now on (all zero: the rule's own).
+    static void SetSlicingForTesting(const Slicing& slicing);
+
 private:
     struct Key {};
 
@@ -94,18 +107,50 @@ public:
     explicit RegExpRule(Key) {}
 
 private:
-
     struct Deleters {
         void operator()(pcre2_real_code_8* p) const;
         void operator()(pcre2_real_match_data_8* p) const;
         void operator()(pcre2_real_match_context_8* p) const;
     };
-    std::unique_ptr<pcre2_real_code_8, Deleters> m_code;
+    using Code = std::unique_ptr<pcre2_real_code_8, Deleters>;
+
+    // One match of the form without callouts over `lastStart`'s slice, on the subject cut at `cut`.
+    int MatchSlice(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut);
+    // The starts from `from` to `lastStart` (kUnset: every start, as one match of the whole subject would
+    // try them) matched with callouts, in windows where the rule's items cost too much to read the rest of the
+    // subject between two looks at the budget.
+    int MatchBounded(std::string_view subject, std::size_t from, std::size_t lastStart, const RegExpBudget& budget);
+    // One match with callouts from `from` to `lastStart` (kUnset: no limit) on the subject cut at `cut`, with
+    // the library's match `options`.
+    int MatchWithCallouts(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut,
+                          const RegExpBudget& budget, uint32_t options = 0);
+    // Where a match that the library reports as partial started.
+    std::size_t PartialStart() const;
+
+    // The rule as written, for matches without callouts (null when only the form with callouts can search), and
+    // the same for cut subjects where "^" needs it (else null).
+    Code m_plain;
+    Code m_plainAtCuts;
+    // The rule with a callout before each of its items: the budget is reachable between any two steps; and the
+    // same for cut subjects where "^" needs it (made when first needed).
+    std::string m_pattern;
+    Code m_bounded;
+    Code m_boundedAtCuts;
+    bool m_boundedJitTried = false;
     std::unique_ptr<pcre2_real_match_data_8, Deleters> m_matchData;
     std::unique_ptr<pcre2_real_match_context_8, Deleters> m_context;
-    bool m_jit = false;
     int m_pairs = 0;
+
+    // What the rule's items cost and which texts tell where its matches may begin.
+    RegExpShape m_shape;
+    // The slices of the form without callouts (none when m_plain is null), and how far one match with callouts
+    // may read from its first start.
+    std::size_t m_sliceStarts = 0;
+    std::size_t m_sliceAhead = 0;
+    uint32_t m_sliceSteps = 0;
+    std::size_t m_reach = 0;
 };
 
-// The error text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it).
+// The error text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it, or
+// RegExpRule::kTooCostly).
 std::string RegExpStopText(int code, const RegExpBudget& budget);

@@ -3,6 +3,7 @@
 #include "model/Kurs.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
 #include "resources/WizardTexts.h"
 #include "retrieval/ExtractionStatus.h"
@@ -133,9 +134,11 @@ RegExpSearchForm::SearchOutcome RegExpSearchForm::RunSearch(const SearchJob& job
             return out;
         }
         // A rule that does not even compile says why at once; a shortened one that fails simply is shorter
-        // than what fits. A search that has used up its time, or was stopped, says so and tries no more.
+        // than what fits. A search that has used up its time, or was stopped, says so and tries no more; so
+        // does one whose classes cost too much for the page, which a shorter rule would only hide.
         const int stop = budget.StopCode();
-        if ((first && status != ExtractionStatus::kNoMatch) || stop != 0) {
+        const bool tooCostly = errorText == text::extraction::kSearchTooCostly;
+        if ((first && status != ExtractionStatus::kNoMatch) || stop != 0 || tooCostly) {
             if (stop != 0) errorText = RegExpStopText(stop, budget);
             Log::Write(LogLevel::Info, kLogModule, "No match found! error = %i. %s", status, errorText.c_str());
             out.replacesMatch = true;

@@ -157,6 +157,21 @@ TEST(ImportFormat, OneImportIsOneSearchThatItsAllowanceOrAStopEndsWithNothingRea
     }
 }
 
+// A format whose class of many Unicode properties would have to read more of the list from one line than a
+// search can within its looks at the time ends the import as too costly, and keeps none of the lines before.
+TEST(ImportFormat, AFormatTooCostlyForTheListEndsTheImportWithNothingRead) {
+    std::string text;
+    for (int i = 0; i < 10; ++i) text += "05-01-2015,1.5;\n";
+    for (int i = 0; i < 3000; ++i) text += "06-01-2015,2.5\n";
+    std::string greek;
+    for (int i = 0; i < 1000; ++i) greek += "\\p{Greek}";
+    const Import r = RunImport(text, "[&day]-[&month]-[&year],[&quotation_close](?=[^;" + greek + "]*+;)");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, RegExpStopText(RegExpRule::kTooCostly, RegExpBudget()));
+    EXPECT_TRUE(r.list.empty()) << r.list.size() << " lines read before the end stayed";
+}
+
 // An ordinary history of many lines stays far within the budget.
 TEST(ImportFormat, LongHistoryImportsCompletely) {
     std::string text = "Date,Open,High,Low,Close,Volume\n";

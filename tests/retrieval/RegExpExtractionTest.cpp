@@ -390,6 +390,66 @@ TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
     }
 }
 
+// One item of a class of many Unicode properties costs a check per property for every character it reads, and
+// a possessive repeat of it reads the whole page between two steps; a rule may also take many steps at every
+// start, each reading far without reaching the next slice. A stop still ends the search soon after it is asked,
+// with or without the JIT, on the largest pages a test builds; where a single start would have to read further
+// than such a class allows between two looks at the budget, the search ends at once as too costly.
+TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
+    using Clock = std::chrono::steady_clock;
+    const auto greek = [](int n) {
+        std::string classes;
+        for (int i = 0; i < n; ++i) classes += "\\p{Greek}";
+        return "[^" + classes + "]++z";
+    };
+    std::string scripts;
+    for (const char* script : {"Greek", "Cyrillic", "Arabic", "Hebrew", "Han", "Hiragana", "Katakana", "Thai",
+                               "Armenian", "Georgian", "Devanagari", "Bengali", "Tamil", "Hangul", "Ethiopic",
+                               "Khmer"}) {
+        scripts += std::string("\\p{") + script + "}";
+    }
+    std::string alternatives = "(?:";
+    for (int i = 0; i < 400; ++i) alternatives += "(?=[a]*+b)x|";
+    alternatives += "(?=[a]*+b)y)";
+    const std::string small = std::string(200'000, 'a') + " z";
+    const std::string large = std::string(2'000'000, 'a') + " z";
+    std::string text;
+    while (text.size() < 200'000) text += "Kurs Preis Wert ";
+    text += "<";
+    std::string runs;
+    while (runs.size() < 2'000'000) runs += std::string(3000, 'a') + "b";
+    struct Case {
+        std::string rule;
+        const std::string& page;
+        bool mayBeTooCostly;
+    };
+    const Case cases[] = {
+        {"(*NO_JIT)" + greek(10), small, false},
+        {"(*NO_JIT)" + greek(100), small, false},
+        {"(*NO_JIT)" + greek(100), large, true},
+        {greek(100), large, true},
+        {greek(1000), large, true},  // 9 KB
+        {greek(111), large, true},   // 1,005 characters
+        {"(*NO_JIT)[^" + scripts + "]++<", text, false},
+        {alternatives, runs, false},
+    };
+    constexpr auto kDue = std::chrono::milliseconds(100);
+    for (const Case& c : cases) {
+        const std::string shape = c.rule.substr(0, 40) + "... (" + std::to_string(c.rule.size()) + " characters) on " +
+                                  std::to_string(c.page.size()) + " bytes";
+        int offset = 0;
+        std::string message;
+        const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
+        ASSERT_NE(rule, nullptr) << shape << ": " << message;
+        const Clock::time_point due = Clock::now() + kDue;
+        const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
+        const int rc = rule->Match(c.page, budget);
+        EXPECT_TRUE(rc == RegExpRule::kCancelled || (c.mayBeTooCostly && rc == RegExpRule::kTooCostly))
+            << shape << ": " << rc;
+        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << shape;
+    }
+}
+
 // A rule that compiles as written but not with the steps at which a search looks at its time is refused with a
 // message, never searched without a bound.
 TEST(RegExpExtraction, ARuleTooLargeToBeBoundedIsRefused) {
@@ -416,6 +476,12 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
     page.replace(199990, 4, "Kurs");
     const std::string kursAfterDots = std::string(256, '.') + "Kurs: 1 Preis: 2";
     const std::string committedEarly = "Kurs ?" + std::string(300, '.') + "Preis: 2";
+    const std::string quoted = std::string(300, '.') + "Y)" + std::string(300, '.');
+    // Literal texts are looked for a few megabytes at a time.
+    std::string far(9u << 20, '.');
+    const std::string farText = "Kurs: Kurs: Preis: 7 EUR am 15.12.2026 um 17:35 Uhr MEZ";
+    const std::size_t farAt = far.size() - 100;
+    far.replace(farAt, farText.size(), farText);
     struct Case {
         const std::string& page;
         const char* pattern;
@@ -429,6 +495,12 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
         {page, "^Kurs: ([0-9]+)", 0, 150001, "42"},
         {page, "Kurs", 150002, 199990, "Kurs"},
         {page, "Kurs: 43", 0, RegExpRule::kUnset, ""},
+        {page, "XZ|XY", 0, 1791, "XY"},     // alternatives that begin alike
+        {page, "(?:AB|A)B+B", 0, 767, "ABB"},  // the shorter alternative, after the longer one failed
+        {page, "(?i)kURS", 0, 150001, "Kurs"},  // a letter of any case that every match holds
+        {quoted, "\\QZ(\\E|\\QY)\\E", 0, 300, "Y)"},  // quoted parentheses around an alternative
+        {far, "Kurs: Preis: (\\d)", 0, farAt + 6, "7"},
+        {far, "(\\d) EUR am 15\\.12\\.2026 um 17:35 Uhr MEZ", 0, farAt + 19, "7"},  // a long text every match holds
         {page, "\\GY", 0, RegExpRule::kUnset, ""},  // anchored at the start offset: one start position only
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 0, 264, "2"},
         {kursAfterDots, "\\GKurs: (\\d+)|Preis: (\\d+)", 256, 256, "1"},
@@ -449,14 +521,29 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
     }
 }
 
+// The slicing of the rules compiled while it lives.
+class Slicing {
+public:
+    explicit Slicing(const RegExpRule::Slicing& slicing) { RegExpRule::SetSlicingForTesting(slicing); }
+    ~Slicing() { RegExpRule::SetSlicingForTesting({}); }
+    Slicing(const Slicing&) = delete;
+    Slicing& operator=(const Slicing&) = delete;
+};
+
 // Random rules of the kinds for which the start positions tried matter (\G, line anchors, backtracking verbs,
-// lookarounds, lazy repeats, back references, the rule's own callouts) on random pages from random offsets: a rule finds what one plain
-// match of the library over the page finds, its groups included.
+// lookarounds, lazy repeats, back references, the rule's own callouts), and of those that a cut page could
+// mislead (end assertions, lookaheads, steps over unread bytes), on random pages from random offsets: a rule finds
+// what one plain match of the library over the page finds, its groups included. Each is searched as it would
+// be, then in slices of three starts cut two bytes on whose steps run out (so slices touch the cut and are
+// matched again with callouts), then with callouts in windows of a few dozen bytes, which end the search as too
+// costly only where the page goes on past the window.
 TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
-    const std::array<const char*, 25> items = {"a",       "b",        "ab",    ".",      "a*",    "b+?",    "[ab]{2}",
-                                               "\\G",      "^",        "$",     "\\n",    "|",     "(a|b)",  "(a+)",
-                                               "\\1",     "(?=b)",    "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)",
-                                               "(*CR)",   "{2}",      "*",     "(?C1)",  "(?C{|})"};
+    const std::array<const char*, 32> items = {
+        "a",      "b",       "ab",    ".",      "a*",       "b+?",     "[ab]{2}", "\\G",
+        "^",      "$",       "\\n",   "|",      "(a|b)",    "(a+)",    "\\1",     "(?=b)",
+        "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)", "(*CR)", "{2}",     "*",       "(?C1)",
+        "(?C{|})", "\\b",    "\\z",   "(?!a)",  "[^b]*+",   ".{3}",    "\\K",     "a{0,3}?"};
+    const RegExpRule::Slicing slicings[] = {{}, {3, 2, 5, 0}, {3, 2, 1, 24}};
     std::mt19937 random(47);
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     struct CodeFree {
@@ -465,10 +552,10 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
     };
     int compared = 0;
     for (int round = 0; round < 3000; ++round) {
-        std::string pattern;
+        std::string pattern = pick(5) == 0 ? "(*NO_JIT)" : "";
         for (std::size_t n = 1 + pick(6); n > 0; --n) pattern += items[pick(items.size())];
         std::string page;
-        for (std::size_t n = pick(700); n > 0; --n) page += "aab.\n"[pick(5)];
+        for (std::size_t n = pick(700); n > 0; --n) page += "aAab.\n"[pick(6)];
         const std::size_t from = pick(page.size() + 1);
         const bool ignoreCase = pick(2) == 1;
         SCOPED_TRACE(pattern + " from " + std::to_string(from) + " on " + page);
@@ -478,31 +565,84 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
         const uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL | (ignoreCase ? PCRE2_CASELESS : 0);
         const std::unique_ptr<pcre2_code, CodeFree> plain(pcre2_compile(
             reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &errorOffset, nullptr));
+        const std::unique_ptr<pcre2_match_data, CodeFree> data(
+            plain ? pcre2_match_data_create_from_pattern(plain.get(), nullptr) : nullptr);
+        const int expected = plain ? pcre2_match(plain.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(),
+                                                 from, 0, data.get(), nullptr)
+                                   : 0;
+        for (const RegExpRule::Slicing& slicing : slicings) {
+            SCOPED_TRACE("slices of " + std::to_string(slicing.starts) + ", windows of " +
+                         std::to_string(slicing.reach));
+            const Slicing scope(slicing);
+            int offset = 0;
+            std::string message;
+            const auto rule = RegExpRule::Compile(pattern, ignoreCase, offset, message);
+            ASSERT_EQ(rule == nullptr, plain == nullptr);
+            if (!plain) {
+                EXPECT_EQ(static_cast<PCRE2_SIZE>(offset), errorOffset);
+                break;
+            }
+            const int rc = rule->MatchFrom(page, from);
+            if (rc == RegExpRule::kTooCostly && slicing.reach != 0 && page.size() - from > slicing.reach) continue;
+            ASSERT_EQ(rc, expected);
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+            for (int i = 0; i < rc; ++i) {
+                const std::size_t start = ovector[2 * i] == PCRE2_UNSET ? RegExpRule::kUnset : ovector[2 * i];
+                EXPECT_EQ(rule->Start(i), start) << "group " << i;
+                if (start != RegExpRule::kUnset) {
+                    EXPECT_EQ(rule->End(i), ovector[2 * i + 1]) << "group " << i;
+                }
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3000) << "most random rules compile";
+}
+
+// Where a search cuts the page (slices of start positions, or windows where a rule's classes cost too much),
+// it finds what one search of the whole page finds: a window moves on from the first start whose match reads
+// past its cut, keeps clear of the cut the starts that a fixed run of "." could carry past it unread, and cuts a
+// UTF page between characters; "^" at a cut after a line break matches as it does on the page. A search that
+// would have to read further from one start, or whose result the starts before could decide, ends as too costly
+// rather than with another result, also where a backtracking verb skips past the starts of its window.
+TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
+    const std::string a20(20, 'a');
+    std::string accents = "x";
+    for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
+    const RegExpRule::Slicing windows{0, 0, 0, 24};
+    const RegExpRule::Slicing slices{3, 2, 1000, 0};
+    struct Case {
+        const char* rule;
+        std::string page;
+        RegExpRule::Slicing slicing;
+        std::size_t start;  // RegExpRule::kUnset: the search is too costly
+    };
+    const Case cases[] = {
+        {"(*NO_JIT)b[^x]*x", a20 + "b" + a20 + "x" + std::string(100, 'a'), windows, 20},
+        {"(*NO_JIT)(?!a).{5}", a20 + "abcdefgh" + std::string(40, 'a'), windows, 21},
+        {"(*NO_JIT)(?!a).{5}|\\Gq|z", a20 + "bz" + std::string(40, 'a'), windows, RegExpRule::kUnset},
+        {"(*UTF)x", accents, windows, 0},
+        {"(*NO_JIT)b[^x]*x", "b" + std::string(100, 'a') + "x", windows, RegExpRule::kUnset},
+        {"a(*SKIP)b|a.{5}q", a20 + "a" + std::string(40, 'x'), windows, RegExpRule::kUnset},
+        {"[a]\n^X", "..a\nX.....", slices, 2},
+        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {0, 0, 0, 6}, 3},
+    };
+    // Every look at the budget moves its clock on a second: a search that loops ends as timed out.
+    const tw::test::RegExpClock clock(std::chrono::seconds(1));
+    for (const Case& c : cases) {
+        const Slicing scope(c.slicing);
         int offset = 0;
         std::string message;
-        const auto rule = RegExpRule::Compile(pattern, ignoreCase, offset, message);
-        ASSERT_EQ(rule == nullptr, plain == nullptr);
-        if (!plain) {
-            EXPECT_EQ(static_cast<PCRE2_SIZE>(offset), errorOffset);
-            continue;
+        const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
+        ASSERT_NE(rule, nullptr) << c.rule << ": " << message;
+        const int rc = rule->Match(c.page);
+        if (c.start == RegExpRule::kUnset) {
+            EXPECT_EQ(rc, RegExpRule::kTooCostly) << c.rule;
+        } else {
+            EXPECT_GT(rc, 0) << c.rule;
+            EXPECT_EQ(rule->Start(0), c.start) << c.rule;
         }
-        const std::unique_ptr<pcre2_match_data, CodeFree> data(
-            pcre2_match_data_create_from_pattern(plain.get(), nullptr));
-        const int expected = pcre2_match(plain.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(), from, 0,
-                                         data.get(), nullptr);
-        const int rc = rule->MatchFrom(page, from);
-        ASSERT_EQ(rc, expected);
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-        for (int i = 0; i < rc; ++i) {
-            const std::size_t start = ovector[2 * i] == PCRE2_UNSET ? RegExpRule::kUnset : ovector[2 * i];
-            EXPECT_EQ(rule->Start(i), start) << "group " << i;
-            if (start != RegExpRule::kUnset) {
-                EXPECT_EQ(rule->End(i), ovector[2 * i + 1]) << "group " << i;
-            }
-        }
-        ++compared;
     }
-    EXPECT_GT(compared, 1000) << "most random rules compile";
 }
 
 TEST(RegExpExtraction, LineAnchorsWorkOverThePage) {

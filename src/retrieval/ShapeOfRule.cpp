@@ -1,0 +1,318 @@
+#include "retrieval/ShapeOfRule.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A class entry checked for every character: a Unicode property, or a code point or range above 255 (the
+// slowest property checks take about 2.6 ns without the JIT).
+constexpr uint64_t kUnitsPerEntry = 8;
+// Running one item once, apart from the bytes it reads.
+constexpr uint64_t kUnitsPerRun = 4;
+// The longest literal text a search looks for.
+constexpr std::size_t kLongestLiteral = 32;
+
+struct CodeFree {
+    void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+};
+
+// The compiled size of `pattern` alone, if it compiles.
+std::optional<std::size_t> CompiledSize(std::string_view pattern, uint32_t options) {
+    int errorCode = 0;
+    PCRE2_SIZE offset = 0;
+    const std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &offset, nullptr));
+    if (!code) return std::nullopt;
+    std::size_t size = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_SIZE, &size);
+    return size;
+}
+
+// One item of a rule: where its text stands (the library names it at the callout before it).
+struct Item {
+    std::size_t at;
+    std::size_t length;
+};
+
+int CollectItem(pcre2_callout_enumerate_block* block, void* data) {
+    static_cast<std::vector<Item>*>(data)->push_back({block->pattern_position, block->next_item_length});
+    return 0;
+}
+
+// Entries an item checks per character as Unicode properties: \p, \P and \X, and with Unicode properties on,
+// the escapes and POSIX classes that become property checks. Counts every such text, an escaped backslash's
+// letter too: too many only shortens the slices.
+std::size_t PropertyEntries(std::string_view text, bool unicode) {
+    constexpr std::string_view kUnicodeEscapes = "dDsSwWbBhHvVR";
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char next = text[i + 1];
+        if (text[i] == '[' && next == ':') {
+            entries += unicode ? 1 : 0;
+        } else if (text[i] == '\\') {
+            if (next == 'p' || next == 'P' || next == 'X' ||
+                (unicode && kUnicodeEscapes.find(next) != std::string_view::npos)) {
+                ++entries;
+            }
+        }
+    }
+    return entries;
+}
+
+// The entries of a class beyond its bitmap in UTF mode (code points and ranges above 255, the other cases that
+// case folding adds), each at least two bytes of compiled code: the class compiled with UTF against the same
+// class compiled as bytes, where no such entries exist.
+std::size_t UtfClassEntries(std::string_view text, uint32_t ruleOptions) {
+    const uint32_t options = PCRE2_DOTALL | PCRE2_MULTILINE | PCRE2_CASELESS | (ruleOptions & PCRE2_UCP);
+    const std::optional<std::size_t> utf = CompiledSize(text, options | PCRE2_UTF);
+    if (!utf) return 2 * text.size();
+    const std::optional<std::size_t> bytes = CompiledSize(text, options);
+    const std::optional<std::size_t> empty = CompiledSize("", options | PCRE2_UTF);
+    const std::size_t base = bytes ? *bytes : empty.value_or(0);
+    return (*utf > base ? *utf - base : 0) / 2 + 2;
+}
+
+bool IsBackReference(std::string_view text) {
+    if (text.starts_with("(?P=")) return true;
+    if (text.size() < 2 || text[0] != '\\') return false;
+    const char c = text[1];
+    return (c >= '1' && c <= '9') || c == 'g' || c == 'k';
+}
+
+// The largest repeat count in the rule: "." repeated a fixed number of times may step over that many bytes
+// without reading them and so without seeing the end of a cut page.
+std::size_t LargestRepeat(std::string_view pattern) {
+    std::size_t largest = 0;
+    for (std::size_t at = pattern.find('{'); at != std::string_view::npos; at = pattern.find('{', at + 1)) {
+        std::size_t count = 0;
+        for (std::size_t i = at + 1; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i) {
+            count = std::min<std::size_t>(count * 10 + static_cast<std::size_t>(pattern[i] - '0'), 1u << 20);
+        }
+        largest = std::max(largest, count);
+    }
+    return largest;
+}
+
+// The settings at a rule's start that leave what one start position finds independent of the starts tried
+// before it (UTF, line breaks of two characters and "not empty at the start" do not).
+std::size_t SafeSettingsEnd(std::string_view pattern) {
+    constexpr std::array<std::string_view, 15> kSafe = {
+        "UCP",         "NO_JIT",       "NO_START_OPT", "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR",
+        "NOTEMPTY",    "LF",           "CR",           "NUL",             "BSR_ANYCRLF",
+        "BSR_UNICODE", "LIMIT_MATCH=", "LIMIT_DEPTH=", "LIMIT_HEAP=",     "LIMIT_RECURSION="};
+    std::size_t at = 0;
+    while (pattern.substr(at, 2) == "(*") {
+        const std::size_t close = pattern.find(')', at);
+        if (close == std::string_view::npos) break;
+        std::string_view name = pattern.substr(at + 2, close - at - 2);
+        if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+            if (name.find_first_not_of("0123456789", equals + 1) != std::string_view::npos) break;
+            name = name.substr(0, equals + 1);
+        }
+        if (std::find(kSafe.begin(), kSafe.end(), name) == kSafe.end()) break;
+        at = close + 1;
+    }
+    return at;
+}
+
+// Whether one start position's result may depend on the start positions tried before it, or on the subject
+// before the start offset in ways a slice does not keep: \G (the start offset), backtracking verbs, anchoring,
+// UTF (the subject is checked from the start offset on), line breaks of two characters. Conservative: any
+// "(*" after the safe settings, anywhere, counts.
+bool NeedsWholeSubject(std::string_view pattern, uint32_t ruleOptions) {
+    if ((ruleOptions & (PCRE2_ANCHORED | PCRE2_UTF)) != 0) return true;
+    if (pattern.find("\\G") != std::string_view::npos) return true;
+    if (pattern.find("(*", SafeSettingsEnd(pattern)) != std::string_view::npos) return true;
+    uint32_t newline = 0;
+    pcre2_config(PCRE2_CONFIG_NEWLINE, &newline);
+    return newline != PCRE2_NEWLINE_LF && newline != PCRE2_NEWLINE_CR && newline != PCRE2_NEWLINE_NUL;
+}
+
+// The byte an item of the rule's text stands for when it is one literal byte without a quantifier.
+std::optional<char> LiteralByte(std::string_view text) {
+    constexpr std::string_view kSpecial = "\\^$.[]|()?*+{}";
+    if (text.size() == 1 && kSpecial.find(text[0]) == std::string_view::npos) return text[0];
+    const auto isAlnum = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (text.size() == 2 && text[0] == '\\' && static_cast<unsigned char>(text[1]) < 0x80 && !isAlnum(text[1])) {
+        return text[1];
+    }
+    return std::nullopt;
+}
+
+// "(?i)", "(?-s)" and the like set options and open no group.
+bool IsOptionSetting(std::string_view text) {
+    return text.size() >= 3 && text.starts_with("(?") && text.back() == ')' &&
+           text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ^-", 2) == text.size() - 1;
+}
+
+// Literal texts of a rule: its leading items while each is one literal byte, and the longest run of such items
+// at the top of the rule (outside every group), which every match holds at or after its start; neither when an
+// alternative at the top could match otherwise. A byte with a case beyond ASCII (Unicode properties) ends a
+// run. Anything the scan does not follow ends a run early or gives no text, which costs speed only.
+struct LiteralRuns {
+    std::string leading;
+    std::string longest;
+};
+
+LiteralRuns FindLiteralRuns(std::string_view pattern, std::vector<Item> items, std::size_t settingsEnd, bool unicode) {
+    // Quoted text (\Q(|\E) has items that look like parentheses and bars.
+    if (pattern.find("\\Q") != std::string_view::npos) return {};
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+    LiteralRuns runs;
+    std::string run;
+    std::size_t runEnd = settingsEnd;
+    bool leading = true;
+    int depth = 0;
+    for (const Item& item : items) {
+        if (item.length == 0 || item.at >= pattern.size()) continue;
+        const std::string_view text = pattern.substr(item.at, item.length);
+        const std::optional<char> literal = LiteralByte(text);
+        if (depth == 0 && literal && !(unicode && static_cast<unsigned char>(*literal) >= 0x80)) {
+            if (item.at != runEnd) {
+                leading = false;
+                run.clear();
+            }
+            run += *literal;
+            runEnd = item.at + item.length;
+            if (leading) runs.leading = run;
+            if (run.size() > runs.longest.size()) runs.longest = run;
+            continue;
+        }
+        leading = false;
+        run.clear();
+        if (text.front() == '(') {
+            if (!IsOptionSetting(text)) ++depth;
+        } else if (text.front() == ')') {
+            if (--depth < 0) return {};
+        } else if (text.front() == '|' && depth == 0) {
+            return {};
+        }
+    }
+    return depth == 0 ? runs : LiteralRuns();
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char OtherCase(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
+}
+
+// How common a byte is on a page, roughly: the rarest byte of a text is the one looked for.
+int Commonness(char c, bool caseless) {
+    if (IsLetter(c)) return caseless ? 4 : (c <= 'Z' ? 1 : 2);
+    if ((c >= '0' && c <= '9') || std::string_view(".,;-&").find(c) != std::string_view::npos) return 2;
+    if (std::string_view(" <>\"/=\n\r\t").find(c) != std::string_view::npos) return 3;
+    return 0;
+}
+
+LiteralText MakeLiteralText(std::string text, bool caseless) {
+    // Any part of such a text is one too; a short one keeps each compare at a place of its anchor cheap.
+    if (text.size() > kLongestLiteral) text.resize(kLongestLiteral);
+    LiteralText literal{std::move(text), caseless};
+    for (std::size_t i = 1; i < literal.text.size(); ++i) {
+        if (Commonness(literal.text[i], caseless) < Commonness(literal.text[literal.anchor], caseless)) {
+            literal.anchor = i;
+        }
+    }
+    return literal;
+}
+
+}  // namespace
+
+std::size_t LiteralText::Find(std::string_view subject, std::size_t from, std::size_t last) const {
+    const std::size_t size = subject.size();
+    if (from > size || size - from < text.size()) return kUnset;
+    last = std::min(last, size - text.size());
+    if (from > last) return kUnset;
+    // The anchor is looked for at the speed of memchr wherever it has one case only; each place it stands costs
+    // a compare of the text, which its bounded length keeps short.
+    const char first = text[anchor];
+    const char second = caseless ? OtherCase(first) : first;
+    const auto same = [](char a, char b) { return a == b || OtherCase(a) == b; };
+    for (std::size_t at = from + anchor; at <= last + anchor; ++at) {
+        if (first == second) {
+            const void* found = std::memchr(subject.data() + at, first, last + anchor + 1 - at);
+            if (found == nullptr) return kUnset;
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - subject.data());
+        } else {
+            while (at <= last + anchor && subject[at] != first && subject[at] != second) ++at;
+            if (at > last + anchor) return kUnset;
+        }
+        const std::size_t start = at - anchor;
+        const bool equal =
+            caseless ? std::equal(text.begin(), text.end(), subject.begin() + static_cast<std::ptrdiff_t>(start), same)
+                     : std::memcmp(subject.data() + start, text.data(), text.size()) == 0;
+        if (equal) return start;
+    }
+    return kUnset;
+}
+
+RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* withCallouts) {
+    RegExpShape shape;
+    uint32_t ruleOptions = 0;
+    uint32_t behind = 0;
+    pcre2_pattern_info(withCallouts, PCRE2_INFO_ALLOPTIONS, &ruleOptions);
+    pcre2_pattern_info(withCallouts, PCRE2_INFO_MAXLOOKBEHIND, &behind);
+    shape.utf = (ruleOptions & PCRE2_UTF) != 0;
+    const bool unicode = (ruleOptions & (PCRE2_UTF | PCRE2_UCP)) != 0;
+    shape.behind = std::size_t{behind} * (shape.utf ? 4 : 1);
+    shape.leap = LargestRepeat(pattern);
+    shape.settingsEnd = SafeSettingsEnd(pattern);
+    for (std::size_t at = pattern.find('^'); at != std::string_view::npos; at = pattern.find('^', at + 1)) {
+        if (at == 0 || pattern[at - 1] != '[') shape.lineStarts = true;
+    }
+    shape.wholeSubject = NeedsWholeSubject(pattern, ruleOptions);
+
+    // What the rule's items cost per character read, from their texts at the callouts before them.
+    std::vector<Item> items;
+    pcre2_callout_enumerate(withCallouts, &CollectItem, &items);
+    for (const Item& item : items) {
+        if (item.length == 0 || item.at >= pattern.size()) continue;
+        const std::string_view text = pattern.substr(item.at, item.length);
+        std::size_t entries = PropertyEntries(text, unicode);
+        if (shape.utf && text.front() == '[') entries += UtfClassEntries(text, ruleOptions);
+        // Case folding and property look-ups of code points beyond bytes cost a check per character.
+        if (unicode) entries = std::max<std::size_t>(entries, 1);
+        const uint64_t units = 1 + kUnitsPerEntry * entries;
+        if (units > shape.itemUnits) {
+            shape.itemUnits = units;
+            shape.costliestAt = item.at;
+        }
+        shape.ruleUnits += kUnitsPerRun * units;
+        if (IsBackReference(text)) shape.referenceUnits += unicode ? 1 + kUnitsPerEntry : 1;
+    }
+
+    // The library's own start-up optimisations tell where a match may begin; a rule that turns them off is
+    // searched at every start position as it asks.
+    if ((ruleOptions & PCRE2_NO_START_OPTIMIZE) == 0) {
+        uint32_t firstType = 0;
+        uint32_t lastType = 0;
+        uint32_t lastUnit = 0;
+        pcre2_pattern_info(withCallouts, PCRE2_INFO_FIRSTCODETYPE, &firstType);
+        pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODETYPE, &lastType);
+        pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODEUNIT, &lastUnit);
+        LiteralRuns runs = FindLiteralRuns(pattern, items, shape.settingsEnd, unicode);
+        if (runs.longest.empty() && lastType == 1 && !(unicode && lastUnit >= 0x80)) {
+            runs.longest.assign(1, static_cast<char>(lastUnit));
+        }
+        // Leading text is matched as the rule's options say (an option set within the rule ends it); whether
+        // the other text is matched without regard to case may be set anywhere in the rule ("(?i)").
+        if (firstType == 1) {
+            shape.leading = MakeLiteralText(std::move(runs.leading), ignoreCase || (ruleOptions & PCRE2_CASELESS) != 0);
+        }
+        shape.required = MakeLiteralText(std::move(runs.longest), true);
+    }
+    return shape;
+}
