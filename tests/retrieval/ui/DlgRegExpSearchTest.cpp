@@ -96,34 +96,45 @@ TEST_F(DlgRegExpSearchTest, SearchSelectsWhatTheRuleMatchedAndOkHandsBackFormAnd
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A rule that would backtrack for minutes, its costly part late in the page: the window goes on taking events
-// while it searches, and Stop ends the search within a second.
+// A rule that would backtrack for minutes, its costly part late in the page, and one whose class of many Unicode
+// properties a possessive repeat reads over the whole page: the window goes on taking events while it searches,
+// and Stop ends the search within a second.
 TEST_F(DlgRegExpSearchTest, ALongSearchKeepsTheWindowResponsiveAndStops) {
-    auto dialog = Dialog();
-    tw::test::WriteFileText(dir.File("semi.txt"), tw::test::LateBacktrackingPage(300'000, 80'000));
-    dialog->Form().m_strRegExp = tw::test::kBacktrackingRule;
-    // The clock stands still: only Stop ends the search.
-    const tw::test::RegExpClock clock(0ms);
-    QTimer::singleShot(0, dialog.get(), [&] {
-        QWidget& d = *dialog;
-        QPushButton* search = Child<QPushButton>(d, "searchButton");
-        search->click();
-        EXPECT_EQ(search->text(), QStringLiteral("Stop"));
-        EXPECT_FALSE(Child<QPushButton>(d, "okButton")->isEnabled());
-        EXPECT_TRUE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
-        EXPECT_FALSE(Child<QComboBox>(d, "pageFormList")->isEnabled());
-        int turns = 0;
-        QTimer::singleShot(0, &d, [&] { ++turns; });
-        ASSERT_TRUE(PumpUntil([&] { return turns > 0; })) << "the window takes events while it searches";
-        tw::test::MaybeGrab(d, "regexp-search-running");
-        search->click();
-        EXPECT_TRUE(SearchEnded(d, tw::test::kStoppedSearchBound)) << "Stop ends the search";
-        EXPECT_EQ(Text(d, "matchText"), "RegExp search cancelled!");
-        EXPECT_TRUE(Child<QPushButton>(d, "okButton")->isEnabled());
-        EXPECT_FALSE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
-        Child<QPushButton>(d, "cancelButton")->click();
-    });
-    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    std::string greek;
+    for (int i = 0; i < 100; ++i) greek += "\\p{Greek}";
+    const struct {
+        std::string rule;
+        std::string page;
+    } cases[] = {{tw::test::kBacktrackingRule, tw::test::LateBacktrackingPage(300'000, 80'000)},
+                 {"(*NO_JIT)[^" + greek + "]++z", std::string(200'000, 'a') + " z"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule.substr(0, 30));
+        auto dialog = Dialog();
+        tw::test::WriteFileText(dir.File("semi.txt"), c.page);
+        dialog->Form().m_strRegExp = c.rule;
+        // The clock stands still: only Stop ends the search.
+        const tw::test::RegExpClock clock(0ms);
+        QTimer::singleShot(0, dialog.get(), [&] {
+            QWidget& d = *dialog;
+            QPushButton* search = Child<QPushButton>(d, "searchButton");
+            search->click();
+            EXPECT_EQ(search->text(), QStringLiteral("Stop"));
+            EXPECT_FALSE(Child<QPushButton>(d, "okButton")->isEnabled());
+            EXPECT_TRUE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
+            EXPECT_FALSE(Child<QComboBox>(d, "pageFormList")->isEnabled());
+            int turns = 0;
+            QTimer::singleShot(0, &d, [&] { ++turns; });
+            ASSERT_TRUE(PumpUntil([&] { return turns > 0; })) << "the window takes events while it searches";
+            tw::test::MaybeGrab(d, "regexp-search-running");
+            search->click();
+            EXPECT_TRUE(SearchEnded(d, tw::test::kStoppedSearchBound)) << "Stop ends the search";
+            EXPECT_EQ(Text(d, "matchText"), "RegExp search cancelled!");
+            EXPECT_TRUE(Child<QPushButton>(d, "okButton")->isEnabled());
+            EXPECT_FALSE(Child<QLineEdit>(d, "ruleEdit")->isReadOnly());
+            Child<QPushButton>(d, "cancelButton")->click();
+        });
+        EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    }
 }
 
 // Closing the dialog while its search runs neither waits for the search nor keeps its outcome: the search ends
