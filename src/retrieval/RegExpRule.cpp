@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/RegFormat.h"
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
 
@@ -91,40 +92,6 @@ bool JitCompiled(pcre2_code* code, uint32_t modes) {
            size > 0;
 }
 
-// UTF-8 as the library accepts it: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsWellFormedUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        if (byte(i + 1) < low || byte(i + 1) > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 int ClampedOffset(PCRE2_SIZE offset) {
     return offset > static_cast<PCRE2_SIZE>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                                : static_cast<int>(offset);
@@ -205,9 +172,9 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
         errorOffset = ClampedOffset(shape.costliestAt);
         return nullptr;
     }
-    rule->m_reach = static_cast<std::size_t>(
+    rule->m_slicing.reach = static_cast<std::size_t>(
         std::min<uint64_t>(reach - shape.behind, std::numeric_limits<std::size_t>::max() / 2));
-    if (g_testReach != 0) rule->m_reach = std::max<std::size_t>(g_testReach, 2 * (shape.leap + 1) + 4);
+    if (g_testReach != 0) rule->m_slicing.reach = std::max<std::size_t>(g_testReach, 2 * (shape.leap + 1) + 4);
 
     // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches. A rule that
     // forbids it ("(*NO_JIT)") compiles without error but has no JIT code. A slice's steps are counted as the
@@ -239,17 +206,17 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
                 const uint64_t perStep = (starts + ahead) * perByte + shape.ruleUnits;
                 const uint64_t steps = kUnitsPerSlice / ((starts + ahead) * perStep);
                 if (steps <= kLeastSliceSteps) continue;
-                rule->m_sliceStarts = starts;
-                rule->m_sliceAhead = ahead;
-                rule->m_sliceSteps = static_cast<uint32_t>(std::min<uint64_t>(steps - 1, kMatchLimit));
+                rule->m_slicing.starts = starts;
+                rule->m_slicing.ahead = ahead;
+                rule->m_slicing.steps = static_cast<uint32_t>(std::min<uint64_t>(steps - 1, kMatchLimit));
                 break;
             }
             if (g_testSliceStarts != 0) {
-                rule->m_sliceStarts = g_testSliceStarts;
-                rule->m_sliceAhead = std::max<std::size_t>(g_testSliceAhead, shape.leap + 1);
-                rule->m_sliceSteps = g_testSliceSteps;
+                rule->m_slicing.starts = g_testSliceStarts;
+                rule->m_slicing.ahead = std::max<std::size_t>(g_testSliceAhead, shape.leap + 1);
+                rule->m_slicing.steps = g_testSliceSteps;
             }
-            if (rule->m_sliceStarts != 0) {
+            if (rule->m_slicing.starts != 0) {
                 rule->m_plain = std::move(plain);
                 rule->m_plainAtCuts = std::move(plainAtCuts);
             }
@@ -302,8 +269,8 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
             if (start == kUnset) break;
             if (required < start) required = find(m_shape.required, start);
             if (required == kUnset) break;
-            const std::size_t last = size - start < m_sliceStarts ? size : start + (m_sliceStarts - 1);
-            const std::size_t cut = size - last <= m_sliceAhead ? size : last + m_sliceAhead;
+            const std::size_t last = size - start < m_slicing.starts ? size : start + (m_slicing.starts - 1);
+            const std::size_t cut = size - last <= m_slicing.ahead ? size : last + m_slicing.ahead;
             rc = MatchSlice(subject, start, last, cut);
             // Starts before the one whose match touched the cut are settled.
             if (rc == PCRE2_ERROR_PARTIAL) {
@@ -324,7 +291,7 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
 int RegExpRule::MatchSlice(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut) {
     pcre2_match_context* context = m_context.get();
     pcre2_set_callout(context, nullptr, nullptr);
-    pcre2_set_match_limit(context, std::min(m_sliceSteps, kMatchLimit));
+    pcre2_set_match_limit(context, std::min(m_slicing.steps, kMatchLimit));
     pcre2_set_offset_limit(context, lastStart);
     const bool partial = cut < subject.size();
     const pcre2_code* code = partial && m_plainAtCuts ? m_plainAtCuts.get() : m_plain.get();
@@ -336,15 +303,15 @@ int RegExpRule::MatchBounded(std::string_view subject, std::size_t from, std::si
                              const RegExpBudget& budget) {
     const std::size_t size = subject.size();
     if (m_shape.wholeSubject) {
-        if (size - from <= m_reach) return MatchWithCallouts(subject, from, lastStart, size, budget);
+        if (size - from <= m_slicing.reach) return MatchWithCallouts(subject, from, lastStart, size, budget);
         // The starts tried before one may decide what it finds, so the window cannot move on: a match that
         // begins in it is the answer, anything else would need more than the rule's items may read.
         // A UTF subject is cut between characters, and the one match would have refused the whole subject
         // for a malformed character past the cut.
-        std::size_t cut = from + m_reach;
+        std::size_t cut = from + m_slicing.reach;
         if (m_shape.utf) {
             while (cut > from && (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80) --cut;
-            if (!IsWellFormedUtf8(subject.substr(cut))) return kTooCostly;
+            if (!tw::IsValidUtf8(subject.substr(cut))) return kTooCostly;
         }
         // Starts close to the cut are left out: a step over unread bytes could miss it. The JIT of this library
         // can loop for ever where a backtracking verb skips past such a limit of a match on a cut subject.
@@ -353,9 +320,9 @@ int RegExpRule::MatchBounded(std::string_view subject, std::size_t from, std::si
     }
     const std::size_t end = lastStart == kUnset ? size : lastStart;
     for (std::size_t start = from; start <= end;) {
-        if (size - start <= m_reach) return MatchWithCallouts(subject, start, lastStart, size, budget);
-        const std::size_t cut = start + m_reach;
-        const std::size_t last = std::min(end, start + m_reach / 2);
+        if (size - start <= m_slicing.reach) return MatchWithCallouts(subject, start, lastStart, size, budget);
+        const std::size_t cut = start + m_slicing.reach;
+        const std::size_t last = std::min(end, start + m_slicing.reach / 2);
         const int rc = MatchWithCallouts(subject, start, last, cut, budget);
         if (rc == PCRE2_ERROR_PARTIAL) {
             // The first start whose match read to the cut needs more than the rule's items may read.

@@ -145,10 +145,7 @@ private:
     RegExpShape m_shape;
     // The slices of the form without callouts (none when m_plain is null), and how far one match with callouts
     // may read from its first start.
-    std::size_t m_sliceStarts = 0;
-    std::size_t m_sliceAhead = 0;
-    uint32_t m_sliceSteps = 0;
-    std::size_t m_reach = 0;
+    Slicing m_slicing;
 };
 
 // The error text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it, or

@@ -68,9 +68,8 @@ CDlgTransactionMathExpr::CDlgTransactionMathExpr(TransactionMathExprForm& form, 
     m_apply = buttons->addButton(Q(kApply), QDialogButtonBox::AcceptRole);
     m_apply->setObjectName(QStringLiteral("applyButton"));
     m_apply->setAccessibleName(Q(kApply));
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAccessibleName(cancel->text().remove(QLatin1Char('&')));
+    buttons->addButton(QDialogButtonBox::Cancel);
+    NameOkCancel(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

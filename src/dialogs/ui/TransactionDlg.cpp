@@ -137,12 +137,7 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("buttons"));
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setObjectName(QStringLiteral("okButton"));
-    ok->setAccessibleName(QStringLiteral("OK"));
-    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    NameOkCancel(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TransactionDlgBase::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -153,7 +148,7 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
     layout->addLayout(grid);
     layout->addStretch(1);
     layout->addWidget(buttons);
-    MakeDefaultButton(*ok);
+    MakeDefaultButton(*buttons->button(QDialogButtonBox::Ok));
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_refreshing) return;
