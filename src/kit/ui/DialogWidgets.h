@@ -42,9 +42,9 @@ QTimeEdit* NewTimeEdit(const char* objectName, const QString& accessibleName, QW
 // that it does not look like a field to type in.
 QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, QWidget* parent = nullptr);
 
-// A button of a page or dialog that acts when clicked (never the dialog's default button); its accessible
-// name is its text without mnemonics and line breaks, `tip` (may be null) its tooltip. Enter presses it
-// while it has the focus (EnterPressesWhileFocused).
+// A button of a page or dialog that acts when clicked (never the dialog's default button, which Enter in a
+// field presses); its accessible name is its text without mnemonics and line breaks, `tip` (may be null)
+// its tooltip. Enter presses it while it has the focus (EnterPressesWhileFocused).
 QPushButton* NewActionButton(const char* text, const char* objectName, const char* tip, QWidget* parent = nullptr);
 
 // Makes Enter press `button` while it has the focus, as Space does, as in every desktop dialog; meanwhile it
