@@ -36,6 +36,15 @@ tw::DateTime KursForm::TimeForPickedDate(const tw::DateTime& date, const tw::Dat
     return t;
 }
 
+bool KursForm::ChooseDate(const tw::DateTime& chosen, const tw::DateTime& now) {
+    if (!chosen.IsValid() || tw::IsSameDay(chosen, date)) return false;
+    const tw::DateTime picked = TimeForPickedDate(chosen, now);
+    if (!picked.IsValid()) return false;
+    date = chosen;
+    time = picked;
+    return true;
+}
+
 tw::DateTime UpdateQuotationOnForm::DefaultMoment(const tw::DateTime& now) {
     tw::DateTime day = now.AddDays(-1);
     // 1 is Sunday, 7 Saturday.

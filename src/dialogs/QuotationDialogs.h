@@ -41,6 +41,10 @@ public:
     // What the time field shows once the user has picked the day `date`: the current full hour for today,
     // 20:00:00 for any other day.
     static tw::DateTime TimeForPickedDate(const tw::DateTime& date, const tw::DateTime& now);
+    // The user chose the day `chosen` in the date field: when it is another day than the field held, the
+    // date takes it and the time follows it (TimeForPickedDate); true then. The day the field already
+    // holds changes nothing: the field reports it again when Enter is pressed in it.
+    bool ChooseDate(const tw::DateTime& chosen, const tw::DateTime& now);
     // The quotation the dialog holds.
     CKurs Quotation() const { return CKurs(GetDateTime(), close, open, high, low, volume); }
 };

@@ -85,6 +85,8 @@ void TransactionFormBase::LeaveField(Field field) {
 
 void TransactionFormBase::ChooseDate(const tw::DateTime& chosen) {
     if (!chosen.IsValid()) return;
+    // The date field reports the day it holds again when Enter is pressed in it: that is no day chosen.
+    if (tw::IsSameDay(chosen, date)) return;
     date = chosen;
     const tw::DateTime now = tw::GetClock().Now();
     const bool today =

@@ -68,7 +68,7 @@ public:
 
     // The user chose a date: the time becomes the current full hour for today and 20:00:00 for any other
     // day, and the until date moves to the same day five years later at 23:59:59 (and stays where it was
-    // when that year has no such day).
+    // when that year has no such day). The day the date field already holds changes nothing.
     void ChooseDate(const tw::DateTime& chosen);
 
     // The period list: 0 Monthly, 1 every 3 Months, 2 every 6 Months, 3 Yearly.

@@ -116,4 +116,10 @@ private:
 // brings them) stand before all placed ones and no date look-up finds them.
 inline bool IsPlaced(const DateTime& d) { return d.IsValid() && std::isfinite(d.GetDays()); }
 
+// Whether both are valid and fall on the same calendar day, whatever their times of day.
+inline bool IsSameDay(const DateTime& a, const DateTime& b) {
+    return a.IsValid() && b.IsValid() && a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() &&
+           a.GetDay() == b.GetDay();
+}
+
 }  // namespace tw

@@ -44,6 +44,27 @@ TEST(QuotationDialogForms, MomentsFromADateAndATimeField) {
     EXPECT_EQ(KursForm::TimeForPickedDate(DateTime(2024, 6, 16), now), DateTime(2024, 6, 16, 20, 0, 0));
 }
 
+// "Item quotation": Enter in the date field reports the day it holds again, which leaves the time alone;
+// another day moves it, and so does a return to the day the dialog opened on.
+TEST(QuotationDialogForms, OnlyAnotherDayMovesTheTime) {
+    const DateTime now(2024, 6, 15, 14, 42, 10);
+    KursForm form;
+    form.SetDateTime(DateTime(2024, 6, 3, 23, 0, 0));
+    for (const DateTime& same : {DateTime(2024, 6, 3), DateTime(2024, 6, 3, 23, 0, 0), DateTime(2024, 6, 3, 5, 0, 0)}) {
+        EXPECT_FALSE(form.ChooseDate(same, now));
+        EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-03 23:00:00") << same.Format("%F %T");
+    }
+    EXPECT_TRUE(form.ChooseDate(DateTime(2024, 6, 4), now));
+    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-04 20:00:00");
+    EXPECT_TRUE(form.ChooseDate(DateTime(2024, 6, 15), now));
+    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-15 14:00:00");
+    EXPECT_FALSE(form.ChooseDate(DateTime(2024, 6, 15), now));
+    EXPECT_TRUE(form.ChooseDate(DateTime(2024, 6, 3), now));
+    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-03 20:00:00");
+    EXPECT_FALSE(form.ChooseDate(DateTime::Invalid(), now));
+    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-03 20:00:00");
+}
+
 TEST(QuotationDialogForms, ValueFieldTexts) {
     EXPECT_EQ(FormatQuotationValue(0), "0");
     EXPECT_EQ(FormatQuotationValue(1234.5), "1234.5");

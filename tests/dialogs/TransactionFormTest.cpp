@@ -734,6 +734,7 @@ TEST_F(ClockFixture, DateChangeSetsTheTimeAndTheUntilDate) {
     for (const Case& c : cases) {
         TransactionForm form = TransactionForm::ForNew("Item", 0, 0);
         form.untilDate = unchanged;
+        form.date = tw::DateTime(2020, 12, 31);  // another day than each chosen: today too is a change
         form.Open();
         form.ChooseDate(c.chosen);
         EXPECT_EQ(form.time.GetHour(), c.hour) << c.chosen.Format("%F");
@@ -742,6 +743,41 @@ TEST_F(ClockFixture, DateChangeSetsTheTimeAndTheUntilDate) {
         EXPECT_EQ(form.untilDate, c.until) << c.chosen.Format("%F");
         EXPECT_EQ(form.Moment(), tw::DateTime(c.chosen.GetYear(), c.chosen.GetMonth(), c.chosen.GetDay(), c.hour, 0, 0));
     }
+}
+
+// Enter in the date field reports the day it holds again: an edited transaction keeps its moment and its
+// until date; only another day moves them, also when it is the day the dialog opened on.
+TEST_F(ClockFixture, TheDayTheDateFieldHoldsChangesNeitherTimeNorUntilDate) {
+    const tw::DateTime moment(2021, 2, 1, 23, 56, 19);
+    const tw::DateTime until(2023, 7, 1, 12, 0, 0);
+    const CTransaction dividend(CTransaction::kDividend, moment, 10, 1, 2, CTransaction::kMonthly, true, until, "");
+    TransactionForm investment = TransactionForm::ForEdit(dividend, "Item", 0, 0);
+    AccountTransactionForm account = AccountTransactionForm::ForEdit(dividend, 0);
+    for (TransactionFormBase* form : {static_cast<TransactionFormBase*>(&investment),
+                                      static_cast<TransactionFormBase*>(&account)}) {
+        form->Open();
+        // As the field reports it (midnight), with the day's own time, and today's own day on today.
+        for (const tw::DateTime& same : {tw::DateTime(2021, 2, 1), moment, tw::DateTime(2021, 2, 1, 8, 0, 0)}) {
+            form->ChooseDate(same);
+            EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-01 23:56:19") << same.Format("%F %T");
+            EXPECT_EQ(form->untilDate.Format("%F %T"), "2023-07-01 12:00:00");
+        }
+        form->ChooseDate(tw::DateTime(2021, 2, 2));
+        EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-02 20:00:00");
+        form->ChooseDate(tw::DateTime(2021, 2, 1));
+        EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-01 20:00:00") << "back on the first day is a day chosen";
+        EXPECT_EQ(form->untilDate.Format("%F %T"), "2026-02-01 23:59:59");
+    }
+
+    // On today the same: the held day keeps its time, the current hour comes only with a change to it.
+    TransactionForm today = TransactionForm::ForEdit(
+        CTransaction(CTransaction::kBuy, tw::DateTime(2021, 3, 10, 9, 5, 7), 1, 1, 0, 0, false, until, ""), "Item", 0, 0);
+    today.Open();
+    today.ChooseDate(tw::DateTime(2021, 3, 10));
+    EXPECT_EQ(today.Moment().Format("%F %T"), "2021-03-10 09:05:07");
+    today.ChooseDate(tw::DateTime(2021, 3, 9));
+    today.ChooseDate(tw::DateTime(2021, 3, 10));
+    EXPECT_EQ(today.Moment().Format("%F %T"), "2021-03-10 14:00:00");
 }
 
 TEST_F(ClockFixture, RecurrenceControlsAndWhatTheyStore) {

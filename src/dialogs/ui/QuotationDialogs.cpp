@@ -98,8 +98,8 @@ CDlgKurs::CDlgKurs(KursForm& form, IUserDialogs& dialogs, QWidget* parent)
 }
 
 void CDlgKurs::OnDateChanged() {
-    const tw::DateTime time = KursForm::TimeForPickedDate(WithDate(m_form.date, m_date->date()), tw::GetClock().Now());
-    if (time.IsValid()) m_time->setTime(ToQTime(time));
+    if (m_form.ChooseDate(WithDate(m_form.date, m_date->date()), tw::GetClock().Now()))
+        m_time->setTime(ToQTime(m_form.time));
 }
 
 void CDlgKurs::accept() {

@@ -25,7 +25,7 @@ public:
     void accept() override;
 
 private:
-    // The user picked another day: the time follows it.
+    // The date field reports a day: the time follows it when it is another day than the field held.
     void OnDateChanged();
 
     KursForm& m_form;

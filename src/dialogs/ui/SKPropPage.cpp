@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "kit/ui/ColorWidgets.h"
+#include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtText.h"
 #include "resources/DialogTexts.h"
@@ -27,7 +28,7 @@ QPushButton* Button(const char* text, const char* name, const char* tip, QWidget
     button->setObjectName(Q(name));
     button->setAccessibleName(Q(text));
     if (tip != nullptr) button->setToolTip(Q(tip));
-    button->setAutoDefault(false);
+    EnterPressesWhileFocused(*button);
     return button;
 }
 

@@ -120,7 +120,7 @@ void TransactionDlgBase::Build(const std::array<const char*, 3>& numberLabels) {
         auto* math = new QPushButton(Q(transaction::kMathExpr));
         math->setObjectName(Q(kMathNames[f]));
         math->setAccessibleName(Spoken(numberLabels[f]) + QStringLiteral(" math expression"));
-        math->setAutoDefault(false);
+        EnterPressesWhileFocused(*math);
         m_edits[f] = edit;
         m_numberLabels[f] = labelled(numberLabels[f], edit, math);
         const auto field = static_cast<Field>(f);

@@ -5,8 +5,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 
@@ -86,8 +88,76 @@ QPushButton* NewActionButton(const char* text, const char* objectName, const cha
     button->setObjectName(QString::fromUtf8(objectName));
     button->setAccessibleName(QString::fromUtf8(text).remove(QLatin1Char('&')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     if (tip != nullptr) button->setToolTip(QString::fromUtf8(tip));
-    button->setAutoDefault(false);
+    EnterPressesWhileFocused(*button);
     return button;
+}
+
+namespace {
+
+// Presses its button on Enter while the button has the focus, and lends it the default frame meanwhile.
+class PressOnEnter : public QObject {
+public:
+    explicit PressOnEnter(QPushButton& button) : QObject(&button), m_button(button) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &m_button) return false;
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+                const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+                if (!enter || modifiers != Qt::NoModifier) return false;
+                key->accept();
+                if (m_button.isEnabled()) m_button.click();
+                return true;
+            }
+            case QEvent::FocusIn:
+                if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) TakeDefault();
+                return false;
+            case QEvent::FocusOut:
+                if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) GiveDefaultBack();
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    // The window's default button, when it has one that is shown, other than this one.
+    QPushButton* WindowDefault() const {
+        for (QPushButton* other : m_button.window()->findChildren<QPushButton*>()) {
+            if (other != &m_button && other->window() == m_button.window() && other->isDefault() && other->isVisible())
+                return other;
+        }
+        return nullptr;
+    }
+
+    void TakeDefault() {
+        // Already lent (a dialog sends a focus-in of its own when it is shown), or the dialog's own default.
+        if (m_button.isDefault()) return;
+        m_lender = WindowDefault();
+        if (m_lender != nullptr) m_button.setDefault(true);
+    }
+
+    void GiveDefaultBack() {
+        QPointer<QPushButton> lender = std::exchange(m_lender, nullptr);
+        // A dialog that chose another default meanwhile keeps it.
+        if (lender.isNull() || !m_button.isDefault()) return;
+        m_button.setDefault(false);
+        lender->setDefault(true);
+    }
+
+    QPushButton& m_button;
+    QPointer<QPushButton> m_lender;
+};
+
+}  // namespace
+
+void EnterPressesWhileFocused(QPushButton& button) {
+    if (button.findChild<PressOnEnter*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) return;
+    // Qt's auto-default buttons take the default for good in a window that has none.
+    button.setAutoDefault(false);
+    button.installEventFilter(new PressOnEnter(button));  // owned by the button
 }
 
 namespace {

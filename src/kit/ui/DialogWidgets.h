@@ -42,9 +42,17 @@ QTimeEdit* NewTimeEdit(const char* objectName, const QString& accessibleName, QW
 // that it does not look like a field to type in.
 QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, QWidget* parent = nullptr);
 
-// A button of a page or dialog that acts when clicked (never the dialog's default button); its accessible
-// name is its text without mnemonics and line breaks, `tip` (may be null) its tooltip.
+// A button of a page or dialog that acts when clicked (never the dialog's default button, which Enter in a
+// field presses); its accessible name is its text without mnemonics and line breaks, `tip` (may be null)
+// its tooltip. Enter presses it while it has the focus (EnterPressesWhileFocused).
 QPushButton* NewActionButton(const char* text, const char* objectName, const char* tip, QWidget* parent = nullptr);
+
+// Makes Enter press `button` while it has the focus, as Space does, as in every desktop dialog; meanwhile it
+// is drawn as the default button, and the dialog's own default gets that back when the focus leaves it.
+// Enter elsewhere still presses the dialog's default button, or nothing in a window without one. For every
+// push button that is not its dialog's default: Qt's own way for such buttons (auto-default) would make the
+// first or the last of them that had the focus the default of a window that has none.
+void EnterPressesWhileFocused(QPushButton& button);
 
 // Makes `button` the button Enter presses in its dialog, and the one the dialog returns to once the focus
 // passed over other buttons. A dialog learns its default only from a button it owns: called before the

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <set>
 #include <utility>
@@ -35,6 +36,20 @@ void PostWaiters() {
     }
 }
 
+// Once a modal dialog has gone, the keyboard goes back to the control that had it when the dialog came (the
+// list on the row the dialog was about, the page's button that opened it). Qt leaves that to the window
+// manager, which may activate no window at all, or not the dialog's owner: the keys then reach nothing
+// until Tab puts the focus somewhere.
+void GiveKeyboardBack(const QPointer<QWidget>& focused) {
+    if (focused.isNull()) return;
+    QWidget* window = focused->window();
+    if (!window->isVisible()) return;
+    // Another modal dialog still up keeps the keyboard (a close request cancels them topmost first).
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) return;
+    window->activateWindow();
+    if (focused->isVisible() && focused->isEnabled()) focused->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 }  // namespace
 
 int ExecModal(QDialog& dialog) {
@@ -44,7 +59,10 @@ int ExecModal(QDialog& dialog) {
             if (--g_openLoops == 0) PostWaiters();
         }
     } leave;
-    return dialog.exec();
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const int result = dialog.exec();
+    GiveKeyboardBack(focused);
+    return result;
 }
 
 CSekuro* ExecModalForItem(QDialog& dialog, CSekuroDoc& doc, ItemId id) {

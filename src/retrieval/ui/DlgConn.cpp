@@ -13,6 +13,7 @@
 #include <array>
 
 #include "kit/ui/Desktop.h"
+#include "kit/ui/DialogWidgets.h"
 #include "kit/ui/QtText.h"
 #include "model/GeneralOptions.h"
 #include "platform/Log.h"
@@ -209,15 +210,15 @@ CDlgConn::CDlgConn(Context context, QWidget* parent) : QDialog(parent), m_ctx(st
     m_hide = new QPushButton(QString::fromUtf8(text::downloads::kHide));
     m_hide->setObjectName(QStringLiteral("hideButton"));
     m_hide->setAccessibleName(QString(QString::fromUtf8(text::downloads::kHide)).remove(QLatin1Char('&')));
-    // Enter is meant for the main window: it never hides this one.
-    m_hide->setAutoDefault(false);
+    // The window has no default button: Enter hides it only on a focused Hide.
+    EnterPressesWhileFocused(*m_hide);
     connect(m_hide, &QPushButton::clicked, this, &CDlgConn::HideWindow);
 
     m_abort = new QPushButton(QString::fromUtf8(text::downloads::kAbort));
     m_abort->setObjectName(QStringLiteral("abortButton"));
     m_abort->setAccessibleName(QString(QString::fromUtf8(text::downloads::kAbort)).remove(QLatin1Char('&')));
     m_abort->setEnabled(false);  // the main window enables it while downloads run
-    m_abort->setAutoDefault(false);
+    EnterPressesWhileFocused(*m_abort);
     connect(m_abort, &QPushButton::clicked, this, [this] {
         if (m_ctx.onAbort) m_ctx.onAbort();
     });

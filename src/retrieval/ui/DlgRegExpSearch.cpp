@@ -98,11 +98,11 @@ CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent,
     m_ok = buttons->addButton(Q(regexp_search::kOk), QDialogButtonBox::AcceptRole);
     m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setAccessibleName(Q(regexp_search::kOk));
-    m_ok->setAutoDefault(false);
+    EnterPressesWhileFocused(*m_ok);
     QPushButton* cancel = buttons->addButton(Q(regexp_search::kCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAccessibleName(Q(regexp_search::kCancel));
-    cancel->setAutoDefault(false);
+    EnterPressesWhileFocused(*cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgRegExpSearch::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgRegExpSearch::reject);
 

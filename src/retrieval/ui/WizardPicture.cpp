@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include "kit/ui/DialogWidgets.h"
 #include "resources/WizardTexts.h"
 
 WizardPicture::WizardPicture(QWidget* parent) : QWidget(parent) {
@@ -70,7 +71,7 @@ QPushButton* WizardButton(const char* label, const char* objectName) {
     auto* button = new QPushButton(QString::fromUtf8(label));
     button->setObjectName(QString::fromUtf8(objectName));
     button->setAccessibleName(button->text().remove(QLatin1Char('&')).simplified());
-    button->setAutoDefault(false);
+    EnterPressesWhileFocused(*button);
     return button;
 }
 

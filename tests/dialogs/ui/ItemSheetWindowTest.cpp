@@ -151,6 +151,99 @@ TEST_F(ItemSheetWindowTest, AQuotationTypedByHandReachesTheList) {
     EXPECT_EQ(view->Model().index(view->RowOf(gold), view->SectionOfColumn(3)).data().toString(), QStringLiteral("1234.50"));
 }
 
+// However a dialog opened from the list by its keys ends (OK, Cancel, Escape, the close box, Enter in a
+// field), the keyboard is back on the list, on the row the dialog was about, also when that row moved or
+// its item went while the dialog was open: the arrow keys move on from it and Enter opens the row they
+// reached. Keys go where a user's would: to the widget that has the focus.
+TEST_F(ItemSheetWindowTest, AfterADialogOfTheListItsArrowKeysMoveOnFromItsRow) {
+    const auto press = [](QDialog& d, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (auto* button = d.findChild<QPushButton*>(QString::fromUtf8(name))) return button->click();
+        ADD_FAILURE() << "no button to press";
+    };
+    const auto ok = [&](QDialog& d) { press(d, {"ok", "okButton"}); };
+    const auto cancel = [&](QDialog& d) { press(d, {"cancel", "cancelButton"}); };
+    const auto escape = [](QDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return d.isActiveWindow(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    const auto closeBox = [](QDialog& d) { d.close(); };
+    const auto renamed = [](QDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return d.isActiveWindow(); }));
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("name"));
+        name->setFocus();
+        name->setText(QStringLiteral("Bronze"));
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    const auto goneMeanwhile = [this](QDialog& d) {
+        doc.DeleteItem(qobject_cast<CSKPropertiesSheet*>(&d)->Form().Item());
+        d.reject();
+    };
+    struct Case {
+        const char* what;
+        const char* start;  // the item whose row has the keyboard before
+        Qt::Key key;        // with the modifiers, opens the dialog from the list
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(QDialog&)> end;
+        const char* row;  // the item whose row has the keyboard afterwards
+    };
+    const Case cases[] = {
+        {"sheet, OK", "Silver", Qt::Key_Return, Qt::NoModifier, ok, "Silver"},
+        {"sheet, Cancel", "Silver", Qt::Key_Return, Qt::NoModifier, cancel, "Silver"},
+        {"sheet, Escape", "Silver", Qt::Key_Return, Qt::NoModifier, escape, "Silver"},
+        {"sheet, close box", "Silver", Qt::Key_Return, Qt::NoModifier, closeBox, "Silver"},
+        {"transactions, Escape", "Silver", Qt::Key_I, Qt::ControlModifier, escape, "Silver"},
+        {"quotation by hand, Cancel", "Silver", Qt::Key_M, Qt::ControlModifier, cancel, "Silver"},
+        {"update for a date, Escape", "Silver", Qt::Key_D, Qt::ControlModifier, escape, "Silver"},
+        {"new item, Cancel", "Silver", Qt::Key_Insert, Qt::NoModifier, cancel, "Silver"},
+        {"sheet, renamed and Enter in the name", "Silver", Qt::Key_Return, Qt::NoModifier, renamed, "Bronze"},
+        {"sheet, item deleted meanwhile", "Bronze", Qt::Key_Return, Qt::NoModifier, goneMeanwhile, "Gold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts with the keyboard on the list, whatever the case before left.
+        frame->activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return frame->isActiveWindow(); }));
+        view->SelectItems({Find(c.start)});
+        view->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), view);
+
+        bool ended = false;
+        QTimer::singleShot(0, frame.get(), [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            c.end(*dialog);
+            ended = true;
+        });
+        QTest::keyClick(view, c.key, c.modifiers);
+        ASSERT_TRUE(ended);
+        if (!tw::test::PumpUntil([&] { return QApplication::focusWidget() == view; }, std::chrono::seconds(5))) {
+            QWidget* focused = QApplication::focusWidget();
+            ADD_FAILURE() << "the keyboard is on " << (focused ? focused->metaObject()->className() : "nothing");
+            continue;
+        }
+        const int row = view->RowOf(Find(c.row));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(view->currentIndex().row(), row);
+        EXPECT_TRUE(view->selectionModel()->isRowSelected(row, {}));
+
+        // The arrow keys move from that row (down, or up from the last one) and Enter opens the row reached.
+        const bool last = row == view->Model().rowCount() - 1;
+        QTest::keyClick(QApplication::focusWidget(), last ? Qt::Key_Up : Qt::Key_Down);
+        const int reached = last ? row - 1 : row + 1;
+        EXPECT_EQ(view->currentIndex().row(), reached);
+        QString title;
+        WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+            title = sheet.windowTitle();
+            sheet.reject();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(title.toStdString(), "Properties of " + view->Model().index(reached, 0).data().toString().trimmed().toStdString());
+    }
+}
+
 TEST_F(ItemSheetWindowTest, CtrlDProposesThePreviousWeekday) {
     tw::FixedClock monday(tw::DateTime(2024, 6, 10, 10, 30, 0));
     tw::SetClockForTesting(&monday);
@@ -170,3 +263,4 @@ TEST_F(ItemSheetWindowTest, CtrlDProposesThePreviousWeekday) {
 }
 
 }  // namespace
+

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -163,6 +164,46 @@ TEST_F(SKKursPropPageTest, KeysDeleteAndEditTheSelectedRow) {
     EXPECT_EQ(DocumentFixture::Closes(Doc().GetQuotationListCopy(item)), (std::vector<double>{10, 25, 40}));
     EXPECT_EQ(Cell(1, 1), QStringLiteral("25.0000"));
     EXPECT_TRUE(sheet->isVisible() || !sheet->result()) << "Enter on the list does not end the sheet";
+}
+
+// An existing quotation of a past day at 23:00, opened by Edit: the dialog opens in its date field, and
+// Enter there or in any other field presses OK and stores the quotation as it was. (The date field reports
+// the day it holds again on Enter, which is no day picked.)
+TEST_F(SKKursPropPageTest, EnterInAnyFieldStoresAnEditedQuotationAsItWas) {
+    const CKurs late(DateTime(2021, 3, 5, 23, 0, 0), 50.123456789, 49.5, 51.25, 48.75, 12345);
+    Item(item).AddOrUpdateQuotation(late, false);
+    Open();
+    sheet->show();
+    for (const char* field : {"date", "time", "close", "open", "volume", "low", "high"}) {
+        SCOPED_TRACE(field);
+        List().selectionModel()->setCurrentIndex(List().model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QString openedIn;
+        bool closed = false;
+        OnNextDialog([&](QDialog& d) {
+            d.activateWindow();
+            ASSERT_TRUE(tw::test::PumpUntil([&] { return d.isActiveWindow(); }));
+            for (QWidget* w = QApplication::focusWidget(); w != nullptr && openedIn.isEmpty(); w = w->parentWidget())
+                if (!w->objectName().startsWith(QStringLiteral("qt_"))) openedIn = w->objectName();
+            Child<QWidget>(d, field)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            closed = !d.isVisible();
+            if (!closed) d.reject();
+        });
+        Button("editQuotation").click();
+        EXPECT_EQ(openedIn, QStringLiteral("date"));
+        EXPECT_TRUE(closed) << "Enter presses OK";
+        const std::vector<CKurs> stored = Doc().GetQuotationListCopy(item);
+        ASSERT_EQ(stored.size(), 5u);
+        const CKurs& kept = stored.back();
+        EXPECT_EQ(kept.m_date.Format("%F %T"), "2021-03-05 23:00:00");
+        EXPECT_EQ(kept.m_dClose, late.m_dClose);
+        EXPECT_EQ(kept.m_dOpen, late.m_dOpen);
+        EXPECT_EQ(kept.m_dHigh, late.m_dHigh);
+        EXPECT_EQ(kept.m_dLow, late.m_dLow);
+        EXPECT_EQ(kept.m_dVolume, late.m_dVolume);
+        EXPECT_EQ(Cell(0, 0).toStdString(), "Fri Mar  5 23:00:00 2021");
+    }
 }
 
 TEST_F(SKKursPropPageTest, MathFormulaThroughItsDialog) {

@@ -11,11 +11,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
+
+#include <algorithm>
 
 #include "dialogs/ui/SKInvestPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
 #include "platform/Clock.h"
+#include "resources/Strings.h"
 #include "support/ui/UiTestSupport.h"
 
 namespace {
@@ -194,6 +198,77 @@ TEST_F(TransactionPagesUiTest, SummaryRowsLeaveTheButtonsOffAndTheKeysWithoutEff
     EXPECT_EQ(doc.GetItem(item)->GetTransactionCount(), 0);
     EXPECT_EQ(List().model()->rowCount(), 2);
     EXPECT_FALSE(deleteAll->isEnabled());
+}
+
+// Enter in any field of the transaction dialogs, opened by Edit on a transaction of a late hour, presses
+// OK and stores the transaction as it was: the date field reports the day it holds again on Enter, which
+// is no day chosen. So a dividend keeps its moment and its cash mirror with it, and a debit its moment
+// and its place among the running balances of the day.
+TEST_F(TransactionPagesUiTest, EnterInAnyFieldStoresAnEditedTransactionAsItWas) {
+    const CTransaction dividend = Tx(CTransaction::kDividend, DateTime(2021, 3, 5, 23, 56, 19), 6, 0.5, 0.25);
+    doc.AddTransaction(item, dividend);
+    doc.AddCashAccountTransaction(dividend, "ACME", false);
+    doc.AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 3, 5, 21, 0, 0), 50, 0));
+    doc.AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 3, 5, 23, 57, 49), 100, 0));
+    const auto transactions = [this](ItemId id) {
+        std::vector<std::string> described;
+        for (const CTransaction& t : doc.GetTransactionListCopy(id))
+            described.push_back(t.m_date.Format("%F %T") + tw::FormatText(" %d %.10g %.10g %.10g", t.m_nType, t.m_dUnits,
+                                                                            t.m_dQuotation, t.m_dTaxes));
+        return described;
+    };
+    const auto cells = [this] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < List().model()->rowCount(); ++row)
+            for (int column = 0; column < List().model()->columnCount(); ++column) shown.push_back(Cell(row, column));
+        return shown;
+    };
+    const auto rowWith = [this](const std::string& text) {
+        for (int row = 0; row < List().model()->rowCount(); ++row)
+            for (int column = 0; column < List().model()->columnCount(); ++column)
+                if (Cell(row, column).find(text) != std::string::npos) return row;
+        return -1;
+    };
+    const std::vector<std::string> itemBefore = transactions(item);
+    const std::vector<std::string> cashBefore = transactions(cash);
+    ASSERT_NE(std::find(cashBefore.begin(), cashBefore.end(), "2021-03-05 23:56:19 0 2.75 0 0"), cashBefore.end())
+        << "the dividend's mirror, net of taxes";
+
+    struct Case {
+        ItemId id;
+        PageId page;
+        const char* row;  // a text of the transaction's row
+        std::vector<const char*> fields;
+    };
+    const Case cases[] = {
+        {item, PageId::kInvestment, "0.50", {"date", "kind", "note", "time", "recurrence", "units", "quotation", "taxes"}},
+        {cash, PageId::kStatement, "23:57:49", {"date", "kind", "note", "time", "recurrence", "units", "taxes"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* field : c.fields) {
+            SCOPED_TRACE(std::string(c.row) + ", Enter in " + field);
+            Open(c.id, c.page);
+            sheet->activateWindow();
+            const int row = rowWith(c.row);
+            ASSERT_GE(row, 0);
+            SelectRow(row);
+            const std::vector<std::string> shownBefore = cells();
+            bool closed = false;
+            tw::test::OnNextModal([&](QDialog& dialog) {
+                dialog.activateWindow();
+                ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+                Child<QWidget>(dialog, field)->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                closed = !dialog.isVisible();
+                if (!closed) dialog.reject();
+            });
+            Child<QPushButton>(*sheet, "editTransaction")->click();
+            EXPECT_TRUE(closed) << "Enter presses OK";
+            EXPECT_EQ(transactions(item), itemBefore);
+            EXPECT_EQ(transactions(cash), cashBefore);
+            EXPECT_EQ(cells(), shownBefore);
+        }
+    }
 }
 
 TEST_F(TransactionPagesUiTest, EveryPageShowsItsListReadably) {

@@ -1,10 +1,14 @@
 // Every dialog of the program as a keyboard user meets it: it opens with the focus where its Tab order
-// begins, Tab walks its controls in the order its template lists them and comes back to the start, and
-// Enter in a field still presses the default button once the focus passed over every button. One row per
-// dialog, page of a sheet and wizard page; a dialog class missing from the table fails the test.
+// begins, Tab walks its controls in the order its template lists them and comes back to the start, Enter
+// on a push button presses that button, and Enter in a field still presses the default button once the
+// focus passed over every button. One row per dialog, page of a sheet and wizard page; a dialog class
+// missing from the table fails the test.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -129,6 +133,13 @@ std::vector<QWidget*> TabWalk() {
     return walk;
 }
 
+// A control that Enter leaves to its dialog: a one-line field, a date or number picker, a list that drops
+// down. (A text of many lines takes Enter as a line break; a list opens its row.)
+bool IsField(QWidget& control) {
+    if (auto* edit = qobject_cast<QLineEdit*>(&control)) return !edit->isReadOnly();
+    return qobject_cast<QAbstractSpinBox*>(&control) != nullptr || qobject_cast<QComboBox*>(&control) != nullptr;
+}
+
 std::string Demangled(const char* name) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
@@ -237,6 +248,7 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
         "BASF", 45, 30);
     AccountTransactionForm account = AccountTransactionForm::ForNew(100);
     TransactionMathExprForm math;
+    math.expression = "u*2";  // Apply is on
     KursForm kurs;
     UpdateQuotationOnForm updateOn;
     DeleteQuotationsIntervalForm interval;
@@ -453,17 +465,54 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
         const std::vector<QWidget*> walk = TabWalk();
         EXPECT_EQ(NamesOf(walk), NamesOf(TabStops(chain))) << "Tab pressed from " << NameOf(focused);
 
-        // Enter in a field presses the default, now that Tab passed over every button.
+        // Enter on each push button presses that button and no other, and the default frame is on it while
+        // it has the focus. The buttons' own effects are cut off: only their presses count.
+        const Names defaultButton = *row.defaultButton ? Names{row.defaultButton} : Names{};
+        const auto defaults = [&dialog] {
+            Names names;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isDefault() && b->isVisible()) names.push_back(NameOf(b));
+            return names;
+        };
+        Names pressed;
+        std::vector<QPushButton*> buttons;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->window() != dialog.get()) continue;
+            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            QObject::disconnect(b, &QAbstractButton::toggled, nullptr, nullptr);
+            QObject::connect(b, &QAbstractButton::clicked, [&pressed, b] { pressed.push_back(NameOf(b)); });
+            if (b->isVisible() && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)) buttons.push_back(b);
+        }
+        for (QPushButton* b : buttons) {
+            SCOPED_TRACE("Enter on " + NameOf(b));
+            b->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), b);
+            if (!defaultButton.empty()) {
+                EXPECT_EQ(defaults(), Names{NameOf(b)});
+            }
+            pressed.clear();
+            QTest::keyClick(b, Qt::Key_Return);
+            EXPECT_EQ(pressed, Names{NameOf(b)});
+            EXPECT_TRUE(dialog->isVisible());
+        }
+
+        // Enter in a field presses the default, now that the focus passed over every button.
+        QWidget* field = nullptr;
         for (QWidget* w : walk) {
             if (w != nullptr && qobject_cast<QPushButton*>(w) == nullptr) {
                 w->setFocus(Qt::TabFocusReason);
+                if (IsField(*w)) field = w;
                 break;
             }
         }
-        Names defaults;
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->isDefault() && b->isVisible()) defaults.push_back(NameOf(b));
-        EXPECT_EQ(defaults, *row.defaultButton ? Names{row.defaultButton} : Names{});
+        EXPECT_EQ(defaults(), defaultButton);
+        if (field != nullptr) {
+            SCOPED_TRACE("Enter in " + NameOf(field));
+            pressed.clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            const auto* target = defaultButton.empty() ? nullptr : tw::test::Child<QPushButton>(*dialog, row.defaultButton);
+            EXPECT_EQ(pressed, target != nullptr && target->isEnabled() ? defaultButton : Names{});
+        }
         dialog->done(QDialog::Rejected);
     }
     EXPECT_EQ(opened, ClassesDerivedFrom({"QDialog", "ItemPageWidget"})) << "a dialog or page missing from the table";
