@@ -358,9 +358,10 @@ ImportForm::Outcome ImportForm::FinishReading(ImportReadResult result) {
 
 bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
                       bool showDialog) {
-    if (!doc.ContainsItem(id)) return false;
     std::unique_ptr<ImportReadResult> read = form.TakeReadResult();
     if (!read) {
+        // Nothing to read for an item that has gone.
+        if (!doc.ContainsItem(id)) return false;
         const BusyScope busy(doc.GetHooks().busy);
         read = std::make_unique<ImportReadResult>(ImportForm::RunReading(form.ReadJob()));
     }
