@@ -40,11 +40,7 @@ bool GivesNumbers(const std::string& formula, const std::vector<CKurs>& quotatio
 void QuotationsPageForm::Refill() {
     m_readAt = tw::GetClock().Now();
     m_quotations.clear();
-    m_itemName.clear();
-    if (CSekuroDoc* doc = Doc()) {
-        m_itemName = doc->GetItemName(Sheet().Item());
-        m_quotations = doc->GetQuotationListCopy(Sheet().Item());
-    }
+    if (CSekuroDoc* doc = Doc()) m_quotations = doc->GetQuotationListCopy(Sheet().Item());
     ++m_version;
     const int wanted = Sheet().Context().selectRow;
     m_selected = wanted >= 0 && wanted < RowCount() ? RowOfIndex(wanted) : (RowCount() > 0 ? 0 : -1);
@@ -146,7 +142,7 @@ void QuotationsPageForm::New() {
     if (doc == nullptr || m_dialogs == nullptr || doc->GetItem(Sheet().Item()) == nullptr) return;
     const tw::DateTime now = tw::GetClock().Now();
     KursForm form;
-    form.itemName = doc->GetItemName(Sheet().Item());
+    form.itemName = ItemName();
     form.SetDateTime(tw::DateTime(now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour()));
     if (!m_dialogs->RunQuotationDialog(form)) return;
     const CKurs quotation = form.Quotation();
@@ -166,7 +162,7 @@ void QuotationsPageForm::Edit() {
     // The document's quotation, which a download may have given other values since the list was read.
     const CKurs current = *doc->GetItem(Sheet().Item())->GetQuotationAt(index);
     KursForm form;
-    form.itemName = m_itemName;
+    form.itemName = ItemName();
     form.SetDateTime(current.m_date);
     form.close = current.m_dClose;
     form.open = current.m_dOpen;
@@ -209,7 +205,7 @@ void QuotationsPageForm::DeleteInterval() {
     CSekuroDoc* doc = Doc();
     if (doc == nullptr || m_dialogs == nullptr) return;
     DeleteQuotationsIntervalForm form;
-    form.itemName = m_itemName;
+    form.itemName = ItemName();
     form.SetDefaultFrame(tw::GetClock().Now());
     if (!m_dialogs->RunDeleteIntervalDialog(form)) return;
     if (!doc->DeleteQuotationsInRange(Sheet().Item(), form.start, form.end)) return;
@@ -231,7 +227,7 @@ void QuotationsPageForm::ApplyFormula() {
     CSekuroDoc* doc = Doc();
     if (doc == nullptr || m_dialogs == nullptr || RowCount() == 0) return;
     const int row = m_selected;
-    ApplyFormulaForm form(m_itemName, &m_quotations);
+    ApplyFormulaForm form(ItemName(), &m_quotations);
     form.startIndex = 0;
     form.endIndex = row >= 0 ? IndexOfRow(row) : RowCount() - 1;
     if (!m_dialogs->RunFormulaDialog(form)) return;
@@ -259,7 +255,7 @@ void QuotationsPageForm::Multiply() {
     if (doc == nullptr || m_dialogs == nullptr) return;
     const int row = m_selected;
     MultiplyQuotationsForm form;
-    form.itemName = m_itemName;
+    form.itemName = ItemName();
     form.ownItem = Sheet().Item();
     form.Fill(*doc);
     if (!m_dialogs->RunMultiplyDialog(form)) return;

@@ -57,7 +57,9 @@ public:
     std::vector<std::string> WidthSamples(int column) const;
     // The quotations as listed, oldest first.
     const std::vector<CKurs>& Quotations() const { return m_quotations; }
-    const std::string& ItemName() const { return m_itemName; }
+    // The item's name as the sheet holds it now, which the dialogs name it by: a rename on the General page
+    // counts before OK, as it does for the transactions (ItemSheetForm::ItemName).
+    std::string ItemName() const { return Sheet().ItemName(); }
     // Changes whenever the list is read afresh.
     unsigned ListVersion() const { return m_version; }
 
@@ -97,7 +99,7 @@ public:
 
 private:
     CSekuroDoc* Doc() const { return Sheet().Context().doc; }
-    // Reads the item's name and quotations again; selects the row of the quotation the opener named, else
+    // Reads the item's quotations again; selects the row of the quotation the opener named, else
     // the newest.
     void Refill();
     // Whether the document's quotations at `indices` still have the listed moments; when not, refills and
@@ -108,7 +110,6 @@ private:
 
     IQuotationDialogs* m_dialogs = nullptr;
     std::vector<CKurs> m_quotations;
-    std::string m_itemName;
     tw::DateTime m_readAt;
     int m_selected = -1;
     unsigned m_version = 0;

@@ -1,5 +1,7 @@
 #include "dialogs/TransactionForm.h"
 
+#include <cmath>
+
 #include "model/NumberFormat.h"
 #include "platform/Clock.h"
 #include "resources/TransactionTexts.h"
@@ -56,9 +58,15 @@ bool TransactionFormBase::WorkOut(Field field) {
     if (!formula.NamesALetter() || formula.Names(field)) return false;
     m_waiting[field] = WaitsForAField(field, formula);
     if (m_waiting[field]) return false;
-    std::optional<std::string> value = formula.Evaluate(Letters());
+    const std::optional<double> value = formula.Value(Letters());
     if (!value) return false;
-    SetText(field, std::move(*value));
+    // "q/0" would put "inf" or "-nan" in place of what the user typed, and OK could only name a text the user
+    // never wrote: the formula stays as typed, and waits for the fields to give it a finite value.
+    if (!std::isfinite(*value)) {
+        m_waiting[field] = true;
+        return false;
+    }
+    SetText(field, FormatDialogNumber(*value, numberMarks));
     return true;
 }
 

@@ -53,7 +53,8 @@ public:
     // replaced by its value, and every other field that reads whole shows its number again; a field that
     // shows no number keeps its text. A formula that names another field whose text does not read whole is
     // not worked out: it keeps its text until that field shows a number, and then gives its value when any
-    // field is left, on OK or after Apply of the math-expression dialog. A text that is no formula ("2q",
+    // field is left, on OK or after Apply of the math-expression dialog; so does a formula whose value is no
+    // finite number ("q/0"), which keeps its text until the fields give it one. A text that is no formula ("2q",
     // "1,234*q" where "," may group thousands) and a formula that names its own field ("3*u" in the units,
     // whose u would be the formula itself) are never worked out: they keep their text, and OK refuses them.
     // Fields that are not of this dialog are ignored.

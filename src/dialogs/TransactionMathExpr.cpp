@@ -1,6 +1,7 @@
 #include "dialogs/TransactionMathExpr.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "dialogs/DialogNumbers.h"
 #include "formula/NumberReader.h"
@@ -105,7 +106,7 @@ FieldFormula::FieldFormula(std::string_view text, bool withQuotation, const Numb
     m_wellFormed = !operandNext && depth == 0;
 }
 
-std::optional<std::string> FieldFormula::Evaluate(const FormulaLetterValues& letters) const {
+std::optional<double> FieldFormula::Value(const FormulaLetterValues& letters) const {
     if (!m_wellFormed) return std::nullopt;
     const double values[3] = {letters.u, letters.q.value_or(0), letters.t};
     std::string text;
@@ -113,7 +114,14 @@ std::optional<std::string> FieldFormula::Evaluate(const FormulaLetterValues& let
     // Every number in the text is written with ".", whatever the locale.
     const FunctionPtr<long double> tree = ParseFunction<long double>(std::string_view(text), "X", '.');
     if (!tree) return std::nullopt;
-    return FormatDialogNumber(static_cast<double>(tree->Evaluate(0.0L)), m_marks);
+    return static_cast<double>(tree->Evaluate(0.0L));
+}
+
+std::optional<std::string> FieldFormula::Evaluate(const FormulaLetterValues& letters) const {
+    // Beyond the range of double counts as no number too: a field holds doubles.
+    const std::optional<double> value = Value(letters);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return FormatDialogNumber(*value, m_marks);
 }
 
 void TransactionMathExprForm::Evaluate() {
@@ -130,7 +138,4 @@ void TransactionMathExprForm::Evaluate() {
     if (std::optional<std::string> value = formula.Evaluate(letters)) m_result = std::move(*value);
 }
 
-std::optional<double> TransactionMathExprForm::AppliedValue() const {
-    // The result is "%.4lf" of a value: a number, or the text of an infinity or a NaN, which reads as none.
-    return ParseDialogNumber(m_result, marks);
-}
+std::optional<double> TransactionMathExprForm::AppliedValue() const { return ParseDialogNumber(m_result, marks); }

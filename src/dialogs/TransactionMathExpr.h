@@ -47,8 +47,11 @@ public:
     // that is no formula.
     bool Names(int letter) const { return m_wellFormed && m_names[static_cast<size_t>(letter)]; }
     bool NamesALetter() const { return Names(0) || Names(1) || Names(2); }
-    // The formula's value with each letter standing for its number, as "%.4lf"; nothing when the text is no
-    // formula.
+    // The formula's value with each letter standing for its number; nothing when the text is no formula. The
+    // value may be no finite number ("q/0", "0/0*q").
+    std::optional<double> Value(const FormulaLetterValues& letters) const;
+    // The value as a field shows it, "%.4lf"; nothing when the text is no formula or its value is no finite
+    // number, which no field could read back ("inf", "-nan").
     std::optional<std::string> Evaluate(const FormulaLetterValues& letters) const;
 
 private:
@@ -82,12 +85,12 @@ public:
         Evaluate();
     }
     // What the result field shows: "%.4lf" of the value; empty for an empty expression, for one that is no
-    // formula (FieldFormula: "2q", "1,234*q") and for one that names a letter whose value is no number (a field
-    // that shows no number shows its text here, as in its dialog). Here q is always a letter, and a letter
-    // may name the field the result goes to.
+    // formula (FieldFormula: "2q", "1,234*q"), for one whose value is no finite number ("q/0") and for one
+    // that names a letter whose value is no number (a field that shows no number shows its text here, as in
+    // its dialog). Here q is always a letter, and a letter may name the field the result goes to.
     const std::string& Result() const { return m_result; }
-    // The number Apply hands back; nothing while the result is empty or no finite number, so that Apply
-    // can never put 0 in place of a value the user did not see.
+    // The number Apply hands back; nothing while the result is empty, so that Apply can never put 0 in place
+    // of a value the user did not see.
     std::optional<double> AppliedValue() const;
     bool CanApply() const { return AppliedValue().has_value(); }
 

@@ -323,8 +323,9 @@ public:
                           int minuteGroup, bool ignoreCase, const std::string& thousands,
                           const std::string& decimal, tw::DateTime& begin, tw::DateTime& end, bool showDialog);
     // The same for a list read already (the import page reads it on a worker thread): `found` holds what was
-    // read from `path`, and none when reading failed for `errorText`.
-    bool StoreImportedQuotations(ItemId id, const std::string& path, std::vector<std::unique_ptr<CKurs>> found,
+    // read, and none when reading failed for `errorText`; the message then names the list by `listName`, the
+    // user's file or the address it was downloaded from (what was read is the program's own copy).
+    bool StoreImportedQuotations(ItemId id, const std::string& listName, std::vector<std::unique_ptr<CKurs>> found,
                                  const std::string& errorText, tw::DateTime& begin, tw::DateTime& end,
                                  bool showDialog);
 

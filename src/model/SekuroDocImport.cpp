@@ -63,7 +63,7 @@ bool CSekuroDoc::ImportQuotations(ItemId id, const std::string& path, const std:
     return StoreImportedQuotations(id, path, std::move(found), errorText, begin, end, showDialog);
 }
 
-bool CSekuroDoc::StoreImportedQuotations(ItemId id, const std::string& path, std::vector<std::unique_ptr<CKurs>> found,
+bool CSekuroDoc::StoreImportedQuotations(ItemId id, const std::string& listName, std::vector<std::unique_ptr<CKurs>> found,
                                          const std::string& errorText, tw::DateTime& begin, tw::DateTime& end,
                                          bool showDialog) {
     MessageScope scope(*this);
@@ -84,7 +84,7 @@ bool CSekuroDoc::StoreImportedQuotations(ItemId id, const std::string& path, std
     };
 
     if (found.empty()) {
-        const std::string text = FormatText(kImportErrorText, path.c_str(), errorText.c_str());
+        const std::string text = FormatText(kImportErrorText, listName.c_str(), errorText.c_str());
         Log::Write(LogLevel::Info, kModule, "%s", text.c_str());
         QueueMessage(text, INotifier::kNoIcon);
         return false;

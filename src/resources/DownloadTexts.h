@@ -34,6 +34,12 @@ inline constexpr const char* kRuleTooCostly =
 // A search that would have to read further from one place of the page than the rule's costliest class allows.
 inline constexpr const char* kSearchTooCostly =
     "RegExp search stopped: the rule's classes cost too much to search this page with a time limit!";
+// The same two ends of an import's search through its quotation list, which the import calls a file whether it
+// was downloaded or read from the user's disk, and reads by its data format.
+inline constexpr const char* kFileSearchTimedOut =
+    "RegExp search stopped after %lld seconds: the data format needs too much backtracking in this file!";
+inline constexpr const char* kFileSearchTooCostly =
+    "RegExp search stopped: the data format's classes cost too much to search this file with a time limit!";
 }  // namespace extraction
 
 }  // namespace text

@@ -297,6 +297,7 @@ ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadR
         m_files[kSemiHtml] = tw::ScopedTempFile(r.m_szSemiHtmlFile);
         m_files[kTextOnly] = tw::ScopedTempFile(r.m_szThirdFile);
         r.TakeFiles();
+        m_address = r.m_szURL;
         m_firstBlockIn = true;
         // Whether the first block brought anything decides how a later empty one counts.
         for (const tw::ScopedTempFile& file : m_files) {
@@ -309,6 +310,7 @@ ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadR
         std::string error;
         if (!JoinBlock(r, blockBytes, error))
             return LoadedPartly(tw::FormatText(text::import::kJoinFailed, error.c_str()));
+        m_address = m_request.url;
     }
     if (m_plan.Advance(blockBytes)) {
         RequestBlock();
@@ -361,5 +363,6 @@ std::string ImportDownload::ViewCopy(Form form, std::string_view extension, std:
 
 void ImportDownload::DeleteFiles() {
     for (tw::ScopedTempFile& file : m_files) file = tw::ScopedTempFile();
+    m_address.clear();
     m_viewCopies.clear();
 }

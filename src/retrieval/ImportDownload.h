@@ -149,6 +149,10 @@ public:
 
     // The page files; "" while none has been loaded.
     const std::string& File(Form form) const;
+    // Where the page files came from, as the user knows the list: the address of the one request that loaded
+    // them, its item and time-frame placeholders filled in; for a page joined from blocks, the address as the
+    // request gave it, whose placeholders stand for the blocks. "" while none has been loaded.
+    const std::string& Address() const { return m_address; }
     // A copy of a page form beside it whose name ends in `extension` (".html", ".txt") for a viewer;
     // "" when it could not be made. The copy goes with the page files.
     std::string ViewCopy(Form form, std::string_view extension, std::string* error = nullptr);
@@ -175,5 +179,6 @@ private:
     std::shared_ptr<ImportRunSink> m_runSink;
     std::string m_status;
     tw::ScopedTempFile m_files[3];
+    std::string m_address;
     std::vector<tw::ScopedTempFile> m_viewCopies;
 };

@@ -52,7 +52,7 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
         // A stop, the allowance or a format too costly for the list ends the import with nothing of it kept.
         if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled || pairs == RegExpRule::kTooCostly) {
             quotations.erase(quotations.begin() + static_cast<std::ptrdiff_t>(appendedFrom), quotations.end());
-            const std::string why = RegExpStopText(pairs, budget);
+            const std::string why = RegExpFileStopText(pairs, budget);
             FILTERING_LOG(filtering_log::kInfo, "%s", why.c_str());
             SetExtractionErrorText(errorText, why);
             status = ExtractionStatus::kNoMatch;

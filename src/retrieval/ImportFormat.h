@@ -23,7 +23,7 @@ class CKurs;
 // The whole import is one search: all its lines share `budget` (by default an allowance of its own from the
 // call on), so a format that is costly on every line cannot cost its allowance once per line. When the
 // budget ends it (its time, or its cancel request), the import fails with the budget's text
-// (RegExpStopText, status 1) and takes back every quotation it appended: a list cut off at some line would
+// (RegExpFileStopText, status 1) and takes back every quotation it appended: a list cut off at some line would
 // otherwise be stored as if it were the whole list.
 bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::unique_ptr<CKurs>>& quotations,
                             std::string_view expression, const RegExpGroups& groups, bool readDate, bool readTime,

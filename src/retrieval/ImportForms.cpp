@@ -4,6 +4,7 @@
 
 #include "model/SekuroDoc.h"
 #include "platform/Clock.h"
+#include "platform/HttpTransport.h"
 #include "platform/TextTools.h"
 #include "resources/ImportTexts.h"
 #include "resources/Strings.h"
@@ -146,6 +147,12 @@ void ImportForm::ReadControls() {
 
 const std::string& ImportForm::ResultFile() const {
     return m_download.File(static_cast<ImportDownload::Form>(m_nConversion));
+}
+
+std::string ImportForm::ListName() const {
+    const std::string& address = m_download.Address();
+    if (std::string path = LocalPagePath(address); !path.empty()) return path;
+    return tw::RedactUrl(address);
 }
 
 void ImportForm::DeleteFiles() {
@@ -351,14 +358,16 @@ ImportForm::Outcome ImportForm::FinishReading(ImportReadResult result) {
 
 bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
                       bool showDialog) {
-    if (std::unique_ptr<ImportReadResult> read = form.TakeReadResult())
-        return doc.StoreImportedQuotations(id, form.ResultFile(), std::move(read->found), read->errorText, begin, end,
-                                           showDialog);
-    const ImportReadJob job = form.ReadJob();
-    const RegExpGroups& g = job.groups;
-    return doc.ImportQuotations(id, job.file, job.expression, g.open, g.close, g.high, g.low, g.volume, true, g.day,
-                                g.month, g.year, true, g.hour, g.minute, job.ignoreCase, job.thousands, job.decimal,
-                                begin, end, showDialog);
+    std::unique_ptr<ImportReadResult> read = form.TakeReadResult();
+    if (!read) {
+        // Nothing to read for an item that has gone.
+        if (!doc.ContainsItem(id)) return false;
+        const BusyScope busy(doc.GetHooks().busy);
+        read = std::make_unique<ImportReadResult>(ImportForm::RunReading(form.ReadJob()));
+    }
+    // The file read is the program's copy of the list; the user knows the list by its own file or address.
+    return doc.StoreImportedQuotations(id, form.ListName(), std::move(read->found), read->errorText, begin, end,
+                                       showDialog);
 }
 
 // ---------------------------------------------------------------- ImportServerSaveAsForm

@@ -180,8 +180,12 @@ public:
     const std::string& StatusText() const { return m_download.StatusText(); }
     bool Downloading() const { return m_download.Running(); }
 
-    // The page in the form the conversion selects: what the import reads.
+    // The page in the form the conversion selects: what the import reads. It is the program's own copy:
+    // messages name the list by ListName.
     const std::string& ResultFile() const;
+    // The list as the user knows it, for messages: the path of a local file, else the address it was
+    // downloaded from (without a user name or password in it). "" while none has been loaded.
+    std::string ListName() const;
     // Removes the page files and drops what was read from them (the caller's last step after every import
     // page).
     void DeleteFiles();
@@ -214,7 +218,8 @@ private:
 // "[&symbol]" becomes the form's symbol (escaped), dates and times are read, and the document stores what
 // lies in the time frame. What the page has read already is taken as it is; a list not read yet is read
 // here, as one search with one allowance. `begin` and `end` are written back as the document's import
-// does. False when the document's import failed (the import then starts over).
+// does. False when the document's import failed (the import then starts over); its message names the list by
+// the form's ListName.
 bool ImportLoadedPage(CSekuroDoc& doc, ItemId id, ImportForm& form, tw::DateTime& begin, tw::DateTime& end,
                       bool showDialog);
 

@@ -115,11 +115,23 @@ int RegExpBudget::StopCode() const {
 
 void RegExpBudget::SetClockForTesting(Clock::time_point (*now)()) { g_testClock = now; }
 
-std::string RegExpStopText(int code, const RegExpBudget& budget) {
+namespace {
+
+std::string StopText(int code, const RegExpBudget& budget, const char* timedOut, const char* tooCostly) {
     if (code == RegExpRule::kCancelled) return text::extraction::kSearchCancelled;
-    if (code == RegExpRule::kTooCostly) return text::extraction::kSearchTooCostly;
+    if (code == RegExpRule::kTooCostly) return tooCostly;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(budget.Allowance()).count();
-    return tw::FormatText(text::extraction::kSearchTimedOut, static_cast<long long>(seconds));
+    return tw::FormatText(timedOut, static_cast<long long>(seconds));
+}
+
+}  // namespace
+
+std::string RegExpStopText(int code, const RegExpBudget& budget) {
+    return StopText(code, budget, text::extraction::kSearchTimedOut, text::extraction::kSearchTooCostly);
+}
+
+std::string RegExpFileStopText(int code, const RegExpBudget& budget) {
+    return StopText(code, budget, text::extraction::kFileSearchTimedOut, text::extraction::kFileSearchTooCostly);
 }
 
 void RegExpRule::Deleters::operator()(pcre2_code* p) const { pcre2_code_free(p); }

@@ -151,3 +151,5 @@ private:
 // The error text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it, or
 // RegExpRule::kTooCostly).
 std::string RegExpStopText(int code, const RegExpBudget& budget);
+// The same for an import's search through a quotation list, which names a file and a data format.
+std::string RegExpFileStopText(int code, const RegExpBudget& budget);

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "dialogs/GeneralPageForm.h"
 #include "dialogs/QuotationsPageForm.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
@@ -547,6 +548,39 @@ TEST_F(QuotationsPageFormTest, MultiplyWithNoOtherItemDoesNothing) {
 }
 
 // ---------------------------------------------------------------- the sheet
+
+// The dialogs name the item as the sheet names it: a name typed on the General page counts before OK.
+TEST_F(QuotationsPageFormTest, TheDialogsNameTheItemAsTheSheetNamesIt) {
+    Quote(item, DateTime(2021, 3, 9, 20, 0, 0), 10);
+    Add("Other");  // something to multiply by
+    QuotationsPageForm& page = Open();
+    auto owned = std::make_unique<GeneralPageForm>(*sheet);
+    GeneralPageForm& general = *owned;
+    ASSERT_TRUE(sheet->AddPage(std::move(owned)));
+    sheet->ShowPage(sheet->IndexOf(PageId::kGeneral));
+    GeneralPageForm::Controls controls = general.ControlValues();
+    controls.name = "Testco";
+    general.StoreControls(controls);
+    general.OnNameChanged(controls.name);
+
+    std::vector<std::string> named;
+    const auto record = [&named](const std::string& name) {
+        named.push_back(name);
+        return false;
+    };
+    scripted.quotation = [&](KursForm& f) { return record(f.itemName); };
+    scripted.interval = [&](DeleteQuotationsIntervalForm& f) { return record(f.itemName); };
+    scripted.formula = [&](ApplyFormulaForm& f) { return record(f.Title()); };
+    scripted.multiply = [&](MultiplyQuotationsForm& f) { return record(f.itemName); };
+    page.New();
+    page.Edit();
+    page.DeleteInterval();
+    page.ApplyFormula();
+    page.Multiply();
+    EXPECT_EQ(named, (std::vector<std::string>{"Testco", "Testco", "Testco", "Apply formula to 'Testco'", "Testco"}));
+    EXPECT_EQ(page.ItemName(), "Testco");
+    EXPECT_EQ(Doc().GetItemName(item), "Share") << "the portfolio's item is renamed by OK only";
+}
 
 TEST_F(QuotationsPageFormTest, UpdateQuotationEndsTheSheetForTheLauncherToUpdate) {
     QuotationsPageForm& page = Open();

@@ -196,10 +196,7 @@ TEST(FormulaFieldTest, MathExpressionDialogEvaluatesWhileTypedAndAppliesOnlyANum
     form.SetExpression("u*q+t");
     EXPECT_EQ(form.Result(), "21.0000");
     EXPECT_EQ(form.AppliedValue(), 21.0);
-    form.SetExpression("1/(u-10)");
-    EXPECT_EQ(form.Result(), "inf");
-    EXPECT_FALSE(form.CanApply()) << "an unreadable result is not applied either";
-    for (const char* noFormula : {"2q", "12u", "1,234*q", "2 q"}) {
+    for (const char* noFormula : {"2q", "12u", "1,234*q", "2 q", "1/(u-10)", "0/0*q"}) {
         form.SetExpression(noFormula);
         EXPECT_EQ(form.Result(), "") << noFormula;
         EXPECT_FALSE(form.CanApply()) << noFormula;
@@ -290,14 +287,91 @@ TEST_F(ClockFixture, AFieldThatShowsNoNumberKeepsItsTextThroughAnEvaluationAndOk
             }
         }
     }
+}
 
-    // A formula whose value is no number shows that value and is refused in turn.
-    TransactionForm form = TransactionForm::ForNew("ACME", 20, 0);
-    form.Open();
-    form.EditText(Field::kTaxes, "1/(u-u)");
-    EXPECT_FALSE(form.Accept(Field::kTaxes));
-    EXPECT_EQ(form.FieldWithoutNumber(), Field::kTaxes);
-    EXPECT_EQ(form.Text(Field::kTaxes), "inf");
+// A formula whose value is no finite number keeps its text, as a waiting formula does, instead of showing
+// "inf" or "-nan": by Enter in it, by leaving it before OK, and the math-expression dialog has no result to
+// apply. OK refuses and names its field; once the fields give the formula a finite value, it gives that.
+// A value near the end of the range of double is a number like any other.
+TEST_F(ClockFixture, AFormulaWhoseValueIsNoFiniteNumberKeepsItsTextAndOkNamesItsField) {
+    struct Case {
+        bool account;
+        Field field;
+        const char* formula;
+        std::optional<double> value;  // nothing: no finite value; units 5, quotation 20, taxes 1
+    };
+    const Case cases[] = {
+        {false, Field::kTaxes, "q/0", std::nullopt},              // inf
+        {false, Field::kTaxes, "0/0*q", std::nullopt},            // nan
+        {false, Field::kUnits, "-q/(t-1)", std::nullopt},         // -inf
+        {false, Field::kQuotation, "u*1e300*1e300", std::nullopt},  // finite in the engine, beyond a double
+        {true, Field::kUnits, "sqrt(0-t)", std::nullopt},         // nan
+        {true, Field::kTaxes, "-u/0", std::nullopt},
+        {false, Field::kTaxes, "q*1e300*8e6", 1.6e308},           // a double still
+        {true, Field::kUnits, "t*1e300", 1e300},
+    };
+    enum Path { kEnter, kLeaveThenOk, kMathExprThenOk };
+    for (const Case& c : cases) {
+        for (const Path path : {kEnter, kLeaveThenOk, kMathExprThenOk}) {
+            SCOPED_TRACE(std::string(c.formula) + " path " + std::to_string(path));
+            TransactionForm investment = TransactionForm::ForNew("ACME", 20, 0);
+            AccountTransactionForm account = AccountTransactionForm::ForNew(0);
+            TransactionFormBase& form = c.account ? static_cast<TransactionFormBase&>(account) : investment;
+            form.Open();
+            form.EditText(Field::kUnits, "5");
+            form.EditText(Field::kTaxes, "1");
+            if (path == kMathExprThenOk) {
+                TransactionMathExprForm mathExpr = form.MathExprFor(c.field);
+                mathExpr.SetExpression(c.formula);
+                EXPECT_EQ(mathExpr.CanApply(), c.value.has_value());
+                if (c.value) {
+                    EXPECT_DOUBLE_EQ(mathExpr.AppliedValue().value_or(0), *c.value);
+                } else {
+                    EXPECT_EQ(mathExpr.Result(), "") << "neither \"inf\" nor \"-nan\"";
+                }
+                const double before = form.Number(c.field);
+                form.FinishMathExpr(c.field, mathExpr, true);
+                EXPECT_TRUE(form.Accept(std::nullopt)) << "the field keeps its number";
+                EXPECT_DOUBLE_EQ(form.Number(c.field), c.value.value_or(before)) << "Apply puts nothing else in";
+                continue;
+            }
+            form.EditText(c.field, c.formula);
+            if (path == kLeaveThenOk) {
+                form.LeaveField(c.field);
+                if (!c.value) {
+                    EXPECT_EQ(form.Text(c.field), c.formula);
+                }
+            }
+            const bool taken = form.Accept(path == kEnter ? std::optional(c.field) : std::nullopt);
+            EXPECT_EQ(taken, c.value.has_value());
+            if (c.value) {
+                EXPECT_DOUBLE_EQ(form.Number(c.field), *c.value);
+                EXPECT_EQ(ParseDialogNumber(form.Text(c.field)), form.Number(c.field)) << "it shows what it holds";
+            } else {
+                EXPECT_EQ(form.Text(c.field), c.formula);
+                EXPECT_EQ(form.FieldWithoutNumber(), c.field);
+                EXPECT_EQ(form.TotalText(), "") << "no total from the formula's leading number";
+            }
+        }
+    }
+
+    // The fields give the formula a finite value: any field left, or OK, works it out.
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter in the units" : "units left, then OK");
+        TransactionForm form = TransactionForm::ForNew("ACME", 20, 0);
+        form.Open();
+        form.EditText(Field::kUnits, "5");
+        form.EditText(Field::kTaxes, "1/(u-5)");
+        EXPECT_FALSE(form.Accept(Field::kTaxes));
+        EXPECT_EQ(form.Text(Field::kTaxes), "1/(u-5)");
+        form.EditText(Field::kUnits, "7");
+        if (!enter) {
+            form.LeaveField(Field::kUnits);
+            EXPECT_EQ(form.Text(Field::kTaxes), "0.5000");
+        }
+        EXPECT_TRUE(form.Accept(enter ? std::optional(Field::kUnits) : std::nullopt));
+        EXPECT_EQ(form.ToTransaction().m_dTaxes, 0.5);
+    }
 }
 
 // A letter brings in the other field's number, never its text: a formula over a field that still shows a

@@ -3,10 +3,13 @@
 // source page hands to the import page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +22,14 @@
 #include "support/RegExpClock.h"
 #include "support/ScratchFolder.h"
 #include "support/ScriptedImport.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using tw::DateTime;
 using tw::test::ScratchFolder;
+using tw::test::TestResponse;
 
 class CountingRangeDialog : public IImportRangeDialog {
 public:
@@ -177,6 +182,92 @@ TEST_F(HistoricalImportTest, AListWhoseReadingRunsOutOfItsAllowanceStoresNothing
     EXPECT_NE(notifier.messages[0].first.find("RegExp search stopped after 10 seconds"), std::string::npos)
         << notifier.messages[0].first;
     EXPECT_EQ(dialogs.titles.size(), 2u) << "the import started over";
+}
+
+// An import that fails names the list as the user knows it, the file chosen on the source page or the address
+// it was downloaded from (without its password), never the program's own copy of it; and each reason speaks
+// of a file, not of a page.
+TEST_F(HistoricalImportTest, AFailedImportNamesTheUsersFileOrAddress) {
+    const ItemId a = AddItem("A", "AA");
+    const std::string format = "[&year]-[&month]-[&day];[&quotation_close]";
+    std::string greek;
+    for (int i = 0; i < 1000; ++i) greek += "\\p{Greek}";
+    std::string costly;  // lines that a class of many properties must read to the end of the list from
+    for (int i = 0; i < 10; ++i) costly += "2021-03-01;1.5#\n";
+    for (int i = 0; i < 3000; ++i) costly += "2021-03-01;2.5\n";
+    std::string lines;
+    for (int day = 10; day <= 28; ++day)
+        for (int i = 0; i < 10; ++i) lines += tw::FormatText("2021-02-%02d;%i.5\n", day, i);
+    tw::test::TestHttpServer server;
+    server.SetResponse("/list.csv", TestResponse::Ok("no quotations here\n"));
+
+    enum Source { kFile, kFileWhoseCopyIsGone, kAddress };
+    struct Case {
+        const char* name;
+        Source source;
+        std::string contents;
+        std::string format;
+        std::string why;  // what the message says after the list's name, or how it begins
+        bool timed = false;
+    };
+    const Case cases[] = {
+        {"bad format", kFile, "2021-03-01;1.5\n", format + "(", "RegExp compilation failed at pos. "},
+        {"no match", kFile, "no quotations here\n", format, "No match found for specified data format!"},
+        {"timeout", kFile, lines, format,
+         "RegExp search stopped after 10 seconds: the data format needs too much backtracking in this file!", true},
+        {"too costly", kFile, costly, format + "(?=[^#" + greek + "]*+#)",
+         "RegExp search stopped: the data format's classes cost too much to search this file with a time limit!"},
+        {"read error", kFileWhoseCopyIsGone, "2021-03-01;1.5\n", format, "Could not open file!"},
+        {"downloaded", kAddress, "", format, "No match found for specified data format!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.File(std::string(c.name) + " list.csv");
+        tw::test::WriteFileText(path, c.contents);
+        const std::string address = "http://127.0.0.1:" + std::to_string(server.Port()) + "/list.csv";
+        std::string copy;  // the program's own copy of the list, which the import reads
+        const auto lose = [&copy, &c](ImportForm& f) {
+            copy = f.ResultFile();
+            if (c.source != kFileWhoseCopyIsGone) return true;
+            std::filesystem::remove(copy);
+            return false;
+        };
+        if (c.source == kAddress) {
+            dialogs.sources = {[](ImportSourceForm& f) {
+                f.SetSource(ImportSourceForm::kInternet);
+                const auto& t = f.Templates();
+                f.ChooseTemplate(static_cast<int>(std::find(t.begin(), t.end(), "-- New --") - t.begin()));
+                f.OnNext();
+                return true;
+            }};
+            dialogs.imports = {[&](ImportForm& f) {
+                f.OnUrlChanged("http://someone:secret@127.0.0.1:" + std::to_string(server.Port()) + "/list.csv");
+                return LoadAndGoOn()(f);
+            }};
+        } else {
+            dialogs.sources = {LocalFile(path)};
+            dialogs.imports = {dialogs.LoadAndGoOn(lose)};
+        }
+        Import().ImportPage().m_strDataFormat = c.format;
+        notifier.messages.clear();
+        std::optional<tw::test::RegExpClock> clock;
+        if (c.timed) clock.emplace(1s);
+        Import().Run([&] { return std::vector<ItemId>{a}; });
+        clock.reset();
+
+        EXPECT_EQ(Closes(a), std::vector<double>{});
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        const std::string& told = notifier.messages[0].first;
+        const std::string name = c.source == kAddress ? address : path;
+        EXPECT_EQ(told.rfind("Error importing quotations from file \"" + name + "\":\n" + c.why, 0), 0u) << told;
+        EXPECT_EQ(told.find("page"), std::string::npos) << told;
+        EXPECT_EQ(told.find("secret"), std::string::npos) << told;
+        EXPECT_EQ(told.find("TKW"), std::string::npos) << told;
+        EXPECT_EQ(told.find(tw::PrivateTempDir()), std::string::npos) << told;
+        if (c.source != kAddress) {
+            EXPECT_NE(copy, path) << "the import read a copy";
+        }
+    }
 }
 
 TEST_F(HistoricalImportTest, TheSourcePageHandsItsChoicesToTheImportPage) {

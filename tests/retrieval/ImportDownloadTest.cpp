@@ -226,6 +226,7 @@ TEST_F(ImportDownloadTest, AChunkedImportJoinsTheBlocksAndStoresEveryQuotationOn
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Downloading block 3: 0 KB"), statuses.end());
     EXPECT_EQ(form.StatusText(), "The file has been successfully loaded.\r\nPress \"Next\" to import quotations.");
 
+    EXPECT_EQ(form.ListName(), Url("[&chunk_30]")) << "the blocks' address as given";
     DateTime from = begin, to = end;
     ASSERT_TRUE(ImportLoadedPage(Doc(), item, form, from, to, false));
     const std::vector<CKurs> stored = Doc().GetQuotationListCopy(item);
@@ -241,6 +242,7 @@ TEST_F(ImportDownloadTest, ErrorsOfTheFirstBlockKeepTheEarlierPage) {
     download.Start(Request(server.Url("/earlier"), DateTime(2021, 1, 1), DateTime(2021, 2, 1)), sink);
     ASSERT_EQ(RunToEnd(download), ImportDownload::Outcome::kLoaded);
     const std::string earlier = download.File(ImportDownload::kRaw);
+    EXPECT_EQ(download.Address(), server.Url("/earlier"));
 
     struct Case {
         std::string url;
@@ -256,6 +258,7 @@ TEST_F(ImportDownloadTest, ErrorsOfTheFirstBlockKeepTheEarlierPage) {
         EXPECT_EQ(download.StatusText(), c.status);
         EXPECT_EQ(download.File(ImportDownload::kRaw), earlier);
         EXPECT_EQ(tw::test::ReadFileText(earlier), "1-1-2021,1,1,1,1,1\n");
+        EXPECT_EQ(download.Address(), server.Url("/earlier")) << "the address of the page it holds";
     }
 }
 

@@ -152,7 +152,7 @@ TEST(ImportFormat, OneImportIsOneSearchThatItsAllowanceOrAStopEndsWithNothingRea
         EXPECT_LT(took.count(), c.bound.count());
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.error, RegExpStopText(c.code, c.budget));
+        EXPECT_EQ(r.error, RegExpFileStopText(c.code, c.budget));
         EXPECT_TRUE(r.list.empty()) << r.list.size() << " lines read before the end stayed";
     }
 }
@@ -168,7 +168,7 @@ TEST(ImportFormat, AFormatTooCostlyForTheListEndsTheImportWithNothingRead) {
     const Import r = RunImport(text, "[&day]-[&month]-[&year],[&quotation_close](?=[^;" + greek + "]*+;)");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.error, RegExpStopText(RegExpRule::kTooCostly, RegExpBudget()));
+    EXPECT_EQ(r.error, RegExpFileStopText(RegExpRule::kTooCostly, RegExpBudget()));
     EXPECT_TRUE(r.list.empty()) << r.list.size() << " lines read before the end stayed";
 }
 

@@ -53,9 +53,10 @@ public:
         };
     }
     // The import page: waits for the page to load and goes on; the page then reads the list, as the dialog
-    // does before it closes (here on the calling thread).
-    ImportStep LoadAndGoOn() {
-        return [this](ImportForm& f) {
+    // does before it closes (here on the calling thread). `loaded` runs once the page has loaded; when it
+    // returns false the page ends with OK without reading the list, which the import then reads itself.
+    ImportStep LoadAndGoOn(std::function<bool(ImportForm&)> loaded = {}) {
+        return [this, loaded](ImportForm& f) {
             if (!f.Downloading()) f.OnStart();
             bool ended = false;
             while (!ended && f.Downloading()) {
@@ -67,6 +68,7 @@ public:
                 ended = f.OnRecord(std::move(record)) == ImportForm::Outcome::kEndOk;
             }
             if (!ended && f.OnNextOk() != ImportForm::Outcome::kEndOk) return false;
+            if (loaded && !loaded(f)) return true;
             return f.FinishReading(ImportForm::RunReading(f.StartReading())) == ImportForm::Outcome::kEndOk;
         };
     }

@@ -255,6 +255,47 @@ TEST_F(SKKursPropPageTest, ImportHistoricalFromThePageFillsItsList) {
     EXPECT_TRUE(importDialogs.sources.empty() && importDialogs.imports.empty());
 }
 
+// A name typed on the General page is the item's name in every dialog of the page before OK, as the sheet's
+// title shows it; the portfolio keeps the old name until then.
+TEST_F(SKKursPropPageTest, TheDialogsNameTheItemAsTheSheetNamesIt) {
+    Open(PageId::kGeneral);
+    sheet->show();
+    auto* name = Child<QLineEdit>(*sheet, "name");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Shares Inc"));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Properties of Shares Inc"));
+    sheet->Tabs()->setCurrentIndex(sheet->Form().IndexOf(PageId::kQuotations));
+
+    struct Case {
+        const char* button;
+        std::string shown;  // the dialog's label beside "Item:" or "Of:", or its title
+    };
+    const Case cases[] = {
+        {"newQuotation", "Shares Inc"},
+        {"editQuotation", "Shares Inc"},
+        {"deleteInterval", "Shares Inc"},
+        {"mathFormula", "Apply formula to 'Shares Inc'"},
+        {"multiplyItems", "Shares Inc"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        OnNextDialog([&](QDialog& d) {
+            auto* label = d.findChild<QLabel*>(QStringLiteral("itemName"));
+            shown = (label != nullptr ? label->text() : d.windowTitle()).toStdString();
+            tw::test::MaybeGrab(d, std::string("renamed-item-") + c.button);
+            if (label != nullptr) {
+                EXPECT_EQ(label->accessibleDescription().toStdString(), c.shown) << c.button;
+            }
+            d.reject();
+        });
+        Button(c.button).click();
+        EXPECT_EQ(shown, c.shown) << c.button;
+    }
+    EXPECT_EQ(Doc().GetItemName(item), "Share");
+    sheet->hide();
+}
+
 // ---------------------------------------------------------------- the dialogs alone
 
 TEST_F(SKKursPropPageTest, EachDialogHandsItsControlsToItsForm) {

@@ -176,6 +176,52 @@ TEST_F(TransactionDlgTest, ALetterJoinedToADigitIsRefusedByKeyboard) {
     EXPECT_EQ(form.ToTransaction().m_dTaxes, 20);
 }
 
+// By keyboard alone: a formula whose value is no finite number keeps its text, whether Enter is pressed in it
+// or it is left; OK says the field holds no number and goes back to it with its text selected.
+TEST_F(TransactionDlgTest, AFormulaWithoutAFiniteValueKeepsItsTextAndOkGoesBackToItByKeyboard) {
+    TransactionForm form = TransactionForm::ForNew("Allianz", 10, 0);
+    CTransactionDlg dialog(form);
+    ShowActive(dialog);
+    auto* units = Find<QLineEdit>(dialog, "units");
+    auto* taxes = Find<QLineEdit>(dialog, "taxes");
+    const auto refusedBack = [&](QLineEdit* enterIn, const char* kept) {
+        std::string told;
+        OnNextModal([&](QDialog& box) {
+            told = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        QTest::keyClick(enterIn, Qt::Key_Return);
+        EXPECT_EQ(told, "Please enter a number.");
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), taxes) << "the refusal names the field";
+        EXPECT_EQ(taxes->selectedText().toStdString(), kept);
+        EXPECT_EQ(Text(taxes), kept);
+    };
+    units->setFocus();
+    units->selectAll();
+    QTest::keyClicks(units, QStringLiteral("5"));
+    QTest::keyClick(units, Qt::Key_Tab);
+    taxes->setFocus(Qt::TabFocusReason);
+    taxes->selectAll();
+    QTest::keyClicks(taxes, QStringLiteral("q/0"));
+    refusedBack(taxes, "q/0");
+    tw::test::MaybeGrab(dialog, "transaction-formula-without-a-finite-value");
+
+    QTest::keyClicks(taxes, QStringLiteral("0/0*q"));
+    QTest::keyClick(taxes, Qt::Key_Backtab);
+    EXPECT_EQ(Text(taxes), "0/0*q") << "not -nan";
+    EXPECT_EQ(Text(Find<QLineEdit>(dialog, "total")), "");
+    units->setFocus(Qt::BacktabFocusReason);
+    refusedBack(units, "0/0*q");
+
+    QTest::keyClicks(taxes, QStringLiteral("q/4"));
+    QTest::keyClick(taxes, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(form.ToTransaction().m_dTaxes, 2.5);
+}
+
 // Enter presses OK whichever button had the focus before: OK itself, clicked with the mouse and refused, or
 // Cancel, passed over with Tab. It works out the field's formula first, and the dialog takes the values.
 TEST_F(TransactionDlgTest, EnterPressesOkAfterAButtonHadTheFocus) {
