@@ -22,6 +22,8 @@ constexpr double kSmallestRange = 1e-290;
 constexpr int kMaxLegendRounds = 10000;
 // The samples that size the margins when values are shown in percent.
 constexpr const char* kPercentSample = "999.99%";
+// The decimals of a percent label of the value axis ("%.2lf%%", Drawing::PercentLabel).
+constexpr int kPercentLabelDecimals = 2;
 
 const FontChoice kScreenLabel{"Arial", 7.5, false, false};
 const FontChoice kScreenDate{"Arial", 8, true, false};
@@ -169,6 +171,7 @@ private:
     void PercentLegend(bool grid);
     void NominalLegend(bool grid);
     void LegendTick(int y, const std::string& label, bool grid);
+    int NominalDecimals() const;
     const char* NominalFormat() const;
     std::string PercentLabel(double ratio) const;
     void SingleCurve();
@@ -504,9 +507,17 @@ void Drawing::LegendTick(int y, const std::string& label, bool grid) {
     m_c.Line(m_axes.left, y, reach, y);
 }
 
-const char* Drawing::NominalFormat() const {
+int Drawing::NominalDecimals() const {
     const ChartSeries& s = Single();
-    return m_print ? "%.2lf" : (s.cash || s.history ? "%.0lf" : "%.3lf");
+    return m_print ? 2 : (s.cash || s.history ? 0 : 3);
+}
+
+const char* Drawing::NominalFormat() const {
+    switch (NominalDecimals()) {
+        case 0: return "%.0lf";
+        case 2: return "%.2lf";
+        default: return "%.3lf";
+    }
 }
 
 std::string Drawing::PercentLabel(double ratio) const {
@@ -521,7 +532,8 @@ void Drawing::PercentLegend(bool grid) {
     const int ticks = std::max(1, (m_data.Height() / std::max(1, m_V.cy) + 1) / 2);
     double inc = (m_maxRatio - m_minRatio) / ticks;
     if (!(inc > 0) || !std::isfinite(inc)) return;
-    const double step = LegendStep(inc, true);
+    // Hundredths of a percent are four decimals of the ratio.
+    const double step = LegendStep(inc, kPercentLabelDecimals + 2);
     double tick = FirstTick(m_minRatio, step, 0.5);
     LOG_WRITE(LogLevel::Debug, "Percent signif: %.4lf", step);
     LOG_WRITE(LogLevel::Debug, "Percent min: %.4lf%%, increment: %.4lf%%", tick * 100, inc * 100);
@@ -549,7 +561,7 @@ void Drawing::NominalLegend(bool grid) {
     const int ticks = std::max(1, (m_data.Height() / std::max(1, m_V.cy) + 1) / 2);
     double inc = m_range / ticks;
     if (!(inc > 0) || !std::isfinite(inc)) return;
-    const double step = LegendStep(inc, false);
+    const double step = LegendStep(inc, NominalDecimals());
     const auto roundToStep = [step](double v) { return std::trunc(v / step + (v < 0 ? -0.5 : 0.5)) * step; };
     double tick = FirstTick(m_min, step, m_min < 0 ? -0.5 : 0.5);
     std::string last;
@@ -818,9 +830,13 @@ void DrawChart(const ChartRequest& request, ICanvas& canvas, ChartLayout& layout
     Drawing(placeable, canvas, layout).Run();
 }
 
-double LegendStep(double increment, bool percent) {
-    const double step = std::pow(10.0, std::floor(std::log10(increment))) * 0.25;
-    return percent ? std::max(step, 0.00025) : step;
+double LegendStep(double increment, int decimals) {
+    const double power = std::floor(std::log10(increment));
+    // A label rounds its tick to the figures it shows; a tick between two of them would stand beside the
+    // value its label names (a tick at 100.025 % labelled "100.03%").
+    if (power >= 2 - decimals) return std::pow(10.0, power) * 0.25;
+    if (power == 1 - decimals) return std::pow(10.0, power) * 0.5;
+    return std::pow(10.0, -decimals);
 }
 
 int FindNearestPoint(std::span<const ChartPoint> points, int x, bool preferLater) {

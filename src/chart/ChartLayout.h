@@ -137,9 +137,11 @@ struct ChartLayout {
 // drawing to the next, so a redraw allocates nothing for its points.
 void DrawChart(const ChartRequest& request, ICanvas& canvas, ChartLayout& layout);
 
-// The distance of the value axis's ticks for ticks about `increment` apart: a quarter of the power of ten
-// below it; in percent never less than 0.025 percentage points (0.00025 as a ratio).
-double LegendStep(double increment, bool percent);
+// The distance of the value axis's ticks for ticks about `increment` apart, where the labels show `decimals`
+// decimals of the axis's unit (a ratio shown in percent with two decimals: 4): a quarter of the power of ten
+// below it, or a half of it where the labels cannot show a quarter, and never less than the smallest figure
+// the labels show. Every tick is then a figure its label shows as it is.
+double LegendStep(double increment, int decimals);
 
 // The point whose x lies nearest to `x`, -1 for none (none lies nearer than 10000 units). Among equally
 // near points, `preferLater` takes the one with the highest index, otherwise the lowest.

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "platform/Locale.h"
 #include "platform/TextTools.h"
 
 namespace {
@@ -122,11 +124,8 @@ double PrintedValue(const char* format, double value) {
 }
 
 NumberSeparators CurrentNumberSeparators() {
-    const std::lconv* lc = std::localeconv();
-    NumberSeparators s;
-    s.decimalPoint = lc != nullptr && lc->decimal_point != nullptr ? lc->decimal_point : ".";
-    s.thousands = lc != nullptr && lc->thousands_sep != nullptr ? lc->thousands_sep : "";
-    return s;
+    tw::LocaleInfo marks = tw::CurrentLocaleInfo();
+    return NumberSeparators{std::move(marks.decimalPoint), std::move(marks.thousandsSep)};
 }
 
 std::string FormatNumberGrouped(const char* format, double value) {
@@ -151,7 +150,9 @@ std::string FormatNumberGrouped(const char* format, double value, const NumberSe
     size_t end = first;
     while (end < numberEnd && IsDigit(text[end])) ++end;
 
-    const std::string printed = CurrentNumberSeparators().decimalPoint;
+    // The decimal point as printf wrote it: the locale's own bytes, which the UTF-8 mark replaces.
+    const std::lconv* lc = std::localeconv();
+    const std::string_view printed = lc != nullptr && lc->decimal_point != nullptr ? lc->decimal_point : "";
     if (!printed.empty() && printed != separators.decimalPoint && text.compare(end, printed.size(), printed) == 0 &&
         end + printed.size() <= numberEnd) {
         text.replace(end, printed.size(), separators.decimalPoint);

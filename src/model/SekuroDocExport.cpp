@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/ExcelWriter.h"
+#include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
 #include "model/SekuroDocInternal.h"
 #include "platform/Codec.h"
@@ -101,6 +102,10 @@ constexpr uint32_t kFirstDataRow = 3;
 constexpr uint32_t kLastRow = ExcelWriter::kMaxRows - 1;
 constexpr int kPlain = 0;
 constexpr int kBold = 1;
+// How the text export prints a figure: prices and balances to four decimals (to which the transaction
+// dialogs also show units, prices and taxes), volumes as whole numbers.
+constexpr const char* kFigure = "%3.4lf";
+constexpr const char* kVolume = "%3.0lf";
 
 // The label of a transaction: "<kind> (<detail>)", or the kind alone when the detail is empty.
 std::string Labelled(const char* kind, const std::string& detail) {
@@ -123,11 +128,12 @@ public:
         cell.SetString(text);
         cell.SetFont(font);
     }
-    void Number(uint32_t row, uint32_t column, double value) {
+    // The figure as `format` prints it, so that a spreadsheet shows what the program shows: to the printed
+    // decimals, without the residue of binary arithmetic (a balance of -2.8e-17 that prints as 0.0000) and
+    // without a zero's sign.
+    void Number(uint32_t row, uint32_t column, double value, const char* format = kFigure) {
         Cell& cell = m_table.At(row, column);
-        // A number is stored as a value and the spreadsheet shows it in its own format; only a zero's sign
-        // (a sale of no units) is dropped, which a reader could show as "-0".
-        cell.SetNumber(value + 0.0);
+        cell.SetNumber(PrintedValue(format, value));
         cell.SetFont(kPlain);
     }
 
@@ -230,7 +236,7 @@ bool CSekuroDoc::ExportPortfolio(const std::string& path) {
                 sheet.Number(row, c + 2, k.m_dOpen);
                 sheet.Number(row, c + 3, k.m_dLow);
                 sheet.Number(row, c + 4, k.m_dHigh);
-                sheet.Number(row, c + 5, k.m_dVolume);
+                sheet.Number(row, c + 5, k.m_dVolume, kVolume);
             }
             const std::vector<CTransaction> transactions = item->GetTransactionListCopy();
             for (size_t i = 0; i < transactions.size(); ++i) {

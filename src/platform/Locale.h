@@ -2,7 +2,9 @@
 // expects; the country code comes from its territory.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Environment.h"
 
@@ -17,8 +19,15 @@ struct LocaleInfo {
     std::string thousandsSep;  // may be empty
 };
 
-// The separators of the current C locale.
+// The separators of the current C numeric locale, in UTF-8 as every text inside the program: a locale of
+// another codeset writes its marks in that codeset (ru_RU.KOI8-R groups thousands with the byte 0x9A, a
+// no-break space), so they are converted from it. A mark that cannot be converted is left out (the
+// thousands separator) or taken as "." (the decimal point).
 LocaleInfo CurrentLocaleInfo();
+
+// `bytes`, a text in `codeset` (a name iconv knows, as nl_langinfo gives it), in UTF-8; nothing when the
+// codeset is unknown or the bytes are no text in it.
+std::optional<std::string> LocaleTextToUtf8(std::string_view bytes, const char* codeset);
 
 // The ISO 3166 country code of the user's locale (the territory of LC_ADDRESS, else LC_ALL, else
 // LANG; the first that names one), e.g. "de_DE.UTF-8" gives "DE". "" when none names a territory.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "chart/ChartLayout.h"
 #include "chart/ChartPrint.h"
@@ -130,23 +132,91 @@ TEST(ChartLayout, ExtremeValuesKeepTheirCurveAndLabelEveryTickWithANumber) {
     }
 }
 
-TEST(ChartLayout, LegendStepIsAQuarterPowerOfTenAndNeverBelowAFortiethPercent) {
+TEST(ChartLayout, LegendStepIsAQuarterPowerOfTenThatTheLabelsShow) {
     struct Case {
         double increment;
-        bool percent;
+        int decimals;  // of the axis's unit that the labels show: a ratio in percent with two decimals has 4
         double step;
     };
-    for (const Case& c : {Case{0.3, true, 0.025}, Case{1, false, 0.25}, Case{12, false, 2.5},
-                          Case{1e-9, true, 0.00025}, Case{1e-9, false, 2.5e-10}, Case{0.0009, true, 0.00025}}) {
-        SCOPED_TRACE(c.increment);
-        EXPECT_NEAR(chart::LegendStep(c.increment, c.percent), c.step, c.step * 1e-9);
+    for (const Case& c : {Case{0.3, 4, 0.025}, Case{1, 3, 0.25}, Case{12, 3, 2.5}, Case{300, 0, 25},
+                          // A quarter that the labels cannot show becomes a half of the power of ten...
+                          Case{0.005, 4, 0.0005}, Case{0.03, 3, 0.005}, Case{30, 0, 5},
+                          // ... and a finer step the smallest figure they show.
+                          Case{1e-9, 4, 0.0001}, Case{0.0009, 4, 0.0001}, Case{1e-9, 3, 0.001}, Case{3, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.increment << " " << c.decimals);
+        EXPECT_NEAR(chart::LegendStep(c.increment, c.decimals), c.step, c.step * 1e-9);
     }
     // A curve that hardly moves gets percent labels at least a step apart, not dozens of the same.
     const Drawn d = Draw({Daily(DateTime(2020, 1, 1), {1000, 1000.5, 1001})});
     const auto labels = LegendLabels(d);
     ASSERT_GE(labels.size(), 2u);
     for (size_t i = 1; i < labels.size(); ++i)
-        EXPECT_GE(std::atof(labels[i].text.c_str()) - std::atof(labels[i - 1].text.c_str()), 0.02 - 1e-9) << labels[i].text;
+        EXPECT_GE(std::atof(labels[i].text.c_str()) - std::atof(labels[i - 1].text.c_str()), 0.01 - 1e-9) << labels[i].text;
+}
+
+// Every label of the value axis reads the value at its line: the label's figure, placed as the chart places
+// values, falls on the row of pixels its line is drawn on. Percent and nominal axes, on the screen and on
+// paper, over ranges that cross zero, lie below it, span thousands or hardly move.
+TEST(ChartLayout, EveryValueAxisLabelIsTheValueAtItsLine) {
+    struct Case {
+        const char* what;
+        std::vector<double> closes;
+        int axes;
+        bool cash;
+    };
+    const int percent = CSekuro::kChartAxesPercentual;
+    const int nominal = CSekuro::kChartAxesNominal;
+    const Case cases[] = {
+        {"swing through zero", {100, 170, -90, 100}, percent, false},
+        {"below zero", {-5, -3, -4}, nominal, false},
+        {"crossing zero", {5, -3, -4}, percent, false},
+        {"crossing zero", {-0.5, 0.7, 0.1}, nominal, false},
+        {"hardly moving", {1000, 1000.5, 1001}, percent, false},
+        {"hardly moving", {100, 100.3, 99.9}, percent, false},
+        {"hardly moving", {-3, -2.9, -2.95}, nominal, false},
+        {"hardly moving", {1.004, 1.021, 1.01}, nominal, false},
+        {"hardly moving", {1, 1.00005, 1.00002}, percent, false},
+        {"thousands", {100, 5000, 2500}, percent, false},
+        {"thousands", {12000, 250, 97000}, nominal, false},
+        {"cash in whole units", {0, 2, 1}, nominal, true},
+        {"cash in whole units", {0, 25, 10}, nominal, true},
+    };
+    const chart::Rect areas[] = {kArea, {0, 0, 640, 300}, {0, 0, 1000, 900}};
+    for (const Case& c : cases) {
+        for (const auto target : {chart::ChartTarget::kScreen, chart::ChartTarget::kPrint}) {
+            for (const chart::Rect& area : areas) {
+                SCOPED_TRACE(testing::Message() << c.what << " " << c.closes[1] << (c.axes == percent ? " %" : "")
+                                                << (target == chart::ChartTarget::kPrint ? " on paper " : " ")
+                                                << area.Height());
+                ChartSeries s = Daily(DateTime(2020, 1, 1), c.closes);
+                s.options.axes = c.axes;
+                s.cash = c.cash;
+                const Drawn d = Draw({s}, area, {}, target);
+                ASSERT_EQ(d.layout.outcome, ChartLayout::Outcome::kChart);
+                const bool inPercent = c.axes == percent;
+                const double low = inPercent ? d.layout.minRatio : d.layout.minValue;
+                const double high = inPercent ? d.layout.maxRatio : d.layout.maxValue;
+                const double scale = d.layout.data.Height() / (high - low);
+                // A label is drawn and then its line, from the axis to the right.
+                const auto& calls = d.canvas.calls;
+                int labels = 0;
+                for (size_t i = 0; i + 1 < calls.size(); ++i) {
+                    const auto& label = calls[i];
+                    if (label.kind != Kind::kText || label.align != (chart::kAlignRight | chart::kAlignTop)) continue;
+                    ASSERT_EQ(calls[i + 1].kind, Kind::kLine) << label.text;
+                    const double lineY = calls[i + 1].coords[1];
+                    std::string figure = label.text;
+                    std::erase(figure, ',');
+                    const double value = std::strtod(figure.c_str(), nullptr) / (inPercent ? 100 : 1);
+                    const double y = (high - value) * scale + d.layout.data.top;
+                    EXPECT_TRUE(lineY - 1e-6 <= y && y < lineY + 1 + 1e-6)
+                        << label.text << " reads the value at y " << y << ", its line is at " << lineY;
+                    ++labels;
+                }
+                EXPECT_GE(labels, 1);
+            }
+        }
+    }
 }
 
 TEST(ChartLayout, PercentLegendPutsHundredAtTheFirstValueAndStaysWithinTheHighest) {

@@ -200,6 +200,30 @@ for r in range(sheet.nrows):
             print("%d\t%d\ts\t%s" % (r, c, cell.value))
 )";
 
+// Every cell as the reader gives it: "s<TAB>text", or "n<TAB>" and the number in C's hexadecimal form.
+std::map<std::pair<int, int>, std::string> ReadWithXlrd(const std::string& path, const std::string& workFolder) {
+    std::map<std::pair<int, int>, std::string> seen;
+    const tw::test::ToolResult read = tw::test::RunTool("/usr/bin/python3", {"-c", kXlrdScript, path},
+                                                        {"PYTHONIOENCODING=utf-8"}, workFolder);
+    EXPECT_EQ(read.exitCode, 0) << "python3-xlrd could not read the sheet: " << read.output;
+    std::istringstream lines(read.output);
+    for (std::string line; std::getline(lines, line);) {
+        int row = 0;
+        int column = 0;
+        char rest[512] = {};
+        EXPECT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%511[^\n]", &row, &column, rest), 3) << line;
+        std::string value = rest;
+        // Python writes hexadecimal numbers with every digit of the fraction, C without trailing zeros.
+        if (value.rfind("n\t", 0) == 0) {
+            char hex[64];
+            std::snprintf(hex, sizeof hex, "%a", std::strtod(value.c_str() + 2, nullptr));
+            value = std::string("n\t") + hex;
+        }
+        seen[{row, column}] = value;
+    }
+    return seen;
+}
+
 TEST_F(ExportTest, AnIndependentReaderReadsEveryCellOfAWorksheetWithNonAsciiLabels) {
     const ItemId a = AddItem("B\xC3\xA4r \xE2\x82\xAC Fonds", "B\xC3\x84R");
     Item(a).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 12.5, 12.0, 13.0, 11.5, 1500.4), false);
@@ -207,10 +231,6 @@ TEST_F(ExportTest, AnIndependentReaderReadsEveryCellOfAWorksheetWithNonAsciiLabe
                                         CTransaction::kNoRecurrence, false, DateTime(), "M\xC3\xA4rz-Kauf"));
     const std::string path = folder.File("umlaut.xls");
     ASSERT_TRUE(Doc().ExportPortfolio(path));
-
-    const tw::test::ToolResult read = tw::test::RunTool("/usr/bin/python3", {"-c", kXlrdScript, path},
-                                                        {"PYTHONIOENCODING=utf-8"}, folder.Path());
-    ASSERT_EQ(read.exitCode, 0) << "python3-xlrd could not read the sheet: " << read.output;
 
     // What the file holds, by its own records, in the reader's terms.
     const Sheet written = ReadSheet(path);
@@ -221,25 +241,65 @@ TEST_F(ExportTest, AnIndependentReaderReadsEveryCellOfAWorksheetWithNonAsciiLabe
         std::snprintf(hex, sizeof hex, "%a", number);
         expected[at] = std::string("n\t") + hex;
     }
-    std::map<std::pair<int, int>, std::string> seen;
-    std::istringstream lines(read.output);
-    for (std::string line; std::getline(lines, line);) {
-        int row = 0;
-        int column = 0;
-        char rest[512] = {};
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%511[^\n]", &row, &column, rest), 3) << line;
-        std::string value = rest;
-        // Python writes hexadecimal numbers with every digit of the fraction, C without trailing zeros.
-        if (value.rfind("n\t", 0) == 0) {
-            char hex[64];
-            std::snprintf(hex, sizeof hex, "%a", std::strtod(value.c_str() + 2, nullptr));
-            value = std::string("n\t") + hex;
-        }
-        seen[{row, column}] = value;
-    }
+    const std::map<std::pair<int, int>, std::string> seen = ReadWithXlrd(path, folder.Path());
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(seen.at({1, 1}), "s\tB\xC3\xA4r \xE2\x82\xAC Fonds [B\xC3\x84R]");
     EXPECT_EQ(seen.at({3, 8}), "s\tBuy (M\xC3\xA4rz-Kauf)");
+}
+
+// The worksheet holds every figure as the program prints it, to the decimals of the text export (four, and
+// none for a volume; a transaction's figures to the four its dialog shows them with): a spreadsheet shows no
+// binary residue of the arithmetic, and no zero with a sign. The cash balance after a credit of 0.30 and
+// debits of 0.10 and 0.20 is 0, and 0.2 between them, as any reader of the sheet reads it.
+TEST_F(ExportTest, WorksheetHoldsEveryFigureAsTheProgramPrintsIt) {
+    const ItemId cash = AddItem(" Cash Account", "", &CSekuro::m_bCashAccount);
+    AddItem(" Investment History", "", &CSekuro::m_bInvestmentHistory);
+    const ItemId a = AddItem("A", "S");
+    Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2016, 1, 4, 10, 0, 0), 0.30, 1, 0));
+    Doc().AddTransaction(a, Tx(CTransaction::kBuy, DateTime(2016, 1, 5, 10, 0, 0), 1, 0.10, 0));
+    Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2016, 1, 5, 10, 0, 0), 0.10, 1, 0));
+    Doc().AddTransaction(a, Tx(CTransaction::kBuy, DateTime(2016, 1, 6, 10, 0, 0), 1, 0.20, 0));
+    Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2016, 1, 6, 10, 0, 0), 0.20, 1, 0));
+    // Figures of several decimals, and a sale whose taxes and amount carry residue of their arithmetic.
+    Item(a).AddOrUpdateQuotation(
+        CKurs(DateTime(2016, 3, 1, 17, 35, 0), 12.34567, 0.1 + 0.2, 1234.56781, 2.0 / 3, 1500.6), false);
+    Doc().AddTransaction(a, Tx(CTransaction::kSell, DateTime(2016, 3, 2, 10, 0, 0), 3, 0.1 + 0.2, 0.7 + 0.1));
+    const std::string path = folder.File("figures.xls");
+    ASSERT_TRUE(Doc().ExportPortfolio(path));
+
+    std::map<std::pair<int, int>, double> numbers;
+    for (const auto& [at, cell] : ReadWithXlrd(path, folder.Path()))
+        if (cell.rfind("n\t", 0) == 0) numbers[at] = std::strtod(cell.c_str() + 2, nullptr);
+    const auto exactly = [&numbers](int row, int column, double expected) {
+        ASSERT_EQ(numbers.count({row, column}), 1u) << row << "/" << column;
+        const double held = numbers.at({row, column});
+        EXPECT_EQ(held, expected) << row << "/" << column << ": " << std::hexfloat << held;
+        EXPECT_EQ(std::signbit(held), std::signbit(expected)) << row << "/" << column;
+    };
+    // The cash account at column 1: its balances in column 2, its transactions' values in column 6.
+    exactly(3, 2, 0.3);
+    exactly(4, 2, 0.2);
+    exactly(5, 2, 0.0);
+    exactly(3, 6, 0.3);
+    exactly(4, 6, -0.1);
+    exactly(5, 6, -0.2);
+    // The investment history at column 8: the sale, its last row, valued in column 13 (taxes less amount).
+    exactly(8, 13, -0.1);
+    // A at column 15: close, open, low, high and volume in columns 16 to 20; the sale in 24 to 26.
+    exactly(3, 16, 12.3457);
+    exactly(3, 17, 0.3);
+    exactly(3, 18, 0.6667);
+    exactly(3, 19, 1234.5678);
+    exactly(3, 20, 1501);
+    exactly(5, 24, -3);
+    exactly(5, 25, 0.3);
+    exactly(5, 26, 0.8);
+
+    // The text export prints the same figures.
+    ASSERT_TRUE(Doc().ExportPortfolio(folder.File("figures.txt")));
+    const std::string text = ReadFileText(folder.File("figures.txt"));
+    EXPECT_NE(text.find("0.3000; 0.6667; 1234.5678; 12.3457; 1501;"), std::string::npos) << text;
+    EXPECT_NE(text.find("; 0.0000; 0.0000; 0.0000; 0.0000;   0;"), std::string::npos) << text;
 }
 
 TEST_F(ExportTest, WideWorksheetContinuesInANumberedFile) {
@@ -264,8 +324,8 @@ TEST_F(ExportTest, WideWorksheetContinuesInANumberedFile) {
               "support more than 256 columns,\nthe portfolio has been exported into 2 separate XLS files.");
 }
 
-// A figure that rounds to zero is written as a zero is, in every text export; every other figure keeps its
-// minus. The worksheet stores numbers as they are, but no zero with its sign.
+// A figure that rounds to zero is written as a zero is, in every text export and in the worksheet; every
+// other figure keeps its minus.
 TEST_F(ExportTest, AFigureThatRoundsToZeroIsWrittenAsAZero) {
     const ItemId a = AddItem("A", "S");
     Item(a).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), -0.00001, -0.0, -0.00004, -0.00006, -0.4),
@@ -284,8 +344,11 @@ TEST_F(ExportTest, AFigureThatRoundsToZeroIsWrittenAsAZero) {
               "\r\n");
     ASSERT_TRUE(Doc().ExportPortfolio(folder.File("p.xls")));
     const Sheet s = ReadSheet(folder.File("p.xls"));
-    EXPECT_EQ(s.numbers.at({3, 1 + 1}), -0.00001);
-    EXPECT_FALSE(std::signbit(s.numbers.at({3, 1 + 2}))) << "open";
+    EXPECT_EQ(s.numbers.at({3, 1 + 3}), -0.0001) << "low";
+    for (int column : {1, 2, 4, 5}) {
+        EXPECT_EQ(s.numbers.at({3, 1 + column}), 0.0) << column;
+        EXPECT_FALSE(std::signbit(s.numbers.at({3, 1 + column}))) << column;
+    }
     EXPECT_FALSE(std::signbit(s.numbers.at({3, 1 + 9}))) << "units sold";
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(LocaleTest, TerritoryOfLocaleNames) {
@@ -28,6 +31,38 @@ TEST(LocaleTest, CountryComesFromAddressThenAllThenLang) {
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(tw::UserCountryCode(tw::FixedEnvironment(c.env)), c.country);
+}
+
+// A locale's text in its own codeset becomes UTF-8; bytes that are no text in it, or a codeset nobody
+// knows, give nothing rather than a broken character.
+TEST(LocaleTest, LocaleTextBecomesUtf8FromItsCodeset) {
+    struct Case {
+        const char* bytes;
+        const char* codeset;
+        std::optional<std::string> utf8;
+    };
+    const Case cases[] = {
+        {"\x9A", "KOI8-R", "\xC2\xA0"},                   // the thousands mark of ru_RU.KOI8-R
+        {"\xA0", "ISO-8859-1", "\xC2\xA0"},               // of fr_FR.ISO-8859-1
+        {"\x92", "CP1251", "\xE2\x80\x99"},                // a right single quotation mark
+        {"\xA1\xA1", "EUC-JP", "\xE3\x80\x80"},           // an ideographic space of two bytes
+        {"\xE2\x80\xAF", "UTF-8", "\xE2\x80\xAF"},         // a narrow no-break space stays as it is
+        {",", "ANSI_X3.4-1968", ","},
+        {"", "KOI8-R", ""},
+        {"\xFF", "UTF-8", std::nullopt},                   // no UTF-8
+        {"\xA1", "EUC-JP", std::nullopt},                  // half a character
+        {"\x9A", "NO-SUCH-CODESET", std::nullopt},
+        {"\x9A", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codeset ? c.codeset : "no codeset");
+        EXPECT_EQ(tw::LocaleTextToUtf8(c.bytes, c.codeset), c.utf8);
+    }
+    // A long text of characters that grow in UTF-8 needs more room than a first guess gives it.
+    const std::string many(1000, '\x92');
+    std::string quotes;
+    for (int i = 0; i < 1000; ++i) quotes += "\xE2\x80\x99";
+    EXPECT_EQ(tw::LocaleTextToUtf8(many, "CP1251"), quotes);
 }
 
 TEST(LocaleTest, SeparatorsOfTheCLocale) {
