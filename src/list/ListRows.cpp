@@ -119,6 +119,7 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
     row.dark = item.m_bInvestmentHistory != 0 || item.m_bCashAccount != 0;
     const bool cash = item.m_bCashAccount != 0;
     const bool history = item.m_bInvestmentHistory != 0;
+    if (tw::DateTime due; item.GetNextDateAfter(now, due)) row.due = due;
     if (item.IsQuotationListEmpty()) {
         row.icon = cash ? kIconCash : kIconUnchanged;
         return row;
