@@ -1,5 +1,6 @@
 #include "list/ListRows.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -39,8 +40,23 @@ double TimeOfDay(const tw::DateTime& t) {
 
 }  // namespace
 
-std::string PriceFormat(int decimals) { return tw::FormatText("%%3.%ilf", ClampDecimals(decimals)); }
-std::string SignedFormat(int decimals) { return tw::FormatText("%%+3.%ilf", ClampDecimals(decimals)); }
+// Every row asks for them: each is built once.
+std::string PriceFormat(int decimals) {
+    static const std::array<std::string, 16> formats = [] {
+        std::array<std::string, 16> built;
+        for (int d = 0; d < 16; ++d) built[static_cast<size_t>(d)] = tw::FormatText("%%3.%ilf", d);
+        return built;
+    }();
+    return formats[static_cast<size_t>(ClampDecimals(decimals))];
+}
+std::string SignedFormat(int decimals) {
+    static const std::array<std::string, 16> formats = [] {
+        std::array<std::string, 16> built;
+        for (int d = 0; d < 16; ++d) built[static_cast<size_t>(d)] = tw::FormatText("%%+3.%ilf", d);
+        return built;
+    }();
+    return formats[static_cast<size_t>(ClampDecimals(decimals))];
+}
 
 long long CalendarDaysBack(const tw::DateTime& quotation, const tw::DateTime& now) {
     if (!quotation.IsOnCalendar() || !now.IsOnCalendar()) return 0;
@@ -103,6 +119,7 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
     row.dark = item.m_bInvestmentHistory != 0 || item.m_bCashAccount != 0;
     const bool cash = item.m_bCashAccount != 0;
     const bool history = item.m_bInvestmentHistory != 0;
+    if (tw::DateTime due; item.GetNextDateAfter(now, due)) row.due = due;
     if (item.IsQuotationListEmpty()) {
         row.icon = cash ? kIconCash : kIconUnchanged;
         return row;
@@ -151,10 +168,15 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
     const bool holds = std::fabs(units) >= 0.005;
     if (!history && !cash) row.cells[9] = grouped(price, units);
     // Valued as the total is: a latest close that is no number stays in the close cell, not in the value.
-    CKurs valuing;
-    item.GetValuingQuotationAtOrBefore(now, valuing);
-    if (!history && valuing.m_dClose != 0 && holds) {
-        row.cells[10] = grouped("%4.2lf", cash ? valuing.m_dClose : CSekuro::HoldingValue(units, valuing.m_dClose));
+    // Mostly the latest close is a number, and so the valuing one itself (0 when there is none).
+    double valuing = q.m_dClose;
+    if (!CSekuro::IsValuingClose(valuing)) {
+        CKurs earlier;
+        item.GetValuingQuotationAtOrBefore(now, earlier);
+        valuing = earlier.m_dClose;
+    }
+    if (!history && valuing != 0 && holds) {
+        row.cells[10] = grouped("%4.2lf", cash ? valuing : CSekuro::HoldingValue(units, valuing));
     }
     if (!history && !cash && q.m_dClose != 0 && holds && item.m_dAveragePrice != 0) {
         const double gain = q.m_dClose - item.m_dBreakEven;
@@ -172,7 +194,7 @@ ListRow ComputeRow(const CSekuro& item, const RowSettings& settings, const tw::D
         const int warning = HasLimitWarning(item, q.m_dClose) ? kIconWarningOffset : 0;
         // The arrow and the colour tell what the day's column shows: a change that shows as a zero is none.
         const bool shown =
-            dayPercent != 0 && PrintedValue(settings.percent ? kPercentChange : signedFormat.c_str(), dayChange) != 0;
+            dayPercent != 0 && !PrintsAsZero(settings.percent ? kPercentChange : signedFormat.c_str(), dayChange);
         const bool risen = shown && dayPercent > 0;
         const bool fallen = shown && dayPercent < 0;
         row.icon = warning + (fallen ? kIconFallen : (risen ? kIconRisen : kIconUnchanged));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ struct ListRow {
     StatusTone tone = StatusTone::kNormal;
     bool bold = false;               // the investment-history item
     bool dark = false;               // the two built-in items
+    // When the row's figures next change with the clock alone: the earliest quotation or transaction of the
+    // item dated after the row's "now" (none: nothing is dated ahead).
+    std::optional<tw::DateTime> due;
 };
 
 // The row of `item` at `now`.

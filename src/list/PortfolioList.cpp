@@ -1,8 +1,11 @@
 #include "list/PortfolioList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <span>
 
 #include "list/ListUserPort.h"
@@ -31,6 +34,24 @@ bool IsHandledCommand(int id) {
 }
 
 }  // namespace
+
+int DueTimerDelay(const tw::DateTime& due, const tw::DateTime& now) {
+    // Both in calendar seconds (each rounded to the nearest): a clock of whole seconds shows the rounded due
+    // second no earlier than the due moment's half-second tolerance. Where that fails (a date beyond what the
+    // system's calendar takes), the difference of the local times.
+    int64_t dueSeconds = 0;
+    int64_t nowSeconds = 0;
+    double seconds = 0;
+    if (due.ToTimeT(dueSeconds) && now.ToTimeT(nowSeconds)) {
+        seconds = static_cast<double>(dueSeconds - nowSeconds);
+    } else {
+        seconds = std::ceil(due.DaysSince(now) * 86400.0);
+    }
+    constexpr double kLongest = std::numeric_limits<int>::max();
+    const double milliseconds = seconds * 1000.0;
+    if (!(milliseconds > 0)) return 0;
+    return milliseconds < kLongest ? static_cast<int>(milliseconds) : std::numeric_limits<int>::max();
+}
 
 CPortfolioList::CPortfolioList(CSekuroDoc& doc, const ListViewOptions& options)
     : m_doc(doc), m_options(options), m_random(static_cast<unsigned>(std::time(nullptr))), m_import(doc) {
@@ -64,22 +85,24 @@ RowSettings CPortfolioList::CurrentRowSettings() const {
 
 // ---------------------------------------------------------------- rows
 
-void CPortfolioList::OnUpdate(ItemId hint) {
+void CPortfolioList::OnUpdate(ItemId hint) { Refresh({hint}); }
+
+void CPortfolioList::Refresh(std::vector<ItemId> hints) {
     // Writing the totals can store a new investment-history value, whose refresh arrives while this one
     // runs; it is served right after.
     if (m_updating) {
-        m_pendingHints.push_back(hint);
+        m_pendingHints.insert(m_pendingHints.end(), hints.begin(), hints.end());
         return;
     }
     m_updating = true;
     for (;;) {
         LOG_WRITE(LogLevel::Debug, "+++++ Updating list view...");
         bool sort = false;
-        if (hint == kNoItem) {
+        if (std::find(hints.begin(), hints.end(), kNoItem) != hints.end()) {
             Rebuild();
             sort = !m_rows.empty();
         } else {
-            sort = AddOrUpdateItem(hint);
+            for (ItemId hint : hints) sort = AddOrUpdateItem(hint) || sort;
         }
         if (sort) {
             SortRows();
@@ -97,10 +120,42 @@ void CPortfolioList::OnUpdate(ItemId hint) {
         }
         WriteStatusTexts();
         if (m_pendingHints.empty()) break;
-        hint = m_pendingHints.front();
+        hints.assign(1, m_pendingHints.front());
         m_pendingHints.erase(m_pendingHints.begin());
     }
     m_updating = false;
+    ArmDueTimer();
+}
+
+std::optional<tw::DateTime> CPortfolioList::NextDueMoment() const {
+    std::optional<tw::DateTime> next;
+    for (const ListRow& row : m_rows) {
+        if (row.due && (!next || *row.due < *next)) next = row.due;
+    }
+    return next;
+}
+
+void CPortfolioList::ArmDueTimer() {
+    if (m_window == nullptr) return;
+    const std::optional<tw::DateTime> due = NextDueMoment();
+    m_window->ArmDueTimer(due ? std::optional<int>(DueTimerDelay(*due, tw::GetClock().Now())) : std::nullopt);
+}
+
+void CPortfolioList::OnDueMoment() {
+    // A refresh under way arms the timer again when it ends.
+    if (m_updating) return;
+    const tw::DateTime now = tw::GetClock().Now();
+    std::vector<ItemId> due;
+    for (const ListRow& row : m_rows) {
+        if (row.due && *row.due <= now) due.push_back(row.id);
+    }
+    if (due.empty()) {
+        ArmDueTimer();
+        return;
+    }
+    LOG_WRITE(LogLevel::Debug, "%i items came due", static_cast<int>(due.size()));
+    m_doc.RecalculateInvestmentFiguresAtDue(due);
+    Refresh(std::move(due));
 }
 
 void CPortfolioList::Rebuild() {
@@ -176,6 +231,7 @@ bool CPortfolioList::AddOrUpdateItem(ItemId id) {
         touched(3);
         touched(6);
     }
+    row.due = fresh.due;
     row.color = fresh.color;
     row.tone = fresh.tone;
     row.bold = fresh.bold;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -56,7 +57,15 @@ public:
     virtual void SelectionChanged() = 0;
     // The list chose the selection itself (SelectItems): select its rows and its focused row.
     virtual void ShowSelection() = 0;
+    // After every refresh: OnDueMoment is to be called once `milliseconds` have passed (one timer for the
+    // whole list, replacing the one armed before), or never (nothing is dated ahead).
+    virtual void ArmDueTimer(std::optional<int> milliseconds) = 0;
 };
+
+// The milliseconds a timer waits from `now` until `due` has come on a clock of whole seconds (the timer never
+// fires before it), at most what an int holds: a later moment is waited for again from then. Local times
+// are told apart as the calendar does, across a change of summer time.
+int DueTimerDelay(const tw::DateTime& due, const tw::DateTime& now);
 
 // The colours a new item is given one of, at random.
 const std::array<Color, 10>& NewItemColors();
@@ -98,6 +107,13 @@ public:
     bool AddOrUpdateItem(ItemId id);
     // Puts the rows in the order of the sort column.
     void SortRows();
+    // The earliest moment a row's figures change with the clock alone (something dated ahead comes due),
+    // none when nothing is dated ahead.
+    std::optional<tw::DateTime> NextDueMoment() const;
+    // The window's timer fired: the rows whose due moment has come are written anew (their items' investment
+    // figures brought to now first), with the totals, as a refresh of them writes them. Nothing when it fired
+    // early. The timer is armed again either way.
+    void OnDueMoment();
     // A click on a column header: the same column turns the order round, another sorts ascending.
     void OnHeaderClick(int column);
 
@@ -166,7 +182,11 @@ public:
     void ResetCellWrites() { m_cellWrites = 0; }
 
 private:
+    // OnUpdate for several hints at once: one sort and one writing of the totals for them all.
+    void Refresh(std::vector<ItemId> hints);
     void Rebuild();
+    // Tells the window when OnDueMoment is due next.
+    void ArmDueTimer();
     // The total investment and the selection's volume, from the figures as they are now.
     void WriteStatusTexts();
     void ApplyOrder(const std::vector<ItemId>& ids);

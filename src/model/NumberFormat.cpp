@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -26,6 +27,11 @@ struct FormatShape {
     bool valid = false;
     size_t prefixLength = 0;
     size_t suffixLength = 0;
+    // The conversion's letter and precision (-1: none given), and whether its text can end in blanks or a
+    // point ("-" and "#" flags).
+    char letter = '\0';
+    int precision = -1;
+    bool paddedOrPointed = false;
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -49,18 +55,22 @@ FormatShape ParseFormat(const char* format) {
         }
         if (found) return shape;  // a second conversion
         ++i;
-        while (format[i] != '\0' && std::strchr("-+ #0", format[i]) != nullptr) ++i;
+        for (; format[i] != '\0' && std::strchr("-+ #0", format[i]) != nullptr; ++i) {
+            if (format[i] == '-' || format[i] == '#') shape.paddedOrPointed = true;
+        }
         int digits = 0;
         while (IsDigit(format[i])) ++i, ++digits;
         if (digits > 3) return shape;
         if (format[i] == '.') {
             ++i;
             digits = 0;
-            while (IsDigit(format[i])) ++i, ++digits;
+            shape.precision = 0;
+            for (; IsDigit(format[i]); ++i, ++digits) shape.precision = shape.precision * 10 + (format[i] - '0');
             if (digits > 3) return shape;
         }
         if (format[i] == 'l') ++i;
         if (format[i] == '\0' || std::strchr("fFeEgGaA", format[i]) == nullptr) return shape;
+        shape.letter = format[i];
         ++i;
         found = true;
         shape.prefixLength = literal;
@@ -121,6 +131,27 @@ double PrintedValue(const char* format, double value) {
     const auto [stop, error] = std::from_chars(begin, end, printed);
     if (error != std::errc() || stop != end) return value;
     return printed == 0 ? 0.0 : printed;
+}
+
+bool PrintsAsZero(const char* format, double value) {
+    // 10 to the power of minus each number of decimals a figure's size is judged at.
+    static constexpr double kTenths[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                         1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                         1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+    if (format == nullptr || !std::isfinite(value)) return value == 0;
+    const FormatShape shape = ParseFormat(format);
+    if (!shape.valid) return value == 0;
+    // A fixed-point figure with p decimals shows only zeros exactly when its size is below half of 10^-p,
+    // or on it (0.5 itself, at p = 0: the tie goes to the even 0). Well below that it is a zero, well above
+    // it none; near it, and for every other figure, the printed text tells. A text that may end in blanks or
+    // a point reads back as no number at all (PrintedValue then keeps the value): it is printed too.
+    const auto decimals = static_cast<size_t>(shape.precision < 0 ? 6 : shape.precision);
+    if ((shape.letter == 'f' || shape.letter == 'F') && !shape.paddedOrPointed && decimals < std::size(kTenths)) {
+        const double size = std::fabs(value);
+        if (size < 0.4 * kTenths[decimals]) return true;
+        if (size > 0.6 * kTenths[decimals]) return false;
+    }
+    return PrintedValue(format, value) == 0;
 }
 
 NumberSeparators CurrentNumberSeparators() {

@@ -35,6 +35,9 @@ double ShownValue(const char* format, double value);
 // balance that shows "0.00" is not negative, a change that shows "+0.00%" is none). A value that is no finite
 // number, or a format of another form, gives `value` itself.
 double PrintedValue(const char* format, double value);
+// PrintedValue(format, value) == 0, told from the value's size where that is certain: for judging many
+// figures (the arrow of every row of the list).
+bool PrintsAsZero(const char* format, double value);
 
 // Reads an integer as the integer fields take it: optional blanks and sign, then digits, nothing after them
 // but blanks; nothing when the text is no such number or the number does not fit an int.

@@ -176,6 +176,10 @@ public:
     // Recalculates the item's units, average price and break-even from its transactions and refreshes the
     // views (what closing its sheet without OK does).
     void RecalculateInvestmentFigures(ItemId id);
+    // The same for items that something dated ahead came due in (a buy or a sale now counts): their figures
+    // follow the clock, nothing stored changes, so nothing is marked and no view refreshed (the caller shows
+    // what came due).
+    void RecalculateInvestmentFiguresAtDue(const std::vector<ItemId>& ids);
 
     // Stores a copy; with `updateViews` marks modified and refreshes the item's row (and the investment
     // history's when it changed). The new index, -1 without item.

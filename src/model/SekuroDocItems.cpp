@@ -218,6 +218,13 @@ void CSekuroDoc::RecalculateInvestmentFigures(ItemId id) {
     UpdateAllViews(kNoItem);
 }
 
+void CSekuroDoc::RecalculateInvestmentFiguresAtDue(const std::vector<ItemId>& ids) {
+    std::lock_guard lock(m_mutexItems);
+    for (ItemId id : ids) {
+        if (CSekuro* item = FindItemLocked(id)) item->RecalculateAverageInvestPrice();
+    }
+}
+
 // ---------------------------------------------------------------- list copies
 
 std::vector<CKurs> CSekuroDoc::GetQuotationListCopy(ItemId id) const {

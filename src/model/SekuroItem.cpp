@@ -792,6 +792,28 @@ void CSekuro::GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTim
     }
 }
 
+bool CSekuro::GetNextDateAfter(const tw::DateTime& date, tw::DateTime& out) const {
+    bool found = false;
+    const auto take = [&](const tw::DateTime& d) {
+        if (!found || d < out) out = d;
+        found = true;
+    };
+    {
+        std::lock_guard lock(m_csQuotations);
+        Settle();
+        // The quotations lie in date order: the first not at or before the date is the earliest after it.
+        const size_t end = EndAtOrBefore(date);
+        if (IsPlaced(date) && end < m_quotations.size()) take(m_quotations[end].m_date);
+    }
+    std::lock_guard lock(m_csTransactions);
+    // Transactions count from when they are at or before now (a date that cannot be placed never does);
+    // a damaged file may hold them out of order, so every one is looked at.
+    for (const CTransaction& t : m_transactions) {
+        if (IsPlaced(t.m_date) && IsPlaced(date) && !(t.m_date <= date)) take(t.m_date);
+    }
+    return found;
+}
+
 bool CSekuro::RecalculateAverageInvestPrice() {
     std::lock_guard lockQ(m_csQuotations);
     std::lock_guard lockT(m_csTransactions);

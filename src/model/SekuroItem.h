@@ -156,6 +156,10 @@ public:
     bool GetHoldingValueAt(const tw::DateTime& date, double& value, tw::DateTime* quoted = nullptr) const;
     // The date of the latest transaction at or before `date`, or the no-date value.
     void GetLastTransactionDateBefore(const tw::DateTime& date, tw::DateTime& out) const;
+    // The earliest date of a quotation or a transaction dated after `date` (not at or before it): when the
+    // item's figures next change with the clock alone, as that quotation or transaction comes due. False
+    // when nothing is dated after it.
+    bool GetNextDateAfter(const tw::DateTime& date, tw::DateTime& out) const;
     // Units held, average price and break-even price from the transactions up to now; true when changed.
     bool RecalculateAverageInvestPrice();
     // The cash account's quotations: the running balance after each transaction.

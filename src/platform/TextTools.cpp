@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <functional>
+#include <iterator>
 #include <system_error>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 namespace tw {
 
@@ -33,15 +37,21 @@ namespace {
 enum class Length { kNone, kChar, kShort, kLong, kLongLong, kMax, kSize, kPtrDiff, kLongDouble };
 
 // One conversion of a format: where it starts and ends (one past its letter), whether width or precision
-// come from an argument, its length modifier and its letter.
+// come from an argument, the precision it gives itself, whether it prints the locale's own digits (the
+// flag "I"), its length modifier and its letter.
 struct Conversion {
     std::size_t start = 0;  // of its "%"
     std::size_t end = 0;
     bool argumentWidth = false;
     bool argumentPrecision = false;
+    int precision = -1;  // none given; a "." without digits gives 0, and a long run of digits stops at kManyDigits
+    bool localDigits = false;
     Length length = Length::kNone;
     char letter = '\0';
 };
+
+// More decimals than any figure's size is judged at (see PrintsMinusZero).
+constexpr int kManyDigits = 1000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -50,7 +60,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool ReadConversion(const char* format, std::size_t at, Conversion& c) {
     c.start = at;
     std::size_t i = at + 1;
-    while (format[i] != '\0' && std::strchr("-+ #0'I", format[i]) != nullptr) ++i;
+    while (format[i] != '\0' && std::strchr("-+ #0'I", format[i]) != nullptr) {
+        if (format[i] == 'I') c.localDigits = true;
+        ++i;
+    }
     if (format[i] == '*') {
         c.argumentWidth = true;
         ++i;
@@ -63,7 +76,8 @@ bool ReadConversion(const char* format, std::size_t at, Conversion& c) {
             c.argumentPrecision = true;
             ++i;
         } else {
-            while (IsDigit(format[i])) ++i;
+            c.precision = 0;
+            for (; IsDigit(format[i]); ++i) c.precision = std::min(c.precision * 10 + (format[i] - '0'), kManyDigits);
         }
     }
     switch (format[i]) {
@@ -112,8 +126,47 @@ bool ForEachConversion(const char* format, Step step) {
     return true;
 }
 
-bool Walkable(const char* format) {
-    return ForEachConversion(format, [](const Conversion&) { return true; });
+// A format as FormatFiguresV walks it: its conversions in order, whether one of them prints a floating-point
+// figure, or that it cannot be walked.
+struct ReadFormat {
+    bool walkable = false;
+    bool figures = false;
+    std::vector<Conversion> conversions;
+};
+
+void Read(const char* format, ReadFormat& read) {
+    read.conversions.clear();
+    read.walkable = ForEachConversion(format, [&read](const Conversion& c) {
+        read.conversions.push_back(c);
+        return true;
+    });
+    read.figures = std::any_of(read.conversions.begin(), read.conversions.end(),
+                               [](const Conversion& c) { return std::strchr("fFeEgGaA", c.letter) != nullptr; });
+}
+
+struct FormatHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The reading of `format`. A program prints its figures with a few dozen formats, many thousands of times
+// (a refresh of the list prints several figures per row), so each thread reads each format once; a format
+// longer than any of the program's own is read into `scratch` each time instead.
+const ReadFormat& ReadOnce(const char* format, ReadFormat& scratch) {
+    constexpr std::size_t kLongestKept = 512;
+    constexpr std::size_t kMostKept = 256;
+    const std::string_view text(format);
+    if (text.size() > kLongestKept) {
+        Read(format, scratch);
+        return scratch;
+    }
+    thread_local std::unordered_map<std::string, ReadFormat, FormatHash, std::equal_to<>> kept;
+    if (const auto it = kept.find(text); it != kept.end()) return it->second;
+    // Formats built from data (a number of decimals) are few too; should many arrive, start afresh.
+    if (kept.size() >= kMostKept) kept.clear();
+    ReadFormat& read = kept[std::string(text)];
+    Read(format, read);
+    return read;
 }
 
 std::string Plain(const char* format, va_list args) {
@@ -198,15 +251,44 @@ bool VisitArgument(const Conversion& c, int width, int precision, va_list& args,
     }
 }
 
-// Hands each conversion of a walkable `format`, in order, to `visit(conversion, width, precision, value)`
-// with its argument; stops when a visit gives false.
+// Hands each conversion of a walkable format, in order, to `visit(conversion, width, precision, value)` with
+// its argument; stops when a visit gives false.
 template <class Visit>
-bool VisitArguments(const char* format, va_list& args, Visit visit) {
-    return ForEachConversion(format, [&](const Conversion& c) {
+bool VisitArguments(const std::vector<Conversion>& conversions, va_list& args, Visit visit) {
+    for (const Conversion& c : conversions) {
         const int width = c.argumentWidth ? va_arg(args, int) : 0;
         const int precision = c.argumentPrecision ? va_arg(args, int) : 0;
-        return VisitArgument(c, width, precision, args, visit);
-    });
+        if (!VisitArgument(c, width, precision, args, visit)) return false;
+    }
+    return true;
+}
+
+// 10 to the power of minus each number of decimals a figure's size is judged at.
+constexpr double kTenths[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+                              1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// Whether conversion `c` (of `format`) prints `value`, whose sign bit is set, as IsMinusZero text. A fixed-point
+// figure ("%f") with p decimals shows only zeros exactly when its size is below half of 10^-p, or on it (that
+// is 0.5 itself, at p = 0: a tie goes to the even 0); so a size well below that is one, a size well above it
+// none, and only a size near it is printed to tell. Every other figure is printed to tell, as is one in the
+// locale's own digits.
+template <class T>
+bool PrintsMinusZero(const char* format, const Conversion& c, int width, int precision, T value) {
+    if ((c.letter == 'f' || c.letter == 'F') && !c.localDigits) {
+        // printf writes "-nan" and "-inf": no digit.
+        if (!std::isfinite(value)) return false;
+        const int given = c.argumentPrecision ? precision : c.precision;
+        // A precision left out, or a negative one from an argument, is 6.
+        const auto decimals = static_cast<std::size_t>(given < 0 ? 6 : given);
+        if (decimals < std::size(kTenths)) {
+            const T size = std::fabs(value);
+            if (size < static_cast<T>(0.4) * static_cast<T>(kTenths[decimals])) return true;
+            if (size > static_cast<T>(0.6) * static_cast<T>(kTenths[decimals])) return false;
+        }
+    }
+    const std::string directive(format + c.start, c.end - c.start);
+    std::string text;
+    return AppendConversion(text, directive.c_str(), c, width, precision, value) && IsMinusZero(text);
 }
 
 // The literal text of the format from `from` to `to`, "%%" as "%".
@@ -235,41 +317,42 @@ bool IsMinusZero(std::string_view number) {
 
 std::string FormatFiguresV(const char* format, va_list args) {
     if (format == nullptr) return {};
-    if (!Walkable(format)) return Plain(format, args);
-    const auto textOf = [format](const Conversion& c) { return std::string(format + c.start, c.end - c.start); };
+    ReadFormat scratch;
+    const ReadFormat& read = ReadOnce(format, scratch);
     // Only a negative figure can show a zero with a minus; a text without one prints whole, as vsnprintf
     // prints it. A va_list handed on by value cannot be walked by reference portably: each walk takes a copy.
+    if (!read.walkable || !read.figures) return Plain(format, args);
     bool minusZero = false;
     va_list walk;
     va_copy(walk, args);
-    VisitArguments(format, walk, [&](const Conversion& c, int width, int precision, auto value) {
+    VisitArguments(read.conversions, walk, [&](const Conversion& c, int width, int precision, auto value) {
         if constexpr (std::is_floating_point_v<decltype(value)>) {
-            std::string text;
-            minusZero = std::signbit(value) && AppendConversion(text, textOf(c).c_str(), c, width, precision, value) &&
-                        IsMinusZero(text);
+            minusZero = std::signbit(value) && PrintsMinusZero(format, c, width, precision, value);
         }
         return !minusZero;
     });
     va_end(walk);
     if (!minusZero) return Plain(format, args);
 
+    const auto textOf = [format](const Conversion& c) { return std::string(format + c.start, c.end - c.start); };
     std::string out;
     std::size_t literal = 0;
     va_copy(walk, args);
-    const bool printed = VisitArguments(format, walk, [&](const Conversion& c, int width, int precision, auto value) {
-        AppendLiteral(out, format, literal, c.start);
-        literal = c.end;
-        const std::string conversion = textOf(c);
-        const std::size_t start = out.size();
-        if (!AppendConversion(out, conversion.c_str(), c, width, precision, value)) return false;
-        if constexpr (std::is_floating_point_v<decltype(value)>) {
-            if (IsMinusZero(std::string_view(out).substr(start))) {
-                out.resize(start);
-                return AppendConversion(out, conversion.c_str(), c, width, precision, decltype(value)(0));
+    const bool printed =
+        VisitArguments(read.conversions, walk, [&](const Conversion& c, int width, int precision, auto value) {
+            AppendLiteral(out, format, literal, c.start);
+            literal = c.end;
+            const std::string conversion = textOf(c);
+            const std::size_t start = out.size();
+            if (!AppendConversion(out, conversion.c_str(), c, width, precision, value)) return false;
+            if constexpr (std::is_floating_point_v<decltype(value)>) {
+                if (IsMinusZero(std::string_view(out).substr(start))) {
+                    out.resize(start);
+                    return AppendConversion(out, conversion.c_str(), c, width, precision, decltype(value)(0));
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        });
     va_end(walk);
     // As vsnprintf's failure gives: no text.
     if (!printed) return {};

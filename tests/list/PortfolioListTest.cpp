@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <tuple>
 
 #include "list/PortfolioList.h"
@@ -43,8 +47,14 @@ public:
     void RefreshSelectionSumText(const std::string& text) override { selection = text; }
     void SelectionChanged() override { ++selectionChanges; }
     void ShowSelection() override { ++selectionsShown; }
+    void ArmDueTimer(std::optional<int> milliseconds) override {
+        dueTimer = milliseconds;
+        ++dueArmings;
+    }
 
     int resets = 0, appends = 0, reorders = 0, columnChanges = 0, selectionChanges = 0, selectionsShown = 0;
+    std::optional<int> dueTimer;
+    int dueArmings = 0;
     std::vector<std::tuple<int, int, int>> changed;
     std::vector<std::pair<int, bool>> visible;
     std::string investment, selection;
@@ -485,6 +495,126 @@ TEST_F(PortfolioListTest, WithoutHistoryEntriesTheTotalIsTheValueNowAndIsStored)
         EXPECT_EQ(FormatNumberGrouped("%4.2lf", stored.m_dClose), c.total) << "stored";
         clock.Set(tw::test::FiguresNow());
     }
+}
+
+CTransaction Trade(int type, tw::DateTime date, double units, double price) {
+    return CTransaction(type, date, units, price, 0, CTransaction::kNoRecurrence, false, tw::DateTime(), "");
+}
+
+// A quotation, a buy and a sale dated ahead each show when they come due, with no change to wake the list:
+// it asks its window for one timer to the earliest of them, and again after every refresh.
+TEST_F(PortfolioListTest, WhatIsDatedAheadShowsWhenItComesDue) {
+    constexpr int kDay = 86'400'000;
+    const auto total = [this] { return window.investment.substr(0, window.investment.find(" (")); };
+    const auto stored = [this] {
+        CKurs last;
+        doc.GetItem(doc.FindInvestmentHistoryItem())->GetLastQuotation(last);
+        return FormatNumberGrouped("%4.2lf", last.m_dClose);
+    };
+    EXPECT_FALSE(list->NextDueMoment());
+    EXPECT_FALSE(window.dueTimer) << "nothing dated ahead, nothing to wait for";
+
+    doc.AddQuotation(allianz, CKurs(DaysAgo(-1), 120), false, true);
+    doc.AddTransaction(basf, Trade(CTransaction::kBuy, DaysAgo(-2), 20, 45));
+    doc.AddTransaction(allianz, Trade(CTransaction::kSell, DaysAgo(-5), 4, 120));
+    doc.AddQuotation(siemens, CKurs(tw::DateTime(9999, 12, 31, 23, 0, 0), 1), false, true);
+    EXPECT_EQ(list->NextDueMoment(), DaysAgo(-1));
+    EXPECT_EQ(window.dueTimer, kDay);
+    EXPECT_EQ(total(), "Total investment: 1100.00");
+    EXPECT_EQ(RowOf(basf).cells[9], "0.00");
+
+    // Fired early (the clock was set back meanwhile): nothing is written, the rest is waited for.
+    clock.Set(DaysAgo(-0.5));
+    list->ResetCellWrites();
+    list->OnDueMoment();
+    EXPECT_EQ(list->CellWrites(), 0);
+    EXPECT_EQ(window.dueTimer, kDay / 2);
+
+    clock.Set(DaysAgo(-1));
+    list->OnDueMoment();
+    EXPECT_EQ(RowOf(allianz).cells[3], "120.00");
+    EXPECT_EQ(RowOf(allianz).cells[10], "1200.00");
+    EXPECT_EQ(total(), "Total investment: 1200.00");
+    EXPECT_EQ(stored(), "1200.00");
+    EXPECT_EQ(window.dueTimer, kDay);
+
+    // A buy counts from its moment on: the units, the value and the total.
+    clock.Set(DaysAgo(-2).AddSeconds(30));
+    list->OnDueMoment();
+    EXPECT_EQ(RowOf(basf).cells[9], "20.00");
+    EXPECT_EQ(RowOf(basf).cells[10], "900.00");
+    EXPECT_EQ(total(), "Total investment: 2100.00");
+    EXPECT_EQ(stored(), "2100.00");
+    EXPECT_EQ(window.dueTimer, 3 * kDay - 30'000);
+
+    // A sale deleted before it comes due is waited for no more; what lies beyond a timer's reach is waited
+    // for as far as it reaches, and again from there.
+    doc.DeleteTransactionAt(allianz, 1);
+    EXPECT_EQ(window.dueTimer, std::numeric_limits<int>::max());
+    clock.Set(DaysAgo(-2).AddSeconds(30 + std::numeric_limits<int>::max() / 1000));
+    list->ResetCellWrites();
+    list->OnDueMoment();
+    EXPECT_EQ(list->CellWrites(), 0);
+    EXPECT_EQ(window.dueTimer, std::numeric_limits<int>::max());
+    EXPECT_EQ(total(), "Total investment: 2100.00");
+    doc.DeleteQuotationAt(siemens, doc.GetItem(siemens)->GetQuotationCount() - 1);
+    EXPECT_FALSE(window.dueTimer);
+}
+
+// Many items coming due at one moment are written in one refresh, with one timer armed after it.
+TEST_F(PortfolioListTest, ManyItemsComingDueTogetherAreWrittenInOneRefresh) {
+    std::vector<ItemId> ids;
+    for (int i = 0; i < 200; ++i) {
+        auto item = std::make_unique<CSekuro>();
+        item->m_strName = "Item " + std::to_string(i);
+        AddQuotation(*item, 1, 10);
+        // Each an hour after the one before, and the second half all at one moment.
+        item->AddOrUpdateQuotation(CKurs(DaysAgo(-std::min(i + 1, 101) / 24.0), 20), false);
+        ids.push_back(doc.AddItem(std::move(item)));
+    }
+    EXPECT_EQ(window.dueTimer, 3'600'000);
+    clock.Set(DaysAgo(-101 / 24.0));
+    const int armings = window.dueArmings;
+    const int resets = window.resets;
+    window.changed.clear();
+    list->OnDueMoment();
+    for (ItemId id : ids) EXPECT_EQ(RowOf(id).cells[3], "20.00");
+    EXPECT_EQ(window.dueArmings, armings + 1);
+    EXPECT_FALSE(window.dueTimer);
+    EXPECT_EQ(window.resets, resets) << "only the rows that came due are written";
+    EXPECT_EQ(window.changed.size(), 200u);
+}
+
+// The timer waits until the clock, which counts whole seconds, shows the moment: never less, at most what
+// an int holds, across a change of summer time as the calendar counts.
+TEST(PortfolioListDueTimer, WaitsUntilTheClockShowsTheMoment) {
+    const tw::DateTime now(2024, 6, 15, 12, 0, 0);
+    const int longest = std::numeric_limits<int>::max();
+    const std::vector<std::pair<tw::DateTime, int>> cases = {
+        {now.AddSeconds(1), 1000},       {now.AddSeconds(1.4), 1000}, {now.AddSeconds(1.6), 2000},
+        {now.AddDays(1), 86'400'000},    {now.AddDays(24), 2'073'600'000}, {now.AddDays(25), longest},
+        {tw::DateTime(9999, 12, 31), longest}, {tw::DateTime(1e300), longest}, {now.AddSeconds(-5), 0},
+    };
+    for (const auto& [due, delay] : cases) EXPECT_EQ(DueTimerDelay(due, now), delay) << due.Format("%c");
+    // Where the zone keeps summer time: the night it begins is an hour shorter, the night it ends longer.
+    const char* zone = std::getenv("TZ");
+    const std::string before = zone != nullptr ? zone : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    std::tm summer{};
+    const std::time_t july = 1719835200;  // 2024-07-01 12:00 UTC
+    if (localtime_r(&july, &summer) != nullptr && summer.tm_isdst > 0 && summer.tm_gmtoff == 7200) {
+        EXPECT_EQ(DueTimerDelay(tw::DateTime(2024, 3, 31, 4, 0, 0), tw::DateTime(2024, 3, 31, 1, 0, 0)), 7'200'000);
+        EXPECT_EQ(DueTimerDelay(tw::DateTime(2024, 10, 27, 4, 0, 0), tw::DateTime(2024, 10, 27, 1, 0, 0)), 14'400'000);
+    } else {
+        ADD_FAILURE() << "no time zone with summer time here";
+    }
+    if (zone != nullptr) {
+        setenv("TZ", before.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(PortfolioListTestUpdate, ATestUpdateUsesTheTemplateTheItemNames) {

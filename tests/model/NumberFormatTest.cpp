@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/ScratchFolder.h"
 #include "support/ToolRunner.h"
@@ -142,6 +145,41 @@ TEST(PrintedValue, IsTheValueAsItsTextShowsIt) {
     EXPECT_EQ(PrintedValue("%.2f", -HUGE_VAL), -HUGE_VAL);
     EXPECT_EQ(PrintedValue("%d", 0.004), 0.004);
     EXPECT_EQ(PrintedValue("%.1a", 0.004), 0.004);
+}
+
+// PrintsAsZero tells most figures by their size alone: over values on and next to half of the last decimal's
+// unit, exact ties and random magnitudes, it says what PrintedValue says.
+TEST(PrintedValue, AFigureJudgedByItsSizeIsAZeroExactlyWhenItsTextIsOne) {
+    std::vector<double> values = {0.0, 0.5, 1.5, 2.5, 0.25, 0.125, 0.005, 0.0049999999999999999,
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                                  HUGE_VAL, std::nan("")};
+    for (int p = 0; p <= 25; ++p) {
+        for (const double at : {0.5, 0.4, 0.6, 1.0}) {
+            double below = at * std::pow(10.0, -p);
+            double above = below;
+            values.push_back(below);
+            for (int step = 0; step < 4; ++step) {
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, 1.0);
+                values.insert(values.end(), {below, above, below * (1 - 1e-12), above * (1 + 1e-12)});
+            }
+        }
+    }
+    std::mt19937_64 random(60);
+    std::uniform_real_distribution<double> magnitude(-30, 3);
+    for (int i = 0; i < 2000; ++i) values.push_back(std::pow(10.0, magnitude(random)));
+    const size_t positive = values.size();
+    for (size_t i = 0; i < positive; ++i) values.push_back(-values[i]);
+    for (const char* format : {"%+2.2lf", "%+3.0lf", "%+3.4lf", "%3.2lf", "%.lf", "%f", "%08.3f", "% .5F", "%.22f",
+                               "%.23f", "%8.2lf%%", "(%.2f)!", "%-8.2f", "%#.0f", "%.1e", "%g", "%d", "%.2f %.2f"}) {
+        for (const double v : values) {
+            ASSERT_EQ(PrintsAsZero(format, v), PrintedValue(format, v) == 0) << format << " " << v;
+        }
+    }
+    EXPECT_TRUE(PrintsAsZero("%+2.2lf", -0.004));
+    EXPECT_FALSE(PrintsAsZero("%+2.2lf", -0.006));
+    EXPECT_TRUE(PrintsAsZero("%.0lf", 0.5)) << "a tie goes to the even 0";
+    EXPECT_FALSE(PrintsAsZero("%.2f", 0.005)) << "the double nearest 0.005 lies beyond it";
 }
 
 TEST(FormatNumberGrouped, UsesTheSeparatorsOfTheCurrentLocale) {

@@ -6,7 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,85 @@ TEST(PrintfText, AFigureThatRoundsToZeroPrintsAsAZeroDoes) {
     EXPECT_EQ(Figures("%.3f %g %e %a", -0.0, -0.0, -0.0, -0.0), "0.000 0 0.000000e+00 0x0p+0");
     EXPECT_EQ(Figures("%.3Lf|%*.*f|%-6.1f|", -0.0001L, 6, 2, -0.001, -0.01), "0.000|  0.00|0.0   |");
     EXPECT_EQ(Figures("%.2f", -0.005), "-0.01") << "the double nearest -0.005 lies beyond it";
+}
+
+// The values whose text is hardest to foretell from their size: those on and next to half of the last
+// decimal's unit (0.005 for two decimals), on both sides of the margins within which the text is printed to
+// tell, on exact ties, at the ends of the range of doubles, and many drawn at random over every magnitude.
+std::vector<double> TrickyFigures() {
+    std::vector<double> values = {0.0, 0.5, 1.5, 2.5, 0.25, 0.125, 0.0625, 0.05, 0.005, 0.045, 0.0049999999999999999,
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int p = 0; p <= 26; ++p) {
+        const double unit = std::pow(10.0, -p);
+        for (const double at : {0.5 * unit, 0.4 * unit, 0.6 * unit, unit, 1.5 * unit, 0.5 / std::pow(10.0, p)}) {
+            double below = at;
+            double above = at;
+            values.push_back(at);
+            for (int step = 0; step < 4; ++step) {
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, 1.0);
+                values.push_back(below);
+                values.push_back(above);
+            }
+            for (const double near : {1e-15, 1e-12, 1e-9, 1e-6, 1e-3}) {
+                values.push_back(at * (1 - near));
+                values.push_back(at * (1 + near));
+            }
+        }
+    }
+    std::mt19937_64 random(60);
+    std::uniform_real_distribution<double> magnitude(-30, 3);
+    for (int i = 0; i < 5000; ++i) values.push_back(std::pow(10.0, magnitude(random)));
+    const size_t positive = values.size();
+    for (size_t i = 0; i < positive; ++i) values.push_back(-values[i]);
+    return values;
+}
+
+// FormatFiguresV tells a fixed-point figure that shows a zero with a minus by its size where that is certain
+// and prints it only near the edge: every text stays the one that printing each figure to tell gives.
+TEST(PrintfText, AFigureJudgedByItsSizeShowsWhatItsPrintedTextShows) {
+    const auto told = [](const std::string& printed, const std::string& zero) {
+        return tw::IsMinusZero(printed) ? zero : printed;
+    };
+    const std::vector<double> values = TrickyFigures();
+    for (const char* format : {"%f", "%.f", "%.0f", "%.1f", "%.2lf", "%+2.2lf", "%+3.4lf", "%08.3f", "% .5F", "%#.0f",
+                               "%-9.1f", "%'.2f", "%.15f", "%.21f", "%.22f", "%.23f", "%.30f", "%.2e", "%g", "%.3a"}) {
+        for (const double v : values) {
+            ASSERT_EQ(Figures(format, v), told(Printf(format, v), Printf(format, 0.0))) << format << " " << v;
+        }
+    }
+    // The precision from an argument, a negative one standing for 6.
+    for (const int precision : {-1, 0, 2, 6, 22, 23}) {
+        for (const double v : values) {
+            ASSERT_EQ(Figures("%.*f", precision, v), told(Printf("%.*f", precision, v), Printf("%.*f", precision, 0.0)))
+                << precision << " " << v;
+        }
+    }
+    for (const double v : values) {
+        const long double l = static_cast<long double>(v) * (1 + 1e-18L);
+        ASSERT_EQ(Figures("%.2Lf", l), told(Printf("%.2Lf", l), Printf("%.2Lf", 0.0L))) << v;
+    }
+}
+
+// Each thread reads a format once and keeps what it read; what it keeps is the format's text, wherever
+// that text lies and whatever lay there before.
+TEST(PrintfText, AFormatReadBeforeIsReadAsItsTextSaysNow) {
+    char format[16] = "%.2f";
+    EXPECT_EQ(Figures(format, -0.001), "0.00");
+    std::snprintf(format, sizeof format, "%%d|%%.1f");
+    EXPECT_EQ(Figures(format, 7, -0.01), "7|0.0");
+    std::snprintf(format, sizeof format, "%%.2f");
+    EXPECT_EQ(Figures(format, -0.001), "0.00");
+    // More formats than are kept: the first ones are read anew, and as they say.
+    for (int width = 1; width < 600; ++width) {
+        const std::string many = "%" + std::to_string(width) + ".1f";
+        ASSERT_EQ(Figures(many.c_str(), -0.01), Printf(many.c_str(), 0.0)) << many;
+    }
+    EXPECT_EQ(Figures(format, -0.006), "-0.01");
+    const std::string longer = std::string(2000, 'x') + "%.1f";
+    EXPECT_EQ(Figures(longer.c_str(), -0.01), std::string(2000, 'x') + "0.0");
 }
 
 TEST(PrintfText, AMinusZeroIsAMinusAndNoDigitButZeros) {

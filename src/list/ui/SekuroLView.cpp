@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -136,6 +137,12 @@ CSekuroLView::CSekuroLView(CSekuroDoc& doc, tw::RegistryStore& registry, IUserDi
     LOG_WRITE(LogLevel::Debug, "Initially updating list view, already initialized = %i", 0);
     m_model = new PortfolioListModel(m_list, this);
     setModel(m_model);
+    m_dueTimer = new QTimer(this);
+    m_dueTimer->setObjectName(QStringLiteral("dueTimer"));
+    m_dueTimer->setSingleShot(true);
+    // Never before the moment: a coarse timer may fire a twentieth of its interval early.
+    m_dueTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_dueTimer, &QTimer::timeout, this, [this] { m_list.OnDueMoment(); });
     m_list.SetWindow(this);
     m_list.SetUserPort(this);
     m_fitColumns = !m_list.Options().widthsStored;
@@ -461,6 +468,14 @@ void CSekuroLView::RefreshSelectionSumText(const std::string& text) {
 }
 
 void CSekuroLView::SelectionChanged() { emit itemSelectionChanged(); }
+
+void CSekuroLView::ArmDueTimer(std::optional<int> milliseconds) {
+    if (milliseconds) {
+        m_dueTimer->start(*milliseconds);
+    } else {
+        m_dueTimer->stop();
+    }
+}
 
 void CSekuroLView::ShowSelection() {
     RestoreSelection(true);

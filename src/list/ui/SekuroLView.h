@@ -15,6 +15,7 @@
 #include "list/ui/ListViewEx.h"
 
 class IFrameWindow;
+class QTimer;
 class CSekuroDoc;
 class IUserDialogs;
 namespace tw {
@@ -146,6 +147,7 @@ private:
     void RefreshSelectionSumText(const std::string& text) override;
     void SelectionChanged() override;
     void ShowSelection() override;
+    void ArmDueTimer(std::optional<int> milliseconds) override;
 
     // ---- the historical import's pages (IListUserPort)
     bool RunImportSource(ImportSourceForm& form) override;
@@ -171,6 +173,8 @@ private:
     tw::RegistryStore& m_registry;
     listview::CPortfolioList m_list;
     PortfolioListModel* m_model = nullptr;
+    // Fires when something dated ahead comes due: one for the whole list, armed anew after every refresh.
+    QTimer* m_dueTimer = nullptr;
     IUserDialogs* m_dialogs = nullptr;
     std::unique_ptr<IUserDialogs> m_ownDialogs;
     IFrameWindow* m_frame = nullptr;

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 
 #include <cmath>
@@ -222,6 +223,34 @@ TEST_F(SekuroLViewTest, AfterADeleteTheStatusBarShowsWhatTheRowsAddUpTo) {
         << Pane("investmentPane").toStdString();
     EXPECT_EQ(Pane("messagePane").toStdString(),
               "Current selection's investment volume: 900.00 (27.27% of total investment)");
+}
+
+// A buy dated ahead comes due while nobody touches the window: its timer fires at the moment, and the
+// total and the row show the buy.
+TEST_F(SekuroLViewTest, ABuyDatedAheadShowsWhenItComesDueOnAnIdleWindow) {
+    Open();
+    auto* timer = view->findChild<QTimer*>(QStringLiteral("dueTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive()) << "nothing is dated ahead";
+    const ItemId basf = Find("BASF");
+    const tw::DateTime due = tw::test::FiguresNow().AddSeconds(1);
+    doc.AddTransaction(basf, CTransaction(CTransaction::kBuy, due, 10, 45, 0, CTransaction::kNoRecurrence, false,
+                                          tw::DateTime(), ""));
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_TRUE(Pane("investmentPane").startsWith(QStringLiteral("Total investment: 3540.00 (")))
+        << Pane("investmentPane").toStdString();
+
+    clock.Set(due);
+    QSignalSpy fired(timer, &QTimer::timeout);
+    ASSERT_TRUE(fired.wait(60000));
+    EXPECT_TRUE(Pane("investmentPane").startsWith(QStringLiteral("Total investment: 3990.00 (")))
+        << Pane("investmentPane").toStdString();
+    const QModelIndex units = view->Model().index(view->RowOf(basf), view->SectionOfColumn(9));
+    EXPECT_EQ(units.data().toString(), QStringLiteral("30.00"));
+    EXPECT_FALSE(timer->isActive()) << "nothing more is dated ahead";
+    tw::test::MaybeGrab(Frame(), "list-buy-came-due");
 }
 
 TEST_F(SekuroLViewTest, StatusTextsAreShortenedWithAnEllipsisInASmallWindow) {
