@@ -12,53 +12,45 @@
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
 
-// How a search stays within its budget at the speed of the library's own search.
+// How a search stays within its budget at the pace of the library's own search.
 //
-// One match of the library over a page cannot be stopped from outside, and its match limit counts steps per
-// start position only, where one step may read the rest of the page. So a search goes through the page in
-// slices of start positions. Each slice is one match of the rule as written (JIT, no callouts) on the page cut
-// a little past the slice's last start, with hard partial matching, so no path reads past the cut and one that
-// would is reported as partial, and with a small limit of steps per start. What one slice costs is then at most
-// the starts up to its cut x their steps x what one step reads (up to the cut, at what the rule's costliest item
-// pays per character), and the slices are sized so that this stays a small part of a second; the budget is read
-// between slices. A slice that finds no match without touching the cut settles its starts, a complete match is the
-// answer, and only a slice that runs out of steps or touches the cut is matched again in the form with a
-// callout before every item, which reads the budget between any two steps.
+// One match of the library over a page cannot be stopped from outside, and its match limit counts steps per start
+// position only. A search is therefore one match of the rule with a callout at each place where the work since
+// the last one could otherwise grow beyond a run over the page (RuleItems): before every item that reads an
+// unbounded run, every back reference and recursion, every repeated group (whose turns the match limit bounds),
+// and in every alternative but the first. The callouts look at the budget. Between two of them the library does
+// fixed items, one run over the rest of the page at the price of the rule's costliest item, and whatever the
+// JIT's early fail leaves of the repeats at the rule's start, which it keeps to one run over each byte; so the
+// library's own start-up optimisations and its early fail, which end at the first callout, keep their effect. A
+// rule whose callouts never fire is matched a part of the page's start positions at a time, sized by what one
+// start position costs, with a look at the budget between the parts.
 //
-// Between two callouts the library does at most one item, which reads at most the subject once at its cost per
-// character, so the callouts read the budget on every so many calls that this stays a small part of a second
-// too; where even one item could cost more than that, the form with callouts is matched in windows of the page
-// cut short enough. Rules whose result can depend on the start positions tried before (\G, backtracking verbs,
-// anchoring, UTF) are matched with callouts from their first start, as one match is.
+// The JIT keeps extra books of the groups where a rule holds callouts; so where a rule has groups, its match is
+// found by the form without them and matched again with them at the start found. Where one of the rule's items
+// could cost more per run over the rest of the page than the time between two looks allows, the form with a
+// callout before every item is matched in windows of the page, cut short enough; rules whose result can depend on
+// the start positions tried before (\G, backtracking verbs, anchoring) are matched there from their first start,
+// as one match is.
 
 namespace {
 
 std::atomic<RegExpBudget::Clock::time_point (*)()> g_testClock{nullptr};
 
 std::atomic<std::size_t> g_testSliceStarts{0};
-std::atomic<std::size_t> g_testSliceAhead{0};
-std::atomic<uint32_t> g_testSliceSteps{0};
 std::atomic<std::size_t> g_testReach{0};
 
 // The bounds, in the units of RegExpShape (one byte read by the cheapest item: about a third of a nanosecond
-// with the JIT, under one without it): at most between two readings of the budget by the callouts, what one
-// item alone may cost, and at most one slice without callouts. Each is a small part of a second.
-constexpr uint64_t kUnitsPerLook = uint64_t{64} << 20;
-constexpr uint64_t kUnitsPerItem = uint64_t{256} << 20;
-constexpr uint64_t kUnitsPerSlice = uint64_t{192} << 20;
+// with the JIT): what a search does between two looks at its budget, a small part of a second; and what one run
+// of an item over the rest of a page, which nothing interrupts, may cost, well within a second.
+constexpr uint64_t kUnitsPerLook = uint64_t{512} << 20;
+constexpr uint64_t kUnitsPerRun = uint64_t{1536} << 20;
 
 constexpr uint32_t kCalloutsPerLook = 1024;
 
-// Slices: their start positions, and as many bytes past the last start before the cut (both halved for costly
-// rules down to the least), and the fewest steps per start worth a slice (the rules the configuration wizard
-// builds take up to about 200 at some starts of a quote page).
-constexpr std::size_t kSliceStarts = 256;
-constexpr std::size_t kLeastSliceStarts = 16;
-constexpr uint32_t kLeastSliceSteps = 256;
+// A part of a page's start positions is at least this many, so that the calls stay a small part of the work.
+constexpr std::size_t kLeastPart = std::size_t{4} << 10;
 // A match with callouts in windows reads at least this far from its first start.
 constexpr std::size_t kLeastReach = std::size_t{4} << 10;
-// The start positions of one look for a literal text between two readings of the budget.
-constexpr std::size_t kFindSpan = std::size_t{4} << 20;
 
 uint32_t CalloutsPerLook(uint64_t unitsPerCallout) {
     return static_cast<uint32_t>(std::clamp<uint64_t>(kUnitsPerLook / std::max<uint64_t>(unitsPerCallout, 1), 1,
@@ -86,6 +78,12 @@ pcre2_code* CompilePattern(std::string_view pattern, uint32_t options, int& erro
                          &offset, nullptr);
 }
 
+pcre2_code* CompilePattern(std::string_view pattern, uint32_t options) {
+    int errorCode = 0;
+    PCRE2_SIZE offset = 0;
+    return CompilePattern(pattern, options, errorCode, offset);
+}
+
 bool JitCompiled(pcre2_code* code, uint32_t modes) {
     std::size_t size = 0;
     return pcre2_jit_compile(code, modes) == 0 && pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &size) == 0 &&
@@ -95,6 +93,66 @@ bool JitCompiled(pcre2_code* code, uint32_t modes) {
 int ClampedOffset(PCRE2_SIZE offset) {
     return offset > static_cast<PCRE2_SIZE>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                                : static_cast<int>(offset);
+}
+
+uint32_t Info(const pcre2_code* code, uint32_t what) {
+    uint32_t value = 0;
+    pcre2_pattern_info(code, what, &value);
+    return value;
+}
+
+int CountCallout(pcre2_callout_enumerate_block* block, void* data) {
+    if (block->callout_number == 0 && block->callout_string == nullptr) ++*static_cast<std::size_t*>(data);
+    return 0;
+}
+
+// Callouts numbered 0 without a text: those "(?C)" inserts, and the rule's own.
+std::size_t PlainCallouts(const pcre2_code* code) {
+    std::size_t count = 0;
+    pcre2_callout_enumerate(code, &CountCallout, &count);
+    return count;
+}
+
+// Whether `watched`, the rule with `added` callouts, matches what `rule` (the rule with a callout before each
+// item) matches: every callout stands where it was put, none went into a comment or a class, and nothing else
+// moved. With `groups` false, `watched` was compiled without the rule's numbered groups.
+bool SameRule(const pcre2_code* watched, const pcre2_code* rule, std::size_t ownCallouts, std::size_t added,
+              bool groups) {
+    for (const uint32_t what : {PCRE2_INFO_MINLENGTH, PCRE2_INFO_NAMECOUNT, PCRE2_INFO_MAXLOOKBEHIND,
+                                PCRE2_INFO_HASCRORLF, PCRE2_INFO_JCHANGED, PCRE2_INFO_MATCHEMPTY}) {
+        if (Info(watched, what) != Info(rule, what)) return false;
+    }
+    if (groups && (Info(watched, PCRE2_INFO_CAPTURECOUNT) != Info(rule, PCRE2_INFO_CAPTURECOUNT) ||
+                   Info(watched, PCRE2_INFO_BACKREFMAX) != Info(rule, PCRE2_INFO_BACKREFMAX))) {
+        return false;
+    }
+    return PlainCallouts(watched) == ownCallouts + added;
+}
+
+// The library's own check of a UTF page, as one match from `from` makes it: the character at `from`, then the
+// page from `behind` characters before it to its end. 0 for a valid page, else the library's error code.
+int CheckUtf(std::string_view subject, std::size_t from, std::size_t behind) {
+    const auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(subject[at]) & 0xC0) == 0x80; };
+    if (from < subject.size() && continuation(from)) {
+        return from > 0 ? PCRE2_ERROR_BADUTFOFFSET : PCRE2_ERROR_UTF8_ERR20;
+    }
+    std::size_t check = from;
+    for (std::size_t i = behind; i > 0 && check > 0; --i) {
+        --check;
+        while (check > 0 && continuation(check)) --check;
+    }
+    // A rule that fails at once, anchored: the library checks the page and matches nothing.
+    static const struct Checker {
+        pcre2_code* code = CompilePattern("(?!)", PCRE2_UTF | PCRE2_ANCHORED);
+        ~Checker() { pcre2_code_free(code); }
+    } checker;
+    if (checker.code == nullptr) throw std::bad_alloc();
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    if (data == nullptr) throw std::bad_alloc();
+    const int rc = pcre2_match(checker.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), check, 0,
+                               data, nullptr);
+    pcre2_match_data_free(data);
+    return rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21 ? rc : 0;
 }
 
 }  // namespace
@@ -130,8 +188,6 @@ RegExpRule::~RegExpRule() = default;
 
 void RegExpRule::SetSlicingForTesting(const Slicing& slicing) {
     g_testSliceStarts = slicing.starts;
-    g_testSliceAhead = slicing.ahead;
-    g_testSliceSteps = slicing.steps;
     g_testReach = slicing.reach;
 }
 
@@ -159,13 +215,56 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     }
 
     auto rule = std::make_unique<RegExpRule>(Key{});
+    const std::vector<RuleItem> items = EnumerateRuleItems(bounded.get());
     RegExpShape& shape = rule->m_shape;
-    shape = ShapeOfRule(pattern, ignoreCase, bounded.get());
+    shape = ShapeOfRule(pattern, ignoreCase, bounded.get(), items);
+    rule->m_pattern = pattern;
+    rule->m_options = options;
 
-    // How far one match with callouts may read from its first start: its costliest item must not cost more than
-    // one look at the budget allows, and what lies past its last start must hold the largest unread step. A
-    // rule whose classes leave too little of that is refused, never searched unbounded.
-    const uint64_t reach = kUnitsPerItem / shape.itemUnits;
+    // The form that finds a match: its callouts, the rule's groups where they cost nothing, and the JIT. The
+    // JIT's early fail keeps the repeats at a rule's start to one run over each byte, so they need no callout;
+    // the interpreter has none, nor has the JIT where a rule turns the start-up optimisations off.
+    const uint32_t ruleOptions = Info(bounded.get(), PCRE2_INFO_ALLOPTIONS);
+    const std::size_t ownCallouts = PlainCallouts(bounded.get());
+    const bool earlyFail = (ruleOptions & (PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE)) == 0 &&
+                           pattern.find("(*SKIP") == std::string_view::npos;
+    const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, earlyFail);
+    const std::optional<WatchPoints> interpretedPoints = FindWatchPoints(pattern, items, false);
+    if (interpretedPoints) {
+        rule->m_watchedInterpreted = WithCallouts(pattern, interpretedPoints->at);
+        rule->m_interpretedCallouts = ownCallouts + interpretedPoints->at.size();
+    }
+    if (points) {
+        rule->m_watched = WithCallouts(pattern, points->at);
+        const bool groups = Info(bounded.get(), PCRE2_INFO_CAPTURECOUNT) > 0;
+        // Found without the groups where the start offset does not decide what \G matches at the start found.
+        if (groups && !shape.startAnchor) {
+            Code finder(CompilePattern(rule->m_watched, options | PCRE2_NO_AUTO_CAPTURE));
+            if (finder && SameRule(finder.get(), bounded.get(), ownCallouts, points->at.size(), false) &&
+                JitCompiled(finder.get(), PCRE2_JIT_COMPLETE)) {
+                rule->m_finder = std::move(finder);
+                rule->m_finderHasGroups = false;
+            }
+        }
+        if (!rule->m_finder) {
+            Code finder(CompilePattern(rule->m_watched, options));
+            if (finder && SameRule(finder.get(), bounded.get(), ownCallouts, points->at.size(), true) &&
+                JitCompiled(finder.get(), PCRE2_JIT_COMPLETE)) {
+                rule->m_finder = std::move(finder);
+                rule->m_groupsTried = true;
+            }
+        }
+    }
+    // Without the JIT, the interpreter matches (a rule that forbids the JIT, "(*NO_JIT)", compiles without error
+    // but has no JIT code).
+    if (!rule->m_finder) rule->m_groupsTried = true;
+
+    // How far a match may read from its first start: one run of its costliest item must not cost more than a run
+    // may, and what lies past its last start must hold the largest unread step. Further on a page, the search
+    // goes in windows; a rule whose classes leave too little for even a short window is refused, never searched
+    // unbounded.
+    const uint64_t itemUnits = rule->m_finder ? shape.itemUnits : shape.itemUnitsInterpreted;
+    const uint64_t reach = kUnitsPerRun / itemUnits;
     const std::size_t leastReach = std::max(kLeastReach, 2 * (shape.leap + 1));
     if (reach < shape.behind + leastReach) {
         errorMessage = text::extraction::kRuleTooCostly;
@@ -175,56 +274,12 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     rule->m_slicing.reach = static_cast<std::size_t>(
         std::min<uint64_t>(reach - shape.behind, std::numeric_limits<std::size_t>::max() / 2));
     if (g_testReach != 0) rule->m_slicing.reach = std::max<std::size_t>(g_testReach, 2 * (shape.leap + 1) + 4);
-
-    // The JIT is optional: without it (or when it refuses the pattern) the interpreter matches. A rule that
-    // forbids it ("(*NO_JIT)") compiles without error but has no JIT code. A slice's steps are counted as the
-    // JIT counts them, so only a rule that the JIT compiled for complete and for partial matches is sliced.
-    if (!shape.wholeSubject) {
-        // The JIT's early-fail optimisation of this library, which follows a rule from its start, can miss a
-        // match where alternatives of different lengths stand before a repeat ("(?:ab|a)b+b" finds nothing in
-        // "abb"); a callout before such a rule, which does nothing without a callout function, ends that
-        // optimisation as the callouts of the other form do, and leaves the start-up optimisations as they are.
-        // Every other rule keeps the optimisation, which saves a tenth of the wizard's search.
-        std::string text(pattern.substr(0, shape.settingsEnd));
-        if (pattern.find('|') != std::string_view::npos) text += "(?C)";
-        text += pattern.substr(shape.settingsEnd);
-        Code plain(CompilePattern(text, options, errorCode, offset));
-        // The library fails "^" at the end of a subject after a line break, where the page goes on and "^"
-        // matches, without reporting a partial match: on a cut page "^" matches there as on the page.
-        Code plainAtCuts(shape.lineStarts ? CompilePattern(text, options | PCRE2_ALT_CIRCUMFLEX, errorCode, offset)
-                                          : nullptr);
-        pcre2_code* atCuts = shape.lineStarts ? plainAtCuts.get() : plain.get();
-        if (plain && atCuts && JitCompiled(plain.get(), PCRE2_JIT_COMPLETE) &&
-            JitCompiled(atCuts, PCRE2_JIT_PARTIAL_HARD)) {
-            // One step reads at most up to the cut at the costliest item's price, and back references besides.
-            // In partial matching the JIT of this library goes on past the offset limit to starts up to the cut
-            // (what it finds there is still the first match or partial match from the slice's first start), so
-            // a slice may try all its starts and those ahead.
-            const uint64_t perByte = shape.itemUnits + shape.referenceUnits;
-            for (std::size_t starts = kSliceStarts; starts >= kLeastSliceStarts; starts /= 2) {
-                const std::size_t ahead = std::max(starts, shape.leap + 1);
-                const uint64_t perStep = (starts + ahead) * perByte + shape.ruleUnits;
-                const uint64_t steps = kUnitsPerSlice / ((starts + ahead) * perStep);
-                if (steps <= kLeastSliceSteps) continue;
-                rule->m_slicing.starts = starts;
-                rule->m_slicing.ahead = ahead;
-                rule->m_slicing.steps = static_cast<uint32_t>(std::min<uint64_t>(steps - 1, kMatchLimit));
-                break;
-            }
-            if (g_testSliceStarts != 0) {
-                rule->m_slicing.starts = g_testSliceStarts;
-                rule->m_slicing.ahead = std::max<std::size_t>(g_testSliceAhead, shape.leap + 1);
-                rule->m_slicing.steps = g_testSliceSteps;
-            }
-            if (rule->m_slicing.starts != 0) {
-                rule->m_plain = std::move(plain);
-                rule->m_plainAtCuts = std::move(plainAtCuts);
-            }
-        }
-    }
+    // The start positions matched between two looks at the budget where no callout fires.
+    const uint64_t startUnits = rule->m_finder ? shape.startUnits : shape.startUnitsInterpreted;
+    rule->m_slicing.starts = static_cast<std::size_t>(std::max<uint64_t>(kUnitsPerLook / startUnits, kLeastPart));
+    if (g_testSliceStarts != 0) rule->m_slicing.starts = g_testSliceStarts;
 
     rule->m_bounded = std::move(bounded);
-    rule->m_pattern = pattern;
     rule->m_matchData.reset(pcre2_match_data_create(kMaxGroups + 1, nullptr));
     rule->m_context.reset(pcre2_match_context_create(nullptr));
     if (!rule->m_matchData || !rule->m_context) throw std::bad_alloc();
@@ -243,87 +298,133 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
     m_pairs = 0;
     if (startOffset > subject.size()) return PCRE2_ERROR_NOMATCH;
     if (const int stop = budget.StopCode()) return stop;
+    const std::size_t size = subject.size();
+    // The page is checked once, as one match checks it, and then matched in parts without checking again.
+    uint32_t checked = 0;
+    if (m_shape.utf) {
+        if (const int rc = CheckUtf(subject, startOffset, m_shape.behindCharacters)) return rc;
+        checked = PCRE2_NO_UTF_CHECK;
+    }
+    // Where one of the rule's items could read the rest of the page for longer than the time between two looks,
+    // windows of the page keep each run short.
+    if (size - startOffset > m_slicing.reach) {
+        const int rc = MatchBounded(subject, startOffset, kUnset, budget);
+        m_pairs = rc > 0 ? rc : 0;
+        return rc;
+    }
+    // No match begins after the last place of a text that every match holds.
+    std::size_t last = size;
+    if (!m_shape.required.empty()) {
+        last = m_shape.required.FindLast(subject, startOffset);
+        if (last == kUnset) return PCRE2_ERROR_NOMATCH;
+    }
+    pcre2_code* finder = m_finder ? m_finder.get() : InterpretedForm();
+    if (m_shape.wholeSubject && last - startOffset > m_slicing.starts) {
+        // The starts tried before one may decide what it finds, so the page cannot be matched in parts: a rule
+        // whose callouts might not fire for longer than the time between two looks has one before every item.
+        const int rc = MatchBounded(subject, startOffset, kUnset, budget);
+        m_pairs = rc > 0 ? rc : 0;
+        return rc;
+    }
+    const std::size_t part = m_shape.wholeSubject ? size + 1 : m_slicing.starts;
     int rc = PCRE2_ERROR_NOMATCH;
-    if (!m_plain) {
-        rc = MatchBounded(subject, startOffset, kUnset, budget);
-    } else {
-        // The library's own start-up optimisations, which hard partial matching turns off, done between the
-        // slices: a slice begins where the rule's leading text stands, and none begins after the last place of
-        // the text every match holds.
-        const std::size_t size = subject.size();
-        int stop = 0;
-        // On a page of near misses every place of a text's rarest byte costs a compare, so a text is looked for
-        // a span of the page at a time, with the budget read between spans.
-        const auto find = [&](const LiteralText& text, std::size_t from) {
-            for (;;) {
-                const std::size_t last = size - from <= kFindSpan ? size : from + kFindSpan;
-                const std::size_t found = text.Find(subject, from, last);
-                if (found != kUnset || last == size) return found;
-                from = last + 1;
-                if ((stop = budget.StopCode()) != 0) return kUnset;
-            }
-        };
-        std::size_t required = m_shape.required.empty() ? size : find(m_shape.required, startOffset);
-        for (std::size_t start = startOffset;;) {
-            if (!m_shape.leading.empty()) start = find(m_shape.leading, start);
-            if (start == kUnset) break;
-            if (required < start) required = find(m_shape.required, start);
-            if (required == kUnset) break;
-            const std::size_t last = size - start < m_slicing.starts ? size : start + (m_slicing.starts - 1);
-            const std::size_t cut = size - last <= m_slicing.ahead ? size : last + m_slicing.ahead;
-            rc = MatchSlice(subject, start, last, cut);
-            // Starts before the one whose match touched the cut are settled.
-            if (rc == PCRE2_ERROR_PARTIAL) {
-                rc = MatchBounded(subject, std::clamp(PartialStart(), start, last), last, budget);
-            } else if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
-                rc = MatchBounded(subject, start, last, budget);
-            }
-            if (rc != PCRE2_ERROR_NOMATCH || last == size) break;
-            start = last + 1;
-            if ((stop = budget.StopCode()) != 0) return stop;
+    for (std::size_t start = startOffset;;) {
+        const std::size_t lastStart = last - start < part ? last : start + (part - 1);
+        rc = MatchWatched(finder, subject, start, lastStart, checked, budget);
+        // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose
+        // backtracking memory the heap limit bounds.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+            finder = InterpretedForm();
+            rc = MatchWatched(finder, subject, start, lastStart, checked, budget);
         }
-        if (stop != 0) return stop;
+        if (rc != PCRE2_ERROR_NOMATCH || lastStart >= last) break;
+        start = lastStart + 1;
+        // A UTF page's next part begins at a character.
+        while (m_shape.utf && start < size && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) ++start;
+        if (const int stop = budget.StopCode()) return stop;
+    }
+    // Matched again with the groups at the start found; the start is the same, and so is what it reads.
+    if (rc > 0 && finder == m_finder.get() && !m_finderHasGroups) {
+        const std::size_t start = pcre2_get_startchar(m_matchData.get());
+        rc = MatchWatched(GroupsForm(), subject, start, start, checked, budget);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = MatchWatched(InterpretedForm(), subject, start, start, checked, budget);
     }
     m_pairs = rc > 0 ? rc : 0;
     return rc;
 }
 
-int RegExpRule::MatchSlice(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut) {
+int RegExpRule::MatchWatched(pcre2_code* form, std::string_view subject, std::size_t from, std::size_t lastStart,
+                             uint32_t options, const RegExpBudget& budget) {
+    const uint64_t itemUnits = form == m_interpreted.get() ? m_shape.itemUnitsInterpreted : m_shape.itemUnits;
+    const uint64_t startUnits = form == m_interpreted.get() ? m_shape.startUnitsInterpreted : m_shape.startUnits;
+    BudgetWatch watch{budget, CalloutsPerLook((subject.size() - from + m_shape.behind) * itemUnits + startUnits)};
     pcre2_match_context* context = m_context.get();
+    pcre2_set_callout(context, &LookAtBudget, &watch);
+    pcre2_set_match_limit(context, kMatchLimit);
+    pcre2_set_offset_limit(context, lastStart >= subject.size() ? PCRE2_UNSET : lastStart);
+    int rc = pcre2_match(form, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, options,
+                         m_matchData.get(), context);
     pcre2_set_callout(context, nullptr, nullptr);
-    pcre2_set_match_limit(context, std::min(m_slicing.steps, kMatchLimit));
-    pcre2_set_offset_limit(context, lastStart);
-    const bool partial = cut < subject.size();
-    const pcre2_code* code = partial && m_plainAtCuts ? m_plainAtCuts.get() : m_plain.get();
-    return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), cut, from, partial ? PCRE2_PARTIAL_HARD : 0,
-                       m_matchData.get(), context);
+    if (rc == PCRE2_ERROR_CALLOUT && watch.stop != 0) rc = watch.stop;
+    return rc;
+}
+
+pcre2_code* RegExpRule::GroupsForm() {
+    if (!m_groupsTried) {
+        m_groupsTried = true;
+        Code groups(CompilePattern(m_watched, m_options));
+        if (groups && JitCompiled(groups.get(), PCRE2_JIT_COMPLETE)) m_groups = std::move(groups);
+    }
+    if (m_groups) return m_groups.get();
+    if (m_finderHasGroups && m_finder) return m_finder.get();
+    return InterpretedForm();
+}
+
+pcre2_code* RegExpRule::InterpretedForm() {
+    if (!m_interpreted) {
+        if (!m_watchedInterpreted.empty()) {
+            m_interpreted.reset(CompilePattern(m_watchedInterpreted, m_options));
+            if (m_interpreted && PlainCallouts(m_interpreted.get()) != m_interpretedCallouts) m_interpreted.reset();
+        }
+        // Where the callouts could not be placed by the rule's items, every item has one.
+        if (!m_interpreted) m_interpreted.reset(CompilePattern(m_pattern, m_options | PCRE2_AUTO_CALLOUT));
+        if (!m_interpreted) throw std::bad_alloc();
+    }
+    return m_interpreted.get();
 }
 
 int RegExpRule::MatchBounded(std::string_view subject, std::size_t from, std::size_t lastStart,
                              const RegExpBudget& budget) {
     const std::size_t size = subject.size();
+    // A UTF page, checked already, is cut between characters and its parts begin at one.
+    const auto character = [&](std::size_t at, bool back) {
+        while (m_shape.utf && at > from && at < size && (static_cast<unsigned char>(subject[at]) & 0xC0) == 0x80) {
+            if (back) {
+                --at;
+            } else {
+                ++at;
+            }
+        }
+        return at;
+    };
+    const uint32_t checked = m_shape.utf ? PCRE2_NO_UTF_CHECK : 0;
     if (m_shape.wholeSubject) {
-        if (size - from <= m_slicing.reach) return MatchWithCallouts(subject, from, lastStart, size, budget);
+        if (size - from <= m_slicing.reach) return MatchWithCallouts(subject, from, lastStart, size, budget, checked);
         // The starts tried before one may decide what it finds, so the window cannot move on: a match that
         // begins in it is the answer, anything else would need more than the rule's items may read.
-        // A UTF subject is cut between characters, and the one match would have refused the whole subject
-        // for a malformed character past the cut.
-        std::size_t cut = from + m_slicing.reach;
-        if (m_shape.utf) {
-            while (cut > from && (static_cast<unsigned char>(subject[cut]) & 0xC0) == 0x80) --cut;
-            if (!tw::IsValidUtf8(subject.substr(cut))) return kTooCostly;
-        }
+        const std::size_t cut = character(from + m_slicing.reach, true);
         // Starts close to the cut are left out: a step over unread bytes could miss it. The JIT of this library
         // can loop for ever where a backtracking verb skips past such a limit of a match on a cut subject.
-        const int rc = MatchWithCallouts(subject, from, cut - (m_shape.leap + 1), cut, budget, PCRE2_NO_JIT);
+        const int rc =
+            MatchWithCallouts(subject, from, cut - (m_shape.leap + 1), cut, budget, checked | PCRE2_NO_JIT);
         return rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL ? kTooCostly : rc;
     }
     const std::size_t end = lastStart == kUnset ? size : lastStart;
     for (std::size_t start = from; start <= end;) {
-        if (size - start <= m_slicing.reach) return MatchWithCallouts(subject, start, lastStart, size, budget);
-        const std::size_t cut = start + m_slicing.reach;
+        if (size - start <= m_slicing.reach) return MatchWithCallouts(subject, start, lastStart, size, budget, checked);
+        const std::size_t cut = character(start + m_slicing.reach, true);
         const std::size_t last = std::min(end, start + m_slicing.reach / 2);
-        const int rc = MatchWithCallouts(subject, start, last, cut, budget);
+        const int rc = MatchWithCallouts(subject, start, last, cut, budget, checked);
         if (rc == PCRE2_ERROR_PARTIAL) {
             // The first start whose match read to the cut needs more than the rule's items may read.
             const std::size_t partial = std::clamp(PartialStart(), start, last);
@@ -332,7 +433,7 @@ int RegExpRule::MatchBounded(std::string_view subject, std::size_t from, std::si
             continue;
         }
         if (rc != PCRE2_ERROR_NOMATCH || last == end) return rc;
-        start = last + 1;
+        start = character(last + 1, false);
     }
     return PCRE2_ERROR_NOMATCH;
 }
@@ -344,25 +445,27 @@ int RegExpRule::MatchWithCallouts(std::string_view subject, std::size_t from, st
     // forbids it ("(*NO_JIT)") compiles without error but has no JIT code.
     if (!m_boundedJitTried) {
         m_boundedJitTried = true;
-        JitCompiled(m_bounded.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+        m_boundedJit = JitCompiled(m_bounded.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     }
     const bool partial = cut < subject.size();
     pcre2_code* code = m_bounded.get();
     if (partial && m_shape.lineStarts) {
-        // As on a cut page without callouts, "^" at the cut after a line break matches as on the page.
+        // On a cut page "^" at the cut after a line break matches as on the page: the library would fail it
+        // there without reporting a partial match.
         if (!m_boundedAtCuts) {
             uint32_t compiled = 0;
             pcre2_pattern_info(code, PCRE2_INFO_ARGOPTIONS, &compiled);
-            int errorCode = 0;
-            PCRE2_SIZE offset = 0;
-            m_boundedAtCuts.reset(CompilePattern(m_pattern, compiled | PCRE2_ALT_CIRCUMFLEX, errorCode, offset));
+            m_boundedAtCuts.reset(CompilePattern(m_pattern, compiled | PCRE2_ALT_CIRCUMFLEX));
             if (!m_boundedAtCuts) throw std::bad_alloc();
             JitCompiled(m_boundedAtCuts.get(), PCRE2_JIT_PARTIAL_HARD);
         }
         code = m_boundedAtCuts.get();
     }
     pcre2_match_context* context = m_context.get();
-    BudgetWatch watch{budget, CalloutsPerLook((cut - from + m_shape.behind) * m_shape.itemUnits + m_shape.ruleUnits)};
+    const bool jit = m_boundedJit && (options & PCRE2_NO_JIT) == 0;
+    const uint64_t itemUnits = jit ? m_shape.itemUnits : m_shape.itemUnitsInterpreted;
+    const uint64_t startUnits = jit ? m_shape.startUnits : m_shape.startUnitsInterpreted;
+    BudgetWatch watch{budget, CalloutsPerLook((cut - from + m_shape.behind) * itemUnits + startUnits)};
     pcre2_set_callout(context, &LookAtBudget, &watch);
     pcre2_set_match_limit(context, kMatchLimit);
     pcre2_set_offset_limit(context, lastStart == kUnset ? PCRE2_UNSET : lastStart);

@@ -543,7 +543,7 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
         "^",      "$",       "\\n",   "|",      "(a|b)",    "(a+)",    "\\1",     "(?=b)",
         "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)", "(*CR)", "{2}",     "*",       "(?C1)",
         "(?C{|})", "\\b",    "\\z",   "(?!a)",  "[^b]*+",   ".{3}",    "\\K",     "a{0,3}?"};
-    const RegExpRule::Slicing slicings[] = {{}, {3, 2, 5, 0}, {3, 2, 1, 24}};
+    const RegExpRule::Slicing slicings[] = {{}, {3, 0}, {3, 24}};
     std::mt19937 random(47);
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     struct CodeFree {
@@ -609,8 +609,8 @@ TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
     const std::string a20(20, 'a');
     std::string accents = "x";
     for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
-    const RegExpRule::Slicing windows{0, 0, 0, 24};
-    const RegExpRule::Slicing slices{3, 2, 1000, 0};
+    const RegExpRule::Slicing windows{0, 24};
+    const RegExpRule::Slicing slices{3, 0};
     struct Case {
         const char* rule;
         std::string page;
@@ -625,7 +625,7 @@ TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
         {"(*NO_JIT)b[^x]*x", "b" + std::string(100, 'a') + "x", windows, RegExpRule::kUnset},
         {"a(*SKIP)b|a.{5}q", a20 + "a" + std::string(40, 'x'), windows, RegExpRule::kUnset},
         {"[a]\n^X", "..a\nX.....", slices, 2},
-        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {0, 0, 0, 6}, 3},
+        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {0, 6}, 3},
     };
     // Every look at the budget moves its clock on a second: a search that loops ends as timed out.
     const tw::test::RegExpClock clock(std::chrono::seconds(1));
