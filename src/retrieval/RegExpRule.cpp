@@ -47,8 +47,8 @@ constexpr uint64_t kUnitsPerRun = uint64_t{1536} << 20;
 
 constexpr uint32_t kCalloutsPerLook = 1024;
 
-// A part of a page's start positions is at least this many, so that the calls stay a small part of the work.
-constexpr std::size_t kLeastPart = std::size_t{4} << 10;
+// A part of a page's start positions is at least this many.
+constexpr std::size_t kLeastPart = 16;
 // A match with callouts in windows reads at least this far from its first start.
 constexpr std::size_t kLeastReach = std::size_t{4} << 10;
 
@@ -237,8 +237,10 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     if (points) {
         rule->m_watched = WithCallouts(pattern, points->at);
         const bool groups = Info(bounded.get(), PCRE2_INFO_CAPTURECOUNT) > 0;
-        // Found without the groups where the start offset does not decide what \G matches at the start found.
-        if (groups && !shape.startAnchor) {
+        // Found without the groups where the match at the start found is the match that one search finds there:
+        // not where what \G matches depends on the start offset, nor where backtracking verbs or calls of groups
+        // make the library's result depend on how it came to the start.
+        if (groups && !shape.startAnchor && !shape.wholeSubject && !shape.recursion) {
             Code finder(CompilePattern(rule->m_watched, options | PCRE2_NO_AUTO_CAPTURE));
             if (finder && SameRule(finder.get(), bounded.get(), ownCallouts, points->at.size(), false) &&
                 JitCompiled(finder.get(), PCRE2_JIT_COMPLETE)) {

@@ -336,7 +336,7 @@ std::vector<RuleItem> EnumerateRuleItems(const pcre2_code* withCallouts) {
 }
 
 std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::vector<RuleItem>& allItems,
-                                           bool leadingRepeats) {
+                                           bool forJit) {
     // Quoted text has items that look like parentheses and bars, and a callout cannot stand inside it.
     if (pattern.find("\\Q") != std::string_view::npos) return std::nullopt;
     std::vector<RuleItem> items;
@@ -383,7 +383,7 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
     const auto add = [&](std::size_t i) { points.at.push_back(i < items.size() ? items[i].at : pattern.size()); };
 
     // The start of each alternative of the rule: fixed items, plain groups and up to two repeats.
-    if (leadingRepeats) {
+    if (forJit) {
         std::vector<std::size_t> starts{0};
         for (const std::size_t bar : topBars) starts.push_back(bar + 1);
         for (const std::size_t start : starts) {
@@ -420,7 +420,6 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                     break;
                 }
             }
-            points.leadingRepeats = points.leadingRepeats || repeats > 0;
         }
     }
 
@@ -436,9 +435,13 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         }
     }
     for (const Group& g : groups) {
-        // In a repeated group every turn counts against the match limit, and the callout before the group fires at
-        // each entry.
-        if (g.repeats) continue;
+        if (g.repeats) {
+            // With the JIT every turn of a repeated group counts against the match limit, and the callout before
+            // the group fires at each entry. The interpreter, whose turns build up backtracking memory up to the
+            // heap limit instead, passes one at every turn.
+            if (!forJit) add(g.open + 1);
+            continue;
+        }
         for (const std::size_t bar : g.bars) {
             const std::size_t first = bar + 1;
             const bool fixedFirst = first < items.size() && parsed[first].kind == Kind::Char && !ReadsARun(parsed[first]);

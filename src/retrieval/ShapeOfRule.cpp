@@ -17,7 +17,7 @@ constexpr uint64_t kUnitsPerRun = 4;
 // The longest literal text a search looks for.
 constexpr std::size_t kLongestLiteral = 32;
 // What one start position may cost at most through the ways short repeats in a row divide what they read.
-constexpr uint64_t kMostCombinations = uint64_t{1} << 16;
+constexpr uint64_t kMostCombinations = uint64_t{1} << 24;
 
 // Entries an item checks per character as Unicode properties: \p, \P and \X, and with Unicode properties on,
 // the escapes and POSIX classes that become property checks. Counts every such text, an escaped backslash's
@@ -80,6 +80,21 @@ uint64_t ShortRepeat(std::string_view text) {
         }
     }
     return digits ? std::max<uint64_t>(most, 1) : 1;
+}
+
+// Whether a rule may call itself or one of its groups; conservative, a quoted text counts too.
+bool CallsAGroup(std::string_view pattern) {
+    for (const std::string_view call : {"(?R", "(?&", "(?P>", "\\g<", "\\g'"}) {
+        if (pattern.find(call) != std::string_view::npos) return true;
+    }
+    for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
+        const char c = at + 2 < pattern.size() ? pattern[at + 2] : ')';
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
+            const char next = at + 3 < pattern.size() ? pattern[at + 3] : ')';
+            if (c != '-' || (next >= '0' && next <= '9')) return true;
+        }
+    }
+    return false;
 }
 
 bool IsBackReference(std::string_view text) {
@@ -303,6 +318,7 @@ RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_r
     }
     shape.wholeSubject = NeedsWholeSubject(pattern, ruleOptions);
     shape.startAnchor = pattern.find("\\G") != std::string_view::npos;
+    shape.recursion = CallsAGroup(pattern);
 
     // What the rule's items cost per character read, from their texts, as measured: a Unicode property costs a
     // look-up and a compare, a class of code points a few compares whatever its ranges, and case folding twice

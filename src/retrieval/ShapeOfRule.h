@@ -56,6 +56,8 @@ struct RegExpShape {
     bool wholeSubject = false;
     // Whether the rule holds \G: the start offset of a match tells where it may match.
     bool startAnchor = false;
+    // Whether the rule calls itself or one of its groups ("(?R)", "(?1)", "(?&name)"...).
+    bool recursion = false;
     // The longest literal text every match holds at or after its start (empty: none known).
     LiteralText required;
 };
