@@ -44,11 +44,18 @@ std::atomic<std::size_t> g_testReach{0};
 // of an item over the rest of a page, which nothing interrupts, may cost, well within a second.
 constexpr uint64_t kUnitsPerLook = uint64_t{512} << 20;
 constexpr uint64_t kUnitsPerRun = uint64_t{1536} << 20;
+// What one start position may cost at most: the library's match limit counts every step of it, and one step does
+// no more than a few items (runs apart).
+constexpr uint64_t kMostStartUnits = uint64_t{RegExpRule::kMatchLimit} * 16;
 
 constexpr uint32_t kCalloutsPerLook = 1024;
 
 // A part of a page's start positions is at least this many.
 constexpr std::size_t kLeastPart = 16;
+// How long a rule remembers where its searches found their matches: at their start offsets or further on.
+constexpr int kMatchesAtStart = 3;
+// The start positions of one look for a literal text between two readings of the budget.
+constexpr std::size_t kFindSpan = std::size_t{4} << 20;
 // A match with callouts in windows reads at least this far from its first start.
 constexpr std::size_t kLeastReach = std::size_t{4} << 10;
 
@@ -101,32 +108,30 @@ uint32_t Info(const pcre2_code* code, uint32_t what) {
     return value;
 }
 
-int CountCallout(pcre2_callout_enumerate_block* block, void* data) {
-    if (block->callout_number == 0 && block->callout_string == nullptr) ++*static_cast<std::size_t*>(data);
+int CollectCallout(pcre2_callout_enumerate_block* block, void* data) {
+    if (block->callout_number == 0 && block->callout_string == nullptr) {
+        static_cast<std::vector<std::size_t>*>(data)->push_back(block->pattern_position);
+    }
     return 0;
 }
 
-// Callouts numbered 0 without a text: those "(?C)" inserts, and the rule's own.
-std::size_t PlainCallouts(const pcre2_code* code) {
-    std::size_t count = 0;
-    pcre2_callout_enumerate(code, &CountCallout, &count);
-    return count;
-}
-
-// Whether `watched`, the rule with `added` callouts, matches what `rule` (the rule with a callout before each
-// item) matches: every callout stands where it was put, none went into a comment or a class, and nothing else
-// moved. With `groups` false, `watched` was compiled without the rule's numbered groups.
-bool SameRule(const pcre2_code* watched, const pcre2_code* rule, std::size_t ownCallouts, std::size_t added,
-              bool groups) {
-    for (const uint32_t what : {PCRE2_INFO_MINLENGTH, PCRE2_INFO_NAMECOUNT, PCRE2_INFO_MAXLOOKBEHIND,
-                                PCRE2_INFO_HASCRORLF, PCRE2_INFO_JCHANGED, PCRE2_INFO_MATCHEMPTY}) {
-        if (Info(watched, what) != Info(rule, what)) return false;
+// `watched`, the rule with "(?C)" inserted before each of `points`, compiled with `options`, when every callout
+// stands where it was put: a callout inserted into a class, a comment or quoted text would be none, and the rule
+// another. Null where it does not compile or a callout went elsewhere.
+pcre2_code* CompileWatched(const std::string& watched, const std::vector<std::size_t>& points, uint32_t options) {
+    pcre2_code* code = CompilePattern(watched, options);
+    if (code == nullptr) return nullptr;
+    std::vector<std::size_t> found;
+    pcre2_callout_enumerate(code, &CollectCallout, &found);
+    std::sort(found.begin(), found.end());
+    constexpr std::size_t kInserted = 4;  // "(?C)"
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!std::binary_search(found.begin(), found.end(), points[i] + kInserted * (i + 1))) {
+            pcre2_code_free(code);
+            return nullptr;
+        }
     }
-    if (groups && (Info(watched, PCRE2_INFO_CAPTURECOUNT) != Info(rule, PCRE2_INFO_CAPTURECOUNT) ||
-                   Info(watched, PCRE2_INFO_BACKREFMAX) != Info(rule, PCRE2_INFO_BACKREFMAX))) {
-        return false;
-    }
-    return PlainCallouts(watched) == ownCallouts + added;
+    return code;
 }
 
 // The library's own check of a UTF page, as one match from `from` makes it: the character at `from`, then the
@@ -195,71 +200,91 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
                                                 std::string& errorMessage) {
     uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_USE_OFFSET_LIMIT;
     if (ignoreCase) options |= PCRE2_CASELESS;
-    int errorCode = 0;
-    PCRE2_SIZE offset = 0;
-    // The callouts leave the rule's text as it is, so errors and their offsets are those of the rule as written.
-    Code bounded(CompilePattern(pattern, options | PCRE2_AUTO_CALLOUT, errorCode, offset));
-    if (!bounded) {
-        // A rule that compiles only without its callouts could not be stopped: it is refused, never searched
-        // unbounded.
-        const Code plain(CompilePattern(pattern, options, errorCode, offset));
-        PCRE2_UCHAR buffer[256];
-        if (plain) {
-            errorMessage = text::extraction::kRuleCannotBeBounded;
-        } else {
-            if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0) buffer[0] = 0;
-            errorMessage = reinterpret_cast<const char*>(buffer);
-        }
-        errorOffset = ClampedOffset(offset);
-        return nullptr;
-    }
-
     auto rule = std::make_unique<RegExpRule>(Key{});
-    const std::vector<RuleItem> items = EnumerateRuleItems(bounded.get());
-    RegExpShape& shape = rule->m_shape;
-    shape = ShapeOfRule(pattern, ignoreCase, bounded.get(), items);
     rule->m_pattern = pattern;
     rule->m_options = options;
 
-    // The form that finds a match: its callouts, the rule's groups where they cost nothing, and the JIT. The
-    // JIT's early fail keeps the repeats at a rule's start to one run over each byte, so they need no callout;
-    // the interpreter has none, nor has the JIT where a rule turns the start-up optimisations off.
-    const uint32_t ruleOptions = Info(bounded.get(), PCRE2_INFO_ALLOPTIONS);
-    const std::size_t ownCallouts = PlainCallouts(bounded.get());
-    const bool earlyFail = (ruleOptions & (PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE)) == 0 &&
-                           pattern.find("(*SKIP") == std::string_view::npos;
-    const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, earlyFail);
-    const std::optional<WatchPoints> interpretedPoints = FindWatchPoints(pattern, items, false);
-    if (interpretedPoints) {
-        rule->m_watchedInterpreted = WithCallouts(pattern, interpretedPoints->at);
-        rule->m_interpretedCallouts = ownCallouts + interpretedPoints->at.size();
+    // The rule's items, read from its text, or where it holds what that reading does not follow, from the
+    // library's account of the rule compiled with a callout before every item.
+    std::vector<RuleItem> items;
+    Code everyItem;
+    if (std::optional<std::vector<RuleItem>> read = ReadRuleItems(pattern)) {
+        items = std::move(*read);
+    } else {
+        everyItem.reset(CompilePattern(pattern, options | PCRE2_AUTO_CALLOUT));
+        if (everyItem) items = EnumerateRuleItems(everyItem.get());
     }
-    if (points) {
+
+    // The form that finds a match: the rule with its callouts where the work between two could grow, for the JIT.
+    // Where the rule's groups open at most start positions, it finds a match without them, and the form with them
+    // matches again at the start found: a group costs the JIT more where a rule holds callouts. That needs the
+    // match at that start to be the match one search finds there: not where what \G matches depends on the start
+    // offset, nor where backtracking verbs or calls of groups make the library's result depend on how it came to
+    // the start.
+    const RegExpShape textShape = ShapeOfText(pattern);
+    const auto watched = [&](bool forJit, bool groups) -> Code {
+        const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, forJit, ignoreCase);
+        if (!points) return nullptr;
+        const bool withoutGroups =
+            points->groupsLead && !textShape.startAnchor && !textShape.wholeSubject && !textShape.recursion;
+        if (!groups && !withoutGroups) return nullptr;
+        rule->m_leadWays = points->leadWays;
+        rule->m_leads = points->leads;
         rule->m_watched = WithCallouts(pattern, points->at);
-        const bool groups = Info(bounded.get(), PCRE2_INFO_CAPTURECOUNT) > 0;
-        // Found without the groups where the match at the start found is the match that one search finds there:
-        // not where what \G matches depends on the start offset, nor where backtracking verbs or calls of groups
-        // make the library's result depend on how it came to the start.
-        if (groups && !shape.startAnchor && !shape.wholeSubject && !shape.recursion) {
-            Code finder(CompilePattern(rule->m_watched, options | PCRE2_NO_AUTO_CAPTURE));
-            if (finder && SameRule(finder.get(), bounded.get(), ownCallouts, points->at.size(), false) &&
-                JitCompiled(finder.get(), PCRE2_JIT_COMPLETE)) {
-                rule->m_finder = std::move(finder);
-                rule->m_finderHasGroups = false;
-            }
+        rule->m_watchedPoints = points->at;
+        return Code(CompileWatched(rule->m_watched, points->at, options | (groups ? 0 : PCRE2_NO_AUTO_CAPTURE)));
+    };
+    const bool skips = pattern.find("(*SKIP") != std::string_view::npos;
+    Code finder = watched(!skips, false);
+    rule->m_finderHasGroups = !finder;
+    if (!finder) finder = watched(!skips, true);
+    // The JIT's early fail does nothing where a rule is anchored or turns the start-up optimisations off: the
+    // repeats at its start take callouts then.
+    if (finder && !skips &&
+        (Info(finder.get(), PCRE2_INFO_ALLOPTIONS) & (PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE)) != 0) {
+        finder = watched(false, rule->m_finderHasGroups);
+    }
+    if (!finder) {
+        // A rule that does not compile says why, as written. One whose callouts could not be placed by its items
+        // is searched with a callout before every item; one that compiles only without its callouts could not be
+        // stopped: it is refused, never searched unbounded.
+        int errorCode = 0;
+        PCRE2_SIZE offset = 0;
+        const Code plain(CompilePattern(pattern, options, errorCode, offset));
+        if (!plain) {
+            PCRE2_UCHAR buffer[256];
+            if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0) buffer[0] = 0;
+            errorMessage = reinterpret_cast<const char*>(buffer);
+            errorOffset = ClampedOffset(offset);
+            return nullptr;
         }
-        if (!rule->m_finder) {
-            Code finder(CompilePattern(rule->m_watched, options));
-            if (finder && SameRule(finder.get(), bounded.get(), ownCallouts, points->at.size(), true) &&
-                JitCompiled(finder.get(), PCRE2_JIT_COMPLETE)) {
-                rule->m_finder = std::move(finder);
-                rule->m_groupsTried = true;
-            }
+        if (!everyItem) everyItem.reset(CompilePattern(pattern, options | PCRE2_AUTO_CALLOUT, errorCode, offset));
+        if (!everyItem) {
+            errorMessage = text::extraction::kRuleCannotBeBounded;
+            errorOffset = ClampedOffset(offset);
+            return nullptr;
         }
+        finder = std::move(everyItem);
+        rule->m_finderHasGroups = true;
+        rule->m_watched.clear();
+        rule->m_watchedPoints.clear();
+    }
+    RegExpShape& shape = rule->m_shape;
+    shape = ShapeOfRule(pattern, ignoreCase, finder.get(), items, rule->m_leads);
+    shape.startUnits = std::min(shape.startUnits * rule->m_leadWays, kMostStartUnits);
+    shape.startUnitsInterpreted = std::min(shape.startUnitsInterpreted * rule->m_leadWays, kMostStartUnits);
+    if (const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, false, ignoreCase)) {
+        rule->m_watchedInterpreted = WithCallouts(pattern, points->at);
+        rule->m_interpretedPoints = points->at;
     }
     // Without the JIT, the interpreter matches (a rule that forbids the JIT, "(*NO_JIT)", compiles without error
-    // but has no JIT code).
-    if (!rule->m_finder) rule->m_groupsTried = true;
+    // but has no JIT code), with a callout before every repeat.
+    if (JitCompiled(finder.get(), PCRE2_JIT_COMPLETE)) {
+        rule->m_finder = std::move(finder);
+    } else {
+        rule->m_finderHasGroups = true;
+    }
+    rule->m_groupsTried = rule->m_finderHasGroups;
 
     // How far a match may read from its first start: one run of its costliest item must not cost more than a run
     // may, and what lies past its last start must hold the largest unread step. Further on a page, the search
@@ -281,7 +306,6 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     rule->m_slicing.starts = static_cast<std::size_t>(std::max<uint64_t>(kUnitsPerLook / startUnits, kLeastPart));
     if (g_testSliceStarts != 0) rule->m_slicing.starts = g_testSliceStarts;
 
-    rule->m_bounded = std::move(bounded);
     rule->m_matchData.reset(pcre2_match_data_create(kMaxGroups + 1, nullptr));
     rule->m_context.reset(pcre2_match_context_create(nullptr));
     if (!rule->m_matchData || !rule->m_context) throw std::bad_alloc();
@@ -298,6 +322,12 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset) {
 
 int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget) {
     m_pairs = 0;
+    const int rc = Search(subject, startOffset, budget);
+    m_pairs = rc > 0 ? rc : 0;
+    return rc;
+}
+
+int RegExpRule::Search(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget) {
     if (startOffset > subject.size()) return PCRE2_ERROR_NOMATCH;
     if (const int stop = budget.StopCode()) return stop;
     const std::size_t size = subject.size();
@@ -309,49 +339,77 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, con
     }
     // Where one of the rule's items could read the rest of the page for longer than the time between two looks,
     // windows of the page keep each run short.
-    if (size - startOffset > m_slicing.reach) {
-        const int rc = MatchBounded(subject, startOffset, kUnset, budget);
-        m_pairs = rc > 0 ? rc : 0;
-        return rc;
-    }
-    // No match begins after the last place of a text that every match holds.
+    if (size - startOffset > m_slicing.reach) return MatchBounded(subject, startOffset, kUnset, budget);
+
+    // No match begins after the last place of a text that every match holds, nor before the first place of the
+    // text every match begins with (where the start offset decides nothing). On a page of near misses every
+    // place of a text's rarest byte costs a compare, so a text is looked for a span of the page at a time, with
+    // the budget read between spans.
+    int stop = 0;
     std::size_t last = size;
     if (!m_shape.required.empty()) {
-        last = m_shape.required.FindLast(subject, startOffset);
+        for (std::size_t end = size;;) {
+            const std::size_t from = end - startOffset <= kFindSpan ? startOffset : end - kFindSpan;
+            last = m_shape.required.FindLast(subject.substr(0, std::min(size, end + m_shape.required.text.size())), from);
+            if (last != kUnset || from == startOffset) break;
+            end = from - 1;
+            if ((stop = budget.StopCode()) != 0) return stop;
+        }
         if (last == kUnset) return PCRE2_ERROR_NOMATCH;
     }
-    pcre2_code* finder = m_finder ? m_finder.get() : InterpretedForm();
-    if (m_shape.wholeSubject && last - startOffset > m_slicing.starts) {
+    std::size_t start = startOffset;
+    if (!m_shape.leading.empty() && !m_shape.wholeSubject) {
+        for (std::size_t from = startOffset;;) {
+            const std::size_t to = last - from <= kFindSpan ? last : from + kFindSpan;
+            start = m_shape.leading.Find(subject, from, to);
+            if (start != kUnset || to == last) break;
+            from = to + 1;
+            if ((stop = budget.StopCode()) != 0) return stop;
+        }
+        if (start == kUnset) return PCRE2_ERROR_NOMATCH;
+    }
+    if (m_shape.wholeSubject && last - start > m_slicing.starts) {
         // The starts tried before one may decide what it finds, so the page cannot be matched in parts: a rule
         // whose callouts might not fire for longer than the time between two looks has one before every item.
-        const int rc = MatchBounded(subject, startOffset, kUnset, budget);
-        m_pairs = rc > 0 ? rc : 0;
-        return rc;
+        return MatchBounded(subject, startOffset, kUnset, budget);
     }
+
+    pcre2_code* finder = m_finder ? m_finder.get() : InterpretedForm();
+    const bool withoutGroups = finder == m_finder.get() && !m_finderHasGroups;
     const std::size_t part = m_shape.wholeSubject ? size + 1 : m_slicing.starts;
+    // Where the form that finds a match has no groups and this rule's searches have found their matches at their
+    // start offsets, as the lines of a history each match at their start, the start offset is matched with the
+    // groups first: a match there needs no second match.
+    const bool atStartFirst = withoutGroups && m_matchesAtStart > 0 && start == startOffset;
+    const std::size_t firstPart = atStartFirst ? 1 : part;
     int rc = PCRE2_ERROR_NOMATCH;
-    for (std::size_t start = startOffset;;) {
-        const std::size_t lastStart = last - start < part ? last : start + (part - 1);
-        rc = MatchWatched(finder, subject, start, lastStart, checked, budget);
+    for (bool first = true;; first = false) {
+        pcre2_code* form = first && atStartFirst ? GroupsForm() : finder;
+        const std::size_t starts = first ? firstPart : part;
+        const std::size_t lastStart = last - start < starts ? last : start + (starts - 1);
+        rc = MatchWatched(form, subject, start, lastStart, checked, budget);
         // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose
         // backtracking memory the heap limit bounds.
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-            finder = InterpretedForm();
-            rc = MatchWatched(finder, subject, start, lastStart, checked, budget);
+            finder = form = InterpretedForm();
+            rc = MatchWatched(form, subject, start, lastStart, checked, budget);
         }
-        if (rc != PCRE2_ERROR_NOMATCH || lastStart >= last) break;
+        if (rc != PCRE2_ERROR_NOMATCH || lastStart >= last) {
+            if (rc > 0 && form == m_finder.get() && withoutGroups) break;
+            if (rc > 0 && atStartFirst && first) m_matchesAtStart = std::min(m_matchesAtStart + 1, kMatchesAtStart);
+            return rc;
+        }
         start = lastStart + 1;
         // A UTF page's next part begins at a character.
         while (m_shape.utf && start < size && (static_cast<unsigned char>(subject[start]) & 0xC0) == 0x80) ++start;
-        if (const int stop = budget.StopCode()) return stop;
+        if ((stop = budget.StopCode()) != 0) return stop;
     }
-    // Matched again with the groups at the start found; the start is the same, and so is what it reads.
-    if (rc > 0 && finder == m_finder.get() && !m_finderHasGroups) {
-        const std::size_t start = pcre2_get_startchar(m_matchData.get());
-        rc = MatchWatched(GroupsForm(), subject, start, start, checked, budget);
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = MatchWatched(InterpretedForm(), subject, start, start, checked, budget);
-    }
-    m_pairs = rc > 0 ? rc : 0;
+    // Matched again with the groups at the start found: the match there is the same.
+    start = pcre2_get_startchar(m_matchData.get());
+    m_matchesAtStart = start == startOffset ? std::min(m_matchesAtStart + 1, kMatchesAtStart)
+                                            : std::max(m_matchesAtStart - 1, -kMatchesAtStart);
+    rc = MatchWatched(GroupsForm(), subject, start, start, checked, budget);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = MatchWatched(InterpretedForm(), subject, start, start, checked, budget);
     return rc;
 }
 
@@ -374,7 +432,7 @@ int RegExpRule::MatchWatched(pcre2_code* form, std::string_view subject, std::si
 pcre2_code* RegExpRule::GroupsForm() {
     if (!m_groupsTried) {
         m_groupsTried = true;
-        Code groups(CompilePattern(m_watched, m_options));
+        Code groups(CompileWatched(m_watched, m_watchedPoints, m_options));
         if (groups && JitCompiled(groups.get(), PCRE2_JIT_COMPLETE)) m_groups = std::move(groups);
     }
     if (m_groups) return m_groups.get();
@@ -385,8 +443,7 @@ pcre2_code* RegExpRule::GroupsForm() {
 pcre2_code* RegExpRule::InterpretedForm() {
     if (!m_interpreted) {
         if (!m_watchedInterpreted.empty()) {
-            m_interpreted.reset(CompilePattern(m_watchedInterpreted, m_options));
-            if (m_interpreted && PlainCallouts(m_interpreted.get()) != m_interpretedCallouts) m_interpreted.reset();
+            m_interpreted.reset(CompileWatched(m_watchedInterpreted, m_interpretedPoints, m_options));
         }
         // Where the callouts could not be placed by the rule's items, every item has one.
         if (!m_interpreted) m_interpreted.reset(CompilePattern(m_pattern, m_options | PCRE2_AUTO_CALLOUT));
@@ -447,8 +504,12 @@ int RegExpRule::MatchWithCallouts(std::string_view subject, std::size_t from, st
     // forbids it ("(*NO_JIT)") compiles without error but has no JIT code.
     if (!m_boundedJitTried) {
         m_boundedJitTried = true;
+        m_bounded.reset(CompilePattern(m_pattern, m_options | PCRE2_AUTO_CALLOUT));
+        // A rule too large for a callout before each of its items cannot be searched in windows.
+        if (!m_bounded) return kTooCostly;
         m_boundedJit = JitCompiled(m_bounded.get(), PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     }
+    if (!m_bounded) return kTooCostly;
     const bool partial = cut < subject.size();
     pcre2_code* code = m_bounded.get();
     if (partial && m_shape.lineStarts) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "retrieval/ShapeOfRule.h"
 
@@ -113,6 +114,8 @@ private:
     };
     using Code = std::unique_ptr<pcre2_real_code_8, Deleters>;
 
+    // MatchFrom without setting what the groups read.
+    int Search(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget);
     // The starts from `from` up to `lastStart` matched in `form` on the whole subject, with the library's match
     // `options`; the callouts look at the budget.
     int MatchWatched(pcre2_real_code_8* form, std::string_view subject, std::size_t from, std::size_t lastStart,
@@ -136,20 +139,26 @@ private:
     uint32_t m_options = 0;
     // The rule with callouts where a search must be able to look at its budget and nowhere else, so that the
     // library's own optimisations keep the pace of one plain match (see RuleItems): the form that finds where a
-    // match begins, without the rule's groups where it has any and no \G (a group costs the JIT more where a rule
-    // holds callouts), and the form with them that matches again at that start; the text of both; and the form
-    // for the interpreter, which has no early fail and takes a callout before every repeat. The forms with the
-    // groups are made when first needed.
+    // match begins (without the rule's groups where they open at most start positions: a group costs the JIT more
+    // where a rule holds callouts), and the form with them that matches again at that start, made when first
+    // needed; their text and where its callouts stand; what a start position runs before a callout (the parts of
+    // the text, and the ways its groups of alternatives may be taken there). And the form for the interpreter, which has no early fail and takes a callout before every
+    // repeat, made when first needed.
     Code m_finder;
     bool m_finderHasGroups = true;
     std::string m_watched;
+    std::vector<std::size_t> m_watchedPoints;
+    std::vector<std::pair<std::size_t, std::size_t>> m_leads;
+    uint64_t m_leadWays = 1;
     Code m_groups;
     bool m_groupsTried = false;
+    // Above zero where this rule's recent searches found their matches at their start offsets.
+    int m_matchesAtStart = 0;
     std::string m_watchedInterpreted;
-    std::size_t m_interpretedCallouts = 0;
+    std::vector<std::size_t> m_interpretedPoints;
     Code m_interpreted;
     // The rule with a callout before each of its items: the budget is reachable between any two steps, in
-    // windows of a page; and the same for cut subjects where "^" needs it (made when first needed).
+    // windows of a page; and the same for cut subjects where "^" needs it (both made when first needed).
     Code m_bounded;
     Code m_boundedAtCuts;
     bool m_boundedJitTried = false;

@@ -41,18 +41,6 @@ std::size_t PropertyEntries(std::string_view text, bool unicode) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Whether an option setting anywhere in the rule turns case folding on ("(?i)", "(?mi:").
-bool SetsCaseless(std::string_view pattern) {
-    for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
-        for (std::size_t i = at + 2; i < pattern.size() && pattern[i] != ')' && pattern[i] != ':' && pattern[i] != '-';
-             ++i) {
-            if (pattern[i] == 'i') return true;
-            if (!IsLetter(pattern[i]) && pattern[i] != '^') break;
-        }
-    }
-    return false;
-}
-
 // How often an item with a short repeat ("{2,5}", "?") may stand; 1 for any other.
 uint64_t ShortRepeat(std::string_view text) {
     std::size_t end = text.size();
@@ -299,11 +287,21 @@ std::size_t LiteralText::FindLast(std::string_view subject, std::size_t from) co
     return kUnset;
 }
 
-RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* withCallouts,
-                        const std::vector<RuleItem>& items) {
+RegExpShape ShapeOfText(std::string_view pattern) {
+    RegExpShape shape;
+    shape.wholeSubject = NeedsWholeSubject(pattern, 0);
+    shape.startAnchor = pattern.find("\\G") != std::string_view::npos;
+    shape.recursion = CallsAGroup(pattern);
+    return shape;
+}
+
+RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* code,
+                        const std::vector<RuleItem>& items,
+                        const std::vector<std::pair<std::size_t, std::size_t>>& leads) {
     RegExpShape shape;
     uint32_t ruleOptions = 0;
     uint32_t behind = 0;
+    const pcre2_real_code_8* withCallouts = code;
     pcre2_pattern_info(withCallouts, PCRE2_INFO_ALLOPTIONS, &ruleOptions);
     pcre2_pattern_info(withCallouts, PCRE2_INFO_MAXLOOKBEHIND, &behind);
     shape.utf = (ruleOptions & PCRE2_UTF) != 0;
@@ -352,11 +350,15 @@ RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_r
             shape.costliestAt = item.at;
         }
         shape.itemUnitsInterpreted = std::max(shape.itemUnitsInterpreted, interpreted);
+        if (IsBackReference(text)) shape.referenceUnits += unicode ? 1 + units : 1;
+        const bool leading = std::any_of(leads.begin(), leads.end(), [&item](const auto& lead) {
+            return item.at >= lead.first && item.at < lead.second;
+        });
+        if (!leading) continue;
         const uint64_t times = ShortRepeat(text);
         startUnits += kUnitsPerRun * units * times;
         startUnitsInterpreted += kUnitsPerRun * interpreted * times;
         combinations = std::min(combinations * times, kMostCombinations);
-        if (IsBackReference(text)) shape.referenceUnits += unicode ? 1 + units : 1;
     }
     shape.startUnits = std::max<uint64_t>(startUnits, 1) * combinations;
     shape.startUnitsInterpreted = std::max<uint64_t>(startUnitsInterpreted, 1) * combinations;
@@ -364,15 +366,21 @@ RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_r
     // The library's own start-up optimisations tell where a match may begin; a rule that turns them off is
     // searched at every start position as it asks.
     if ((ruleOptions & PCRE2_NO_START_OPTIMIZE) == 0) {
+        uint32_t firstType = 0;
         uint32_t lastType = 0;
         uint32_t lastUnit = 0;
+        pcre2_pattern_info(withCallouts, PCRE2_INFO_FIRSTCODETYPE, &firstType);
         pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODETYPE, &lastType);
         pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODEUNIT, &lastUnit);
         LiteralRuns runs = FindLiteralRuns(pattern, items, settingsEnd, unicode);
         if (runs.longest.empty() && lastType == 1 && !(unicode && lastUnit >= 0x80)) {
             runs.longest.assign(1, static_cast<char>(lastUnit));
         }
-        // Whether the text is matched without regard to case may be set anywhere in the rule ("(?i)").
+        // Leading text is matched as the rule's options say (an option set within the rule ends it); whether
+        // the other text is matched without regard to case may be set anywhere in the rule ("(?i)").
+        if (firstType == 1) {
+            shape.leading = MakeLiteralText(std::move(runs.leading), ignoreCase || (ruleOptions & PCRE2_CASELESS) != 0);
+        }
         shape.required = MakeLiteralText(std::move(runs.longest), true);
     }
     return shape;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "retrieval/RuleItems.h"
@@ -36,8 +37,9 @@ struct RegExpShape {
     uint64_t itemUnits = 1;
     uint64_t itemUnitsInterpreted = 2;
     std::size_t costliestAt = 0;
-    // What one start position costs at most apart from the runs of its repeats: every item once, a short repeat
-    // as often as it may repeat, and the ways short repeats in a row may divide what they read.
+    // What one start position costs at most before a callout looks at the budget, apart from the runs of its
+    // repeats: every item on the way once, a short repeat as often as it may repeat, and the ways short repeats in
+    // a row may divide what they read.
     uint64_t startUnits = 4;
     uint64_t startUnitsInterpreted = 8;
     // What the rule's back references pay together per character of the text they compare.
@@ -58,11 +60,17 @@ struct RegExpShape {
     bool startAnchor = false;
     // Whether the rule calls itself or one of its groups ("(?R)", "(?1)", "(?&name)"...).
     bool recursion = false;
-    // The longest literal text every match holds at or after its start (empty: none known).
+    // The literal text every match begins with, and the longest one every match holds at or after its start
+    // (empty: none known).
+    LiteralText leading;
     LiteralText required;
 };
 
-// The shape of `pattern`, compiled (with the options `ignoreCase` gives) as `withCallouts`, which has a callout
-// before every item, and whose items are `items`.
-RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* withCallouts,
-                        const std::vector<RuleItem>& items);
+// What the text of `pattern` alone tells: whether it holds \G, calls a group, or needs the whole subject for a
+// reason its text shows.
+RegExpShape ShapeOfText(std::string_view pattern);
+// The shape of `pattern`, compiled (with the options `ignoreCase` gives) as `code`, and whose items are `items`;
+// a start position runs the items within `leads` (parts of the text) before a callout looks at the budget.
+RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* code,
+                        const std::vector<RuleItem>& items,
+                        const std::vector<std::pair<std::size_t, std::size_t>>& leads);

@@ -409,8 +409,8 @@ TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
         scripts += std::string("\\p{") + script + "}";
     }
     std::string alternatives = "(?:";
-    for (int i = 0; i < 400; ++i) alternatives += "(?=[a]*+b)x|";
-    alternatives += "(?=[a]*+b)y)";
+    for (int i = 0; i < 400; ++i) alternatives += "(?=[a]*+b)a*x|";
+    alternatives += "(?=[a]*+b)a*y)";
     const std::string small = std::string(200'000, 'a') + " z";
     const std::string large = std::string(2'000'000, 'a') + " z";
     std::string text;
@@ -450,10 +450,12 @@ TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
     }
 }
 
-// A rule that compiles as written but not with the steps at which a search looks at its time is refused with a
-// message, never searched without a bound.
+// A rule that compiles as written but not with the steps at which a search looks at its time (a callout before
+// each of its thousands of repeats) is refused with a message, never searched without a bound.
 TEST(RegExpExtraction, ARuleTooLargeToBeBoundedIsRefused) {
-    std::string rule = "(<>[^<]*)*Kurs: [&quotation_close](?:" + std::string(20'000, 'a') + ")?";
+    std::string repeats;
+    for (int i = 0; i < 12'000; ++i) repeats += "b*";
+    std::string rule = "(<>[^<]*)*Kurs: [&quotation_close]" + repeats;
     const RegExpGroups g = Translate(rule);
     CKurs q;
     int start = 0, length = 0, status = -1;
