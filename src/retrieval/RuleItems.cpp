@@ -18,8 +18,9 @@ constexpr uint32_t kUnbounded = std::numeric_limits<uint32_t>::max();
 // How deep the JIT's early fail follows plain groups from the rule's start.
 constexpr int kDeepestLeadingGroup = 3;
 constexpr std::size_t kNoGroup = ~std::size_t{0};
-// The most ways groups of alternatives may be taken without a callout among them.
+// The most ways groups of alternatives may be taken without a callout among them, and the most counted.
 constexpr uint64_t kMostWays = 1024;
+constexpr uint64_t kCountedWays = uint64_t{1} << 40;
 
 int CollectItem(pcre2_callout_enumerate_block* block, void* data) {
     static_cast<std::vector<RuleItem>*>(data)->push_back({block->pattern_position, block->next_item_length});
@@ -1065,7 +1066,7 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         const std::size_t at = items[g.open].at;
         const bool leads = std::any_of(points.leads.begin(), points.leads.end(),
                                        [at](const auto& lead) { return at >= lead.first && at < lead.second; });
-        if (leads && !g.repeats) points.leadWays = std::min(points.leadWays * (g.bars.size() + 1), kMostWays + 1);
+        if (leads && !g.repeats) points.leadWays = std::min(points.leadWays * (g.bars.size() + 1), kCountedWays);
     }
     return points;
 }
