@@ -15,19 +15,19 @@
 // How a search stays within its budget at the pace of the library's own search.
 //
 // One match of the library over a page cannot be stopped from outside, and its match limit counts steps per start
-// position only. A search is therefore one match of the rule with a callout at each place where the work since
-// the last one could otherwise grow beyond a run over the page (RuleItems): before every item that reads an
-// unbounded run, every back reference and recursion, every repeated group (whose turns the match limit bounds),
-// and in every alternative but the first. The callouts look at the budget. Between two of them the library does
-// fixed items, one run over the rest of the page at the price of the rule's costliest item, and whatever the
-// JIT's early fail leaves of the repeats at the rule's start, which it keeps to one run over each byte; so the
-// library's own start-up optimisations and its early fail, which end at the first callout, keep their effect. A
-// rule whose callouts never fire is matched a part of the page's start positions at a time, sized by what one
-// start position costs, with a look at the budget between the parts.
+// position only. A search is therefore one match of the rule with a callout (which looks at the budget) at each
+// place where the work since the last one could otherwise grow beyond a run over the page, and nowhere else
+// (RuleItems): so the library's own start-up optimisations and the JIT's early fail, which end at the first
+// callout, keep their effect. Between two callouts the library does fixed items, a start position's steps (which
+// its match limit counts), and runs of items over the rest of the page at the price of the rule's costliest item,
+// each at most once per start position or kept so by the JIT's early fail. A rule whose callouts may not fire for
+// long is matched a part of the page's start positions at a time, sized by what one start position costs, with a
+// look at the budget between the parts; literal texts that every match begins with or holds tell where a search
+// can begin and where no match can begin any more.
 //
-// The JIT keeps extra books of the groups where a rule holds callouts; so where a rule has groups, its match is
-// found by the form without them and matched again with them at the start found. Where one of the rule's items
-// could cost more per run over the rest of the page than the time between two looks allows, the form with a
+// The JIT keeps extra books of the groups where a rule holds callouts; so where a rule's groups open at most start
+// positions, its match is found by the form without them and matched again with them at the start found. Where
+// one of the rule's items could cost more per run over the rest of the page than a run may, the form with a
 // callout before every item is matched in windows of the page, cut short enough; rules whose result can depend on
 // the start positions tried before (\G, backtracking verbs, anchoring) are matched there from their first start,
 // as one match is.
@@ -42,7 +42,7 @@ std::atomic<std::size_t> g_testReach{0};
 // The bounds, in the units of RegExpShape (one byte read by the cheapest item: about a third of a nanosecond
 // with the JIT): what a search does between two looks at its budget, a small part of a second; and what one run
 // of an item over the rest of a page, which nothing interrupts, may cost, well within a second.
-constexpr uint64_t kUnitsPerLook = uint64_t{512} << 20;
+constexpr uint64_t kUnitsPerLook = uint64_t{256} << 20;
 constexpr uint64_t kUnitsPerRun = uint64_t{1536} << 20;
 // What one start position may cost at most: the library's match limit counts every step of it, and one step does
 // no more than a few items (runs apart).
@@ -50,8 +50,11 @@ constexpr uint64_t kMostStartUnits = uint64_t{RegExpRule::kMatchLimit} * 16;
 
 constexpr uint32_t kCalloutsPerLook = 1024;
 
-// A part of a page's start positions is at least this many.
+// A part of a page's start positions is at least this many; where the runs its first start enters cost more, its
+// starts may cost so many times what they do, up to that bound.
 constexpr std::size_t kLeastPart = 16;
+constexpr uint64_t kRunsShare = 8;
+constexpr uint64_t kMostPartUnits = kUnitsPerRun;
 // How long a rule remembers where its searches found their matches: at their start offsets or further on.
 constexpr int kMatchesAtStart = 3;
 // The start positions of one look for a literal text between two readings of the budget.
@@ -222,13 +225,15 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     // offset, nor where backtracking verbs or calls of groups make the library's result depend on how it came to
     // the start.
     const RegExpShape textShape = ShapeOfText(pattern);
+    uint64_t mostTries = kMostTries;
     const auto watched = [&](bool forJit, bool groups) -> Code {
-        const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, forJit, ignoreCase);
+        const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, forJit, ignoreCase, mostTries);
         if (!points) return nullptr;
         const bool withoutGroups =
             points->groupsLead && !textShape.startAnchor && !textShape.wholeSubject && !textShape.recursion;
         if (!groups && !withoutGroups) return nullptr;
         rule->m_leadWays = points->leadWays;
+        rule->m_tries = points->tries;
         rule->m_leads = points->leads;
         rule->m_watched = WithCallouts(pattern, points->at);
         rule->m_watchedPoints = points->at;
@@ -243,6 +248,18 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     if (finder && !skips &&
         (Info(finder.get(), PCRE2_INFO_ALLOPTIONS) & (PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE)) != 0) {
         finder = watched(false, rule->m_finderHasGroups);
+    }
+    // Where entering a run of the rule's costliest item again so often would leave too little of a page between two
+    // looks at the budget, every run that may be entered again has a callout of its own.
+    if (finder && rule->m_tries > 1) {
+        const RegExpShape costs = ShapeOfRule(pattern, ignoreCase, finder.get(), items, rule->m_leads);
+        if (kUnitsPerRun / (costs.itemUnitsInterpreted * rule->m_tries) < costs.behind + kLeastReach) {
+            mostTries = 1;
+            const bool groups = rule->m_finderHasGroups;
+            finder = watched(!skips && !(Info(finder.get(), PCRE2_INFO_ALLOPTIONS) &
+                                         (PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE)),
+                             groups);
+        }
     }
     if (!finder) {
         // A rule that does not compile says why, as written. One whose callouts could not be placed by its items
@@ -273,7 +290,8 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     shape = ShapeOfRule(pattern, ignoreCase, finder.get(), items, rule->m_leads);
     shape.startUnits = std::min(shape.startUnits * rule->m_leadWays, kMostStartUnits);
     shape.startUnitsInterpreted = std::min(shape.startUnitsInterpreted * rule->m_leadWays, kMostStartUnits);
-    if (const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, false, ignoreCase)) {
+    shape.leadRuns *= rule->m_leadWays;
+    if (const std::optional<WatchPoints> points = FindWatchPoints(pattern, items, false, ignoreCase, mostTries)) {
         rule->m_watchedInterpreted = WithCallouts(pattern, points->at);
         rule->m_interpretedPoints = points->at;
     }
@@ -286,12 +304,13 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
     }
     rule->m_groupsTried = rule->m_finderHasGroups;
 
-    // How far a match may read from its first start: one run of its costliest item must not cost more than a run
-    // may, and what lies past its last start must hold the largest unread step. Further on a page, the search
+    // How far a match may read from its first start: one run of its costliest item, as often as it may be entered
+    // between two callouts, must not cost more than a run may, and what lies past its last start must hold the
+    // largest unread step. Further on a page, the search
     // goes in windows; a rule whose classes leave too little for even a short window is refused, never searched
     // unbounded.
     const uint64_t itemUnits = rule->m_finder ? shape.itemUnits : shape.itemUnitsInterpreted;
-    const uint64_t reach = kUnitsPerRun / itemUnits;
+    const uint64_t reach = kUnitsPerRun / (itemUnits * rule->m_tries);
     const std::size_t leastReach = std::max(kLeastReach, 2 * (shape.leap + 1));
     if (reach < shape.behind + leastReach) {
         errorMessage = text::extraction::kRuleTooCostly;
@@ -381,11 +400,20 @@ int RegExpRule::Search(std::string_view subject, std::size_t startOffset, const 
     // start offsets, as the lines of a history each match at their start, the start offset is matched with the
     // groups first: a match there needs no second match.
     const bool atStartFirst = withoutGroups && m_matchesAtStart > 0 && start == startOffset;
-    const std::size_t firstPart = atStartFirst ? 1 : part;
     int rc = PCRE2_ERROR_NOMATCH;
+    // The first start of a part pays every run its lead may enter over the rest of the page; the JIT's early fail
+    // spares the starts after it within the same match only. A part holds enough starts that those runs stay a
+    // small share of its work.
+    const auto partAt = [&](const pcre2_code* form, std::size_t at) -> std::size_t {
+        if (form != m_finder.get() || m_shape.leadRuns == 0 || g_testSliceStarts != 0) return part;
+        const uint64_t perByte = m_shape.leadRuns * m_shape.itemUnits * kRunsShare;
+        const uint64_t rest = size - at + m_shape.behind;
+        const uint64_t units = rest >= kMostPartUnits / perByte ? kMostPartUnits : rest * perByte;
+        return std::max<std::size_t>(part, static_cast<std::size_t>(units / m_shape.startUnits));
+    };
     for (bool first = true;; first = false) {
         pcre2_code* form = first && atStartFirst ? GroupsForm() : finder;
-        const std::size_t starts = first ? firstPart : part;
+        const std::size_t starts = first && atStartFirst ? 1 : partAt(form, start);
         const std::size_t lastStart = last - start < starts ? last : start + (starts - 1);
         rc = MatchWatched(form, subject, start, lastStart, checked, budget);
         // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose

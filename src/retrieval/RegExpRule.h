@@ -150,6 +150,7 @@ private:
     std::vector<std::size_t> m_watchedPoints;
     std::vector<std::pair<std::size_t, std::size_t>> m_leads;
     uint64_t m_leadWays = 1;
+    uint64_t m_tries = 1;  // the most times a run may be entered between two callouts
     Code m_groups;
     bool m_groupsTried = false;
     // Above zero where this rule's recent searches found their matches at their start offsets.

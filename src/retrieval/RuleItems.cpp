@@ -807,7 +807,8 @@ bool SetsCaseless(std::string_view pattern) {
 }
 
 std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::vector<RuleItem>& allItems,
-                                           bool forJit, bool ignoreCase) {
+                                           bool forJit, bool ignoreCase, uint64_t mostTries) {
+    const uint64_t kMostTries = std::max<uint64_t>(mostTries, 1);
     Modes modes;
     StartSettingsEnd(pattern, modes.utf);
     modes.ucp = pattern.find("(*UCP)") != std::string_view::npos;
@@ -907,6 +908,34 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         }
         return false;
     };
+    // How many alternatives of a group may match the same text, as far as their first characters tell: where they
+    // begin with characters no other begins with, backtracking into the group tries no other that gets anywhere.
+    const auto alternativesAlike = [&](const Group& g) -> uint64_t {
+        std::vector<std::optional<CharSet>> firsts;
+        for (const std::size_t start : [&] {
+                 std::vector<std::size_t> v{g.open + 1};
+                 for (const std::size_t bar : g.bars) v.push_back(bar + 1);
+                 return v;
+             }()) {
+            const Parsed& p = parsed[start];
+            firsts.push_back(p.kind == Kind::Char && !p.zeroWidth && p.min >= 1
+                                 ? AtomSet(pattern.substr(items[start].at, items[start].length), modes)
+                                 : std::nullopt);
+        }
+        uint64_t most = 1;
+        for (std::size_t a = 0; a < firsts.size(); ++a) {
+            uint64_t alike = 0;
+            for (std::size_t b = 0; b < firsts.size(); ++b) {
+                if (!firsts[a] || !firsts[b] || !Disjoint(*firsts[a], *firsts[b])) ++alike;
+            }
+            most = std::max(most, alike);
+        }
+        return most;
+    };
+    std::vector<uint64_t> alike(groups.size(), 1);
+    for (std::size_t n = 0; n < groups.size(); ++n) {
+        if (!groups[n].bars.empty()) alike[n] = alternativesAlike(groups[n]);
+    }
     std::vector<bool> calloutBefore(items.size() + 1, false);
     const auto add = [&](std::size_t i) {
         points.at.push_back(i < items.size() ? items[i].at : pattern.size());
@@ -918,6 +947,29 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
     for (const std::size_t bar : topBars) starts.push_back(bar + 1);
     if (forJit) {
         for (const std::size_t start : starts) {
+            // The early fail goes on through a group of alternatives before the first repeat where every
+            // alternative is as long as the others, in fixed characters of one byte each: the library's early fail
+            // takes for granted that a start position enters a repeat after the ones before it, and one shorter
+            // alternative tried after a longer one would enter it before (and miss what it should find there).
+            const auto alternativesAsLong = [&](const Group& g) {
+                std::optional<std::size_t> length;
+                std::size_t sum = 0;
+                for (std::size_t n = g.open + 1; n <= g.close; ++n) {
+                    if (n == g.close || parsed[n].kind == Kind::Bar) {
+                        if (length && *length != sum) return false;
+                        length = sum;
+                        sum = 0;
+                        continue;
+                    }
+                    const Parsed& item = parsed[n];
+                    if (item.kind != Kind::Char || item.min != item.max ||
+                        pattern.substr(items[n].at, 2) == "\\R") {
+                        return false;
+                    }
+                    if (!item.zeroWidth) sum += item.min;
+                }
+                return true;
+            };
             int depth = 0;
             int repeats = 0;
             std::size_t firstRepeat = 0;
@@ -933,9 +985,17 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                     }
                 } else if (p.kind == Kind::Open) {
                     const Group& g = groups[groupOf[i]];
-                    goesOn = p.plainGroup && !g.repeats && g.bars.empty() && parsed[g.close].max == 1 &&
-                             parsed[g.close].min == 1 && depth < kDeepestLeadingGroup && !(p.capturing && references);
-                    if (goesOn) ++depth;
+                    goesOn = p.plainGroup && !g.repeats && parsed[g.close].max == 1 && parsed[g.close].min == 1 &&
+                             depth < kDeepestLeadingGroup && !(p.capturing && references);
+                    if (goesOn && !g.bars.empty()) {
+                        if (repeats > 0 || modes.utf || !alternativesAsLong(g)) break;
+                        std::fill(leading.begin() + static_cast<std::ptrdiff_t>(i),
+                                  leading.begin() + static_cast<std::ptrdiff_t>(g.close), true);
+                        i = g.close;
+                        goesOn = true;
+                    } else if (goesOn) {
+                        ++depth;
+                    }
                 } else if (p.kind == Kind::Close) {
                     goesOn = depth > 0;
                     if (goesOn) --depth;
@@ -964,40 +1024,53 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
     // entered again and again.
     constexpr std::size_t kNowhere = ~std::size_t{0};
     struct Way {
-        bool watched = false;          // a callout on the way fires before what comes now
-        bool many = false;             // what came before on the way may enter what comes now again and again
-        std::size_t ways = kNowhere;   // the first short repeat on the way since its last callout
+        bool watched = false;         // a callout on the way fires before what comes now
+        bool many = false;            // what came before on the way may enter what comes now again and again
+        std::size_t ways = kNowhere;  // the first short repeat on the way since its last callout
+        uint64_t tries = 1;           // how often what came before since then may enter what comes now
     };
-    const auto watch = [&](Way& way, std::size_t i) {
-        add(way.ways != kNowhere ? way.ways : i);
+    const auto passed = [](Way& way) {
         way.watched = true;
         way.ways = kNowhere;
     };
     std::function<Way(std::size_t, std::size_t, Way)> walk = [&](std::size_t from, std::size_t to, Way way) {
         for (std::size_t i = from; i < to; ++i) {
-            if (calloutBefore[i] || (way.ways != kNowhere && calloutBefore[way.ways])) {
-                way.watched = true;
-                way.ways = kNowhere;
+            if (calloutBefore[i]) {
+                passed(way);
+                way.tries = 1;
+            } else if (way.ways != kNowhere && calloutBefore[way.ways]) {
+                passed(way);  // put there for a run after it: what came since is counted
             }
             const Parsed& p = parsed[i];
             if (p.kind == Kind::Char) {
-                if (leading[i]) {
-                    if (IsLeadingRepeat(p) && !selfContained(i)) way.many = true;
-                } else if (ReadsARun(p)) {
-                    const bool contained = selfContained(i);
-                    if (!way.watched || way.many || !contained) {
-                        if (way.watched) way.ways = kNowhere;
-                        watch(way, i);
+                const bool contained = (ReadsARun(p) || (leading[i] && IsLeadingRepeat(p))) && selfContained(i);
+                if (ReadsARun(p) && !leading[i]) {
+                    if (!way.watched || way.many || !contained || way.tries > kMostTries) {
+                        // Once per start position where a short repeat before gives back characters one by one,
+                        // before it.
+                        const bool early = !way.watched && way.ways != kNowhere && way.tries <= kMostTries;
+                        add(early ? way.ways : i);
+                        if (!early) way.tries = 1;
+                        passed(way);
                     }
+                    points.tries = std::max(points.tries, way.tries);
                     if (!contained) way.many = true;
-                } else if (p.max > p.min && !way.watched && way.ways == kNowhere) {
-                    way.ways = i;
+                } else if (leading[i] && IsLeadingRepeat(p)) {
+                    if (!contained) way.many = true;
+                } else if (p.max > p.min) {
+                    way.tries = std::min(way.tries * (uint64_t{p.max} - p.min + 1), kMostTries + 1);
+                    if (!way.watched && way.ways == kNowhere) way.ways = i;
                 }
             } else if (p.kind == Kind::Costly) {
-                watch(way, i);
+                add(i);
+                passed(way);
+                way.tries = 1;
                 way.many = true;
             } else if (p.kind == Kind::Quiet) {
-                if (pattern.substr(items[i].at, 3) == "(?C") way = {true, way.many, kNowhere};
+                if (pattern.substr(items[i].at, 3) == "(?C") {
+                    passed(way);
+                    way.tries = 1;
+                }
             } else if (p.kind == Kind::Open) {
                 const Group& g = groups[groupOf[i]];
                 if (g.repeats && !leading[i]) {
@@ -1006,15 +1079,28 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                     // one at every turn.
                     add(i);
                     if (!forJit) add(i + 1);
-                    way = {true, true, kNowhere};
+                    way = {true, true, kNowhere, 1};
+                }
+                // The first run on the way lies in one of the group's alternatives: its callout goes before the group,
+                // which every alternative passes.
+                if (!way.watched && !g.bars.empty() &&
+                    std::any_of(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(g.close),
+                                [&](const RuleItem& item) {
+                                    const std::size_t n = static_cast<std::size_t>(&item - items.data());
+                                    return !leading[n] && (ReadsARun(parsed[n]) || parsed[n].kind == Kind::Costly);
+                                })) {
+                    const bool early = way.ways != kNowhere && way.tries <= kMostTries;
+                    add(early ? way.ways : i);
+                    if (!early) way.tries = 1;
+                    passed(way);
                 }
                 std::vector<std::size_t> bounds{i};
                 for (const std::size_t bar : g.bars) bounds.push_back(bar);
                 bounds.push_back(g.close);
-                Way after{true, false, kNowhere};
+                Way after{true, false, kNowhere, 1};
                 for (std::size_t n = 0; n + 1 < bounds.size(); ++n) {
                     Way inside = way;
-                    if (inside.ways != kNowhere && calloutBefore[inside.ways]) inside = {true, inside.many, kNowhere};
+                    if (inside.ways != kNowhere && calloutBefore[inside.ways]) passed(inside);
                     // Where groups of alternatives could together be taken in very many ways, every alternative but
                     // the first passes a callout as soon as it gets anywhere, for the interpreter; the JIT's match
                     // limit counts every alternative tried, and keeps what one start position costs to a small part
@@ -1028,17 +1114,21 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                     const Way out = walk(bounds[n] + 1, bounds[n + 1], inside);
                     after.watched = after.watched && out.watched;
                     after.many = after.many || out.many;
+                    after.tries = std::max(after.tries, out.tries);
                     if (g.bars.empty()) after.ways = out.ways;
                 }
-                if (!g.bars.empty()) after.ways = way.ways;
-                way = g.repeats ? Way{true, true, kNowhere} : after;
+                if (!g.bars.empty()) {
+                    after.ways = way.ways;
+                    after.tries = std::min(after.tries * alike[groupOf[i]], kMostTries + 1);
+                }
+                way = g.repeats ? Way{true, true, kNowhere, 1} : after;
                 i = g.close;
             }
         }
         return way;
     };
     for (const Group& g : groups) {
-        if (!g.repeats) points.ways = std::min(points.ways * (g.bars.size() + 1), kMostWays + 1);
+        if (!g.repeats) points.ways = std::min(points.ways * alike[&g - groups.data()], kMostWays + 1);
     }
     for (std::size_t n = 0; n < starts.size(); ++n) {
         const std::size_t end = n + 1 < starts.size() ? starts[n + 1] - 1 : items.size();
@@ -1066,7 +1156,7 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         const std::size_t at = items[g.open].at;
         const bool leads = std::any_of(points.leads.begin(), points.leads.end(),
                                        [at](const auto& lead) { return at >= lead.first && at < lead.second; });
-        if (leads && !g.repeats) points.leadWays = std::min(points.leadWays * (g.bars.size() + 1), kCountedWays);
+        if (leads && !g.repeats) points.leadWays = std::min(points.leadWays * alike[&g - groups.data()], kCountedWays);
     }
     return points;
 }

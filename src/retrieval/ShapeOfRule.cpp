@@ -18,6 +18,7 @@ constexpr uint64_t kUnitsPerRun = 4;
 constexpr std::size_t kLongestLiteral = 32;
 // What one start position may cost at most through the ways short repeats in a row divide what they read.
 constexpr uint64_t kMostCombinations = uint64_t{1} << 24;
+constexpr uint64_t kMostStartUnits = uint64_t{1} << 48;
 
 // Entries an item checks per character as Unicode properties: \p, \P and \X, and with Unicode properties on,
 // the escapes and POSIX classes that become property checks. Counts every such text, an escaped backslash's
@@ -68,6 +69,18 @@ uint64_t ShortRepeat(std::string_view text) {
         }
     }
     return digits ? std::max<uint64_t>(most, 1) : 1;
+}
+
+// Whether an item repeats with no upper bound ("*", "+", "{2,}", lazy or possessive).
+bool RepeatsUnbounded(std::string_view text) {
+    std::size_t end = text.size();
+    if (end >= 3 && (text[end - 1] == '?' || text[end - 1] == '+') &&
+        std::string_view("*+}").find(text[end - 2]) != std::string_view::npos) {
+        --end;
+    }
+    if (end < 2 || text[end - 2] == '\\') return false;
+    if (text[end - 1] == '*' || text[end - 1] == '+') return true;
+    return text[end - 1] == '}' && text[end - 2] == ',';
 }
 
 // Whether a rule may call itself or one of its groups; conservative, a quoted text counts too.
@@ -323,7 +336,8 @@ RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_r
     // as much; the interpreter pays several times what the JIT pays.
     uint64_t startUnits = 0;
     uint64_t startUnitsInterpreted = 0;
-    uint64_t combinations = 1;
+    uint64_t combinations = 1;  // the ways the short repeats so far may divide what they read
+    uint64_t jitWays = 1;       // those since the last run
     for (const RuleItem& item : items) {
         if (item.length == 0 || item.at >= pattern.size()) continue;
         const std::string_view text = pattern.substr(item.at, item.length);
@@ -355,13 +369,22 @@ RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_r
             return item.at >= lead.first && item.at < lead.second;
         });
         if (!leading) continue;
+        // Each way the repeats before an item divide what they read enters it once. Past a run at the start, the
+        // JIT's early fail lets a start position go on only where no start before went on from there: the items
+        // after it cost the starts of a part once, together, not once per way.
         const uint64_t times = ShortRepeat(text);
-        startUnits += kUnitsPerRun * units * times;
-        startUnitsInterpreted += kUnitsPerRun * interpreted * times;
+        startUnits = std::min(startUnits + kUnitsPerRun * units * times * jitWays, kMostStartUnits);
+        startUnitsInterpreted =
+            std::min(startUnitsInterpreted + kUnitsPerRun * interpreted * times * combinations, kMostStartUnits);
         combinations = std::min(combinations * times, kMostCombinations);
+        jitWays = std::min(jitWays * times, kMostCombinations);
+        if (RepeatsUnbounded(text)) {
+            shape.leadRuns = std::min(shape.leadRuns + combinations, kMostCombinations);
+            jitWays = 1;
+        }
     }
-    shape.startUnits = std::max<uint64_t>(startUnits, 1) * combinations;
-    shape.startUnitsInterpreted = std::max<uint64_t>(startUnitsInterpreted, 1) * combinations;
+    shape.startUnits = std::max<uint64_t>(startUnits, 1);
+    shape.startUnitsInterpreted = std::max<uint64_t>(startUnitsInterpreted, 1);
 
     // The library's own start-up optimisations tell where a match may begin; a rule that turns them off is
     // searched at every start position as it asks.

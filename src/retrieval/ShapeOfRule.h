@@ -38,10 +38,13 @@ struct RegExpShape {
     uint64_t itemUnitsInterpreted = 2;
     std::size_t costliestAt = 0;
     // What one start position costs at most before a callout looks at the budget, apart from the runs of its
-    // repeats: every item on the way once, a short repeat as often as it may repeat, and the ways short repeats in
-    // a row may divide what they read.
+    // repeats: every item on the way as often as the short repeats before it may divide what they read, and a
+    // short repeat as often as it may repeat each time.
     uint64_t startUnits = 4;
     uint64_t startUnitsInterpreted = 8;
+    // How often one start position may enter a run over the rest of the page before that callout: the first
+    // start of each match pays them all, where the JIT's early fail spares the starts after it.
+    uint64_t leadRuns = 0;
     // What the rule's back references pay together per character of the text they compare.
     uint64_t referenceUnits = 0;
     // How far one item may step over bytes without reading them ("." repeated a fixed number of times), and how

@@ -444,7 +444,9 @@ TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
         const Clock::time_point due = Clock::now() + kDue;
         const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
         const int rc = rule->Match(c.page, budget);
-        EXPECT_TRUE(rc == RegExpRule::kCancelled || (c.mayBeTooCostly && rc == RegExpRule::kTooCostly))
+        // No page holds a match: a search at the pace of one match may also have ended by itself by then.
+        EXPECT_TRUE(rc == RegExpRule::kCancelled || rc == PCRE2_ERROR_NOMATCH ||
+                    (c.mayBeTooCostly && rc == RegExpRule::kTooCostly))
             << shape << ": " << rc;
         EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << shape;
     }
@@ -567,7 +569,7 @@ std::string Repeated(const std::string& piece, std::size_t bytes) {
 // bound leaves room for a loaded machine): a UTF class of letters far into a page, a class of twenty Unicode
 // properties on 5 MB, a lazy repeat before an assertion that only the page's start meets, a class of thousands
 // of properties on a short page, alternatives that may be empty in a repeated group whose start the library's
-// start-up optimisation finds.
+// start-up optimisation finds, short repeats and alternatives before a run over the rest of the page.
 TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsClassesAndWhereverItsMatch) {
     const std::string cyrillic =
         Repeated("<tr><td>Газпром ао</td><td>212,92</td><td>объём 4711</td></tr>\n", 600'000) +
@@ -600,6 +602,7 @@ TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsClassesAndWher
     const std::string leadByte = Repeated("Preis: 12,50\n", 500'000) + "\xC3" "a" + Repeated("x", 1000);
     const std::string cutCharacter = Repeated("Preis: 12,50\n", 500'000) + "\xE2\x82";
     const std::string recursing = "ab\n" + Repeated("x\n", 2000) + "y";
+    const std::string as = std::string(1u << 20, 'a') + "b!Xxcz";
     const Case cases[] = {
         {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic, 0},
         {"(*UTF)(?i)[a-zà-ÿĀ-žА-яα-ω]+: ([\\d.,]+)", cyrillic, 0},
@@ -619,6 +622,10 @@ TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsClassesAndWher
         {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cutCharacter, 0},
         {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic, 13},
         {"^(?:x\\n(?R)|y)", recursing, 0},      // "^" where the rule enters itself again
+        // Short repeats and alternatives as long as each other before a run at the start, which the library's
+        // early fail spares every start position but the first from running again.
+        {"a{0,255}[^b]*b!(?:Y|Z)", as, 0},
+        {"(?:ab|aa|ac)a{0,9}[^b]*b!(?:Y|Z)", as, 0},
     };
     for (const Case& c : cases) {
         const std::string shape = c.rule.substr(0, 60) + " on " + std::to_string(c.page.size()) + " bytes";

@@ -42,10 +42,11 @@ std::string Watched(const std::string& rule, bool forJit) {
 // A callout stands before every repeated group and on every way through the rule before its first run that no
 // early fail keeps to one run over the page, and before any later one that could be entered again and again or
 // could give back what the item after it takes; for the interpreter, in every later alternative of groups that
-// together could be taken in very many ways (the JIT's match limit counts every alternative tried). None stands among the items at a rule's start that the JIT's early fail keeps to one run over
-// the page, nor in a rule's literal text that the library's start-up search finds: the search keeps one plain
-// match's pace there. The JIT's early fail ends before a repeat that alternatives of unequal length may lead to,
-// which it would skip wrongly.
+// together could be taken in very many ways (the JIT's match limit counts every alternative tried). None stands
+// among the items at a rule's start that the JIT's early fail keeps to one run over the page (past alternatives
+// as long as each other too), nor in a rule's literal text that the library's start-up search finds: the search
+// keeps one plain match's pace there. The JIT's early fail ends before a repeat that alternatives of unequal
+// length, in bytes, may lead to, which it would skip wrongly.
 TEST(RuleItems, CalloutsStandWhereTheWorkBetweenTwoCouldGrow) {
     struct Case {
         std::string rule;
@@ -55,8 +56,8 @@ TEST(RuleItems, CalloutsStandWhereTheWorkBetweenTwoCouldGrow) {
     std::string manyWays;
     std::string manyWaysWatched;
     for (int i = 0; i < 11; ++i) {
-        manyWays += "(?:a|b)";
-        manyWaysWatched += "(?:a|b(?C))";
+        manyWays += "(?:a|ab)";
+        manyWaysWatched += "(?:a|a(?C)b)";
     }
     const Case cases[] = {
         {"Last: ([0-9.,]+)</td>", "Last: ([0-9.,]+)</td>", "Last: ((?C)[0-9.,]+)</td>"},
@@ -68,6 +69,8 @@ TEST(RuleItems, CalloutsStandWhereTheWorkBetweenTwoCouldGrow) {
         {"([\\d.,]+)\\s*EUR", "([\\d.,]+)\\s*(?C)EUR", "((?C)[\\d.,]+)(?C)\\s*EUR"},
         {"(?:a|aa)+(?:\\d|x)", "(?C)(?:a|aa)+(?:\\d|x)", "(?C)(?:(?C)a|aa)+(?:\\d|x)"},
         {"(?:ab|a)b+b", "(?:ab|a)(?C)b+b", "(?:ab|a)(?C)b+b"},
+        {"(?:ab|aa|ac)a{0,9}[^b]*b", "(?:ab|aa|ac)a{0,9}[^b]*b", "(?:ab|aa|ac)(?C)a{0,9}[^b]*b"},
+        {"(*UTF)(?:ab|aé)[^b]*b", "(*UTF)(?:ab|aé)(?C)[^b]*b", "(*UTF)(?:ab|aé)(?C)[^b]*b"},
         {manyWays, manyWays, manyWaysWatched},
         {"a{2,}b", "(?C)a{2,}b", "(?C)a{2,}b"},
         {"[a-z]{1,20}\\d", "[a-z]{1,20}\\d", "[a-z]{1,20}\\d"},
