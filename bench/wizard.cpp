@@ -12,6 +12,7 @@
 #include "platform/TempFiles.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/PageFile.h"
+#include "retrieval/filtering.h"
 #include "retrieval/wizard.h"
 #include "support/TestHttpServer.h"
 
@@ -109,5 +110,39 @@ void BM_RuleSearchAsDownloadedWithAnchoredPass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_RuleSearchAsDownloadedWithAnchoredPass)->Unit(benchmark::kMillisecond);
+
+// A text page of a few long lines of words and numbers, 9 KB in all, the value near its end: every line holds
+// many places where a candidate text may begin and many numbers to count.
+std::string LongLines() {
+    const char* words[] = {"Kurs", "Preis", "Wert", "Umsatz", "Handel", "Volumen", "Schluss", "Eroeffnung"};
+    std::string text;
+    for (int i = 0; text.size() < 9000; ++i) {
+        text += words[i % 8];
+        text += ' ';
+        if (i % 3 == 0) text += std::to_string(i * 37 % 10000) + "," + std::to_string(10 + i % 90) + " ";
+        if (i % 400 == 399) text += "\n";
+    }
+    return text + "Aktueller Kurs 4711,08 EUR\n";
+}
+
+void BM_RuleSearchLongLinesText(benchmark::State& state) {
+    const std::string page = HtmlToTextOnly(LongLines());
+    int rules = 0;
+    for (auto _ : state) rules = Search(page, 2, "4711,08");
+    if (rules == 0) state.SkipWithError("no rule found");
+    state.counters["rules"] = rules;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_RuleSearchLongLinesText)->Unit(benchmark::kMillisecond);
+
+void BM_RuleSearchLongLinesAsDownloaded(benchmark::State& state) {
+    const std::string page = LongLines();
+    int rules = 0;
+    for (auto _ : state) rules = Search(page, 0, "4711,08");
+    if (rules == 0) state.SkipWithError("no rule found");
+    state.counters["rules"] = rules;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_RuleSearchLongLinesAsDownloaded)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A compiled extraction rule: PCRE2 in 8-bit mode without UTF (pages are byte strings), multi-line and
 // dot-matches-newline, with limits so that a pathological rule fails instead of running away. A search finds
-// what one match over the whole page finds, also with \G or backtracking verbs, and ends soon after its
-// budget runs out or is called off, whatever the rule and the page.
+// what one match over the whole page finds, also with \G or backtracking verbs, at the pace of that match, and
+// ends soon after its budget runs out or is called off, whatever the rule and the page.
 #pragma once
 
 #include <chrono>
@@ -11,13 +11,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "retrieval/ShapeOfRule.h"
 
 // How long the regular-expression searches over a page may run, and what calls them off early. The
 // library's match limit holds for one start position only, so a rule that backtracks over the rest of the
 // page at every position would run for hours on a large page; a search therefore looks at the clock and the
-// cancel request between slices of the page and, where a slice needs it, from inside the match.
+// cancel request from inside the match and between parts of the page.
 class RegExpBudget {
 public:
     using Clock = std::chrono::steady_clock;
@@ -88,13 +89,12 @@ public:
     // The text of group `i` in `subject` (the subject of the last match); empty when it took no part.
     std::string_view Group(std::string_view subject, int i) const;
 
-    // How a search divides a page: slices of `starts` start positions matched without callouts on the page cut
-    // `ahead` bytes past their last start, with at most `steps` backtracking steps per start; and matches with
-    // callouts on the page cut `reach` bytes past their first start. Zero: what the rule's costs allow.
+    // How a search divides a page: parts of `starts` start positions each matched on the whole page (zero: the
+    // rule's own, from what one start position costs), and, where one of the rule's items could cost more than
+    // the time between two looks at the budget on the rest of the page, windows of the page cut `reach` bytes past
+    // their first start (zero: what the rule's costliest item allows).
     struct Slicing {
         std::size_t starts = 0;
-        std::size_t ahead = 0;
-        uint32_t steps = 0;
         std::size_t reach = 0;
     };
     // Tests: the slicing of every rule compiled from now on (all zero: the rule's own).
@@ -114,8 +114,16 @@ private:
     };
     using Code = std::unique_ptr<pcre2_real_code_8, Deleters>;
 
-    // One match of the form without callouts over `lastStart`'s slice, on the subject cut at `cut`.
-    int MatchSlice(std::string_view subject, std::size_t from, std::size_t lastStart, std::size_t cut);
+    // MatchFrom without setting what the groups read.
+    int Search(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget);
+    // The starts from `from` up to `lastStart` matched in `form` on the whole subject, with the library's match
+    // `options`; the callouts look at the budget.
+    int MatchWatched(pcre2_real_code_8* form, std::string_view subject, std::size_t from, std::size_t lastStart,
+                     uint32_t options, const RegExpBudget& budget);
+    // The form that matches with the rule's groups: with the JIT where it compiled the rule, else for the
+    // interpreter (made when first needed).
+    pcre2_real_code_8* GroupsForm();
+    pcre2_real_code_8* InterpretedForm();
     // The starts from `from` to `lastStart` (kUnset: every start, as one match of the whole subject would
     // try them) matched with callouts, in windows where the rule's items cost too much to read the rest of the
     // subject between two looks at the budget.
@@ -127,24 +135,43 @@ private:
     // Where a match that the library reports as partial started.
     std::size_t PartialStart() const;
 
-    // The rule as written, for matches without callouts (null when only the form with callouts can search), and
-    // the same for cut subjects where "^" needs it (else null).
-    Code m_plain;
-    Code m_plainAtCuts;
-    // The rule with a callout before each of its items: the budget is reachable between any two steps; and the
-    // same for cut subjects where "^" needs it (made when first needed).
     std::string m_pattern;
+    uint32_t m_options = 0;
+    // The rule with callouts where a search must be able to look at its budget and nowhere else, so that the
+    // library's own optimisations keep the pace of one plain match (see RuleItems): the form that finds where a
+    // match begins (without the rule's groups where they open at most start positions: a group costs the JIT more
+    // where a rule holds callouts), and the form with them that matches again at that start, made when first
+    // needed; their text and where its callouts stand; what a start position runs before a callout (the parts of
+    // the text, and the ways its groups of alternatives may be taken there). And the form for the interpreter, which has no early fail and takes a callout before every
+    // repeat, made when first needed.
+    Code m_finder;
+    bool m_finderHasGroups = true;
+    std::string m_watched;
+    std::vector<std::size_t> m_watchedPoints;
+    std::vector<std::pair<std::size_t, std::size_t>> m_leads;
+    uint64_t m_leadWays = 1;
+    uint64_t m_tries = 1;  // the most times a run may be entered between two callouts
+    Code m_groups;
+    bool m_groupsTried = false;
+    // Above zero where this rule's recent searches found their matches at their start offsets.
+    int m_matchesAtStart = 0;
+    std::string m_watchedInterpreted;
+    std::vector<std::size_t> m_interpretedPoints;
+    Code m_interpreted;
+    // The rule with a callout before each of its items: the budget is reachable between any two steps, in
+    // windows of a page; and the same for cut subjects where "^" needs it (both made when first needed).
     Code m_bounded;
     Code m_boundedAtCuts;
     bool m_boundedJitTried = false;
+    bool m_boundedJit = false;
     std::unique_ptr<pcre2_real_match_data_8, Deleters> m_matchData;
     std::unique_ptr<pcre2_real_match_context_8, Deleters> m_context;
     int m_pairs = 0;
 
-    // What the rule's items cost and which texts tell where its matches may begin.
+    // What the rule's items cost and which text tells where its matches may no longer begin.
     RegExpShape m_shape;
-    // The slices of the form without callouts (none when m_plain is null), and how far one match with callouts
-    // may read from its first start.
+    // The parts of the page matched between two looks at the budget, and how far one match with callouts in
+    // windows may read from its first start.
     Slicing m_slicing;
 };
 

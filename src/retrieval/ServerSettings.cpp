@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kServerKeyText = 40036;        // "Software\Tickwise\Tickwise\Server\"
-constexpr int kImportServerKeyText = 40052;  // "Software\Tickwise\Tickwise\ImportServer\"
 // Names and text values are at most this many characters, as the store's readers have always allowed.
 constexpr size_t kMaxTextCharacters = 1023;
 

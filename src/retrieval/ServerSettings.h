@@ -32,6 +32,10 @@ struct ServerSettings {
     bool operator==(const ServerSettings&) const = default;
 };
 
+// The string-table numbers of the registry keys under which the quote-server and import-source templates stand.
+inline constexpr int kServerKeyText = 40036;        // "Software\Tickwise\Tickwise\Server\"
+inline constexpr int kImportServerKeyText = 40052;  // "Software\Tickwise\Tickwise\ImportServer\"
+
 // The rule every new or rule-less definition starts with: symbol, close, date and time separated by
 // blanks, quotes, semicolons, commas or line breaks.
 std::string DefaultRegExpRule();

@@ -10,12 +10,11 @@
 #include "platform/Registry.h"
 #include "platform/SafeFile.h"
 #include "resources/Strings.h"
+#include "retrieval/ServerSettings.h"
 
 namespace {
 
 constexpr int kFileNotSavedText = 40030;     // "File could not be saved (%i)"
-constexpr int kServerKeyText = 40036;        // "Software\Tickwise\Tickwise\Server\"
-constexpr int kImportServerKeyText = 40052;  // "Software\Tickwise\Tickwise\ImportServer\"
 constexpr const char* kVersionSection = "Server Version";
 constexpr const char* kVersionValue = "Version name";
 constexpr const char* kUnknownVersion = "unknown";

@@ -12,40 +12,13 @@
 
 namespace {
 
-// A class entry checked for every character: a Unicode property, or a code point or range above 255 (the
-// slowest property checks take about 2.6 ns without the JIT).
-constexpr uint64_t kUnitsPerEntry = 8;
 // Running one item once, apart from the bytes it reads.
 constexpr uint64_t kUnitsPerRun = 4;
 // The longest literal text a search looks for.
 constexpr std::size_t kLongestLiteral = 32;
-
-struct CodeFree {
-    void operator()(pcre2_code* p) const { pcre2_code_free(p); }
-};
-
-// The compiled size of `pattern` alone, if it compiles.
-std::optional<std::size_t> CompiledSize(std::string_view pattern, uint32_t options) {
-    int errorCode = 0;
-    PCRE2_SIZE offset = 0;
-    const std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(
-        reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &offset, nullptr));
-    if (!code) return std::nullopt;
-    std::size_t size = 0;
-    pcre2_pattern_info(code.get(), PCRE2_INFO_SIZE, &size);
-    return size;
-}
-
-// One item of a rule: where its text stands (the library names it at the callout before it).
-struct Item {
-    std::size_t at;
-    std::size_t length;
-};
-
-int CollectItem(pcre2_callout_enumerate_block* block, void* data) {
-    static_cast<std::vector<Item>*>(data)->push_back({block->pattern_position, block->next_item_length});
-    return 0;
-}
+// What one start position may cost at most through the ways short repeats in a row divide what they read.
+constexpr uint64_t kMostCombinations = uint64_t{1} << 24;
+constexpr uint64_t kMostStartUnits = uint64_t{1} << 48;
 
 // Entries an item checks per character as Unicode properties: \p, \P and \X, and with Unicode properties on,
 // the escapes and POSIX classes that become property checks. Counts every such text, an escaped backslash's
@@ -67,17 +40,62 @@ std::size_t PropertyEntries(std::string_view text, bool unicode) {
     return entries;
 }
 
-// The entries of a class beyond its bitmap in UTF mode (code points and ranges above 255, the other cases that
-// case folding adds), each at least two bytes of compiled code: the class compiled with UTF against the same
-// class compiled as bytes, where no such entries exist.
-std::size_t UtfClassEntries(std::string_view text, uint32_t ruleOptions) {
-    const uint32_t options = PCRE2_DOTALL | PCRE2_MULTILINE | PCRE2_CASELESS | (ruleOptions & PCRE2_UCP);
-    const std::optional<std::size_t> utf = CompiledSize(text, options | PCRE2_UTF);
-    if (!utf) return 2 * text.size();
-    const std::optional<std::size_t> bytes = CompiledSize(text, options);
-    const std::optional<std::size_t> empty = CompiledSize("", options | PCRE2_UTF);
-    const std::size_t base = bytes ? *bytes : empty.value_or(0);
-    return (*utf > base ? *utf - base : 0) / 2 + 2;
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// How often an item with a short repeat ("{2,5}", "?") may stand; 1 for any other.
+uint64_t ShortRepeat(std::string_view text) {
+    std::size_t end = text.size();
+    if (end >= 2 && (text[end - 1] == '?' || text[end - 1] == '+') &&
+        std::string_view("*+?}").find(text[end - 2]) != std::string_view::npos) {
+        --end;  // a lazy or possessive repeat
+    }
+    if (end < 2) return 1;
+    if (text[end - 1] == '?') return 2;
+    if (text[end - 1] != '}') return 1;
+    const std::size_t open = text.rfind('{', end - 1);
+    if (open == std::string_view::npos) return 1;
+    uint64_t most = 0;
+    bool digits = false;
+    for (std::size_t i = open + 1; i + 1 < end; ++i) {
+        if (text[i] == ',') {
+            if (i + 2 == end) return 1;  // no upper bound: a run, paid for by the page it reads
+            most = 0;
+            digits = false;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            most = std::min<uint64_t>(most * 10 + static_cast<uint64_t>(text[i] - '0'), kMostCombinations);
+            digits = true;
+        } else {
+            return 1;
+        }
+    }
+    return digits ? std::max<uint64_t>(most, 1) : 1;
+}
+
+// Whether an item repeats with no upper bound ("*", "+", "{2,}", lazy or possessive).
+bool RepeatsUnbounded(std::string_view text) {
+    std::size_t end = text.size();
+    if (end >= 3 && (text[end - 1] == '?' || text[end - 1] == '+') &&
+        std::string_view("*+}").find(text[end - 2]) != std::string_view::npos) {
+        --end;
+    }
+    if (end < 2 || text[end - 2] == '\\') return false;
+    if (text[end - 1] == '*' || text[end - 1] == '+') return true;
+    return text[end - 1] == '}' && text[end - 2] == ',';
+}
+
+// Whether a rule may call itself or one of its groups; conservative, a quoted text counts too.
+bool CallsAGroup(std::string_view pattern) {
+    for (const std::string_view call : {"(?R", "(?&", "(?P>", "\\g<", "\\g'"}) {
+        if (pattern.find(call) != std::string_view::npos) return true;
+    }
+    for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
+        const char c = at + 2 < pattern.size() ? pattern[at + 2] : ')';
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
+            const char next = at + 3 < pattern.size() ? pattern[at + 3] : ')';
+            if (c != '-' || (next >= '0' && next <= '9')) return true;
+        }
+    }
+    return false;
 }
 
 bool IsBackReference(std::string_view text) {
@@ -102,10 +120,10 @@ std::size_t LargestRepeat(std::string_view pattern) {
 }
 
 // The settings at a rule's start that leave what one start position finds independent of the starts tried
-// before it (UTF, line breaks of two characters and "not empty at the start" do not).
+// before it (line breaks of two characters and "not empty at the start" do not).
 std::size_t SafeSettingsEnd(std::string_view pattern) {
-    constexpr std::array<std::string_view, 15> kSafe = {
-        "UCP",         "NO_JIT",       "NO_START_OPT", "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR",
+    constexpr std::array<std::string_view, 16> kSafe = {
+        "UTF",         "UCP",         "NO_JIT",       "NO_START_OPT", "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR",
         "NOTEMPTY",    "LF",           "CR",           "NUL",             "BSR_ANYCRLF",
         "BSR_UNICODE", "LIMIT_MATCH=", "LIMIT_DEPTH=", "LIMIT_HEAP=",     "LIMIT_RECURSION="};
     std::size_t at = 0;
@@ -123,12 +141,11 @@ std::size_t SafeSettingsEnd(std::string_view pattern) {
     return at;
 }
 
-// Whether one start position's result may depend on the start positions tried before it, or on the subject
-// before the start offset in ways a slice does not keep: \G (the start offset), backtracking verbs, anchoring,
-// UTF (the subject is checked from the start offset on), line breaks of two characters. Conservative: any
-// "(*" after the safe settings, anywhere, counts.
+// Whether one start position's result may depend on the start positions tried before it, or on where the search
+// began: \G (the start offset), backtracking verbs, anchoring, "not empty at the start", line breaks of two
+// characters. Conservative: any "(*" after the safe settings, anywhere, counts.
 bool NeedsWholeSubject(std::string_view pattern, uint32_t ruleOptions) {
-    if ((ruleOptions & (PCRE2_ANCHORED | PCRE2_UTF)) != 0) return true;
+    if ((ruleOptions & PCRE2_ANCHORED) != 0) return true;
     if (pattern.find("\\G") != std::string_view::npos) return true;
     if (pattern.find("(*", SafeSettingsEnd(pattern)) != std::string_view::npos) return true;
     uint32_t newline = 0;
@@ -164,16 +181,16 @@ struct LiteralRuns {
     std::string longest;
 };
 
-LiteralRuns FindLiteralRuns(std::string_view pattern, std::vector<Item> items, std::size_t settingsEnd, bool unicode) {
+LiteralRuns FindLiteralRuns(std::string_view pattern, const std::vector<RuleItem>& items, std::size_t settingsEnd,
+                            bool unicode) {
     // Quoted text (\Q(|\E) has items that look like parentheses and bars.
     if (pattern.find("\\Q") != std::string_view::npos) return {};
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
     LiteralRuns runs;
     std::string run;
     std::size_t runEnd = settingsEnd;
     bool leading = true;
     int depth = 0;
-    for (const Item& item : items) {
+    for (const RuleItem& item : items) {
         if (item.length == 0 || item.at >= pattern.size()) continue;
         const std::string_view text = pattern.substr(item.at, item.length);
         const std::optional<char> literal = LiteralByte(text);
@@ -200,8 +217,6 @@ LiteralRuns FindLiteralRuns(std::string_view pattern, std::vector<Item> items, s
     }
     return depth == 0 ? runs : LiteralRuns();
 }
-
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 char OtherCase(char c) {
     if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
@@ -259,40 +274,117 @@ std::size_t LiteralText::Find(std::string_view subject, std::size_t from, std::s
     return kUnset;
 }
 
-RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* withCallouts) {
+std::size_t LiteralText::FindLast(std::string_view subject, std::size_t from) const {
+    const std::size_t size = subject.size();
+    if (from > size || size - from < text.size()) return kUnset;
+    // The anchor is looked for backwards from the page's end: a text every match holds tells, from its last
+    // place on, that no match can begin.
+    const char first = text[anchor];
+    const char second = caseless ? OtherCase(first) : first;
+    const auto same = [](char a, char b) { return a == b || OtherCase(a) == b; };
+    for (std::size_t at = size - text.size() + anchor + 1; at > from + anchor;) {
+        --at;
+        if (first == second) {
+            const void* found = memrchr(subject.data() + from + anchor, first, at + 1 - (from + anchor));
+            if (found == nullptr) return kUnset;
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - subject.data());
+        } else if (subject[at] != first && subject[at] != second) {
+            continue;
+        }
+        const std::size_t start = at - anchor;
+        const bool equal =
+            caseless ? std::equal(text.begin(), text.end(), subject.begin() + static_cast<std::ptrdiff_t>(start), same)
+                     : std::memcmp(subject.data() + start, text.data(), text.size()) == 0;
+        if (equal) return start;
+    }
+    return kUnset;
+}
+
+RegExpShape ShapeOfText(std::string_view pattern) {
+    RegExpShape shape;
+    shape.wholeSubject = NeedsWholeSubject(pattern, 0);
+    shape.startAnchor = pattern.find("\\G") != std::string_view::npos;
+    shape.recursion = CallsAGroup(pattern);
+    return shape;
+}
+
+RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_real_code_8* code,
+                        const std::vector<RuleItem>& items,
+                        const std::vector<std::pair<std::size_t, std::size_t>>& leads) {
     RegExpShape shape;
     uint32_t ruleOptions = 0;
     uint32_t behind = 0;
+    const pcre2_real_code_8* withCallouts = code;
     pcre2_pattern_info(withCallouts, PCRE2_INFO_ALLOPTIONS, &ruleOptions);
     pcre2_pattern_info(withCallouts, PCRE2_INFO_MAXLOOKBEHIND, &behind);
     shape.utf = (ruleOptions & PCRE2_UTF) != 0;
     const bool unicode = (ruleOptions & (PCRE2_UTF | PCRE2_UCP)) != 0;
+    const bool caseless = ignoreCase || (ruleOptions & PCRE2_CASELESS) != 0 || SetsCaseless(pattern);
+    shape.behindCharacters = behind;
     shape.behind = std::size_t{behind} * (shape.utf ? 4 : 1);
     shape.leap = LargestRepeat(pattern);
-    shape.settingsEnd = SafeSettingsEnd(pattern);
+    const std::size_t settingsEnd = SafeSettingsEnd(pattern);
     for (std::size_t at = pattern.find('^'); at != std::string_view::npos; at = pattern.find('^', at + 1)) {
         if (at == 0 || pattern[at - 1] != '[') shape.lineStarts = true;
     }
     shape.wholeSubject = NeedsWholeSubject(pattern, ruleOptions);
+    shape.startAnchor = pattern.find("\\G") != std::string_view::npos;
+    shape.recursion = CallsAGroup(pattern);
 
-    // What the rule's items cost per character read, from their texts at the callouts before them.
-    std::vector<Item> items;
-    pcre2_callout_enumerate(withCallouts, &CollectItem, &items);
-    for (const Item& item : items) {
+    // What the rule's items cost per character read, from their texts, as measured: a Unicode property costs a
+    // look-up and a compare, a class of code points a few compares whatever its ranges, and case folding twice
+    // as much; the interpreter pays several times what the JIT pays.
+    uint64_t startUnits = 0;
+    uint64_t startUnitsInterpreted = 0;
+    uint64_t combinations = 1;  // the ways the short repeats so far may divide what they read
+    uint64_t jitWays = 1;       // those since the last run
+    for (const RuleItem& item : items) {
         if (item.length == 0 || item.at >= pattern.size()) continue;
         const std::string_view text = pattern.substr(item.at, item.length);
-        std::size_t entries = PropertyEntries(text, unicode);
-        if (shape.utf && text.front() == '[') entries += UtfClassEntries(text, ruleOptions);
-        // Case folding and property look-ups of code points beyond bytes cost a check per character.
-        if (unicode) entries = std::max<std::size_t>(entries, 1);
-        const uint64_t units = 1 + kUnitsPerEntry * entries;
+        const std::size_t entries = PropertyEntries(text, unicode);
+        uint64_t units = 1;
+        uint64_t interpreted = 2;
+        if (entries > 0) {
+            units = 8 + 2 * uint64_t{entries};
+            interpreted = 20 + 12 * uint64_t{entries};
+        } else if (unicode) {
+            units = 5;
+            interpreted = 10;
+            if (text.front() == '[') {
+                units += text.size() / 32;
+                interpreted += text.size() / 8;
+            }
+            if (caseless) {
+                units *= 2;
+                interpreted *= 4;
+            }
+        }
         if (units > shape.itemUnits) {
             shape.itemUnits = units;
             shape.costliestAt = item.at;
         }
-        shape.ruleUnits += kUnitsPerRun * units;
-        if (IsBackReference(text)) shape.referenceUnits += unicode ? 1 + kUnitsPerEntry : 1;
+        shape.itemUnitsInterpreted = std::max(shape.itemUnitsInterpreted, interpreted);
+        if (IsBackReference(text)) shape.referenceUnits += unicode ? 1 + units : 1;
+        const bool leading = std::any_of(leads.begin(), leads.end(), [&item](const auto& lead) {
+            return item.at >= lead.first && item.at < lead.second;
+        });
+        if (!leading) continue;
+        // Each way the repeats before an item divide what they read enters it once. Past a run at the start, the
+        // JIT's early fail lets a start position go on only where no start before went on from there: the items
+        // after it cost the starts of a part once, together, not once per way.
+        const uint64_t times = ShortRepeat(text);
+        startUnits = std::min(startUnits + kUnitsPerRun * units * times * jitWays, kMostStartUnits);
+        startUnitsInterpreted =
+            std::min(startUnitsInterpreted + kUnitsPerRun * interpreted * times * combinations, kMostStartUnits);
+        combinations = std::min(combinations * times, kMostCombinations);
+        jitWays = std::min(jitWays * times, kMostCombinations);
+        if (RepeatsUnbounded(text)) {
+            shape.leadRuns = std::min(shape.leadRuns + combinations, kMostCombinations);
+            jitWays = 1;
+        }
     }
+    shape.startUnits = std::max<uint64_t>(startUnits, 1);
+    shape.startUnitsInterpreted = std::max<uint64_t>(startUnitsInterpreted, 1);
 
     // The library's own start-up optimisations tell where a match may begin; a rule that turns them off is
     // searched at every start position as it asks.
@@ -303,7 +395,7 @@ RegExpShape ShapeOfRule(std::string_view pattern, bool ignoreCase, const pcre2_r
         pcre2_pattern_info(withCallouts, PCRE2_INFO_FIRSTCODETYPE, &firstType);
         pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODETYPE, &lastType);
         pcre2_pattern_info(withCallouts, PCRE2_INFO_LASTCODEUNIT, &lastUnit);
-        LiteralRuns runs = FindLiteralRuns(pattern, items, shape.settingsEnd, unicode);
+        LiteralRuns runs = FindLiteralRuns(pattern, items, settingsEnd, unicode);
         if (runs.longest.empty() && lastType == 1 && !(unicode && lastUnit >= 0x80)) {
             runs.longest.assign(1, static_cast<char>(lastUnit));
         }

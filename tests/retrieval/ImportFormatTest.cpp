@@ -162,7 +162,7 @@ TEST(ImportFormat, OneImportIsOneSearchThatItsAllowanceOrAStopEndsWithNothingRea
 TEST(ImportFormat, AFormatTooCostlyForTheListEndsTheImportWithNothingRead) {
     std::string text;
     for (int i = 0; i < 10; ++i) text += "05-01-2015,1.5;\n";
-    for (int i = 0; i < 3000; ++i) text += "06-01-2015,2.5\n";
+    for (int i = 0; i < 60000; ++i) text += "06-01-2015,2.5\n";
     std::string greek;
     for (int i = 0; i < 1000; ++i) greek += "\\p{Greek}";
     const Import r = RunImport(text, "[&day]-[&month]-[&year],[&quotation_close](?=[^;" + greek + "]*+;)");

@@ -409,8 +409,8 @@ TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
         scripts += std::string("\\p{") + script + "}";
     }
     std::string alternatives = "(?:";
-    for (int i = 0; i < 400; ++i) alternatives += "(?=[a]*+b)x|";
-    alternatives += "(?=[a]*+b)y)";
+    for (int i = 0; i < 400; ++i) alternatives += "(?=[a]*+b)a*x|";
+    alternatives += "(?=[a]*+b)a*y)";
     const std::string small = std::string(200'000, 'a') + " z";
     const std::string large = std::string(2'000'000, 'a') + " z";
     std::string text;
@@ -444,16 +444,20 @@ TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
         const Clock::time_point due = Clock::now() + kDue;
         const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
         const int rc = rule->Match(c.page, budget);
-        EXPECT_TRUE(rc == RegExpRule::kCancelled || (c.mayBeTooCostly && rc == RegExpRule::kTooCostly))
+        // No page holds a match: a search at the pace of one match may also have ended by itself by then.
+        EXPECT_TRUE(rc == RegExpRule::kCancelled || rc == PCRE2_ERROR_NOMATCH ||
+                    (c.mayBeTooCostly && rc == RegExpRule::kTooCostly))
             << shape << ": " << rc;
         EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << shape;
     }
 }
 
-// A rule that compiles as written but not with the steps at which a search looks at its time is refused with a
-// message, never searched without a bound.
+// A rule that compiles as written but not with the steps at which a search looks at its time (a callout before
+// each of its thousands of repeats) is refused with a message, never searched without a bound.
 TEST(RegExpExtraction, ARuleTooLargeToBeBoundedIsRefused) {
-    std::string rule = "(<>[^<]*)*Kurs: [&quotation_close](?:" + std::string(20'000, 'a') + ")?";
+    std::string repeats;
+    for (int i = 0; i < 12'000; ++i) repeats += "b*";
+    std::string rule = "(<>[^<]*)*Kurs: [&quotation_close]" + repeats;
     const RegExpGroups g = Translate(rule);
     CKurs q;
     int start = 0, length = 0, status = -1;
@@ -521,6 +525,160 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
     }
 }
 
+// What one plain match of the library finds with `pattern` in `page` from `from`, its code and the offsets of its
+// groups: with the JIT, and where the JIT's stack is too small, with the interpreter, as a search matches.
+struct PlainResult {
+    int rc = 0;
+    std::vector<std::size_t> offsets;
+};
+
+PlainResult PlainMatch(const std::string& pattern, const std::string& page, std::size_t from = 0) {
+    struct Free {
+        void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+        void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+    };
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    const std::unique_ptr<pcre2_code, Free> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
+                                                               pattern.size(), PCRE2_MULTILINE | PCRE2_DOTALL,
+                                                               &errorCode, &errorOffset, nullptr));
+    if (!code) return {};
+    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    const std::unique_ptr<pcre2_match_data, Free> data(pcre2_match_data_create(RegExpRule::kMaxGroups + 1, nullptr));
+    PlainResult result;
+    for (const uint32_t options : {0u, uint32_t{PCRE2_NO_JIT}}) {
+        result.rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(), from, options,
+                                data.get(), nullptr);
+        if (result.rc != PCRE2_ERROR_JIT_STACKLIMIT) break;
+    }
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    for (int i = 0; i < 2 * result.rc; ++i) {
+        result.offsets.push_back(ovector[i] == PCRE2_UNSET ? RegExpRule::kUnset : ovector[i]);
+    }
+    return result;
+}
+
+std::string Repeated(const std::string& piece, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += piece;
+    return out;
+}
+
+// Whatever its classes and however far its match lies, a rule finds what one plain match of the library finds,
+// its error for a malformed UTF page included, soon (a few milliseconds where one plain match takes as long; the
+// bound leaves room for a loaded machine): a UTF class of letters far into a page, a class of twenty Unicode
+// properties on 5 MB, a lazy repeat before an assertion that only the page's start meets, a class of thousands
+// of properties on a short page, alternatives that may be empty in a repeated group whose start the library's
+// start-up optimisation finds, short repeats and alternatives before a run over the rest of the page.
+TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsClassesAndWhereverItsMatch) {
+    const std::string cyrillic =
+        Repeated("<tr><td>Газпром ао</td><td>212,92</td><td>объём 4711</td></tr>\n", 600'000) +
+        "<tr><td>Цена: 1.234,56 RUB</td></tr>\n";
+    const std::string german = Repeated("Börse Straße über Ölpreis Zürich 12,50 EUR; ", 4'000'000) +
+                               "Schlußkurs: 1.234,56 EUR\n";
+    const std::string words = Repeated("Kurs Börse αβγ Цена 4711,08 EUR; Handel, Umsatz. ", 5'000'000) +
+                              "Schlusskurs: 1.234,56 EUR\n";
+    const std::string digits = Repeated("abc 12345 def\n", 200'000) + "A";
+    const std::string latin1 = Repeated("Kurs f\xFCr M\xE4rz: 12,50\n", 600'000) + "Preis: 7";
+    std::string shortPage = Repeated("Kurs Preis Wert 12,34 ", 2'000) + "z";
+    std::string properties;
+    for (const char* p : {"Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps", "Pe",
+                          "Pi", "Pf", "Po", "Sm", "Zs"}) {
+        properties += std::string("\\p{") + p + "}";
+    }
+    std::string letters;
+    std::string greek;
+    for (int i = 0; i < 8200; ++i) {
+        letters += "\\pL";
+        greek += "\\p{Greek}";
+    }
+    struct Case {
+        std::string rule;
+        const std::string& page;
+        std::size_t from;
+    };
+    const std::string cs(40, 'c');
+    const std::string empties = cs + "x";
+    const std::string leadByte = Repeated("Preis: 12,50\n", 500'000) + "\xC3" "a" + Repeated("x", 1000);
+    const std::string cutCharacter = Repeated("Preis: 12,50\n", 500'000) + "\xE2\x82";
+    const std::string recursing = "ab\n" + Repeated("x\n", 2000) + "y";
+    const std::string as = std::string(1u << 20, 'a') + "b!Xxcz";
+    const Case cases[] = {
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic, 0},
+        {"(*UTF)(?i)[a-zà-ÿĀ-žА-яα-ω]+: ([\\d.,]+)", cyrillic, 0},
+        {"(*UTF)(?i)[a-zäöüß]+: ([\\d.,]+) EUR", german, 0},
+        {"[" + properties + "]+: ([\\d.,]+) EUR", words, 0},
+        {"(*UTF)[" + properties + "]+: ([\\d.,]+) EUR", words, 0},
+        {"(*UTF)(*UCP)(\\w+):\\s+([\\d.,]+)\\s+EUR", words, 0},
+        {"(?i)(\\d+).*?\\Aa", digits, 0},
+        {"(\\d+).*?(?-m)^A", digits, 0},
+        {"[^" + letters + "]+z", shortPage, 0},
+        {"[^" + greek + "]+z", shortPage, 0},
+        {"(?:a||||||||b){9}x", empties, 0},
+        // The library's own error for a page that is not UTF-8, that has a lead byte before a character that
+        // cannot follow it, a character cut off at its end, or a start inside a character.
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", latin1, 0},
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", leadByte, 0},
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cutCharacter, 0},
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic, 13},
+        {"^(?:x\\n(?R)|y)", recursing, 0},      // "^" where the rule enters itself again
+        // Short repeats and alternatives as long as each other before a run at the start, which the library's
+        // early fail spares every start position but the first from running again.
+        {"a{0,255}[^b]*b!(?:Y|Z)", as, 0},
+        {"(?:ab|aa|ac)a{0,9}[^b]*b!(?:Y|Z)", as, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string shape = c.rule.substr(0, 60) + " on " + std::to_string(c.page.size()) + " bytes";
+        int offset = 0;
+        std::string message;
+        const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
+        EXPECT_NE(rule, nullptr) << shape << ": " << message;
+        if (!rule) continue;
+        const PlainResult plain = PlainMatch(c.rule, c.page, c.from);
+        const RegExpBudget budget(std::chrono::seconds(3));
+        const int rc = rule->MatchFrom(c.page, c.from, budget);
+        EXPECT_EQ(rc, plain.rc) << shape;
+        for (int i = 0; i < rc && 2 * i + 1 < static_cast<int>(plain.offsets.size()); ++i) {
+            EXPECT_EQ(rule->Start(i), plain.offsets[2 * i]) << shape << ", group " << i;
+            if (rule->IsSet(i)) {
+                EXPECT_EQ(rule->End(i), plain.offsets[2 * i + 1]) << shape << ", group " << i;
+            }
+        }
+    }
+}
+
+// A rule whose search looks at the budget only between parts of the page's start positions (no callout of it ever
+// fires) stops there, on the largest pages too.
+TEST(RegExpExtraction, AStopEndsASearchWhoseCalloutsNeverFire) {
+    using Clock = std::chrono::steady_clock;
+    const std::string page(48'000'000, 'q');
+    int offset = 0;
+    std::string message;
+    const auto rule = RegExpRule::Compile("[a-z]{1,20}\\d", false, offset, message);
+    ASSERT_NE(rule, nullptr) << message;
+    constexpr auto kDue = std::chrono::milliseconds(100);
+    const Clock::time_point due = Clock::now() + kDue;
+    const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
+    EXPECT_EQ(rule->Match(page, budget), RegExpRule::kCancelled);
+    EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
+}
+
+// A rule whose classes would cost too much to search even a short part of a page between two looks at the time
+// is refused with a message, never searched without a bound.
+TEST(RegExpExtraction, ARuleTooCostlyToBoundIsRefused) {
+    std::string numbers;
+    for (int i = 0; i < 3000; ++i) numbers += "\\pN";
+    std::string rule = "(*NO_JIT)(?<=a{60000})[" + numbers + "]+[&quotation_close]";
+    const RegExpGroups g = Translate(rule);
+    CKurs q;
+    int start = 0, length = 0, status = -1;
+    std::string error;
+    EXPECT_FALSE(RegExpGetQuotation("Kurs 12", q, rule, g, true, true, start, length, ".", ",", status, error));
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(error, "RegExp compilation failed at pos. 22: regular expression has a class too costly to be searched "
+                     "with a time limit; shorten it");
+}
+
 // The slicing of the rules compiled while it lives.
 class Slicing {
 public:
@@ -543,7 +701,7 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
         "^",      "$",       "\\n",   "|",      "(a|b)",    "(a+)",    "\\1",     "(?=b)",
         "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)", "(*CR)", "{2}",     "*",       "(?C1)",
         "(?C{|})", "\\b",    "\\z",   "(?!a)",  "[^b]*+",   ".{3}",    "\\K",     "a{0,3}?"};
-    const RegExpRule::Slicing slicings[] = {{}, {3, 2, 5, 0}, {3, 2, 1, 24}};
+    const RegExpRule::Slicing slicings[] = {{}, {3, 0}, {3, 24}};
     std::mt19937 random(47);
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     struct CodeFree {
@@ -609,8 +767,8 @@ TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
     const std::string a20(20, 'a');
     std::string accents = "x";
     for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
-    const RegExpRule::Slicing windows{0, 0, 0, 24};
-    const RegExpRule::Slicing slices{3, 2, 1000, 0};
+    const RegExpRule::Slicing windows{0, 24};
+    const RegExpRule::Slicing slices{3, 0};
     struct Case {
         const char* rule;
         std::string page;
@@ -625,7 +783,7 @@ TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
         {"(*NO_JIT)b[^x]*x", "b" + std::string(100, 'a') + "x", windows, RegExpRule::kUnset},
         {"a(*SKIP)b|a.{5}q", a20 + "a" + std::string(40, 'x'), windows, RegExpRule::kUnset},
         {"[a]\n^X", "..a\nX.....", slices, 2},
-        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {0, 0, 0, 6}, 3},
+        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {0, 6}, 3},
     };
     // Every look at the budget moves its clock on a second: a search that loops ends as timed out.
     const tw::test::RegExpClock clock(std::chrono::seconds(1));

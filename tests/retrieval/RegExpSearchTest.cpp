@@ -132,10 +132,10 @@ TEST_F(RegExpSearchTest, ASearchEndsWithinItsBudgetOrWhenStopped) {
     EXPECT_FALSE(form.Searching());
     EXPECT_EQ(form.ResultText(RegExpSearchForm::kMatch), "RegExp search cancelled!");
 
-    Open(std::string(2'000'000, 'a') + " z");
-    std::string greek;
-    for (int i = 0; i < 100; ++i) greek += "\\p{Greek}";
-    form.m_strRegExp = "[^" + greek + "]++z";
+    Open(std::string(8'000'000, 'a') + " z");
+    std::string numbers;
+    for (int i = 0; i < 300; ++i) numbers += "\\pN";
+    form.m_strRegExp = "[^" + numbers + "]++z";
     EXPECT_FALSE(form.OnSearch());
     EXPECT_EQ(form.ResultText(RegExpSearchForm::kMatch),
               "RegExp search stopped: the rule's classes cost too much to search this page with a time limit!");
