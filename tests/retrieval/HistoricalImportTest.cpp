@@ -194,7 +194,7 @@ TEST_F(HistoricalImportTest, AFailedImportNamesTheUsersFileOrAddress) {
     for (int i = 0; i < 1000; ++i) greek += "\\p{Greek}";
     std::string costly;  // lines that a class of many properties must read to the end of the list from
     for (int i = 0; i < 10; ++i) costly += "2021-03-01;1.5#\n";
-    for (int i = 0; i < 3000; ++i) costly += "2021-03-01;2.5\n";
+    for (int i = 0; i < 60000; ++i) costly += "2021-03-01;2.5\n";  // further than such a class may read at once
     std::string lines;
     for (int day = 10; day <= 28; ++day)
         for (int i = 0; i < 10; ++i) lines += tw::FormatText("2021-02-%02d;%i.5\n", day, i);
