@@ -876,8 +876,14 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
     for (std::size_t n = 0; n < groups.size(); ++n) {
         for (const std::size_t bar : groups[n].bars) groupOfBar[bar] = n;
     }
-    const auto selfContained = [&](std::size_t i) {
-        const std::optional<CharSet> mine = AtomSet(pattern.substr(items[i].at, items[i].length), modes);
+    // Each item's set of characters is read once, as every way through the rule asks for it again.
+    std::vector<std::optional<std::optional<CharSet>>> atomSets(items.size());
+    const auto atomSet = [&](std::size_t i) -> const std::optional<CharSet>& {
+        if (!atomSets[i]) atomSets[i] = AtomSet(pattern.substr(items[i].at, items[i].length), modes);
+        return *atomSets[i];
+    };
+    const auto selfContainedItem = [&](std::size_t i) {
+        const std::optional<CharSet>& mine = atomSet(i);
         if (!mine) return false;
         // The item that comes next on every way: into a plain group, out of one, past the rest of an alternative.
         for (std::size_t n = i + 1; n < items.size(); ++n) {
@@ -900,7 +906,7 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                 if (next.zeroWidth) return false;
                 if (next.min == 0 && next.max == 1) continue;  // takes one given back character at most
                 if (next.min == 0) return false;
-                const std::optional<CharSet> theirs = AtomSet(pattern.substr(items[n].at, items[n].length), modes);
+                const std::optional<CharSet>& theirs = atomSet(n);
                 return theirs && Disjoint(*mine, *theirs);
             }
             default: return false;
@@ -908,25 +914,42 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         }
         return false;
     };
+    std::vector<int8_t> contains(items.size(), -1);
+    const auto selfContained = [&](std::size_t i) {
+        if (contains[i] < 0) contains[i] = selfContainedItem(i) ? 1 : 0;
+        return contains[i] == 1;
+    };
     // How many alternatives of a group may match the same text, as far as their first characters tell: where they
     // begin with characters no other begins with, backtracking into the group tries no other that gets anywhere.
     const auto alternativesAlike = [&](const Group& g) -> uint64_t {
-        std::vector<std::optional<CharSet>> firsts;
-        for (const std::size_t start : [&] {
-                 std::vector<std::size_t> v{g.open + 1};
-                 for (const std::size_t bar : g.bars) v.push_back(bar + 1);
-                 return v;
-             }()) {
+        // Alternatives that begin alike (month names by their first letters) are compared once.
+        std::vector<std::pair<const CharSet*, uint64_t>> firsts;
+        uint64_t unknown = 0;  // alternatives whose first characters are not known: alike to every other
+        std::vector<std::size_t> starts{g.open + 1};
+        for (const std::size_t bar : g.bars) starts.push_back(bar + 1);
+        for (const std::size_t start : starts) {
             const Parsed& p = parsed[start];
-            firsts.push_back(p.kind == Kind::Char && !p.zeroWidth && p.min >= 1
-                                 ? AtomSet(pattern.substr(items[start].at, items[start].length), modes)
-                                 : std::nullopt);
+            const std::optional<CharSet>* set =
+                p.kind == Kind::Char && !p.zeroWidth && p.min >= 1 ? &atomSet(start) : nullptr;
+            if (!set || !*set) {
+                ++unknown;
+                continue;
+            }
+            const auto same = std::find_if(firsts.begin(), firsts.end(), [&](const auto& first) {
+                return first.first->low == (*set)->low && first.first->high == (*set)->high &&
+                       first.first->highAll == (*set)->highAll;
+            });
+            if (same != firsts.end()) {
+                ++same->second;
+            } else {
+                firsts.emplace_back(&**set, 1);
+            }
         }
-        uint64_t most = 1;
-        for (std::size_t a = 0; a < firsts.size(); ++a) {
-            uint64_t alike = 0;
-            for (std::size_t b = 0; b < firsts.size(); ++b) {
-                if (!firsts[a] || !firsts[b] || !Disjoint(*firsts[a], *firsts[b])) ++alike;
+        uint64_t most = unknown > 0 ? starts.size() : 1;
+        for (const auto& [set, count] : firsts) {
+            uint64_t alike = unknown;
+            for (const auto& [other, otherCount] : firsts) {
+                if (!Disjoint(*set, *other)) alike += otherCount;
             }
             most = std::max(most, alike);
         }
