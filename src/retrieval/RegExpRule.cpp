@@ -55,8 +55,10 @@ constexpr uint32_t kCalloutsPerLook = 1024;
 constexpr std::size_t kLeastPart = 16;
 constexpr uint64_t kRunsShare = 8;
 constexpr uint64_t kMostPartUnits = kUnitsPerRun;
-// How long a rule remembers where its searches found their matches: at their start offsets or further on.
+// How long a rule remembers where its searches found their matches: near their start offsets (within so many
+// start positions) or further on.
 constexpr int kMatchesAtStart = 3;
+constexpr std::size_t kNearStart = 64;
 // The start positions of one look for a literal text between two readings of the budget.
 constexpr std::size_t kFindSpan = std::size_t{4} << 20;
 // A match with callouts in windows reads at least this far from its first start.
@@ -408,10 +410,11 @@ int RegExpRule::Search(std::string_view subject, std::size_t startOffset, const 
     pcre2_code* finder = m_finder ? m_finder.get() : InterpretedForm();
     const bool withoutGroups = finder == m_finder.get() && !m_finderHasGroups;
     const std::size_t part = m_shape.wholeSubject ? size + 1 : m_slicing.starts;
-    // Where the form that finds a match has no groups and this rule's searches have found their matches at their
-    // start offsets, as the lines of a history each match at their start, the start offset is matched with the
-    // groups first: a match there needs no second match.
-    const bool atStartFirst = withoutGroups && m_matchesAtStart > 0 && start == startOffset;
+    // Where the form that finds a match has no groups and this rule's searches have found their matches at or just
+    // after their start offsets, as the lines of a history each match at their start or after a line break, the
+    // first starts are matched with the groups first: a match there needs no second match.
+    const bool atStartFirst =
+        withoutGroups && !m_shape.wholeSubject && m_matchesAtStart > 0 && start - startOffset < kNearStart;
     int rc = PCRE2_ERROR_NOMATCH;
     // The first start of a part pays every run its lead may enter over the rest of the page; the JIT's early fail
     // spares the starts after it within the same match only. A part holds enough starts that those runs stay a
@@ -425,7 +428,7 @@ int RegExpRule::Search(std::string_view subject, std::size_t startOffset, const 
     };
     for (bool first = true;; first = false) {
         pcre2_code* form = first && atStartFirst ? GroupsForm() : finder;
-        const std::size_t starts = first && atStartFirst ? 1 : partAt(form, start);
+        const std::size_t starts = first && atStartFirst ? kNearStart - (start - startOffset) : partAt(form, start);
         const std::size_t lastStart = last - start < starts ? last : start + (starts - 1);
         rc = MatchWatched(form, subject, start, lastStart, checked, budget);
         // The JIT's own stack is small; a rule that needs more is matched again by the interpreter, whose
@@ -446,8 +449,8 @@ int RegExpRule::Search(std::string_view subject, std::size_t startOffset, const 
     }
     // Matched again with the groups at the start found: the match there is the same.
     start = pcre2_get_startchar(m_matchData.get());
-    m_matchesAtStart = start == startOffset ? std::min(m_matchesAtStart + 1, kMatchesAtStart)
-                                            : std::max(m_matchesAtStart - 1, -kMatchesAtStart);
+    m_matchesAtStart = start - startOffset < kNearStart ? std::min(m_matchesAtStart + 1, kMatchesAtStart)
+                                                        : std::max(m_matchesAtStart - 1, -kMatchesAtStart);
     rc = MatchWatched(GroupsForm(), subject, start, start, checked, budget);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = MatchWatched(InterpretedForm(), subject, start, start, checked, budget);
     return rc;

@@ -153,7 +153,7 @@ private:
     uint64_t m_tries = 1;  // the most times a run may be entered between two callouts
     Code m_groups;
     bool m_groupsTried = false;
-    // Above zero where this rule's recent searches found their matches at their start offsets.
+    // Above zero where this rule's recent searches found their matches at or just after their start offsets.
     int m_matchesAtStart = 0;
     std::string m_watchedInterpreted;
     std::vector<std::size_t> m_interpretedPoints;

@@ -725,9 +725,6 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
             reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &errorOffset, nullptr));
         const std::unique_ptr<pcre2_match_data, CodeFree> data(
             plain ? pcre2_match_data_create_from_pattern(plain.get(), nullptr) : nullptr);
-        const int expected = plain ? pcre2_match(plain.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(),
-                                                 from, 0, data.get(), nullptr)
-                                   : 0;
         for (const RegExpRule::Slicing& slicing : slicings) {
             SCOPED_TRACE("slices of " + std::to_string(slicing.starts) + ", windows of " +
                          std::to_string(slicing.reach));
@@ -740,18 +737,27 @@ TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
                 EXPECT_EQ(static_cast<PCRE2_SIZE>(offset), errorOffset);
                 break;
             }
-            const int rc = rule->MatchFrom(page, from);
-            if (rc == RegExpRule::kTooCostly && slicing.reach != 0 && page.size() - from > slicing.reach) continue;
-            ASSERT_EQ(rc, expected);
-            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-            for (int i = 0; i < rc; ++i) {
-                const std::size_t start = ovector[2 * i] == PCRE2_UNSET ? RegExpRule::kUnset : ovector[2 * i];
-                EXPECT_EQ(rule->Start(i), start) << "group " << i;
-                if (start != RegExpRule::kUnset) {
-                    EXPECT_EQ(rule->End(i), ovector[2 * i + 1]) << "group " << i;
+            // Searched again from where each match ended, as the lines of a history are: a rule that remembers
+            // where its matches were found still finds what one plain match finds.
+            for (std::size_t at = from, search = 0; search < 4 && at <= page.size(); ++search) {
+                SCOPED_TRACE("search " + std::to_string(search) + " from " + std::to_string(at));
+                const int expected = pcre2_match(plain.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(),
+                                                 at, 0, data.get(), nullptr);
+                const int rc = rule->MatchFrom(page, at);
+                if (rc == RegExpRule::kTooCostly && slicing.reach != 0 && page.size() - at > slicing.reach) break;
+                ASSERT_EQ(rc, expected);
+                const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+                for (int i = 0; i < rc; ++i) {
+                    const std::size_t start = ovector[2 * i] == PCRE2_UNSET ? RegExpRule::kUnset : ovector[2 * i];
+                    EXPECT_EQ(rule->Start(i), start) << "group " << i;
+                    if (start != RegExpRule::kUnset) {
+                        EXPECT_EQ(rule->End(i), ovector[2 * i + 1]) << "group " << i;
+                    }
                 }
+                if (search == 0) ++compared;
+                if (rc <= 0) break;
+                at = std::max<std::size_t>(ovector[1], at + 1);
             }
-            ++compared;
         }
     }
     EXPECT_GT(compared, 3000) << "most random rules compile";
