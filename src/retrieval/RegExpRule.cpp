@@ -54,7 +54,7 @@ constexpr uint32_t kCalloutsPerLook = 1024;
 // starts may cost so many times what they do, up to that bound.
 constexpr std::size_t kLeastPart = 16;
 constexpr uint64_t kRunsShare = 8;
-constexpr uint64_t kMostPartUnits = kUnitsPerRun;
+constexpr uint64_t kMostPartUnits = kUnitsPerRun / 2;
 // How long a rule remembers where its searches found their matches: near their start offsets (within so many
 // start positions) or further on.
 constexpr int kMatchesAtStart = 3;

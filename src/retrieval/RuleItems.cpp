@@ -996,6 +996,7 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
             int depth = 0;
             int repeats = 0;
             std::size_t firstRepeat = 0;
+            bool entered = false;  // whether what came before may enter what comes now more than once
             for (std::size_t i = start; i < items.size(); ++i) {
                 const Parsed& p = parsed[i];
                 bool goesOn = false;
@@ -1029,6 +1030,15 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                 }
                 if (!goesOn) break;
                 leading[i] = true;
+                if (p.kind == Kind::Char && p.max > p.min && !IsLeadingRepeat(p)) entered = true;
+                if (p.kind == Kind::Open && !groups[groupOf[i]].bars.empty()) entered = true;
+                if (repeats == 1 && i == firstRepeat && entered && selfContained(i)) {
+                    // A run that short repeats or alternatives before it enter again and again reads the rest of
+                    // the page each time before the early fail spares the starts after: a callout after it, which
+                    // fires once per run and leaves the early fail as it is, looks at the budget between them.
+                    add(i + 1);
+                    break;
+                }
                 if (repeats == 2) {
                     // Backtracking between two repeats passes this callout whenever it gets past the second, unless
                     // the first can give back nothing the second could take.

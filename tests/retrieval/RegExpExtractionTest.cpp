@@ -363,11 +363,14 @@ TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
     while (tableCells.size() < 600'000) tableCells += "<td>1,23</td>";
     tableCells += "!Kurs";
     const std::string plain(200'000, 'x');
+    const std::string as = std::string(64u << 20, 'a') + "b!Xxcz";
     struct Case {
         const char* rule;
         const std::string& page;
     };
     const Case cases[] = {
+        // The first start runs the rest of the page once for every count of the short repeat before the run.
+        {"a{0,255}[^b]*b!(?:Y|Z)", as},
         {"(*UTF)€?(<>[^<]*)*Kurs: ([0-9.,]+)", cells},
         {"<>Zelle +(<>[^<]*)*Kurs: ([0-9.,]+)", cells},
         {"A(?C{(})|(<>[^<]*)*Kurs: ([0-9.,]+)", cells},

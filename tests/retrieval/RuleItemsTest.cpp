@@ -46,7 +46,9 @@ std::string Watched(const std::string& rule, bool forJit) {
 // among the items at a rule's start that the JIT's early fail keeps to one run over the page (past alternatives
 // as long as each other too), nor in a rule's literal text that the library's start-up search finds: the search
 // keeps one plain match's pace there. The JIT's early fail ends before a repeat that alternatives of unequal
-// length, in bytes, may lead to, which it would skip wrongly.
+// length, in bytes, may lead to, which it would skip wrongly. A run there that short repeats or alternatives
+// enter again and again has one right after it where it gives back nothing the next item takes: it fires once per
+// run and leaves the early fail be.
 TEST(RuleItems, CalloutsStandWhereTheWorkBetweenTwoCouldGrow) {
     struct Case {
         std::string rule;
@@ -69,7 +71,9 @@ TEST(RuleItems, CalloutsStandWhereTheWorkBetweenTwoCouldGrow) {
         {"([\\d.,]+)\\s*EUR", "([\\d.,]+)\\s*(?C)EUR", "((?C)[\\d.,]+)(?C)\\s*EUR"},
         {"(?:a|aa)+(?:\\d|x)", "(?C)(?:a|aa)+(?:\\d|x)", "(?C)(?:(?C)a|aa)+(?:\\d|x)"},
         {"(?:ab|a)b+b", "(?:ab|a)(?C)b+b", "(?:ab|a)(?C)b+b"},
-        {"(?:ab|aa|ac)a{0,9}[^b]*b", "(?:ab|aa|ac)a{0,9}[^b]*b", "(?:ab|aa|ac)(?C)a{0,9}[^b]*b"},
+        {"(?:ab|aa|ac)a{0,9}[^b]*b", "(?:ab|aa|ac)a{0,9}[^b]*(?C)b", "(?:ab|aa|ac)(?C)a{0,9}[^b]*b"},
+        {"a{0,255}[^b]*b", "a{0,255}[^b]*(?C)b", "a{0,255}(?C)[^b]*b"},
+        {"a{0,255}[a-z]*b", "a{0,255}[a-z]*b", "a{0,255}(?C)[a-z]*b"},
         {"(*UTF)(?:ab|aé)[^b]*b", "(*UTF)(?:ab|aé)(?C)[^b]*b", "(*UTF)(?:ab|aé)(?C)[^b]*b"},
         {manyWays, manyWays, manyWaysWatched},
         {"a{2,}b", "(?C)a{2,}b", "(?C)a{2,}b"},
