@@ -253,14 +253,15 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
         rule->m_watchedPoints = points->at;
         return Code(CompileWatched(rule->m_watched, points->at, options | (groups ? 0 : PCRE2_NO_AUTO_CAPTURE)));
     };
-    const bool skips = pattern.find("(*SKIP") != std::string_view::npos;
-    Code finder = watched(!skips, false);
+    // The JIT's early fail does nothing where a rule skips with a backtracking verb, is anchored or turns the
+    // start-up optimisations off: the repeats at its start take callouts then.
+    bool earlyFail = pattern.find("(*SKIP") == std::string_view::npos;
+    Code finder = watched(earlyFail, false);
     rule->m_finderHasGroups = !finder;
-    if (!finder) finder = watched(!skips, true);
-    // The JIT's early fail does nothing where a rule is anchored or turns the start-up optimisations off: the
-    // repeats at its start take callouts then.
-    if (finder && !skips &&
+    if (!finder) finder = watched(earlyFail, true);
+    if (finder && earlyFail &&
         (Info(finder.get(), PCRE2_INFO_ALLOPTIONS) & (PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE)) != 0) {
+        earlyFail = false;
         finder = watched(false, rule->m_finderHasGroups);
     }
     // Where entering a run of the rule's costliest item again so often would leave too little of a page between two
@@ -269,10 +270,7 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
         const RegExpShape costs = ShapeOfRule(pattern, ignoreCase, finder.get(), items, rule->m_leads);
         if (kUnitsPerRun / (costs.itemUnitsInterpreted * rule->m_tries) < costs.behind + kLeastReach) {
             mostTries = 1;
-            const bool groups = rule->m_finderHasGroups;
-            finder = watched(!skips && !(Info(finder.get(), PCRE2_INFO_ALLOPTIONS) &
-                                         (PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE)),
-                             groups);
+            finder = watched(earlyFail, rule->m_finderHasGroups);
         }
     }
     if (!finder) {
@@ -320,9 +318,8 @@ std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool i
 
     // How far a match may read from its first start: one run of its costliest item, as often as it may be entered
     // between two callouts, must not cost more than a run may, and what lies past its last start must hold the
-    // largest unread step. Further on a page, the search
-    // goes in windows; a rule whose classes leave too little for even a short window is refused, never searched
-    // unbounded.
+    // largest unread step. Further on a page, the search goes in windows; a rule whose classes leave too little for
+    // even a short window is refused, never searched unbounded.
     const uint64_t itemUnits = rule->m_finder ? shape.itemUnits : shape.itemUnitsInterpreted;
     const uint64_t reach = kUnitsPerRun / (itemUnits * rule->m_tries);
     const std::size_t leastReach = std::max(kLeastReach, 2 * (shape.leap + 1));
@@ -383,7 +380,8 @@ int RegExpRule::Search(std::string_view subject, std::size_t startOffset, const 
     if (!m_shape.required.empty()) {
         for (std::size_t end = size;;) {
             const std::size_t from = end - startOffset <= kFindSpan ? startOffset : end - kFindSpan;
-            last = m_shape.required.FindLast(subject.substr(0, std::min(size, end + m_shape.required.text.size())), from);
+            const std::size_t reads = std::min(size, end + m_shape.required.text.size());
+            last = m_shape.required.FindLast(subject.substr(0, reads), from);
             if (last != kUnset || from == startOffset) break;
             end = from - 1;
             if ((stop = budget.StopCode()) != 0) return stop;

@@ -142,8 +142,8 @@ private:
     // match begins (without the rule's groups where they open at most start positions: a group costs the JIT more
     // where a rule holds callouts), and the form with them that matches again at that start, made when first
     // needed; their text and where its callouts stand; what a start position runs before a callout (the parts of
-    // the text, and the ways its groups of alternatives may be taken there). And the form for the interpreter, which has no early fail and takes a callout before every
-    // repeat, made when first needed.
+    // the text, and the ways its groups of alternatives may be taken there). And the form for the interpreter,
+    // which has no early fail and takes a callout before every repeat, made when first needed.
     Code m_finder;
     bool m_finderHasGroups = true;
     std::string m_watched;

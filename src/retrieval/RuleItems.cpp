@@ -359,30 +359,23 @@ struct Group {
     bool repeats = false;
 };
 
+// Where a group's alternatives begin and end: its opening, its bars and its closing.
+std::vector<std::size_t> Bounds(const Group& g) {
+    std::vector<std::size_t> bounds{g.open};
+    bounds.insert(bounds.end(), g.bars.begin(), g.bars.end());
+    bounds.push_back(g.close);
+    return bounds;
+}
+
 // The settings a rule may begin with ("(*UTF)", "(*LIMIT_MATCH=1000)"), which are no items.
-constexpr std::array<std::string_view, 24> kStartSettings = {
+constexpr std::array<std::string_view, 23> kStartSettings = {
     "UTF",         "UCP",          "NO_JIT",           "NO_START_OPT", "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR",
     "NOTEMPTY",    "NOTEMPTY_ATSTART", "CR",           "LF",           "CRLF",            "ANYCRLF",
     "ANY",         "NUL",          "BSR_ANYCRLF",      "BSR_UNICODE",  "LIMIT_MATCH=",    "LIMIT_DEPTH=",
-    "LIMIT_HEAP=", "LIMIT_RECURSION=", "UTF8",         "UTF16",        "UTF32",           "NO_DOTSTAR_ANCHOR"};
+    "LIMIT_HEAP=", "LIMIT_RECURSION=", "UTF8",         "UTF16",        "UTF32"};
 
 // Where the settings at the rule's start end, and whether one turns UTF on.
-std::size_t StartSettingsEnd(std::string_view pattern, bool& utf) {
-    std::size_t at = 0;
-    while (pattern.substr(at, 2) == "(*") {
-        const std::size_t close = pattern.find(')', at);
-        if (close == std::string_view::npos) break;
-        std::string_view name = pattern.substr(at + 2, close - at - 2);
-        if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
-            if (name.find_first_not_of("0123456789", equals + 1) != std::string_view::npos) break;
-            name = name.substr(0, equals + 1);
-        }
-        if (std::find(kStartSettings.begin(), kStartSettings.end(), name) == kStartSettings.end()) break;
-        if (name.starts_with("UTF")) utf = true;
-        at = close + 1;
-    }
-    return at;
-}
+std::size_t StartSettingsEnd(std::string_view pattern, bool& utf) { return SettingsEnd(pattern, kStartSettings, &utf); }
 
 // The end of the group opening, option setting, call or verb that begins with "(" at `i`; npos where this
 // reading does not follow it (comments, extended mode).
@@ -467,6 +460,8 @@ struct CharSet {
     std::bitset<256> low;
     std::vector<std::pair<uint32_t, uint32_t>> high;
     bool highAll = false;
+
+    bool operator==(const CharSet&) const = default;
 
     void Add(uint32_t c) {
         if (c < 256) {
@@ -795,6 +790,23 @@ std::vector<RuleItem> EnumerateRuleItems(const pcre2_code* withCallouts) {
     return items;
 }
 
+std::size_t SettingsEnd(std::string_view pattern, std::span<const std::string_view> names, bool* utf) {
+    std::size_t at = 0;
+    while (pattern.substr(at, 2) == "(*") {
+        const std::size_t close = pattern.find(')', at);
+        if (close == std::string_view::npos) break;
+        std::string_view name = pattern.substr(at + 2, close - at - 2);
+        if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+            if (name.find_first_not_of("0123456789", equals + 1) != std::string_view::npos) break;
+            name = name.substr(0, equals + 1);
+        }
+        if (std::find(names.begin(), names.end(), name) == names.end()) break;
+        if (utf && name.starts_with("UTF")) *utf = true;
+        at = close + 1;
+    }
+    return at;
+}
+
 bool SetsCaseless(std::string_view pattern) {
     for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
         for (std::size_t i = at + 2; i < pattern.size() && pattern[i] != ')' && pattern[i] != ':' && pattern[i] != '-';
@@ -856,17 +868,16 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
 
     WatchPoints points;
     std::vector<bool> leading(items.size(), false);
-    {
-        std::vector<std::size_t> starts{0};
-        for (const std::size_t bar : topBars) starts.push_back(bar + 1);
-        for (const std::size_t start : starts) {
-            for (std::size_t i = start; i < items.size() && parsed[i].kind != Kind::Bar; ++i) {
-                if (parsed[i].kind == Kind::Open && parsed[i].capturing) {
-                    points.groupsLead = true;
-                    break;
-                }
-                if (parsed[i].kind == Kind::Char && IsLiteral(pattern.substr(items[i].at, items[i].length))) break;
+    // The start of each alternative of the rule.
+    std::vector<std::size_t> starts{0};
+    for (const std::size_t bar : topBars) starts.push_back(bar + 1);
+    for (const std::size_t start : starts) {
+        for (std::size_t i = start; i < items.size() && parsed[i].kind != Kind::Bar; ++i) {
+            if (parsed[i].kind == Kind::Open && parsed[i].capturing) {
+                points.groupsLead = true;
+                break;
             }
+            if (parsed[i].kind == Kind::Char && IsLiteral(pattern.substr(items[i].at, items[i].length))) break;
         }
     }
     // Whether a repeat cannot give back a character that the item after it could take, but to the few optional
@@ -925,9 +936,9 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         // Alternatives that begin alike (month names by their first letters) are compared once.
         std::vector<std::pair<const CharSet*, uint64_t>> firsts;
         uint64_t unknown = 0;  // alternatives whose first characters are not known: alike to every other
-        std::vector<std::size_t> starts{g.open + 1};
-        for (const std::size_t bar : g.bars) starts.push_back(bar + 1);
-        for (const std::size_t start : starts) {
+        const std::vector<std::size_t> bounds = Bounds(g);
+        for (std::size_t n = 0; n + 1 < bounds.size(); ++n) {
+            const std::size_t start = bounds[n] + 1;
             const Parsed& p = parsed[start];
             const std::optional<CharSet>* set =
                 p.kind == Kind::Char && !p.zeroWidth && p.min >= 1 ? &atomSet(start) : nullptr;
@@ -935,17 +946,15 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                 ++unknown;
                 continue;
             }
-            const auto same = std::find_if(firsts.begin(), firsts.end(), [&](const auto& first) {
-                return first.first->low == (*set)->low && first.first->high == (*set)->high &&
-                       first.first->highAll == (*set)->highAll;
-            });
+            const auto same = std::find_if(firsts.begin(), firsts.end(),
+                                           [&](const auto& first) { return *first.first == **set; });
             if (same != firsts.end()) {
                 ++same->second;
             } else {
                 firsts.emplace_back(&**set, 1);
             }
         }
-        uint64_t most = unknown > 0 ? starts.size() : 1;
+        uint64_t most = unknown > 0 ? bounds.size() - 1 : 1;
         for (const auto& [set, count] : firsts) {
             uint64_t alike = unknown;
             for (const auto& [other, otherCount] : firsts) {
@@ -965,34 +974,30 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         calloutBefore[std::min(i, items.size())] = true;
     };
 
-    // The start of each alternative of the rule: fixed items, plain groups and up to two repeats.
-    std::vector<std::size_t> starts{0};
-    for (const std::size_t bar : topBars) starts.push_back(bar + 1);
+    // What the JIT's early fail keeps to one run over the page at the start of each alternative of the rule: fixed
+    // items, plain groups and up to two repeats. It goes on through a group of alternatives before the first repeat
+    // where every alternative is as long as the others, in fixed characters of one byte each: the library's early
+    // fail takes for granted that a start position enters a repeat after the ones before it, and one shorter
+    // alternative tried after a longer one would enter it before (and miss what it should find there).
+    const auto alternativesAsLong = [&](const Group& g) {
+        std::optional<std::size_t> length;
+        std::size_t sum = 0;
+        for (std::size_t n = g.open + 1; n <= g.close; ++n) {
+            if (n == g.close || parsed[n].kind == Kind::Bar) {
+                if (length && *length != sum) return false;
+                length = sum;
+                sum = 0;
+                continue;
+            }
+            const Parsed& item = parsed[n];
+            const bool fixed = item.kind == Kind::Char && item.min == item.max;
+            if (!fixed || pattern.substr(items[n].at, 2) == "\\R") return false;
+            if (!item.zeroWidth) sum += item.min;
+        }
+        return true;
+    };
     if (forJit) {
         for (const std::size_t start : starts) {
-            // The early fail goes on through a group of alternatives before the first repeat where every
-            // alternative is as long as the others, in fixed characters of one byte each: the library's early fail
-            // takes for granted that a start position enters a repeat after the ones before it, and one shorter
-            // alternative tried after a longer one would enter it before (and miss what it should find there).
-            const auto alternativesAsLong = [&](const Group& g) {
-                std::optional<std::size_t> length;
-                std::size_t sum = 0;
-                for (std::size_t n = g.open + 1; n <= g.close; ++n) {
-                    if (n == g.close || parsed[n].kind == Kind::Bar) {
-                        if (length && *length != sum) return false;
-                        length = sum;
-                        sum = 0;
-                        continue;
-                    }
-                    const Parsed& item = parsed[n];
-                    if (item.kind != Kind::Char || item.min != item.max ||
-                        pattern.substr(items[n].at, 2) == "\\R") {
-                        return false;
-                    }
-                    if (!item.zeroWidth) sum += item.min;
-                }
-                return true;
-            };
             int depth = 0;
             int repeats = 0;
             std::size_t firstRepeat = 0;
@@ -1066,6 +1071,14 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
         way.watched = true;
         way.ways = kNowhere;
     };
+    // A callout for a run at `i`: once per start position where a short repeat before gives back characters one by
+    // one, before that repeat.
+    const auto watchBefore = [&](Way& way, std::size_t i) {
+        const bool early = !way.watched && way.ways != kNowhere && way.tries <= kMostTries;
+        add(early ? way.ways : i);
+        if (!early) way.tries = 1;
+        passed(way);
+    };
     std::function<Way(std::size_t, std::size_t, Way)> walk = [&](std::size_t from, std::size_t to, Way way) {
         for (std::size_t i = from; i < to; ++i) {
             if (calloutBefore[i]) {
@@ -1078,14 +1091,7 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
             if (p.kind == Kind::Char) {
                 const bool contained = (ReadsARun(p) || (leading[i] && IsLeadingRepeat(p))) && selfContained(i);
                 if (ReadsARun(p) && !leading[i]) {
-                    if (!way.watched || way.many || !contained || way.tries > kMostTries) {
-                        // Once per start position where a short repeat before gives back characters one by one,
-                        // before it.
-                        const bool early = !way.watched && way.ways != kNowhere && way.tries <= kMostTries;
-                        add(early ? way.ways : i);
-                        if (!early) way.tries = 1;
-                        passed(way);
-                    }
+                    if (!way.watched || way.many || !contained || way.tries > kMostTries) watchBefore(way, i);
                     points.tries = std::max(points.tries, way.tries);
                     if (!contained) way.many = true;
                 } else if (leading[i] && IsLeadingRepeat(p)) {
@@ -1116,20 +1122,15 @@ std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::
                 }
                 // The first run on the way lies in one of the group's alternatives: its callout goes before the group,
                 // which every alternative passes.
-                if (!way.watched && !g.bars.empty() &&
-                    std::any_of(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(g.close),
-                                [&](const RuleItem& item) {
-                                    const std::size_t n = static_cast<std::size_t>(&item - items.data());
-                                    return !leading[n] && (ReadsARun(parsed[n]) || parsed[n].kind == Kind::Costly);
-                                })) {
-                    const bool early = way.ways != kNowhere && way.tries <= kMostTries;
-                    add(early ? way.ways : i);
-                    if (!early) way.tries = 1;
-                    passed(way);
+                if (!way.watched && !g.bars.empty()) {
+                    for (std::size_t n = i; n < g.close; ++n) {
+                        if (!leading[n] && (ReadsARun(parsed[n]) || parsed[n].kind == Kind::Costly)) {
+                            watchBefore(way, i);
+                            break;
+                        }
+                    }
                 }
-                std::vector<std::size_t> bounds{i};
-                for (const std::size_t bar : g.bars) bounds.push_back(bar);
-                bounds.push_back(g.close);
+                const std::vector<std::size_t> bounds = Bounds(g);
                 Way after{true, false, kNowhere, 1};
                 for (std::size_t n = 0; n + 1 < bounds.size(); ++n) {
                     Way inside = way;

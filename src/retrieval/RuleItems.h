@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,10 @@ struct WatchPoints {
 inline constexpr uint64_t kMostTries = 64;
 std::optional<WatchPoints> FindWatchPoints(std::string_view pattern, const std::vector<RuleItem>& items, bool forJit,
                                            bool ignoreCase, uint64_t mostTries = kMostTries);
+
+// Where the settings at a rule's start ("(*UTF)", "(*LIMIT_MATCH=1000)") end, as far as each is one of `names`
+// (a number after "=" matches a name that ends in "="); with `utf`, whether one of them turns UTF on.
+std::size_t SettingsEnd(std::string_view pattern, std::span<const std::string_view> names, bool* utf = nullptr);
 
 // Whether an option setting anywhere in the rule may turn case folding on ("(?i)", "(?mi:").
 bool SetsCaseless(std::string_view pattern);

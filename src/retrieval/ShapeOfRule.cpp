@@ -42,13 +42,19 @@ std::size_t PropertyEntries(std::string_view text, bool unicode) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// How often an item with a short repeat ("{2,5}", "?") may stand; 1 for any other.
-uint64_t ShortRepeat(std::string_view text) {
-    std::size_t end = text.size();
+// Where an item's repeat ends, before its lazy or possessive mark.
+std::size_t RepeatEnd(std::string_view text) {
+    const std::size_t end = text.size();
     if (end >= 2 && (text[end - 1] == '?' || text[end - 1] == '+') &&
         std::string_view("*+?}").find(text[end - 2]) != std::string_view::npos) {
-        --end;  // a lazy or possessive repeat
+        return end - 1;
     }
+    return end;
+}
+
+// How often an item with a short repeat ("{2,5}", "?") may stand; 1 for any other.
+uint64_t ShortRepeat(std::string_view text) {
+    const std::size_t end = RepeatEnd(text);
     if (end < 2) return 1;
     if (text[end - 1] == '?') return 2;
     if (text[end - 1] != '}') return 1;
@@ -73,11 +79,7 @@ uint64_t ShortRepeat(std::string_view text) {
 
 // Whether an item repeats with no upper bound ("*", "+", "{2,}", lazy or possessive).
 bool RepeatsUnbounded(std::string_view text) {
-    std::size_t end = text.size();
-    if (end >= 3 && (text[end - 1] == '?' || text[end - 1] == '+') &&
-        std::string_view("*+}").find(text[end - 2]) != std::string_view::npos) {
-        --end;
-    }
+    const std::size_t end = RepeatEnd(text);
     if (end < 2 || text[end - 2] == '\\') return false;
     if (text[end - 1] == '*' || text[end - 1] == '+') return true;
     return text[end - 1] == '}' && text[end - 2] == ',';
@@ -122,23 +124,11 @@ std::size_t LargestRepeat(std::string_view pattern) {
 // The settings at a rule's start that leave what one start position finds independent of the starts tried
 // before it (line breaks of two characters and "not empty at the start" do not).
 std::size_t SafeSettingsEnd(std::string_view pattern) {
-    constexpr std::array<std::string_view, 16> kSafe = {
+    static constexpr std::array<std::string_view, 16> kSafe = {
         "UTF",         "UCP",         "NO_JIT",       "NO_START_OPT", "NO_AUTO_POSSESS", "NO_DOTSTAR_ANCHOR",
         "NOTEMPTY",    "LF",           "CR",           "NUL",             "BSR_ANYCRLF",
         "BSR_UNICODE", "LIMIT_MATCH=", "LIMIT_DEPTH=", "LIMIT_HEAP=",     "LIMIT_RECURSION="};
-    std::size_t at = 0;
-    while (pattern.substr(at, 2) == "(*") {
-        const std::size_t close = pattern.find(')', at);
-        if (close == std::string_view::npos) break;
-        std::string_view name = pattern.substr(at + 2, close - at - 2);
-        if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
-            if (name.find_first_not_of("0123456789", equals + 1) != std::string_view::npos) break;
-            name = name.substr(0, equals + 1);
-        }
-        if (std::find(kSafe.begin(), kSafe.end(), name) == kSafe.end()) break;
-        at = close + 1;
-    }
-    return at;
+    return SettingsEnd(pattern, kSafe);
 }
 
 // Whether one start position's result may depend on the start positions tried before it, or on where the search
