@@ -1,7 +1,8 @@
 // A search with one rule beside one plain match of the library with the same rule (compiled with the JIT, no
 // callout, no limit of time), on pages of realistic size: UTF classes of letters, classes of many Unicode
-// properties, a rule with alternatives, a rule that reaches the library's match limit, and a history imported
-// with a format of that kind. Each pair counts what a search costs from the rule's text: compiling it and
+// properties, a rule with alternatives, a rule that reaches the library's match limit, short repeats before a
+// run that a start position enters once for each of their counts, and a history imported with a format of that
+// kind. Each pair counts what a search costs from the rule's text: compiling it and
 // matching it once over the page.
 //
 // Built from this file alone against another revision's libraries, the same benchmarks compare with it.
@@ -81,11 +82,12 @@ const std::string& Page(int which) {
                                                    WordsAndPrices(std::size_t{1} << 20),
                                                    WordsAndPrices(std::size_t{5} << 20),
                                                    TablePage(),
-                                                   std::string(36, 'a') + "!"};
+                                                   std::string(36, 'a') + "!",
+                                                   std::string(std::size_t{1} << 20, 'a') + "b!Xxcz"};
     return pages[static_cast<std::size_t>(which)];
 }
 
-enum PageIndex { kCyrillic1MB, kCyrillic5MB, kWords1MB, kWords5MB, kTable, kLetters };
+enum PageIndex { kCyrillic1MB, kCyrillic5MB, kWords1MB, kWords5MB, kTable, kLetters, kRunOfLetters };
 
 struct Case {
     std::string rule;
@@ -105,6 +107,7 @@ const Case& CaseOf(int index) {
         {"(*UTF)(*UCP)(\\w+):\\s+([\\d.,]+)\\s+EUR", kWords5MB, 3},
         {"<td>(?:Last|Close): ([\\d.,]+)", kTable, 2},
         {"(?:a|aa)+(?:\\d|x)", kLetters, PCRE2_ERROR_MATCHLIMIT},
+        {"a{0,255}[^b]*b!(?:Y|Z)", kRunOfLetters, PCRE2_ERROR_NOMATCH},
     };
     return cases[static_cast<std::size_t>(index)];
 }
@@ -112,7 +115,7 @@ const Case& CaseOf(int index) {
 const char* const kCaseNames[] = {"UtfLetterClass/1MB",    "UtfLetterClass/5MB",   "UtfCaselessClass/1MB",
                                   "PropertyClass/1MB",     "PropertyClass/5MB",    "UtfPropertyClass/1MB",
                                   "UtfPropertyClass/5MB",  "UcpWord/5MB",          "Alternatives/2MB",
-                                  "ReachesTheMatchLimit"};
+                                  "ReachesTheMatchLimit",  "ShortRepeatsBeforeARun/1MB"};
 
 struct CodeFree {
     void operator()(pcre2_code* p) const { pcre2_code_free(p); }
