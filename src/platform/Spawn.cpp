@@ -57,7 +57,16 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached,
         flags |= POSIX_SPAWN_SETSID;
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
-    for (const auto& [ours, theirs] : descriptors) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+    if (!descriptors.empty()) {
+        // The child has these and no other descriptor of ours, whatever a library left open without closing it on
+        // exec: a helper that lives long would otherwise hold a download's connection open.
+        int highest = 2;
+        for (const auto& [ours, theirs] : descriptors) {
+            posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+            highest = std::max(highest, theirs);
+        }
+        posix_spawn_file_actions_addclosefrom_np(&actions, highest + 1);
+    }
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, flags);

@@ -16,7 +16,7 @@ namespace tw {
 // nullopt when the program could not be started.
 std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv);
 // The same, the child taking each of this process's `descriptors` (ours, the number it has in the child) as its
-// own; every other descriptor of ours that is closed on exec stays ours.
+// own, and no other descriptor of ours but its standard input, output and error.
 std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv,
                                   const std::vector<std::pair<int, int>>& descriptors);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <fcntl.h>
 #include <pcre2.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -11,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Spawn.h"
 #include "retrieval/MatchProtocol.h"
@@ -70,6 +74,15 @@ public:
         }
         return reply;
     }
+    // The descriptors the helper holds.
+    std::vector<int> Descriptors() const {
+        std::vector<int> held;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd")) {
+            held.push_back(std::stoi(entry.path().filename().string()));
+        }
+        std::sort(held.begin(), held.end());
+        return held;
+    }
     // The program goes: its end of the socket closes.
     void Leave() {
         ::close(m_socket);
@@ -102,6 +115,19 @@ TEST(MatchProcess, TheHelperAnswersWithWhatOnePlainMatchFinds) {
     EXPECT_EQ(reply.pairs, 2u);
     EXPECT_EQ(offsets[0], 4u);
     EXPECT_EQ(offsets[1], 15u);
+}
+
+// A helper lives as long as the program: it holds its socket, its shared memory and its standard output and error,
+// and no descriptor that the program opened without closing it on exec, such as a download's connection.
+TEST(MatchProcess, TheHelperHoldsNoDescriptorOfTheProgramButItsOwn) {
+    const int left = ::open("/dev/null", O_RDONLY);  // not closed on exec
+    ASSERT_GE(left, 0);
+    Helper helper("Kurs: 1");
+    helper.Ask("Kurs: (\\d)");
+    uint64_t offsets[2] = {0, 0};
+    EXPECT_EQ(helper.Read(offsets).rc, 2) << "the helper is up";
+    ::close(left);
+    EXPECT_EQ(helper.Descriptors(), (std::vector<int>{0, 1, 2, 3}));
 }
 
 // Without the program a helper has no use: it ends when the program's end of the socket closes, also while a
