@@ -212,8 +212,44 @@ constexpr int kCases = static_cast<int>(sizeof kCaseNames / sizeof kCaseNames[0]
 BENCHMARK(BM_PlainMatch)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleSearch)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
 
-// A history whose lines the format reaches the library's match limit on, searched line after line: one plain
-// match per line beside the import.
+// One plain match per line of `text`, each on the rest of the text behind the highest group the match before set,
+// as an import reads a list; the lines read must be `lines`.
+void PlainLines(benchmark::State& state, const std::string& text, const std::string& rule, uint32_t options,
+                std::size_t lines) {
+    const std::unique_ptr<pcre2_match_data, CodeFree> data(pcre2_match_data_create(20, nullptr));
+    for (auto _ : state) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        const std::unique_ptr<pcre2_code, CodeFree> code(
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rule.data()), rule.size(),
+                          PCRE2_MULTILINE | PCRE2_DOTALL | options, &error, &offset, nullptr));
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+        std::size_t read = 0;
+        for (std::size_t p = 0; p < text.size();) {
+            const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data() + p), text.size() - p, 0,
+                                       0, data.get(), nullptr);
+            if (rc <= 0) break;
+            p += std::max<PCRE2_SIZE>(pcre2_get_ovector_pointer(data.get())[2 * (rc - 1) + 1], 1);
+            ++read;
+        }
+        if (read != lines) state.SkipWithError("lines were lost");
+    }
+}
+
+// The same list read by the import with the format, with dates and times where `dated`.
+void ImportLines(benchmark::State& state, const std::string& text, const std::string& format,
+                 const RegExpGroups& groups, bool dated, bool caseless, std::size_t lines) {
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<CKurs>> list;
+        int status = 0;
+        std::string error;
+        ImportQuotationsRegExpText(text, list, format, groups, dated, dated, caseless, "'", ".", status, error,
+                                   tw::DateTime(2016, 7, 14));
+        if (list.size() != lines) state.SkipWithError("lines were lost");
+    }
+}
+
+// A history whose lines the format reaches the library's match limit on.
 const std::string& MatchLimitHistory() {
     static const std::string text = [] {
         std::string t;
@@ -222,56 +258,26 @@ const std::string& MatchLimitHistory() {
     }();
     return text;
 }
-constexpr const char* kMatchLimitFormat = "(a|aa)+(\\d|x)|;[&quotation_close]";
+std::string MatchLimitFormat(RegExpGroups& groups) {
+    std::string format = "(a|aa)+(\\d|x)|;[&quotation_close]";
+    BuildImportFormatRegExp(format, groups, "'", ".");
+    return format;
+}
 
 void BM_PlainMatchLimitHistory(benchmark::State& state) {
-    const std::string& text = MatchLimitHistory();
-    std::string rule = kMatchLimitFormat;
     RegExpGroups groups;
-    BuildImportFormatRegExp(rule, groups, "'", ".");
-    const std::unique_ptr<pcre2_match_data, CodeFree> data(pcre2_match_data_create(20, nullptr));
-    for (auto _ : state) {
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        const std::unique_ptr<pcre2_code, CodeFree> code(
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rule.data()), rule.size(),
-                          PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_CASELESS, &error, &offset, nullptr));
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-        std::size_t lines = 0;
-        for (std::size_t p = 0; p < text.size();) {
-            const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data() + p), text.size() - p, 0,
-                                       0, data.get(), nullptr);
-            if (rc <= 0) break;
-            p += pcre2_get_ovector_pointer(data.get())[1];
-            ++lines;
-        }
-        if (lines != 1000) state.SkipWithError("lines were lost");
-    }
+    PlainLines(state, MatchLimitHistory(), MatchLimitFormat(groups), PCRE2_CASELESS, 1000);
 }
 BENCHMARK(BM_PlainMatchLimitHistory)->Unit(benchmark::kMillisecond);
 
 void BM_ImportMatchLimitHistory(benchmark::State& state) {
-    const std::string& text = MatchLimitHistory();
-    std::string format = kMatchLimitFormat;
     RegExpGroups groups;
-    BuildImportFormatRegExp(format, groups, "'", ".");
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<CKurs>> list;
-        int status = 0;
-        std::string error;
-        ImportQuotationsRegExpText(text, list, format, groups, true, true, true, "'", ".", status, error,
-                                   tw::DateTime(2016, 7, 14));
-        if (list.size() != 1000) state.SkipWithError("lines were lost");
-    }
+    const std::string format = MatchLimitFormat(groups);
+    ImportLines(state, MatchLimitHistory(), format, groups, true, true, 1000);
 }
 BENCHMARK(BM_ImportMatchLimitHistory)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
-
-// A list of 20 MB read with a lazy format: one plain match per line, going on behind the highest group as the
-// import does, beside the import.
+// A list of 20 MB read with a lazy format.
 const std::string& LazyList() {
     static const std::string text = [] {
         std::string t;
@@ -284,45 +290,15 @@ const std::string& LazyList() {
     return text;
 }
 constexpr const char* kLazyFormat = "^.*?;.*?;.*?;.*?;([^;\\n]*)";
-
 std::size_t LazyListLines() { return static_cast<std::size_t>(std::count(LazyList().begin(), LazyList().end(), '\n')); }
 
-void BM_PlainLazyHistory(benchmark::State& state) {
-    const std::string& text = LazyList();
-    const std::string rule = kLazyFormat;
-    const std::unique_ptr<pcre2_match_data, CodeFree> data(pcre2_match_data_create(20, nullptr));
-    for (auto _ : state) {
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        const std::unique_ptr<pcre2_code, CodeFree> code(
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rule.data()), rule.size(), PCRE2_MULTILINE | PCRE2_DOTALL,
-                          &error, &offset, nullptr));
-        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-        std::size_t lines = 0;
-        for (std::size_t p = 0; p < text.size();) {
-            const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data() + p), text.size() - p, 0,
-                                       0, data.get(), nullptr);
-            if (rc <= 0) break;
-            p += std::max<PCRE2_SIZE>(pcre2_get_ovector_pointer(data.get())[2 * (rc - 1) + 1], 1);
-            ++lines;
-        }
-        if (lines != LazyListLines()) state.SkipWithError("lines were lost");
-    }
-}
+void BM_PlainLazyHistory(benchmark::State& state) { PlainLines(state, LazyList(), kLazyFormat, 0, LazyListLines()); }
 BENCHMARK(BM_PlainLazyHistory)->Unit(benchmark::kMillisecond);
 
 void BM_ImportLazyHistory(benchmark::State& state) {
-    const std::string& text = LazyList();
     RegExpGroups groups;
     groups.close = 1;
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<CKurs>> list;
-        int status = 0;
-        std::string error;
-        ImportQuotationsRegExpText(text, list, kLazyFormat, groups, false, false, false, "'", ".", status, error,
-                                   tw::DateTime(2016, 7, 14));
-        if (list.size() != LazyListLines()) state.SkipWithError("lines were lost");
-    }
+    ImportLines(state, LazyList(), kLazyFormat, groups, false, false, LazyListLines());
 }
 BENCHMARK(BM_ImportLazyHistory)->Unit(benchmark::kMillisecond);
 
