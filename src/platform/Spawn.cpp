@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <mutex>
 
 extern char** environ;
@@ -27,7 +28,8 @@ void ReapDetachedLocked() {
     });
 }
 
-std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached) {
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached,
+                           const std::vector<std::pair<int, int>>& descriptors = {}) {
     if (argv.empty() || argv.front().empty()) return std::nullopt;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -55,6 +57,16 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached) 
         flags |= POSIX_SPAWN_SETSID;
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
+    if (!descriptors.empty()) {
+        // The child has these and no other descriptor of ours, whatever a library left open without closing it on
+        // exec: a helper that lives long would otherwise hold a download's connection open.
+        int highest = 2;
+        for (const auto& [ours, theirs] : descriptors) {
+            posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+            highest = std::max(highest, theirs);
+        }
+        posix_spawn_file_actions_addclosefrom_np(&actions, highest + 1);
+    }
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, flags);
@@ -70,6 +82,45 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached) 
 }  // namespace
 
 std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv) { return Spawn(argv, false); }
+
+std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv,
+                                  const std::vector<std::pair<int, int>>& descriptors) {
+    return Spawn(argv, false, descriptors);
+}
+
+namespace {
+
+// Set from static initialisers of the programs that run from the build tree, so made when first used.
+struct HelperFolder {
+    std::mutex mutex;
+    std::filesystem::path folder;
+};
+HelperFolder& TheHelperFolder() {
+    static HelperFolder folder;
+    return folder;
+}
+
+}  // namespace
+
+void SetHelperProgramFolder(const std::filesystem::path& folder) {
+    HelperFolder& set = TheHelperFolder();
+    const std::lock_guard lock(set.mutex);
+    set.folder = folder;
+}
+
+std::filesystem::path HelperProgram(const std::string& name) {
+    {
+        HelperFolder& set = TheHelperFolder();
+        const std::lock_guard lock(set.mutex);
+        if (!set.folder.empty()) return set.folder / name;
+    }
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return {};
+    const std::filesystem::path beside = folder / name;
+    if (std::filesystem::exists(beside, ec)) return beside;
+    return folder.parent_path() / "libexec" / "tickwise" / name;
+}
 
 bool SpawnDetached(const std::vector<std::string>& argv) {
     std::lock_guard lock(g_detachedMutex);

@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -13,6 +15,16 @@ namespace tw {
 // Starts argv[0] (searched on PATH) with the given arguments; the caller must wait for the child.
 // nullopt when the program could not be started.
 std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv);
+// The same, the child taking each of this process's `descriptors` (ours, the number it has in the child) as its
+// own, and no other descriptor of ours but its standard input, output and error.
+std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv,
+                                  const std::vector<std::pair<int, int>>& descriptors);
+
+// Where the program's own helper program `name` lies: in the folder set for helpers (tests and benchmarks run
+// from the build tree set it), else beside the running program, else in the installed layout's
+// libexec/tickwise beside its bin folder. Empty when the running program cannot be found.
+std::filesystem::path HelperProgram(const std::string& name);
+void SetHelperProgramFolder(const std::filesystem::path& folder);
 
 // Starts a program that runs on its own, in a session of its own with standard input from /dev/null.
 // True when it was started. Children that have ended are collected at the next call.

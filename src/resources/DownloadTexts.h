@@ -24,22 +24,12 @@ namespace extraction {
 inline constexpr const char* kSearchTimedOut =
     "RegExp search stopped after %lld seconds: the rule needs too much backtracking on this page!";
 inline constexpr const char* kSearchCancelled = "RegExp search cancelled!";
-// A rule that compiles only without the steps at which a search looks at its time and at Stop.
-inline constexpr const char* kRuleCannotBeBounded =
-    "regular expression is too large to be searched with a time limit; shorten it";
-// A rule with a class whose Unicode properties or characters cost so much per character that not even a short
-// part of a page could be searched between two looks at the time and at Stop.
-inline constexpr const char* kRuleTooCostly =
-    "regular expression has a class too costly to be searched with a time limit; shorten it";
-// A search that would have to read further from one place of the page than the rule's costliest class allows.
-inline constexpr const char* kSearchTooCostly =
-    "RegExp search stopped: the rule's classes cost too much to search this page with a time limit!";
-// The same two ends of an import's search through its quotation list, which the import calls a file whether it
-// was downloaded or read from the user's disk, and reads by its data format.
+// A search whose helper process could not be started or broke off (its reason goes to the log).
+inline constexpr const char* kSearchFailed = "RegExp search failed: the search helper program could not run!";
+// The allowance's end of an import's search through its quotation list, which the import calls a file whether
+// it was downloaded or read from the user's disk, and reads by its data format.
 inline constexpr const char* kFileSearchTimedOut =
     "RegExp search stopped after %lld seconds: the data format needs too much backtracking in this file!";
-inline constexpr const char* kFileSearchTooCostly =
-    "RegExp search stopped: the data format's classes cost too much to search this file with a time limit!";
 }  // namespace extraction
 
 }  // namespace text

@@ -44,13 +44,14 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
     }
 
     const std::size_t appendedFrom = quotations.size();
-    std::size_t p = 0;
-    while (p < text.size()) {
-        // The rest of the text is the subject, so "^" and lookbehinds see a fresh start at p.
+    bool failed = false;
+    // Each line's subject is the rest of the text from where the line before ended, so "^" and lookbehinds see
+    // a fresh start there.
+    rule->MatchEach(text, budget, [&](std::size_t p, const int pairs) {
         const std::string_view subject = text.substr(p);
-        const int pairs = rule->Match(subject, budget);
-        // A stop, the allowance or a format too costly for the list ends the import with nothing of it kept.
-        if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled || pairs == RegExpRule::kTooCostly) {
+        failed = true;
+        // A stop, the allowance or a search that could not be made ends the import with nothing of it kept.
+        if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled || pairs == RegExpRule::kSearchFailed) {
             quotations.erase(quotations.begin() + static_cast<std::ptrdiff_t>(appendedFrom), quotations.end());
             const std::string why = RegExpFileStopText(pairs, budget);
             FILTERING_LOG(filtering_log::kInfo, "%s", why.c_str());
@@ -143,14 +144,14 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
             FILTERING_LOG(filtering_log::kInfo, "Adding quotation to import list: %s %3.4lf", when.c_str(), close);
         }
 
-        // Go on behind the highest-numbered group (not behind the whole match), and always at least one
-        // byte further, so that a line that matches empty cannot hold the import in place.
-        const std::size_t groupEnd = rule->End(pairs - 1);
-        const std::size_t advance = groupEnd == RegExpRule::kUnset ? 0 : groupEnd;
-        p += std::max<std::size_t>(advance, 1);
-    }
-    return true;
+        // The next line begins behind the highest-numbered group (not behind the whole match), and always at
+        // least one byte further, so that a line that matches empty cannot hold the import in place.
+        failed = false;
+        return true;
+    });
+    return !failed;
 }
+
 
 bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::unique_ptr<CKurs>>& quotations,
                             std::string_view expression, const RegExpGroups& groups, bool readDate, bool readTime,

@@ -84,7 +84,7 @@ int CompileAndMatch(std::string_view text, std::string_view expression, bool ign
     const int rc = rule->Match(text, budget);
     if (rc > 0) return rc;
     status = ExtractionStatus::kNoMatch;
-    if (rc == RegExpRule::kTimedOut || rc == RegExpRule::kCancelled || rc == RegExpRule::kTooCostly) {
+    if (rc == RegExpRule::kTimedOut || rc == RegExpRule::kCancelled || rc == RegExpRule::kSearchFailed) {
         const std::string why = RegExpStopText(rc, budget);
         FILTERING_LOG(level, "%s", why.c_str());
         SetExtractionErrorText(errorText, why);

@@ -135,10 +135,10 @@ RegExpSearchForm::SearchOutcome RegExpSearchForm::RunSearch(const SearchJob& job
         }
         // A rule that does not even compile says why at once; a shortened one that fails simply is shorter
         // than what fits. A search that has used up its time, or was stopped, says so and tries no more; so
-        // does one whose classes cost too much for the page, which a shorter rule would only hide.
+        // does one that could not be made, which a shorter rule would only hide.
         const int stop = budget.StopCode();
-        const bool tooCostly = errorText == text::extraction::kSearchTooCostly;
-        if ((first && status != ExtractionStatus::kNoMatch) || stop != 0 || tooCostly) {
+        const bool failed = errorText == text::extraction::kSearchFailed;
+        if ((first && status != ExtractionStatus::kNoMatch) || stop != 0 || failed) {
             if (stop != 0) errorText = RegExpStopText(stop, budget);
             Log::Write(LogLevel::Info, kLogModule, "No match found! error = %i. %s", status, errorText.c_str());
             out.replacesMatch = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/Spawn.h"
 #include "platform/TempFiles.h"
 #include "resources/Strings.h"
 #include "retrieval/DownloadRecords.h"
@@ -30,6 +31,18 @@ using namespace std::chrono_literals;
 using tw::DateTime;
 using tw::test::ScratchFolder;
 using tw::test::TestResponse;
+
+// A data format that backtracks some milliseconds on each of these lines before it reads it.
+constexpr const char* kSlowFormat = "[&year]-[&month]-[&day];[&quotation_close];((a|aa)+c|a)";
+std::string SlowLines() {
+    std::string lines;
+    for (int day = 10; day <= 28; ++day) {
+        for (int i = 0; i < 10; ++i) {
+            lines += tw::FormatText("2021-02-%02d;%i.5;", day, i) + std::string(28, 'a') + "\n";
+        }
+    }
+    return lines;
+}
 
 class CountingRangeDialog : public IImportRangeDialog {
 public:
@@ -162,19 +175,17 @@ TEST_F(HistoricalImportTest, BackOrAFailedImportStartsOverThenTheFirstRunGoesOn)
     EXPECT_NE(notifier.messages.front().first.find("Error importing quotations from file"), std::string::npos);
 }
 
-// The import page reads the whole list as one search with one allowance. Here the clock moves on a second at
-// every look, and each line's search looks at least once: the lines share ten seconds, which end within the
-// list, and not one of the lines read before is stored; the message says why, and the import starts over as
-// after any failed import.
+// The import page reads the whole list as one search with one allowance. Here every line costs the format some
+// milliseconds of backtracking and the clock moves on a second at every look: the lines share ten seconds,
+// which end within the list, and not one of the lines read before is stored; the message says why, and the
+// import starts over as after any failed import.
 TEST_F(HistoricalImportTest, AListWhoseReadingRunsOutOfItsAllowanceStoresNothing) {
     const ItemId a = AddItem("A", "AA");
-    std::string lines;
-    for (int day = 10; day <= 28; ++day)  // within the time frame of the source page
-        for (int i = 0; i < 10; ++i) lines += tw::FormatText("2021-02-%02d;%i.5\n", day, i);
     const std::string list = m_dir.File("long.csv");
-    tw::test::WriteFileText(list, lines);
+    tw::test::WriteFileText(list, SlowLines());
     dialogs.sources = {LocalFile(list), [](ImportSourceForm&) { return false; }};
     dialogs.imports = {LoadAndGoOn()};
+    Import().ImportPage().m_strDataFormat = kSlowFormat;
     const tw::test::RegExpClock clock(1s);
     Import().Run([&] { return std::vector<ItemId>{a}; });
     EXPECT_EQ(Closes(a), std::vector<double>{});
@@ -190,14 +201,6 @@ TEST_F(HistoricalImportTest, AListWhoseReadingRunsOutOfItsAllowanceStoresNothing
 TEST_F(HistoricalImportTest, AFailedImportNamesTheUsersFileOrAddress) {
     const ItemId a = AddItem("A", "AA");
     const std::string format = "[&year]-[&month]-[&day];[&quotation_close]";
-    std::string greek;
-    for (int i = 0; i < 1000; ++i) greek += "\\p{Greek}";
-    std::string costly;  // lines that a class of many properties must read to the end of the list from
-    for (int i = 0; i < 10; ++i) costly += "2021-03-01;1.5#\n";
-    for (int i = 0; i < 60000; ++i) costly += "2021-03-01;2.5\n";  // further than such a class may read at once
-    std::string lines;
-    for (int day = 10; day <= 28; ++day)
-        for (int i = 0; i < 10; ++i) lines += tw::FormatText("2021-02-%02d;%i.5\n", day, i);
     tw::test::TestHttpServer server;
     server.SetResponse("/list.csv", TestResponse::Ok("no quotations here\n"));
 
@@ -209,14 +212,15 @@ TEST_F(HistoricalImportTest, AFailedImportNamesTheUsersFileOrAddress) {
         std::string format;
         std::string why;  // what the message says after the list's name, or how it begins
         bool timed = false;
+        bool helperGone = false;
     };
     const Case cases[] = {
         {"bad format", kFile, "2021-03-01;1.5\n", format + "(", "RegExp compilation failed at pos. "},
         {"no match", kFile, "no quotations here\n", format, "No match found for specified data format!"},
-        {"timeout", kFile, lines, format,
+        {"timeout", kFile, SlowLines(), kSlowFormat,
          "RegExp search stopped after 10 seconds: the data format needs too much backtracking in this file!", true},
-        {"too costly", kFile, costly, format + "(?=[^#" + greek + "]*+#)",
-         "RegExp search stopped: the data format's classes cost too much to search this file with a time limit!"},
+        {"no helper", kFile, "2021-03-01;1.5\n", format,
+         "RegExp search failed: the search helper program could not run!", false, true},
         {"read error", kFileWhoseCopyIsGone, "2021-03-01;1.5\n", format, "Could not open file!"},
         {"downloaded", kAddress, "", format, "No match found for specified data format!"},
     };
@@ -252,7 +256,9 @@ TEST_F(HistoricalImportTest, AFailedImportNamesTheUsersFileOrAddress) {
         notifier.messages.clear();
         std::optional<tw::test::RegExpClock> clock;
         if (c.timed) clock.emplace(1s);
+        if (c.helperGone) tw::SetHelperProgramFolder(m_dir.File("no helpers here"));
         Import().Run([&] { return std::vector<ItemId>{a}; });
+        tw::SetHelperProgramFolder(TW_BINARY_DIR "/src");
         clock.reset();
 
         EXPECT_EQ(Closes(a), std::vector<double>{});

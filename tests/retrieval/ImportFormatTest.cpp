@@ -157,19 +157,14 @@ TEST(ImportFormat, OneImportIsOneSearchThatItsAllowanceOrAStopEndsWithNothingRea
     }
 }
 
-// A format whose class of many Unicode properties would have to read more of the list from one line than a
-// search can within its looks at the time ends the import as too costly, and keeps none of the lines before.
-TEST(ImportFormat, AFormatTooCostlyForTheListEndsTheImportWithNothingRead) {
-    std::string text;
-    for (int i = 0; i < 10; ++i) text += "05-01-2015,1.5;\n";
-    for (int i = 0; i < 60000; ++i) text += "06-01-2015,2.5\n";
-    std::string greek;
-    for (int i = 0; i < 1000; ++i) greek += "\\p{Greek}";
-    const Import r = RunImport(text, "[&day]-[&month]-[&year],[&quotation_close](?=[^;" + greek + "]*+;)");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.error, RegExpFileStopText(RegExpRule::kTooCostly, RegExpBudget()));
-    EXPECT_TRUE(r.list.empty()) << r.list.size() << " lines read before the end stayed";
+// A format that writes its letters by their codes, as formats for lists in a one-byte codeset do, reads every
+// line the library matches.
+TEST(ImportFormat, AFormatOfEscapedCharactersReadsEveryLine) {
+    const Import r = RunImport("Close: 12.5\nClose: 13.25\n", "\\x43lose: [&quotation_close]", "'", ".", false);
+    EXPECT_EQ(r.status, 1) << r.error;
+    ASSERT_EQ(r.list.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dClose, 12.5);
+    EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 13.25);
 }
 
 // An ordinary history of many lines stays far within the budget.

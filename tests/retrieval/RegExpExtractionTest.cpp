@@ -5,11 +5,13 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "model/Kurs.h"
+#include "platform/Spawn.h"
 #include "retrieval/MonthNames.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/RegExpRule.h"
@@ -354,8 +356,10 @@ TEST(RegExpExtraction, TheAllowanceAndAStopEndASearchInTheMidstOfItsCostlyPart) 
 }
 
 // Whatever the shape of a rule and wherever its cost lies (in one start position, behind a character of
-// several bytes, in an alternative that a class or a callout's text hides, in a rule that forbids the JIT),
-// a stop ends its search soon after it is asked.
+// several bytes, in an alternative that a class or a callout's text hides, in a rule that forbids the JIT or the
+// library's start-up optimisations, in a class of many Unicode properties that a possessive repeat of the
+// interpreter runs over the whole page from every start), a stop ends its search soon after it is asked, and so
+// does its allowance.
 TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
     using Clock = std::chrono::steady_clock;
     const std::string cells = tw::test::BacktrackingPage(80'000);
@@ -364,8 +368,12 @@ TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
     tableCells += "!Kurs";
     const std::string plain(200'000, 'x');
     const std::string as = std::string(64u << 20, 'a') + "b!Xxcz";
+    const std::string xs = std::string(1u << 20, 'x') + "z";
+    std::string greek;
+    for (int i = 0; i < 100; ++i) greek += "\\p{Greek}";
+    const std::string large = std::string(2'000'000, 'a') + " z";
     struct Case {
-        const char* rule;
+        std::string rule;
         const std::string& page;
     };
     const Case cases[] = {
@@ -379,98 +387,71 @@ TEST(RegExpExtraction, AStopEndsASearchWhateverTheRulesShape) {
         {"^(?:<td>(?=[^!]*+!)[^<]*+</td>)*+Kurs", tableCells},
         {"(?:<td>(?=[^!]*+!)[^<]*+</td>)*+Kurs", tableCells},
         {"(*NO_JIT)(?:.?){23}.{23}[!?]", plain},
+        {"(*NO_START_OPT)[^<]*[<]z", xs},
+        {"(*NO_JIT)[^" + greek + "]++z", large},
     };
     constexpr auto kDue = std::chrono::milliseconds(100);
     for (const Case& c : cases) {
-        int offset = 0;
-        std::string message;
-        const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
-        ASSERT_NE(rule, nullptr) << c.rule << ": " << message;
-        const Clock::time_point due = Clock::now() + kDue;
-        const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
-        EXPECT_EQ(rule->Match(c.page, budget), RegExpRule::kCancelled) << c.rule;
-        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << c.rule;
-    }
-}
-
-// One item of a class of many Unicode properties costs a check per property for every character it reads, and
-// a possessive repeat of it reads the whole page between two steps; a rule may also take many steps at every
-// start, each reading far without reaching the next slice. A stop still ends the search soon after it is asked,
-// with or without the JIT, on the largest pages a test builds; where a single start would have to read further
-// than such a class allows between two looks at the budget, the search ends at once as too costly.
-TEST(RegExpExtraction, AStopEndsASearchThroughCostlyClasses) {
-    using Clock = std::chrono::steady_clock;
-    const auto greek = [](int n) {
-        std::string classes;
-        for (int i = 0; i < n; ++i) classes += "\\p{Greek}";
-        return "[^" + classes + "]++z";
-    };
-    std::string scripts;
-    for (const char* script : {"Greek", "Cyrillic", "Arabic", "Hebrew", "Han", "Hiragana", "Katakana", "Thai",
-                               "Armenian", "Georgian", "Devanagari", "Bengali", "Tamil", "Hangul", "Ethiopic",
-                               "Khmer"}) {
-        scripts += std::string("\\p{") + script + "}";
-    }
-    std::string alternatives = "(?:";
-    for (int i = 0; i < 400; ++i) alternatives += "(?=[a]*+b)a*x|";
-    alternatives += "(?=[a]*+b)a*y)";
-    const std::string small = std::string(200'000, 'a') + " z";
-    const std::string large = std::string(2'000'000, 'a') + " z";
-    std::string text;
-    while (text.size() < 200'000) text += "Kurs Preis Wert ";
-    text += "<";
-    std::string runs;
-    while (runs.size() < 2'000'000) runs += std::string(3000, 'a') + "b";
-    struct Case {
-        std::string rule;
-        const std::string& page;
-        bool mayBeTooCostly;
-    };
-    const Case cases[] = {
-        {"(*NO_JIT)" + greek(10), small, false},
-        {"(*NO_JIT)" + greek(100), small, false},
-        {"(*NO_JIT)" + greek(100), large, true},
-        {greek(100), large, true},
-        {greek(1000), large, true},  // 9 KB
-        {greek(111), large, true},   // 1,005 characters
-        {"(*NO_JIT)[^" + scripts + "]++<", text, false},
-        {alternatives, runs, false},
-    };
-    constexpr auto kDue = std::chrono::milliseconds(100);
-    for (const Case& c : cases) {
-        const std::string shape = c.rule.substr(0, 40) + "... (" + std::to_string(c.rule.size()) + " characters) on " +
-                                  std::to_string(c.page.size()) + " bytes";
+        const std::string shape = c.rule.substr(0, 60) + " on " + std::to_string(c.page.size()) + " bytes";
         int offset = 0;
         std::string message;
         const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
         ASSERT_NE(rule, nullptr) << shape << ": " << message;
-        const Clock::time_point due = Clock::now() + kDue;
-        const RegExpBudget budget(RegExpBudget::kAllowance, [due] { return Clock::now() >= due; });
-        const int rc = rule->Match(c.page, budget);
-        // No page holds a match: a search at the pace of one match may also have ended by itself by then.
-        EXPECT_TRUE(rc == RegExpRule::kCancelled || rc == PCRE2_ERROR_NOMATCH ||
-                    (c.mayBeTooCostly && rc == RegExpRule::kTooCostly))
-            << shape << ": " << rc;
-        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << shape;
+        for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
+            const Clock::time_point due = Clock::now() + kDue;
+            const auto cancelled = [due] { return Clock::now() >= due; };
+            const RegExpBudget budget = code == RegExpRule::kTimedOut
+                                            ? RegExpBudget(kDue)
+                                            : RegExpBudget(RegExpBudget::kAllowance, cancelled);
+            EXPECT_EQ(rule->Match(c.page, budget), code) << shape;
+            EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound) << shape;
+        }
     }
 }
 
-// A rule that compiles as written but not with the steps at which a search looks at its time (a callout before
-// each of its thousands of repeats) is refused with a message, never searched without a bound.
-TEST(RegExpExtraction, ARuleTooLargeToBeBoundedIsRefused) {
-    std::string repeats;
-    for (int i = 0; i < 12'000; ++i) repeats += "b*";
-    std::string rule = "(<>[^<]*)*Kurs: [&quotation_close]" + repeats;
-    const RegExpGroups g = Translate(rule);
-    CKurs q;
-    int start = 0, length = 0, status = -1;
-    std::string error;
-    EXPECT_FALSE(RegExpGetQuotation(tw::test::BacktrackingPage(80'000), q, rule, g, true, true, start, length, ".",
-                                    ",", status, error));
-    EXPECT_EQ(status, 4);  // the rule does not compile
-    EXPECT_TRUE(error.starts_with("RegExp compilation failed at pos. ")) << error;
-    EXPECT_TRUE(error.ends_with(": regular expression is too large to be searched with a time limit; shorten it"))
-        << error;
+// A stopped search takes its helper with it; the next search has one of its own and finds what it should.
+TEST(RegExpExtraction, ASearchAfterAStoppedOneFindsItsMatch) {
+    int offset = 0;
+    std::string message;
+    const auto costly = RegExpRule::Compile("(<>[^<]*)*Kurs: ([0-9.,]+)", false, offset, message);
+    const auto quick = RegExpRule::Compile("Zelle", false, offset, message);
+    ASSERT_TRUE(costly && quick);
+    const std::string page = tw::test::BacktrackingPage(80'000);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(costly->Match(page, RegExpBudget(std::chrono::milliseconds(30))), RegExpRule::kTimedOut);
+        ASSERT_EQ(quick->Match(page), 1);
+        EXPECT_EQ(quick->Start(0), 2u);
+    }
+}
+
+// A search whose helper program cannot be started, or ends before it answers, ends with its own text, as a
+// search that could not be made: never as a failed match, never with another result.
+TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
+    ExtractionScratch dir;
+    const std::filesystem::path quits = dir.Write("tw-match", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(quits, std::filesystem::perms::owner_all);
+    struct HelperFolder {
+        explicit HelperFolder(const std::filesystem::path& folder) { tw::SetHelperProgramFolder(folder); }
+        ~HelperFolder() { tw::SetHelperProgramFolder(TW_BINARY_DIR "/src"); }
+    };
+    for (const std::filesystem::path& folder : {dir.Path("none"), std::filesystem::path(dir.Path(""))}) {
+        SCOPED_TRACE(folder.string());
+        const HelperFolder helpers(folder);
+        CKurs q;
+        RegExpGroups g;
+        g.close = 1;
+        int start = 0, length = 0, status = -1;
+        std::string error;
+        EXPECT_FALSE(RegExpGetQuotation("Kurs 12", q, "Kurs ([0-9]+)", g, false, true, start, length, ".", ",",
+                                        status, error));
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(error, "RegExp search failed: the search helper program could not run!");
+    }
+    int offset = 0;
+    std::string message;
+    const auto rule = RegExpRule::Compile("Kurs ([0-9]+)", false, offset, message);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->Match("Kurs 12"), 2) << "the build's own helper serves again";
 }
 
 // A rule reads what one search of the whole page reads, wherever the match starts, also where \G or a
@@ -503,7 +484,9 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
         {page, "Kurs", 150002, 199990, "Kurs"},
         {page, "Kurs: 43", 0, RegExpRule::kUnset, ""},
         {page, "XZ|XY", 0, 1791, "XY"},     // alternatives that begin alike
-        {page, "(?:AB|A)B+B", 0, 767, "ABB"},  // the shorter alternative, after the longer one failed
+        // The shorter alternative, after the longer one failed. The interpreter: the JIT of the library's version
+        // 10.42 misses this match (its early fail takes the run after the longer alternative for the shorter one's).
+        {page, "(*NO_JIT)(?:AB|A)B+B", 0, 767, "ABB"},
         {page, "(?i)kURS", 0, 150001, "Kurs"},  // a letter of any case that every match holds
         {quoted, "\\QZ(\\E|\\QY)\\E", 0, 300, "Y)"},  // quoted parentheses around an alternative
         {far, "Kurs: Preis: (\\d)", 0, farAt + 6, "7"},
@@ -529,29 +512,38 @@ TEST(RegExpExtraction, ARuleReadsWhatOneSearchOfThePageReads) {
 }
 
 // What one plain match of the library finds with `pattern` in `page` from `from`, its code and the offsets of its
-// groups: with the JIT, and where the JIT's stack is too small, with the interpreter, as a search matches.
+// groups, with the program's options and limits: with the JIT, and where the JIT's stack is too small, with the
+// interpreter, as a search matches; or with the interpreter alone.
 struct PlainResult {
     int rc = 0;
     std::vector<std::size_t> offsets;
 };
 
-PlainResult PlainMatch(const std::string& pattern, const std::string& page, std::size_t from = 0) {
-    struct Free {
-        void operator()(pcre2_code* p) const { pcre2_code_free(p); }
-        void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
-    };
+struct PlainFree {
+    void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+    void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+    void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+};
+
+PlainResult PlainMatch(const std::string& pattern, std::string_view page, std::size_t from = 0,
+                       bool ignoreCase = false, bool interpreterOnly = false) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    const std::unique_ptr<pcre2_code, Free> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
-                                                               pattern.size(), PCRE2_MULTILINE | PCRE2_DOTALL,
-                                                               &errorCode, &errorOffset, nullptr));
+    const uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL | (ignoreCase ? PCRE2_CASELESS : 0);
+    const std::unique_ptr<pcre2_code, PlainFree> code(pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &errorOffset, nullptr));
     if (!code) return {};
-    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-    const std::unique_ptr<pcre2_match_data, Free> data(pcre2_match_data_create(RegExpRule::kMaxGroups + 1, nullptr));
+    if (!interpreterOnly) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    const std::unique_ptr<pcre2_match_data, PlainFree> data(
+        pcre2_match_data_create(RegExpRule::kMaxGroups + 1, nullptr));
+    const std::unique_ptr<pcre2_match_context, PlainFree> context(pcre2_match_context_create(nullptr));
+    pcre2_set_match_limit(context.get(), match_protocol::kMatchLimit);
+    pcre2_set_depth_limit(context.get(), match_protocol::kDepthLimit);
+    pcre2_set_heap_limit(context.get(), match_protocol::kHeapLimitKiB);
     PlainResult result;
-    for (const uint32_t options : {0u, uint32_t{PCRE2_NO_JIT}}) {
-        result.rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(), from, options,
-                                data.get(), nullptr);
+    for (const uint32_t more : {0u, uint32_t{PCRE2_NO_JIT}}) {
+        result.rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(), from, more,
+                                data.get(), context.get());
         if (result.rc != PCRE2_ERROR_JIT_STACKLIMIT) break;
     }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
@@ -561,98 +553,174 @@ PlainResult PlainMatch(const std::string& pattern, const std::string& page, std:
     return result;
 }
 
+// The search's code and groups beside those of one plain match.
+void ExpectAsPlain(RegExpRule& rule, int rc, const PlainResult& plain, const std::string& shape) {
+    ASSERT_EQ(rc, plain.rc) << shape;
+    for (int i = 0; i < rc; ++i) {
+        EXPECT_EQ(rule.Start(i), plain.offsets[2 * static_cast<std::size_t>(i)]) << shape << ", group " << i;
+        if (rule.IsSet(i)) {
+            EXPECT_EQ(rule.End(i), plain.offsets[2 * static_cast<std::size_t>(i) + 1]) << shape << ", group " << i;
+        }
+    }
+}
+
 std::string Repeated(const std::string& piece, std::size_t bytes) {
     std::string out;
+    out.reserve(bytes + piece.size());
     while (out.size() < bytes) out += piece;
     return out;
 }
 
-// Whatever its classes and however far its match lies, a rule finds what one plain match of the library finds,
-// its error for a malformed UTF page included, soon (a few milliseconds where one plain match takes as long; the
-// bound leaves room for a loaded machine): a UTF class of letters far into a page, a class of twenty Unicode
-// properties on 5 MB, a lazy repeat before an assertion that only the page's start meets, a class of thousands
-// of properties on a short page, alternatives that may be empty in a repeated group whose start the library's
-// start-up optimisation finds, short repeats and alternatives before a run over the rest of the page.
-TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsClassesAndWhereverItsMatch) {
+std::string PropertyClass(int count) {
+    static const char* const kProperties[] = {"Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl",
+                                              "No", "Pc", "Pd", "Ps", "Pe", "Pi", "Pf", "Po", "Sm", "Zs"};
+    std::string classes;
+    for (int i = 0; i < count; ++i) classes += std::string("\\p{") + kProperties[i % 20] + "}";
+    return "[" + classes + "]";
+}
+
+// Whatever its syntax and its classes and however far its match lies, a rule finds what one plain match of the
+// library finds, its code for a malformed UTF page or a match beyond the library's limits included, within the
+// allowance of a search wherever one plain match takes far less: escapes of characters by their codes, named
+// groups beside numbered ones that references name by number, letters that fold beyond ASCII, comments,
+// extended mode and quoted text, rules the library compiles however large, a UTF class of letters far into a
+// page, classes of many Unicode properties on pages of tens of megabytes, a lazy repeat before an assertion
+// that only the page's start meets, backtracking verbs that skip, runs over the rest of the page that the JIT's
+// early fail spares from running again.
+TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsSyntaxItsClassesAndWhereverItsMatch) {
     const std::string cyrillic =
         Repeated("<tr><td>Газпром ао</td><td>212,92</td><td>объём 4711</td></tr>\n", 600'000) +
         "<tr><td>Цена: 1.234,56 RUB</td></tr>\n";
     const std::string german = Repeated("Börse Straße über Ölpreis Zürich 12,50 EUR; ", 4'000'000) +
                                "Schlußkurs: 1.234,56 EUR\n";
-    const std::string words = Repeated("Kurs Börse αβγ Цена 4711,08 EUR; Handel, Umsatz. ", 5'000'000) +
-                              "Schlusskurs: 1.234,56 EUR\n";
+    const std::string wordsPiece = "Kurs Börse αβγ Цена 4711,08 EUR; Handel, Umsatz. ";
+    const std::string words = Repeated(wordsPiece, 5'000'000) + "Schlusskurs: 1.234,56 EUR\n";
+    const std::string words8 = Repeated(wordsPiece, 8'000'000) + "Schlusskurs: 1.234,56 EUR\n";
+    const std::string words32 = Repeated(wordsPiece, 32'000'000) + "Schlusskurs: 1.234,56 EUR\n";
+    const std::string words64 = Repeated(wordsPiece, 64'000'000) + "Schlusskurs: 1.234,56 EUR\n";
     const std::string digits = Repeated("abc 12345 def\n", 200'000) + "A";
     const std::string latin1 = Repeated("Kurs f\xFCr M\xE4rz: 12,50\n", 600'000) + "Preis: 7";
-    std::string shortPage = Repeated("Kurs Preis Wert 12,34 ", 2'000) + "z";
-    std::string properties;
-    for (const char* p : {"Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps", "Pe",
-                          "Pi", "Pf", "Po", "Sm", "Zs"}) {
-        properties += std::string("\\p{") + p + "}";
-    }
+    const std::string shortPage = Repeated("Kurs Preis Wert 12,34 ", 2'000) + "z";
     std::string letters;
     std::string greek;
     for (int i = 0; i < 8200; ++i) {
         letters += "\\pL";
         greek += "\\p{Greek}";
     }
-    struct Case {
-        std::string rule;
-        const std::string& page;
-        std::size_t from;
-    };
-    const std::string cs(40, 'c');
-    const std::string empties = cs + "x";
+    std::string numbers;
+    for (int i = 0; i < 3000; ++i) numbers += "\\pN";
+    std::string repeats;
+    for (int i = 0; i < 12'000; ++i) repeats += "b*";
+    const std::string empties = std::string(40, 'c') + "x";
     const std::string leadByte = Repeated("Preis: 12,50\n", 500'000) + "\xC3" "a" + Repeated("x", 1000);
     const std::string cutCharacter = Repeated("Preis: 12,50\n", 500'000) + "\xE2\x82";
     const std::string recursing = "ab\n" + Repeated("x\n", 2000) + "y";
     const std::string as = std::string(1u << 20, 'a') + "b!Xxcz";
+    const std::string as64k = std::string(64u << 10, 'a') + "b!X";
+    const std::string table = Repeated("<tr><td>Item</td><td>12.50</td></tr>\n", 2'000'000);
+    const std::string quoted = table + "<td>price='1.5'</td>";
+    const std::string dotted = table + "P.42";
+    const std::string notAvailable = table + "N/A";
+    const std::string xs = std::string(1u << 20, 'x') + "z";
+    const std::string skips = Repeated("aaab ", 1u << 20);
+    const std::string euros = Repeated("€", 300) + "a";
+    const std::string greekRun = std::string(20'000, 'x') + "z";
+    const std::string skipped = std::string(21, 'a') + std::string(40, 'x');
+    const std::string limited = std::string(36, 'a') + "!";
+    struct Case {
+        std::string rule;
+        std::string_view page;
+        bool ignoreCase = false;
+        std::chrono::milliseconds allowance = RegExpBudget::kAllowance;
+        std::size_t from = 0;
+    };
     const Case cases[] = {
-        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic, 0},
-        {"(*UTF)(?i)[a-zà-ÿĀ-žА-яα-ω]+: ([\\d.,]+)", cyrillic, 0},
-        {"(*UTF)(?i)[a-zäöüß]+: ([\\d.,]+) EUR", german, 0},
-        {"[" + properties + "]+: ([\\d.,]+) EUR", words, 0},
-        {"(*UTF)[" + properties + "]+: ([\\d.,]+) EUR", words, 0},
-        {"(*UTF)(*UCP)(\\w+):\\s+([\\d.,]+)\\s+EUR", words, 0},
-        {"(?i)(\\d+).*?\\Aa", digits, 0},
-        {"(\\d+).*?(?-m)^A", digits, 0},
-        {"[^" + letters + "]+z", shortPage, 0},
-        {"[^" + greek + "]+z", shortPage, 0},
-        {"(?:a||||||||b){9}x", empties, 0},
-        // The library's own error for a page that is not UTF-8, that has a lead byte before a character that
+        // Characters by their codes, as rules for pages in a one-byte codeset write their letters.
+        {R"(Pre\xe7o: ([\d,]+))", "<td>Pre\xe7o: 12,50</td>"},
+        {R"(Cl\xf4ture\s*([\d,]+))", "Cl\xf4ture 12,50"},
+        {R"(\x24([\d.]+))", "Preis: $12.50"},
+        {R"(([\d.]+)\x20EUR)", "Preis: 12.50 EUR"},
+        {R"(P\x2e(\d+))", dotted},
+        {R"(\x{24}([\d.]+))", "$7"},
+        {R"(K\0101(\d))", "K\b12"},
+        {R"(x\1411)", "xa1"},
+        {R"(\o{141}\1411\12)", "aa1\n"},
+        {R"(a*b*\012+)", "aab\n\nb"},
+        {R"(\cJ\N(\d))", "\nx5"},
+        // Named groups beside numbered ones, which references, conditions and calls name by number.
+        {R"(("|')(?<v>[\d.]+)\1)", "price='1.5'"},
+        {R"(("|')(?<v>[\d.]+)\1)", quoted},
+        {R"((\d+)(?<cur>EUR|USD) \1)", "12EUR 12"},
+        {R"((\w+)=(?<v>\d+);\1)", "ab=12;ab"},
+        {R"((<td>)?(?<p>\d+)(?(1)</td>))", "x<td>12</td>"},
+        {R"((?<q>'|")(\d+)\g{q}\g1\g{-2}(?1))", "'5''\""},
+        {R"((?|(a)|(b))(?P<n>c)(?P=n)\k<n>\k{n}(?&n))", "bcccc"},
+        // Letters that fold beyond ASCII: LONG S to s, KELVIN SIGN to k.
+        {R"((*UTF)Stock: (\d+))", "\xC5\xBFtoc\xE2\x84\xAA: 5", true},
+        {R"((*UTF)(?i)ok)", "o\xE2\x84\xAA"},
+        {R"((*UTF)(?i)[k-l]\x{212a})", "KK\xE2\x84\xAA"},
+        // Comments, extended mode, quoted text, verbs that accept.
+        {R"((?#price)(?:N/A(*ACCEPT)|(\d){2})EUR)", notAvailable},
+        {R"((?x)(?: a (*ACCEPT) | (b){2} ) cd)", "xa"},
+        {R"((*LF)(?C)\E|/)", "ab/c"},
+        {"(?x) Kurs: \\s* ([0-9.]+)  # the price\n", "<b>Kurs: 12.5</b>"},
+        {R"(\Qa|b\E(c)|\Q(\E)", "xa|bc"},
+        // A rule too large for anything but the library's own reading of it.
+        {R"((()(n> |(()[2f])|v(?(1)){1,3}\1>)(())[a-]){0,300}(?0)()())", "vn> 2fv> a-n> a-x"},
+        {"(<>[^<]*)*Kurs: ([0-9.,]+)" + repeats, "<>Zelle Kurs: 12,5"},
+        {"(*NO_JIT)(?<=a{60000})[" + numbers + "]+([0-9.]+)", "Kurs 12"},
+        // Classes, and matches far into large pages.
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic},
+        {"(*UTF)(?i)[a-zà-ÿĀ-žА-яα-ω]+: ([\\d.,]+)", cyrillic},
+        {"(*UTF)(?i)[a-zäöüß]+: ([\\d.,]+) EUR", german},
+        {PropertyClass(20) + "+: ([\\d.,]+) EUR", words},
+        {"(*UTF)" + PropertyClass(20) + "+: ([\\d.,]+) EUR", words},
+        {"(*UTF)(*UCP)(\\w+):\\s+([\\d.,]+)\\s+EUR", words},
+        {PropertyClass(20) + "+: ([\\d.,]+) EUR", words32},
+        {"(*UTF)" + PropertyClass(20) + "+: ([\\d.,]+) EUR", words32},
+        {"(*UTF)" + PropertyClass(100) + "+: ([\\d.,]+) EUR", words8},
+        {PropertyClass(10) + "+: ([\\d.,]+) EUR", words64},
+        {"(?i)(\\d+).*?\\Aa", digits},
+        {"(\\d+).*?(?-m)^A", digits},
+        {"[^" + letters + "]+z", shortPage},
+        {"[^" + greek + "]+z", shortPage},
+        {"(?=x)a?b?c?d?e?f?[^" + greek.substr(0, 1000 * 9) + "]*z", greekRun},
+        {"(?:a||||||||b){9}x", empties},
+        // The library's own code for a page that is not UTF-8, that has a lead byte before a character that
         // cannot follow it, a character cut off at its end, or a start inside a character.
-        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", latin1, 0},
-        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", leadByte, 0},
-        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cutCharacter, 0},
-        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic, 13},
-        {"^(?:x\\n(?R)|y)", recursing, 0},      // "^" where the rule enters itself again
-        // Short repeats and alternatives as long as each other before a run at the start, which the library's
-        // early fail spares every start position but the first from running again.
-        {"a{0,255}[^b]*b!(?:Y|Z)", as, 0},
-        {"(?:ab|aa|ac)a{0,9}[^b]*b!(?:Y|Z)", as, 0},
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", latin1},
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", leadByte},
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cutCharacter},
+        {"(*UTF)[а-яА-ЯёЁ]+: ([\\d.,]+)", cyrillic, false, RegExpBudget::kAllowance, 13},
+        {"(*UTF)" + Repeated("x?", 48) + "[^€]", euros},
+        {"^(?:x\\n(?R)|y)", recursing},  // "^" where the rule enters itself again
+        // Runs over the rest of the page, which the JIT's early fail spares every start position but the first
+        // from running again; a verb that skips the starts a match has passed.
+        {"a{0,255}[^b]*b!(?:Y|Z)", as},
+        {"(?:ab|aa|ac)a{0,9}[^b]*b!(?:Y|Z)", as},
+        {"(?:(?:(?:(?:[^<]*))))[<]z", xs},
+        {"(?:a|aa|aaa)(?:a|aa)[^b]*b!(?:Y|Z)", as64k, false, std::chrono::milliseconds(300)},
+        {"a(*SKIP)(*F)|.*?Q", skips},
+        {"a(*SKIP)b|a.{5}q", skipped},
+        // Beyond the library's match limit: its own code.
+        {"(?:a|aa)+(?:\\d|x)", limited},
     };
     for (const Case& c : cases) {
         const std::string shape = c.rule.substr(0, 60) + " on " + std::to_string(c.page.size()) + " bytes";
         int offset = 0;
         std::string message;
-        const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
+        const auto rule = RegExpRule::Compile(c.rule, c.ignoreCase, offset, message);
         EXPECT_NE(rule, nullptr) << shape << ": " << message;
         if (!rule) continue;
-        const PlainResult plain = PlainMatch(c.rule, c.page, c.from);
-        const RegExpBudget budget(std::chrono::seconds(3));
-        const int rc = rule->MatchFrom(c.page, c.from, budget);
-        EXPECT_EQ(rc, plain.rc) << shape;
-        for (int i = 0; i < rc && 2 * i + 1 < static_cast<int>(plain.offsets.size()); ++i) {
-            EXPECT_EQ(rule->Start(i), plain.offsets[2 * i]) << shape << ", group " << i;
-            if (rule->IsSet(i)) {
-                EXPECT_EQ(rule->End(i), plain.offsets[2 * i + 1]) << shape << ", group " << i;
-            }
-        }
+        const PlainResult plain = PlainMatch(c.rule, c.page, c.from, c.ignoreCase);
+        const int rc = rule->MatchFrom(c.page, c.from, RegExpBudget(c.allowance));
+        ExpectAsPlain(*rule, rc, plain, shape);
     }
 }
 
-// A rule whose search looks at the budget only between parts of the page's start positions (no callout of it ever
-// fires) stops there, on the largest pages too.
-TEST(RegExpExtraction, AStopEndsASearchWhoseCalloutsNeverFire) {
+// A rule whose every start position reads a little of a very large page stops when asked, however far it has
+// come: the page is handed over whole, and Stop ends the match in its midst.
+TEST(RegExpExtraction, AStopEndsASearchOnTheLargestPages) {
     using Clock = std::chrono::steady_clock;
     const std::string page(48'000'000, 'q');
     int offset = 0;
@@ -666,150 +734,66 @@ TEST(RegExpExtraction, AStopEndsASearchWhoseCalloutsNeverFire) {
     EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
 }
 
-// A rule whose classes would cost too much to search even a short part of a page between two looks at the time
-// is refused with a message, never searched without a bound.
-TEST(RegExpExtraction, ARuleTooCostlyToBoundIsRefused) {
-    std::string numbers;
-    for (int i = 0; i < 3000; ++i) numbers += "\\pN";
-    std::string rule = "(*NO_JIT)(?<=a{60000})[" + numbers + "]+[&quotation_close]";
-    const RegExpGroups g = Translate(rule);
-    CKurs q;
-    int start = 0, length = 0, status = -1;
-    std::string error;
-    EXPECT_FALSE(RegExpGetQuotation("Kurs 12", q, rule, g, true, true, start, length, ".", ",", status, error));
-    EXPECT_EQ(status, 4);
-    EXPECT_EQ(error, "RegExp compilation failed at pos. 22: regular expression has a class too costly to be searched "
-                     "with a time limit; shorten it");
-}
-
-// The slicing of the rules compiled while it lives.
-class Slicing {
-public:
-    explicit Slicing(const RegExpRule::Slicing& slicing) { RegExpRule::SetSlicingForTesting(slicing); }
-    ~Slicing() { RegExpRule::SetSlicingForTesting({}); }
-    Slicing(const Slicing&) = delete;
-    Slicing& operator=(const Slicing&) = delete;
-};
-
-// Random rules of the kinds for which the start positions tried matter (\G, line anchors, backtracking verbs,
-// lookarounds, lazy repeats, back references, the rule's own callouts), and of those that a cut page could
-// mislead (end assertions, lookaheads, steps over unread bytes), on random pages from random offsets: a rule finds
-// what one plain match of the library over the page finds, its groups included. Each is searched as it would
-// be, then in slices of three starts cut two bytes on whose steps run out (so slices touch the cut and are
-// matched again with callouts), then with callouts in windows of a few dozen bytes, which end the search as too
-// costly only where the page goes on past the window.
+// Random rules of every syntax the library reads (escapes of every kind, groups named and numbered, references
+// and calls of every form, conditions, verbs, callouts, comments, extended mode, quoted text, option settings,
+// settings at the start, letters that fold beyond ASCII) on random pages from random offsets, searched again
+// from where each match ended as the lines of a list are: a rule finds what one plain match of the library finds,
+// its groups included, by the JIT and by the interpreter.
 TEST(RegExpExtraction, RandomRulesFindWhatOnePlainMatchFinds) {
-    const std::array<const char*, 32> items = {
-        "a",      "b",       "ab",    ".",      "a*",       "b+?",     "[ab]{2}", "\\G",
-        "^",      "$",       "\\n",   "|",      "(a|b)",    "(a+)",    "\\1",     "(?=b)",
-        "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)", "(*CR)", "{2}",     "*",       "(?C1)",
-        "(?C{|})", "\\b",    "\\z",   "(?!a)",  "[^b]*+",   ".{3}",    "\\K",     "a{0,3}?"};
-    const RegExpRule::Slicing slicings[] = {{}, {3, 0}, {3, 24}};
-    std::mt19937 random(47);
+    const std::vector<std::string> starts = {
+        "",         "",           "(*UTF)",           "(*UCP)",     "(*NO_START_OPT)", "(*NO_AUTO_POSSESS)",
+        "(*NO_DOTSTAR_ANCHOR)",   "(*LIMIT_MATCH=60)", "(*CR)",    "(*ANYCRLF)",      "(*UTF)(*UCP)"};
+    const std::vector<std::string> items = {
+        "a", "b", "ab", ".", "a*", "b+?", "[ab]{2}", "\\G", "^", "$", "\\n", "|", "(a|b)", "(a+)", "\\1", "(?=b)",
+        "(?<=a)", "(*COMMIT)", "(*SKIP)", "(*PRUNE)", "{2}", "*", "(?C1)", "(?C{|})", "\\b", "\\z", "(?!a)",
+        "[^b]*+", ".{3}", "\\K", "a{0,3}?", "\\x61", "\\x{62}", "\\x2e", "\\x0a", "\\xe7", "\\141", "\\0141",
+        "\\o{142}", "\\12", "\\012+", "\\cJ", "\\N", "\\R", "\\h", "\\d+", "\\w", "\\s", "[[:alpha:]]", "\\pL",
+        "\\p{Ll}", "(?<n>a)", "(?'m'b|)", "(?P<p>a|b)", "\\g1", "\\g{-1}", "\\k<n>", "\\k{m}", "(?P=p)", "\\g{n}",
+        "(?1)", "(?&n)", "(?R)", "(?(1)a|b)", "(?(<n>)a)", "(?(R)a|b)", "(?(?=a)a|.)", "(?(DEFINE)(?<d>a))",
+        "(*ACCEPT)", "(*FAIL)", "(*MARK:x)", "(*THEN)", "(*SKIP:x)", "(*PRUNE:y)", "(?#c)", "(?x)", " ", "#c\n",
+        "(?xx)", "\\Q", "\\E", "\\Qa|b(\\E", "(?i)", "(?-i)", "(?s)", "(?-s)", "(?-m)", "(?U)", "(?n)", "(?^)",
+        "(?i:a)", "(?>a+)", "a++", "a{2,}", "(?|(a)|(b))", "(?<!a)", "\\A", "\\Z", "K", "k", "s", "\\x{212a}",
+        "\\x{17f}", "\\N{U+212A}", "\\X", "(", ")"};
+    // Whole characters only where the rule reads UTF, else any bytes; KELVIN SIGN and LONG S fold to k and s.
+    const std::vector<std::string> utfPieces = {"a", "A", "b", ".", "\n", "\r", "1", "k", "K", "s",
+                                                "\xE2\x84\xAA", "\xC5\xBF", "\xC3\xA7", " "};
+    const std::vector<std::string> bytePieces = {"a", "A", "b", ".", "\n", "1", "k", "s", "\xE7", "\xC5", "\x84"};
+    std::mt19937 random(64);
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
-    struct CodeFree {
-        void operator()(pcre2_code* p) const { pcre2_code_free(p); }
-        void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
-    };
     int compared = 0;
     for (int round = 0; round < 3000; ++round) {
-        std::string pattern = pick(5) == 0 ? "(*NO_JIT)" : "";
+        std::string pattern = starts[pick(starts.size())];
         for (std::size_t n = 1 + pick(6); n > 0; --n) pattern += items[pick(items.size())];
+        const bool utf = pattern.find("(*UTF)") != std::string::npos;
+        const std::vector<std::string>& pieces = utf && pick(8) != 0 ? utfPieces : bytePieces;
         std::string page;
-        for (std::size_t n = pick(700); n > 0; --n) page += "aAab.\n"[pick(6)];
+        for (std::size_t n = pick(400); n > 0; --n) page += pieces[pick(pieces.size())];
         const std::size_t from = pick(page.size() + 1);
         const bool ignoreCase = pick(2) == 1;
-        SCOPED_TRACE(pattern + " from " + std::to_string(from) + " on " + page);
-
-        int errorCode = 0;
-        PCRE2_SIZE errorOffset = 0;
-        const uint32_t options = PCRE2_MULTILINE | PCRE2_DOTALL | (ignoreCase ? PCRE2_CASELESS : 0);
-        const std::unique_ptr<pcre2_code, CodeFree> plain(pcre2_compile(
-            reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode, &errorOffset, nullptr));
-        const std::unique_ptr<pcre2_match_data, CodeFree> data(
-            plain ? pcre2_match_data_create_from_pattern(plain.get(), nullptr) : nullptr);
-        for (const RegExpRule::Slicing& slicing : slicings) {
-            SCOPED_TRACE("slices of " + std::to_string(slicing.starts) + ", windows of " +
-                         std::to_string(slicing.reach));
-            const Slicing scope(slicing);
+        SCOPED_TRACE(pattern + (ignoreCase ? " (caseless)" : "") + " from " + std::to_string(from) + " on " + page);
+        for (const bool interpreter : {false, true}) {
+            const std::string written = interpreter ? "(*NO_JIT)" + pattern : pattern;
+            SCOPED_TRACE(interpreter ? "by the interpreter" : "by the JIT");
             int offset = 0;
             std::string message;
-            const auto rule = RegExpRule::Compile(pattern, ignoreCase, offset, message);
-            ASSERT_EQ(rule == nullptr, plain == nullptr);
-            if (!plain) {
-                EXPECT_EQ(static_cast<PCRE2_SIZE>(offset), errorOffset);
+            const auto rule = RegExpRule::Compile(written, ignoreCase, offset, message);
+            PlainResult plain = PlainMatch(written, page, from, ignoreCase, interpreter);
+            if (!rule) {
+                EXPECT_EQ(plain.rc, 0) << "the library compiles what the rule refuses: " << message;
                 break;
             }
-            // Searched again from where each match ended, as the lines of a history are: a rule that remembers
-            // where its matches were found still finds what one plain match finds.
+            ++compared;
             for (std::size_t at = from, search = 0; search < 4 && at <= page.size(); ++search) {
                 SCOPED_TRACE("search " + std::to_string(search) + " from " + std::to_string(at));
-                const int expected = pcre2_match(plain.get(), reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(),
-                                                 at, 0, data.get(), nullptr);
+                if (search > 0) plain = PlainMatch(written, page, at, ignoreCase, interpreter);
                 const int rc = rule->MatchFrom(page, at);
-                if (rc == RegExpRule::kTooCostly && slicing.reach != 0 && page.size() - at > slicing.reach) break;
-                ASSERT_EQ(rc, expected);
-                const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-                for (int i = 0; i < rc; ++i) {
-                    const std::size_t start = ovector[2 * i] == PCRE2_UNSET ? RegExpRule::kUnset : ovector[2 * i];
-                    EXPECT_EQ(rule->Start(i), start) << "group " << i;
-                    if (start != RegExpRule::kUnset) {
-                        EXPECT_EQ(rule->End(i), ovector[2 * i + 1]) << "group " << i;
-                    }
-                }
-                if (search == 0) ++compared;
+                ExpectAsPlain(*rule, rc, plain, written);
                 if (rc <= 0) break;
-                at = std::max<std::size_t>(ovector[1], at + 1);
+                at = std::max<std::size_t>(plain.offsets[1], at + 1);
             }
         }
     }
-    EXPECT_GT(compared, 3000) << "most random rules compile";
-}
-
-// Where a search cuts the page (slices of start positions, or windows where a rule's classes cost too much),
-// it finds what one search of the whole page finds: a window moves on from the first start whose match reads
-// past its cut, keeps clear of the cut the starts that a fixed run of "." could carry past it unread, and cuts a
-// UTF page between characters; "^" at a cut after a line break matches as it does on the page. A search that
-// would have to read further from one start, or whose result the starts before could decide, ends as too costly
-// rather than with another result, also where a backtracking verb skips past the starts of its window.
-TEST(RegExpExtraction, ASearchOfACutPageReadsWhatOneSearchReads) {
-    const std::string a20(20, 'a');
-    std::string accents = "x";
-    for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
-    const RegExpRule::Slicing windows{0, 24};
-    const RegExpRule::Slicing slices{3, 0};
-    struct Case {
-        const char* rule;
-        std::string page;
-        RegExpRule::Slicing slicing;
-        std::size_t start;  // RegExpRule::kUnset: the search is too costly
-    };
-    const Case cases[] = {
-        {"(*NO_JIT)b[^x]*x", a20 + "b" + a20 + "x" + std::string(100, 'a'), windows, 20},
-        {"(*NO_JIT)(?!a).{5}", a20 + "abcdefgh" + std::string(40, 'a'), windows, 21},
-        {"(*NO_JIT)(?!a).{5}|\\Gq|z", a20 + "bz" + std::string(40, 'a'), windows, RegExpRule::kUnset},
-        {"(*UTF)x", accents, windows, 0},
-        {"(*NO_JIT)b[^x]*x", "b" + std::string(100, 'a') + "x", windows, RegExpRule::kUnset},
-        {"a(*SKIP)b|a.{5}q", a20 + "a" + std::string(40, 'x'), windows, RegExpRule::kUnset},
-        {"[a]\n^X", "..a\nX.....", slices, 2},
-        {"(*NO_JIT)a.\n^X", "...a.\nX" + std::string(20, '.'), {0, 6}, 3},
-    };
-    // Every look at the budget moves its clock on a second: a search that loops ends as timed out.
-    const tw::test::RegExpClock clock(std::chrono::seconds(1));
-    for (const Case& c : cases) {
-        const Slicing scope(c.slicing);
-        int offset = 0;
-        std::string message;
-        const auto rule = RegExpRule::Compile(c.rule, false, offset, message);
-        ASSERT_NE(rule, nullptr) << c.rule << ": " << message;
-        const int rc = rule->Match(c.page);
-        if (c.start == RegExpRule::kUnset) {
-            EXPECT_EQ(rc, RegExpRule::kTooCostly) << c.rule;
-        } else {
-            EXPECT_GT(rc, 0) << c.rule;
-            EXPECT_EQ(rule->Start(0), c.start) << c.rule;
-        }
-    }
+    EXPECT_GT(compared, 2000) << "most random rules compile";
 }
 
 TEST(RegExpExtraction, LineAnchorsWorkOverThePage) {

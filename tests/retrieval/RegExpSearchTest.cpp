@@ -112,8 +112,7 @@ TEST_F(RegExpSearchTest, FailuresKeepOrReplaceTheMatchText) {
 }
 
 // One budget holds for the whole search, its shortened rules included: a rule that backtracks without end
-// shows why it stopped instead of being cut down attempt by attempt; so does Stop, and so does a rule whose
-// classes cost too much to search the page with a time limit.
+// shows why it stopped instead of being cut down attempt by attempt; so does Stop.
 TEST_F(RegExpSearchTest, ASearchEndsWithinItsBudgetOrWhenStopped) {
     Open(tw::test::BacktrackingPage(60000));
     form.m_strRegExp = tw::test::kBacktrackingRule;
@@ -131,14 +130,6 @@ TEST_F(RegExpSearchTest, ASearchEndsWithinItsBudgetOrWhenStopped) {
     EXPECT_FALSE(form.FinishSearch(RegExpSearchForm::RunSearch(*job)));
     EXPECT_FALSE(form.Searching());
     EXPECT_EQ(form.ResultText(RegExpSearchForm::kMatch), "RegExp search cancelled!");
-
-    Open(std::string(8'000'000, 'a') + " z");
-    std::string numbers;
-    for (int i = 0; i < 300; ++i) numbers += "\\pN";
-    form.m_strRegExp = "[^" + numbers + "]++z";
-    EXPECT_FALSE(form.OnSearch());
-    EXPECT_EQ(form.ResultText(RegExpSearchForm::kMatch),
-              "RegExp search stopped: the rule's classes cost too much to search this page with a time limit!");
 }
 
 TEST_F(RegExpSearchTest, AWindows1252PageIsSearchedInItsOwnBytes) {

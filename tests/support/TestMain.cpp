@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/Spawn.h"
+
 int main(int argc, char** argv) {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     std::setlocale(LC_ALL, "C");
+    // The program's helpers lie in the build tree beside the program, not beside the tests.
+    tw::SetHelperProgramFolder(TW_BINARY_DIR "/src");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
