@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dialogs/ChosenDay.h"
 #include "model/NumberFormat.h"
 #include "platform/Clock.h"
 #include "resources/TransactionTexts.h"
@@ -22,6 +23,9 @@ std::optional<tw::DateTime> SameDayYearsLater(const tw::DateTime& date, int year
 void TransactionFormBase::Open() {
     m_kindIndex = KindIndexOf(kind);
     m_periodIndex = PeriodIndexOf(recurrenceMonths);
+    m_ownDate = date;
+    m_ownTime = time;
+    m_ownUntil = untilDate;
     for (int f = kUnits; f <= kTaxes; ++f) m_texts[f] = FormatDialogNumber(m_numbers[f], numberMarks);
 }
 
@@ -92,14 +96,19 @@ void TransactionFormBase::LeaveField(Field field) {
 }
 
 void TransactionFormBase::ChooseDate(const tw::DateTime& chosen) {
-    if (!chosen.IsValid()) return;
-    // The date field reports the day it holds again when Enter is pressed in it: that is no day chosen.
-    if (tw::IsSameDay(chosen, date)) return;
+    switch (ClassifyChosenDay(chosen, date, m_ownDate)) {
+        case ChosenDay::kNone:
+            return;
+        case ChosenDay::kOwn:
+            date = m_ownDate;
+            time = m_ownTime;
+            untilDate = m_ownUntil;
+            return;
+        case ChosenDay::kOther:
+            break;
+    }
     date = chosen;
-    const tw::DateTime now = tw::GetClock().Now();
-    const bool today =
-        chosen.GetYear() == now.GetYear() && chosen.GetMonth() == now.GetMonth() && chosen.GetDay() == now.GetDay();
-    time = tw::DateTime(chosen.GetYear(), chosen.GetMonth(), chosen.GetDay(), today ? now.GetHour() : 20, 0, 0);
+    time = TimeForChosenDay(chosen, tw::GetClock().Now());
     if (std::optional<tw::DateTime> later = SameDayYearsLater(chosen, 5)) untilDate = *later;
 }
 

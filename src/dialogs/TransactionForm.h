@@ -41,7 +41,7 @@ public:
 
     // ---- the dialog
     // Opening: the number fields show their numbers with four decimals; the kind and period lists select
-    // their entries.
+    // their entries; the date, time and until date are the record's own from now on.
     void Open();
 
     // The fields as they stand and the numbers they read as.
@@ -67,9 +67,10 @@ public:
     // The entries of the kind list, in order.
     virtual std::vector<std::string> KindTexts() const = 0;
 
-    // The user chose a date: the time becomes the current full hour for today and 20:00:00 for any other
-    // day, and the until date moves to the same day five years later at 23:59:59 (and stays where it was
-    // when that year has no such day). The day the date field already holds changes nothing.
+    // The user chose a date (dialogs/ChosenDay.h): on another day than the field held and the record's own
+    // the time becomes the one that day brings (TimeForChosenDay), and the until date moves to the same day
+    // five years later at 23:59:59 (and stays where it was when that year has no such day); the record's
+    // own day brings back the date, time and until date the dialog opened with.
     void ChooseDate(const tw::DateTime& chosen);
 
     // The period list: 0 Monthly, 1 every 3 Months, 2 every 6 Months, 3 Yearly.
@@ -159,6 +160,10 @@ private:
     std::array<bool, 3> m_waiting{false, false, false};
     int m_periodIndex = 3;
     std::string m_rememberedExpression;
+    // The record's date, time and until date as the dialog opened on them.
+    tw::DateTime m_ownDate = tw::DateTime::Invalid();
+    tw::DateTime m_ownTime;
+    tw::DateTime m_ownUntil;
 };
 
 // "Transaction": a buy, a sale or a dividend of one item.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "dialogs/DialogNumbers.h"
 #include "dialogs/TransactionForm.h"
@@ -819,39 +820,57 @@ TEST_F(ClockFixture, DateChangeSetsTheTimeAndTheUntilDate) {
     }
 }
 
-// Enter in the date field reports the day it holds again: an edited transaction keeps its moment and its
-// until date; only another day moves them, also when it is the day the dialog opened on.
-TEST_F(ClockFixture, TheDayTheDateFieldHoldsChangesNeitherTimeNorUntilDate) {
-    const tw::DateTime moment(2021, 2, 1, 23, 56, 19);
+// The time and the until date follow only a day other than the record's own. Enter in the date field reports
+// the day it holds again, which changes nothing; back on the record's day, after Up and Down or a day typed
+// over itself (which passes through another day), the record's moment and until date stand again, in both
+// dialogs, for a new transaction too, and on today without the current full hour.
+TEST_F(ClockFixture, TheTimeFollowsOnlyADayOtherThanTheRecordsOwn) {
+    const tw::DateTime moment(2021, 2, 11, 23, 56, 19);
     const tw::DateTime until(2023, 7, 1, 12, 0, 0);
     const CTransaction dividend(CTransaction::kDividend, moment, 10, 1, 2, CTransaction::kMonthly, true, until, "");
+    const CTransaction todays(CTransaction::kBuy, tw::DateTime(2021, 3, 10, 9, 5, 7), 1, 1, 0, 0, false, until, "");
     TransactionForm investment = TransactionForm::ForEdit(dividend, "Item", 0, 0);
     AccountTransactionForm account = AccountTransactionForm::ForEdit(dividend, 0);
-    for (TransactionFormBase* form : {static_cast<TransactionFormBase*>(&investment),
-                                      static_cast<TransactionFormBase*>(&account)}) {
-        form->Open();
-        // As the field reports it (midnight), with the day's own time, and today's own day on today.
-        for (const tw::DateTime& same : {tw::DateTime(2021, 2, 1), moment, tw::DateTime(2021, 2, 1, 8, 0, 0)}) {
-            form->ChooseDate(same);
-            EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-01 23:56:19") << same.Format("%F %T");
-            EXPECT_EQ(form->untilDate.Format("%F %T"), "2023-07-01 12:00:00");
+    TransactionForm today = TransactionForm::ForEdit(todays, "Item", 0, 0);
+    AccountTransactionForm fresh = AccountTransactionForm::ForNew(0);
+    struct Step {
+        tw::DateTime chosen;
+        const char* moment;
+        const char* until;
+    };
+    const std::vector<Step> dividendSteps = {
+        {tw::DateTime(2021, 2, 11), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},
+        {moment, "2021-02-11 23:56:19", "2023-07-01 12:00:00"},
+        {tw::DateTime(2021, 2, 11, 8, 0, 0), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},
+        {tw::DateTime(2021, 2, 12), "2021-02-12 20:00:00", "2026-02-12 23:59:59"},  // Up
+        {tw::DateTime(2021, 2, 11), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},  // and Down
+        {tw::DateTime(2021, 2, 1), "2021-02-01 20:00:00", "2026-02-01 23:59:59"},   // "11" typed: day 1
+        {tw::DateTime(2021, 2, 11), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},  // then 11
+        {tw::DateTime(2021, 3, 10), "2021-03-10 14:00:00", "2026-03-10 23:59:59"},  // today
+        {tw::DateTime::Invalid(), "2021-03-10 14:00:00", "2026-03-10 23:59:59"},
+    };
+    struct Case {
+        TransactionFormBase* form;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {&investment, dividendSteps},
+        {&account, dividendSteps},
+        {&today,
+         {{tw::DateTime(2021, 3, 9), "2021-03-09 20:00:00", "2026-03-09 23:59:59"},
+          {tw::DateTime(2021, 3, 10), "2021-03-10 09:05:07", "2023-07-01 12:00:00"}}},
+        {&fresh,
+         {{tw::DateTime(2021, 3, 11), "2021-03-11 20:00:00", "2026-03-11 23:59:59"},
+          {tw::DateTime(2021, 3, 10), "2021-03-10 14:37:12", "2026-03-10 23:59:59"}}},
+    };
+    for (const Case& c : cases) {
+        c.form->Open();
+        for (const Step& step : c.steps) {
+            c.form->ChooseDate(step.chosen);
+            EXPECT_EQ(c.form->Moment().Format("%F %T"), step.moment) << step.chosen.Format("%F");
+            EXPECT_EQ(c.form->untilDate.Format("%F %T"), step.until) << step.chosen.Format("%F");
         }
-        form->ChooseDate(tw::DateTime(2021, 2, 2));
-        EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-02 20:00:00");
-        form->ChooseDate(tw::DateTime(2021, 2, 1));
-        EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-01 20:00:00") << "back on the first day is a day chosen";
-        EXPECT_EQ(form->untilDate.Format("%F %T"), "2026-02-01 23:59:59");
     }
-
-    // On today the same: the held day keeps its time, the current hour comes only with a change to it.
-    TransactionForm today = TransactionForm::ForEdit(
-        CTransaction(CTransaction::kBuy, tw::DateTime(2021, 3, 10, 9, 5, 7), 1, 1, 0, 0, false, until, ""), "Item", 0, 0);
-    today.Open();
-    today.ChooseDate(tw::DateTime(2021, 3, 10));
-    EXPECT_EQ(today.Moment().Format("%F %T"), "2021-03-10 09:05:07");
-    today.ChooseDate(tw::DateTime(2021, 3, 9));
-    today.ChooseDate(tw::DateTime(2021, 3, 10));
-    EXPECT_EQ(today.Moment().Format("%F %T"), "2021-03-10 14:00:00");
 }
 
 TEST_F(ClockFixture, RecurrenceControlsAndWhatTheyStore) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -267,6 +268,60 @@ TEST_F(TransactionPagesUiTest, EnterInAnyFieldStoresAnEditedTransactionAsItWas) 
             EXPECT_EQ(transactions(item), itemBefore);
             EXPECT_EQ(transactions(cash), cashBefore);
             EXPECT_EQ(cells(), shownBefore);
+        }
+    }
+}
+
+// Edit, the day changed and changed back by keyboard (Up then Down, or the day typed over itself, which
+// passes through day 1), Enter: a recurring dividend keeps its moment, its until date and its cash mirror,
+// a debit its moment; each in the dialog of its page.
+TEST_F(TransactionPagesUiTest, ADayChangedAndChangedBackKeepsTheTransactionsMoment) {
+    CTransaction plan = Tx(CTransaction::kDividend, DateTime(2021, 2, 11, 23, 56, 19), 6, 0.5, 0.25);
+    plan.m_nRecurrence = CTransaction::kMonthly;
+    plan.m_bUntil = true;
+    plan.m_dateUntil = DateTime(2023, 7, 1, 12, 0, 0);
+    plan.m_strNote = "plan";
+    doc.AddTransaction(item, plan);
+    doc.AddCashAccountTransaction(plan, "ACME", false);
+    CTransaction rent = Tx(CTransaction::kSell, DateTime(2021, 2, 11, 22, 10, 5), 100, 0);
+    rent.m_strNote = "rent";
+    doc.AddTransaction(cash, rent);
+    const auto transactions = [this](ItemId id) {
+        std::vector<std::string> described;
+        for (const CTransaction& t : doc.GetTransactionListCopy(id))
+            described.push_back(t.m_date.Format("%F %T ") + t.m_dateUntil.Format("%F %T") +
+                                tw::FormatText(" %d %d %.10g", t.m_nType, t.m_nRecurrence, t.m_dUnits));
+        return described;
+    };
+    const std::vector<std::string> itemBefore = transactions(item);
+    const std::vector<std::string> cashBefore = transactions(cash);
+
+    const std::pair<ItemId, PageId> pages[] = {{item, PageId::kInvestment}, {cash, PageId::kStatement}};
+    for (const auto& [id, page] : pages) {
+        for (const tw::test::DayRoundTrip how :
+             {tw::test::DayRoundTrip::kUpThenDown, tw::test::DayRoundTrip::kTypedOverItself}) {
+            SCOPED_TRACE(testing::Message() << (id == item ? "plan" : "rent") << ", " << static_cast<int>(how));
+            Open(id, page);
+            sheet->activateWindow();
+            int row = 0;
+            while (row < List().model()->rowCount() && Cell(row, 2) != (id == item ? "plan" : "rent")) ++row;
+            ASSERT_LT(row, List().model()->rowCount());
+            SelectRow(row);
+            bool closed = false;
+            tw::test::OnNextModal([&](QDialog& dialog) {
+                dialog.activateWindow();
+                ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+                auto* date = Child<QDateEdit>(dialog, "date");
+                date->setFocus(Qt::TabFocusReason);
+                tw::test::ChangeDayAndBack(*date, how);
+                QTest::keyClick(date, Qt::Key_Return);
+                closed = !dialog.isVisible();
+                if (!closed) dialog.reject();
+            });
+            Child<QPushButton>(*sheet, "editTransaction")->click();
+            EXPECT_TRUE(closed) << "Enter presses OK";
+            EXPECT_EQ(transactions(item), itemBefore);
+            EXPECT_EQ(transactions(cash), cashBefore);
         }
     }
 }
