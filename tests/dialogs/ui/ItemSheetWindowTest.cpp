@@ -244,6 +244,48 @@ TEST_F(ItemSheetWindowTest, AfterADialogOfTheListItsArrowKeysMoveOnFromItsRow) {
     }
 }
 
+// A name and a symbol typed on the General page, then any dialog of the Quotations page opened and left with
+// Escape, the import's too, then the sheet's Cancel: the item is as it was, in the portfolio and in the list.
+// The dialogs name the item as the sheet does meanwhile.
+TEST_F(ItemSheetWindowTest, CancelLeavesTheItemAsItWasWhateverDialogOfTheSheetWasOpened) {
+    const ItemId gold = Find("Gold");
+    doc.AddQuotation(gold, CKurs(tw::DateTime(2021, 3, 1, 20, 0, 0), 1800), false, true);
+    const auto escape = [](QDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return d.isActiveWindow(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    for (const char* button : {"newQuotation", "editQuotation", "deleteInterval", "deleteMultiple", "mathFormula",
+                               "multiplyItems", "importHistorical"}) {
+        SCOPED_TRACE(button);
+        frame->activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return frame->isActiveWindow(); }));
+        view->SelectItems({gold});
+        view->setFocus();
+        QString opened;
+        WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+            sheet.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Renamed"));
+            sheet.findChild<QLineEdit*>(QStringLiteral("symbol"))->setText(QStringLiteral("RNM"));
+            sheet.Tabs()->setCurrentIndex(sheet.Form().IndexOf(PageId::kQuotations));
+            tw::test::OnNextModal([&](QDialog& d) {
+                opened = d.windowTitle();
+                escape(d);
+            });
+            sheet.findChild<QPushButton*>(QString::fromUtf8(button))->click();
+            EXPECT_EQ(doc.GetItemName(gold), "Gold") << "the name waits for OK";
+            sheet.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        });
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_FALSE(opened.isEmpty()) << "the button opened its dialog";
+        EXPECT_EQ(doc.GetItemName(gold), "Gold");
+        EXPECT_EQ(doc.GetItem(gold)->m_strSymbol, "Gol");
+        EXPECT_EQ(view->Model().index(view->RowOf(gold), 0).data().toString().trimmed().toStdString(), "Gold");
+        if (std::string(button) == "importHistorical") {
+            EXPECT_TRUE(opened.contains(QStringLiteral("Renamed"))) << opened.toStdString();
+        }
+    }
+}
+
 TEST_F(ItemSheetWindowTest, CtrlDProposesThePreviousWeekday) {
     tw::FixedClock monday(tw::DateTime(2024, 6, 10, 10, 30, 0));
     tw::SetClockForTesting(&monday);

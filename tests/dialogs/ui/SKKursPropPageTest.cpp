@@ -329,18 +329,25 @@ TEST_F(SKKursPropPageTest, ImportHistoricalFromThePageFillsItsList) {
     }};
     importDialogs.imports = {importDialogs.LoadAndGoOn()};
 
-    // The symbol as the user typed it on the General page goes with the import.
+    // The name and symbol as the user typed them on the General page go with the import; the item takes them
+    // only with OK, while the quotations imported are the item's at once.
     Open(PageId::kGeneral);
+    Child<QLineEdit>(*sheet, "name")->setText(QStringLiteral("Shares Inc"));
     Child<QLineEdit>(*sheet, "symbol")->setText(QStringLiteral("SHR.X"));
     sheet->Tabs()->setCurrentIndex(sheet->Form().IndexOf(PageId::kQuotations));
     ASSERT_TRUE(Button("importHistorical").isEnabled());
     Button("importHistorical").click();
 
     EXPECT_EQ(symbolSeen, "SHR.X");
+    ASSERT_EQ(importDialogs.titles.size(), 1u);
+    EXPECT_NE(importDialogs.titles[0].find("Shares Inc"), std::string::npos) << importDialogs.titles[0];
     EXPECT_EQ(List().model()->rowCount(), 6);
     EXPECT_EQ(Cell(5, 1), QStringLiteral("7.5000"));
     EXPECT_EQ(Cell(4, 1), QStringLiteral("8.5000"));
     EXPECT_TRUE(importDialogs.sources.empty() && importDialogs.imports.empty());
+    EXPECT_EQ(Doc().GetItemName(item), "Share");
+    EXPECT_EQ(Item(item).m_strSymbol, "SHR");
+    EXPECT_EQ(Doc().GetQuotationListCopy(item).size(), 6u);
 }
 
 // A name typed on the General page is the item's name in every dialog of the page before OK, as the sheet's
