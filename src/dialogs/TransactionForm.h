@@ -85,16 +85,26 @@ public:
 
     // The signed total of the transaction for the kind now chosen, and its text ("%+4.2lf", grouped); the
     // text is empty while a number field of the dialog shows no number, as the total would count it as its
-    // leading number or 0 where OK refuses it.
+    // leading number or 0 where OK refuses it, and while the total is no finite number, which OK refuses too.
     virtual double Total() const = 0;
     std::string TotalText() const;
 
     // OK: the field that has the keyboard focus, if it is a number field, is evaluated first, so that the
     // value typed is the value stored, and so is a formula that waited for a field that now shows a number;
-    // then the kind and the period are taken from their lists. False, the dialog staying open ("Please enter
-    // a number."), while a field shows no number: a formula left without a letter ("100*2") would otherwise
-    // be stored as its leading number.
+    // then the kind and the period are taken from their lists. False, the dialog staying open, while OK is
+    // refused (Refused): a formula left without a letter ("100*2") would otherwise be stored as its leading
+    // number, and a total beyond the range of double as an infinity, in the transaction's figures and in
+    // its cash-account mirror.
     bool Accept(std::optional<Field> focused);
+    // Why OK refuses the fields as they stand: the field to correct and what to tell the user.
+    struct Refusal {
+        Field field;
+        std::string message;
+    };
+    // A field that shows no number (FieldWithoutNumber): "Please enter a number."; else, while the total is
+    // no finite number, the field of the largest figure (the first of equals): "Please enter a smaller
+    // number.". None while OK takes them.
+    std::optional<Refusal> Refused() const;
     // The number field of this dialog that OK refuses for: the first whose text is not one finite decimal
     // number and that waits for no other field; a formula that waits only where formulas wait for each other.
     std::optional<Field> FieldWithoutNumber() const;

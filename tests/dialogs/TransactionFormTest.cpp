@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -249,6 +250,65 @@ TEST_F(ClockFixture, OkTakesOnlyFieldsThatShowANumber) {
     account.EditText(Field::kUnits, "0x10");
     EXPECT_FALSE(account.Accept(std::nullopt));
     EXPECT_EQ(account.FieldWithoutNumber(), Field::kUnits);
+}
+
+// Finite figures whose total is no finite number: the total shows nothing, and OK refuses with "Please enter a
+// smaller number." and names the field of the largest figure (the first of equals), for every kind of both
+// dialogs; a total at the end of the range of double is taken.
+TEST_F(ClockFixture, OkRefusesFiguresWhoseTotalIsNoFiniteNumber) {
+    struct Case {
+        bool account;
+        int kind;
+        const char* units;
+        const char* quotation;
+        const char* taxes;
+        std::optional<Field> named;  // none: OK takes them
+    };
+    const Case cases[] = {
+        {false, CTransaction::kDividend, "1e308", "2", "0", Field::kUnits},
+        {false, CTransaction::kBuy, "2", "1e308", "0", Field::kQuotation},
+        {false, CTransaction::kBuy, "1", "1e308", "1e308", Field::kQuotation},
+        {false, CTransaction::kSell, "1e308", "1", "-1e308", Field::kUnits},
+        {false, CTransaction::kSell, "-1e300", "1e10", "0", Field::kUnits},
+        {false, CTransaction::kDividend, "1", "-1.5e308", "1e308", Field::kQuotation},
+        {false, CTransaction::kBuy, "1e154", "1e154", "0", std::nullopt},
+        {false, CTransaction::kSell, "1.7e308", "1", "0", std::nullopt},
+        {true, CTransaction::kBuy, "1e308", "", "-1e308", Field::kUnits},
+        {true, CTransaction::kSell, "1.7e308", "", "1e308", Field::kUnits},
+        {true, CTransaction::kDividend, "1", "", "-1.7976931348623157e308", std::nullopt},
+        {true, CTransaction::kSell, "-1e308", "", "-1.7e308", Field::kTaxes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.units << " " << c.quotation << " " << c.taxes);
+        const CTransaction t(c.kind, tw::DateTime(2021, 3, 1, 10, 0, 0), 0, 0, 0, 0, false, tw::DateTime(), "");
+        TransactionForm investment = TransactionForm::ForEdit(t, "BASF", 0, 0);
+        AccountTransactionForm account = AccountTransactionForm::ForEdit(t, 0);
+        TransactionFormBase& form = c.account ? static_cast<TransactionFormBase&>(account) : investment;
+        form.Open();
+        form.EditText(Field::kUnits, c.units);
+        form.EditText(Field::kQuotation, c.quotation);
+        form.EditText(Field::kTaxes, c.taxes);
+        EXPECT_EQ(form.Accept(Field::kUnits), !c.named);
+        if (c.named) {
+            EXPECT_EQ(form.TotalText(), "");
+            ASSERT_TRUE(form.Refused());
+            EXPECT_EQ(form.Refused()->field, *c.named);
+            EXPECT_EQ(form.Refused()->message, "Please enter a smaller number.");
+        } else {
+            EXPECT_FALSE(form.Refused());
+            EXPECT_TRUE(std::isfinite(form.Total()));
+            EXPECT_NE(form.TotalText(), "");
+        }
+    }
+    // A field that shows no number is named first, as before.
+    TransactionForm form = TransactionForm::ForNew("BASF", 1e308, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "2");
+    form.EditText(Field::kTaxes, "abc");
+    EXPECT_FALSE(form.Accept(std::nullopt));
+    ASSERT_TRUE(form.Refused());
+    EXPECT_EQ(form.Refused()->field, Field::kTaxes);
+    EXPECT_EQ(form.Refused()->message, "Please enter a number.");
 }
 
 // Evaluating a formula rewrites that field and the fields that read whole; a field that shows no number

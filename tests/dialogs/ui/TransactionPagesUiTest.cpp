@@ -147,6 +147,61 @@ TEST_F(TransactionPagesUiTest, NewWithAFieldThatShowsNoNumberStoresNothing) {
     EXPECT_FALSE(doc.IsModified());
 }
 
+// Edit, a figure typed whose total overflows (Units 1e308 of a dividend of 2 a unit, a credit of 1e308 with
+// taxes of -1e308) and Enter: the total shows nothing, the dialog names the field and stays open, and Cancel leaves the
+// item, its cash mirror and the cash balance as they were.
+TEST_F(TransactionPagesUiTest, FiguresWhoseTotalOverflowsAreRefusedAndStoreNothing) {
+    doc.SetModifiedFlag(false);
+    struct Case {
+        ItemId id;
+        PageId page;
+        int row;
+        std::vector<std::pair<const char*, const char*>> typed;
+        const char* named;
+    };
+    const Case cases[] = {
+        {item, PageId::kInvestment, 1, {{"quotation", "2"}, {"units", "1e308"}}, "units"},
+        {cash, PageId::kStatement, 0, {{"units", "1e308"}, {"taxes", "-1e308"}}, "units"},
+    };
+    const std::vector<CTransaction> itemBefore = doc.GetTransactionListCopy(item);
+    const std::vector<CTransaction> cashBefore = doc.GetTransactionListCopy(cash);
+    const double balance = doc.GetCashAccountBalance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        Open(c.id, c.page);
+        SelectRow(c.row);
+        std::string told;
+        std::string total = "not read";
+        std::string focused;
+        bool stayedOpen = false;
+        tw::test::OnNextModal([&](QDialog& dialog) {
+            for (const auto& [field, text] : c.typed) Child<QLineEdit>(dialog, field)->setText(QString::fromUtf8(text));
+            total = Child<QLineEdit>(dialog, "total")->text().toStdString();
+            tw::test::OnNextModal([&](QDialog& box) {
+                told = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
+                box.accept();
+            });
+            auto* note = Child<QLineEdit>(dialog, "note");
+            note->setFocus();
+            QTest::keyClick(note, Qt::Key_Return);
+            focused = dialog.focusWidget() != nullptr ? dialog.focusWidget()->objectName().toStdString() : "";
+            stayedOpen = dialog.isVisible();
+            if (stayedOpen) dialog.reject();
+        });
+        Child<QPushButton>(*sheet, "editTransaction")->click();
+        EXPECT_EQ(total, "");
+        EXPECT_EQ(told, "Please enter a smaller number.");
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(focused, c.named);
+        EXPECT_EQ(doc.GetTransactionListCopy(item).size(), itemBefore.size());
+        EXPECT_EQ(doc.GetTransactionListCopy(item)[1].m_dUnits, itemBefore[1].m_dUnits);
+        EXPECT_EQ(doc.GetTransactionListCopy(cash).size(), cashBefore.size());
+        EXPECT_EQ(doc.GetTransactionListCopy(cash)[0].m_dUnits, cashBefore[0].m_dUnits);
+        EXPECT_EQ(doc.GetCashAccountBalance(), balance);
+        EXPECT_FALSE(doc.IsModified());
+    }
+}
+
 TEST_F(TransactionPagesUiTest, LimitsBeingTypedSurviveARefillAndGoBackOnOk) {
     Open(item, PageId::kInvestment);
     auto* above = Child<QLineEdit>(*sheet, "warnAboveLimit");
