@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 
 #include "dialogs/ui/SKInvestPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
@@ -77,6 +78,21 @@ protected:
     void Press(Qt::Key key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(&List(), &press);
+    }
+    // Edit on the selected row; in its dialog, once it has the keyboard, `keys` and then Enter where the focus
+    // is. True when Enter closed the dialog (else it is cancelled).
+    bool EditByKeys(const std::function<void(QDialog&)>& keys) {
+        bool closed = false;
+        tw::test::OnNextModal([&](QDialog& dialog) {
+            dialog.activateWindow();
+            ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+            keys(dialog);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            closed = !dialog.isVisible();
+            if (!closed) dialog.reject();
+        });
+        Child<QPushButton>(*sheet, "editTransaction")->click();
+        return closed;
     }
     std::vector<double> CashDebits() {
         std::vector<double> debits;
@@ -309,17 +325,8 @@ TEST_F(TransactionPagesUiTest, EnterInAnyFieldStoresAnEditedTransactionAsItWas) 
             ASSERT_GE(row, 0);
             SelectRow(row);
             const std::vector<std::string> shownBefore = cells();
-            bool closed = false;
-            tw::test::OnNextModal([&](QDialog& dialog) {
-                dialog.activateWindow();
-                ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
-                Child<QWidget>(dialog, field)->setFocus(Qt::TabFocusReason);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                closed = !dialog.isVisible();
-                if (!closed) dialog.reject();
-            });
-            Child<QPushButton>(*sheet, "editTransaction")->click();
-            EXPECT_TRUE(closed) << "Enter presses OK";
+            EXPECT_TRUE(EditByKeys([&](QDialog& dialog) { Child<QWidget>(dialog, field)->setFocus(Qt::TabFocusReason); }))
+                << "Enter presses OK";
             EXPECT_EQ(transactions(item), itemBefore);
             EXPECT_EQ(transactions(cash), cashBefore);
             EXPECT_EQ(cells(), shownBefore);
@@ -362,19 +369,11 @@ TEST_F(TransactionPagesUiTest, ADayChangedAndChangedBackKeepsTheTransactionsMome
             while (row < List().model()->rowCount() && Cell(row, 2) != (id == item ? "plan" : "rent")) ++row;
             ASSERT_LT(row, List().model()->rowCount());
             SelectRow(row);
-            bool closed = false;
-            tw::test::OnNextModal([&](QDialog& dialog) {
-                dialog.activateWindow();
-                ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+            EXPECT_TRUE(EditByKeys([how](QDialog& dialog) {
                 auto* date = Child<QDateEdit>(dialog, "date");
                 date->setFocus(Qt::TabFocusReason);
                 tw::test::ChangeDayAndBack(*date, how);
-                QTest::keyClick(date, Qt::Key_Return);
-                closed = !dialog.isVisible();
-                if (!closed) dialog.reject();
-            });
-            Child<QPushButton>(*sheet, "editTransaction")->click();
-            EXPECT_TRUE(closed) << "Enter presses OK";
+            })) << "Enter presses OK";
             EXPECT_EQ(transactions(item), itemBefore);
             EXPECT_EQ(transactions(cash), cashBefore);
         }
