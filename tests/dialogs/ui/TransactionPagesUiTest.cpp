@@ -193,6 +193,7 @@ TEST_F(TransactionPagesUiTest, FiguresWhoseTotalOverflowsAreRefusedAndStoreNothi
         tw::test::OnNextModal([&](QDialog& dialog) {
             for (const auto& [field, text] : c.typed) Child<QLineEdit>(dialog, field)->setText(QString::fromUtf8(text));
             total = Child<QLineEdit>(dialog, "total")->text().toStdString();
+            tw::test::MaybeGrab(dialog, std::string("overflowing-total-") + (c.id == item ? "dividend" : "credit"));
             tw::test::OnNextModal([&](QDialog& box) {
                 told = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
                 box.accept();
