@@ -83,7 +83,8 @@ void InvestmentPageForm::OnSheetChange(SheetChange change) {
         return;
     }
     if (change != SheetChange::kQuotations) return;
-    // The hypothetical sale and the total are figured at the latest close.
+    // The hypothetical sale and the total are figured at the close of the moment, the dialogs' proposals at
+    // the latest.
     ReadLatestQuotation();
     Rebuild();
 }
@@ -103,15 +104,11 @@ void InvestmentPageForm::TakeRescaledLimits() {
 }
 
 void InvestmentPageForm::ReadLatestQuotation() {
-    m_latestDate = tw::GetClock().Now();
     m_latestClose = 0;
     const CSekuro* item = Doc().GetItem(Sheet().Item());
     if (item == nullptr) return;
     CKurs latest;
-    if (item->GetLastQuotation(latest)) {
-        m_latestDate = latest.m_date;
-        m_latestClose = latest.m_dClose;
-    }
+    if (item->GetLastQuotation(latest)) m_latestClose = latest.m_dClose;
 }
 
 std::span<const TransactionPageColumn> InvestmentPageForm::Columns() const { return kInvestmentColumns; }
@@ -147,23 +144,20 @@ void InvestmentPageForm::FiguresOf(int index, Numbers& numbers) const {
     }
 }
 
-void InvestmentPageForm::Summarize(std::vector<Row>& summary) {
-    using namespace text::investment_page;
-    const std::vector<CTransaction>& list = Transactions();
-    // H units held, E break-even, A average price, each as it stands before the transaction at hand.
+namespace {
+
+// The figures of a holding as transactions in date order build it: units held, break-even and average price,
+// the money moved (the buys' part of it too).
+struct Holding {
     UnitsHeldCount count;
-    double held = 0, breakEven = 0, average = 0;
-    double sum = 0;      // of every amount
-    double bought = 0;   // of the amounts of the buys (negative)
-    tw::DateTime lastDate = ReadAt();
-    tw::DateTime lastSell = ReadAt();
-    m_before.clear();
-    m_before.reserve(list.size());
-    for (const CTransaction& t : list) {
-        m_before.push_back(Running{held, breakEven, average});
+    double held = 0;
+    double breakEven = 0;
+    double average = 0;
+    double sum = 0;     // of every amount
+    double bought = 0;  // of the amounts of the buys (negative)
+
+    void Take(const CTransaction& t) {
         const double u = t.m_dUnits, q = t.m_dQuotation, tax = t.m_dTaxes;
-        lastDate = t.m_date;
-        if (t.m_nType == CTransaction::kSell) lastSell = t.m_date;
         const double amount = AmountOf(t);
         sum += amount;
         if (t.m_nType == CTransaction::kBuy) {
@@ -180,17 +174,44 @@ void InvestmentPageForm::Summarize(std::vector<Row>& summary) {
         }
         held = count.Value();
     }
+};
+
+}  // namespace
+
+void InvestmentPageForm::Summarize(std::vector<Row>& summary) {
+    using namespace text::investment_page;
+    const std::vector<CTransaction>& list = Transactions();
+    // A row figures its transaction with everything before it; the summary is the holding at the moment the
+    // list was read, as the item and the portfolio list hold it then: what is dated later has not happened.
+    Holding all;
+    Holding now;
+    tw::DateTime lastDate = ReadAt();
+    tw::DateTime lastSell = ReadAt();
+    m_before.clear();
+    m_before.reserve(list.size());
+    for (const CTransaction& t : list) {
+        m_before.push_back(Running{all.held, all.breakEven, all.average});
+        all.Take(t);
+        if (!(t.m_date <= ReadAt())) continue;
+        now.Take(t);
+        lastDate = t.m_date;
+        if (t.m_nType == CTransaction::kSell) lastSell = t.m_date;
+    }
+    const double held = now.held;
+    const double breakEven = now.breakEven;
+    const double average = now.average;
     m_held = held;
     m_breakEven = breakEven;
     m_average = average;
-    const double close = m_latestClose;
-    const bool lastLater = IsLater(lastDate);
+    // Valued as the portfolio list values it then: at the latest close at or before the moment that is a number.
+    CKurs valuing(ReadAt(), 0);
+    if (const CSekuro* item = Doc().GetItem(Sheet().Item())) item->GetValuingQuotationAtOrBefore(ReadAt(), valuing);
+    const double close = valuing.m_dClose;
 
     Row even;
     even.label = kBreakEven;
     even.image = kImageBreakEven;
     even.date = lastDate;
-    even.later = lastLater;
     even.numbers[kUnits] = held;
     even.numbers[kQuotation] = breakEven;
     summary.push_back(even);
@@ -199,9 +220,7 @@ void InvestmentPageForm::Summarize(std::vector<Row>& summary) {
         Row sale;
         sale.label = kHypotheticalSell;
         sale.image = kImageHypotheticalSell;
-        sale.date = m_latestDate;
-        // Bracketed when the transactions reach into the future: the sale would come before them.
-        sale.later = lastLater;
+        sale.date = valuing.m_date;
         sale.numbers[kUnits] = held;
         sale.numbers[kQuotation] = close;
         sale.numbers[kVolume] = held * close;
@@ -215,12 +234,26 @@ void InvestmentPageForm::Summarize(std::vector<Row>& summary) {
     Row total;
     total.label = held != 0 ? kTotalWhileHeld : kTotal;
     total.image = kImageTotal;
-    total.date = held != 0 ? m_latestDate : lastSell;
-    total.later = IsLater(total.date);
-    const double result = held != 0 ? sum + held * close : sum;
+    total.date = held != 0 ? valuing.m_date : lastSell;
+    const double result = held != 0 ? now.sum + held * close : now.sum;
     total.numbers[kVolume] = result;
-    total.numbers[kInvestResult] = bought != 0 ? ((result + std::fabs(bought)) * 100) / std::fabs(bought) - 100 : 0.0;
+    total.numbers[kInvestResult] =
+        now.bought != 0 ? ((result + std::fabs(now.bought)) * 100) / std::fabs(now.bought) - 100 : 0.0;
     summary.push_back(total);
+}
+
+std::optional<tw::DateTime> InvestmentPageForm::NextDue() const {
+    tw::DateTime due;
+    const CSekuro* item = Doc().GetItem(Sheet().Item());
+    if (item == nullptr || !item->GetNextDateAfter(ReadAt(), due)) return std::nullopt;
+    return due;
+}
+
+void InvestmentPageForm::OnDue() {
+    const std::optional<tw::DateTime> due = NextDue();
+    if (!due || !(*due <= tw::GetClock().Now())) return;
+    ReadLatestQuotation();
+    Reload(SelectedRow());
 }
 
 void InvestmentPageForm::New() {

@@ -1,6 +1,6 @@
 // The sheet's "Investment" page without its window: an ordinary item's buys, sales and dividends with the
-// money each moved and what it earned, the break-even row, a sale of the units held at the latest close,
-// the total; and the item's three limit warnings.
+// money each moved and what it earned, the break-even row, a sale of the units held at the close of the
+// moment, the total; and the item's three limit warnings.
 #pragma once
 
 #include <string>
@@ -45,13 +45,20 @@ public:
     const char* ColumnsSection() const override;
     const char* ColumnsDefault() const override;
 
-    // The running figures after the whole list (future transactions included): units held, break-even
-    // price and average price; and the latest close with its date (now and 0 without quotations).
+    // The holding at the moment the list was read, as the summary rows show it: the units held, break-even
+    // price and average price from the transactions dated at or before it (what is dated later has not
+    // happened yet), valued at the latest close at or before it; and the latest close, which the transaction
+    // dialog proposes (0 without quotations).
     double UnitsHeld() const { return m_held; }
     double BreakEven() const { return m_breakEven; }
     double AveragePrice() const { return m_average; }
     double LatestClose() const { return m_latestClose; }
-    const tw::DateTime& LatestDate() const { return m_latestDate; }
+
+    // The holding next changes with the clock alone when the earliest transaction or quotation of the item
+    // dated after the moment the list was read comes due; none when nothing is dated after it.
+    std::optional<tw::DateTime> NextDue() const override;
+    // Once that moment has come, the list is read again (nothing before it).
+    void OnDue() override;
 
     // ---- commands
     bool HasNew() const override { return true; }
@@ -89,5 +96,4 @@ private:
     double m_breakEven = 0;
     double m_average = 0;
     double m_latestClose = 0;
-    tw::DateTime m_latestDate;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dialogs/ChosenDay.h"
 #include "dialogs/DialogNumbers.h"
 #include "model/NumberFormat.h"
 #include "model/SekuroDoc.h"
@@ -26,19 +27,20 @@ std::optional<double> ParseQuotationValue(const std::string& text) { return Pars
 void KursForm::SetDateTime(const tw::DateTime& moment) {
     date = moment;
     time = moment;
-}
-
-tw::DateTime KursForm::TimeForPickedDate(const tw::DateTime& date, const tw::DateTime& now) {
-    const bool today =
-        date.GetYear() == now.GetYear() && date.GetMonth() == now.GetMonth() && date.GetDay() == now.GetDay();
-    tw::DateTime t;
-    t.SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), today ? now.GetHour() : 20, 0, 0);
-    return t;
+    m_own = moment;
 }
 
 bool KursForm::ChooseDate(const tw::DateTime& chosen, const tw::DateTime& now) {
-    if (!chosen.IsValid() || tw::IsSameDay(chosen, date)) return false;
-    const tw::DateTime picked = TimeForPickedDate(chosen, now);
+    switch (ClassifyChosenDay(chosen, date, m_own)) {
+        case ChosenDay::kNone:
+            return false;
+        case ChosenDay::kOwn:
+            date = time = m_own;
+            return true;
+        case ChosenDay::kOther:
+            break;
+    }
+    const tw::DateTime picked = TimeForChosenDay(chosen, now);
     if (!picked.IsValid()) return false;
     date = chosen;
     time = picked;

@@ -35,18 +35,18 @@ public:
     double low = 0;
     double volume = 0;
 
-    // Sets the date and the time field to the moment.
+    // Sets the date and the time field to the moment, the record's own (dialogs/ChosenDay.h).
     void SetDateTime(const tw::DateTime& moment);
     tw::DateTime GetDateTime() const { return CombineDateAndTime(date, time); }
-    // What the time field shows once the user has picked the day `date`: the current full hour for today,
-    // 20:00:00 for any other day.
-    static tw::DateTime TimeForPickedDate(const tw::DateTime& date, const tw::DateTime& now);
-    // The user chose the day `chosen` in the date field: when it is another day than the field held, the
-    // date takes it and the time follows it (TimeForPickedDate); true then. The day the field already
-    // holds changes nothing: the field reports it again when Enter is pressed in it.
+    // The user chose the day `chosen` in the date field: another day than the field held and the record's
+    // own moves the time to the one it brings (TimeForChosenDay), the record's own day brings back the
+    // moment SetDateTime gave; true when the fields changed.
     bool ChooseDate(const tw::DateTime& chosen, const tw::DateTime& now);
     // The quotation the dialog holds.
     CKurs Quotation() const { return CKurs(GetDateTime(), close, open, high, low, volume); }
+
+private:
+    tw::DateTime m_own = tw::DateTime::Invalid();
 };
 
 // "Update items' quotations for date...": the moment for which the selected items are updated.

@@ -277,11 +277,12 @@ void QuotationsPageForm::ImportHistorical() {
     CSekuroDoc* doc = Doc();
     CHistoricalImport* import = Sheet().Context().historicalImport;
     if (doc == nullptr || import == nullptr || doc->GetItem(Sheet().Item()) == nullptr) return;
-    // The import's pages and addresses use the name and symbol as the user left them on the sheet.
+    // The import's pages and addresses use the name and symbol as the user left them on the sheet; the item
+    // takes them only with OK, so Cancel leaves it as it was.
     const ItemSheetValues values = Sheet().CollectValues();
-    doc->SetItemNameAndSymbol(Sheet().Item(), values.name, values.symbol);
     const ItemId id = Sheet().Item();
-    import->Run([id] { return std::vector<ItemId>{id}; });
+    import->Run([id] { return std::vector<ItemId>{id}; },
+                [&values](const CSekuro&) { return CHistoricalImport::ItemNaming{values.name, values.symbol}; });
     Refill();
     Changed(SheetChange::kQuotations);
 }

@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "dialogs/ChosenDay.h"
 #include "model/NumberFormat.h"
 #include "platform/Clock.h"
+#include "resources/Strings.h"
 #include "resources/TransactionTexts.h"
 
 namespace {
+
+constexpr int kEnterANumber = 61264;         // "Please enter a number."
+constexpr int kEnterASmallerNumber = 61265;  // "Please enter a smaller number."
 
 // The same day and month `years` later at 23:59:59; nothing when that year has no such day.
 std::optional<tw::DateTime> SameDayYearsLater(const tw::DateTime& date, int years) {
@@ -22,6 +27,9 @@ std::optional<tw::DateTime> SameDayYearsLater(const tw::DateTime& date, int year
 void TransactionFormBase::Open() {
     m_kindIndex = KindIndexOf(kind);
     m_periodIndex = PeriodIndexOf(recurrenceMonths);
+    m_ownDate = date;
+    m_ownTime = time;
+    m_ownUntil = untilDate;
     for (int f = kUnits; f <= kTaxes; ++f) m_texts[f] = FormatDialogNumber(m_numbers[f], numberMarks);
 }
 
@@ -92,14 +100,19 @@ void TransactionFormBase::LeaveField(Field field) {
 }
 
 void TransactionFormBase::ChooseDate(const tw::DateTime& chosen) {
-    if (!chosen.IsValid()) return;
-    // The date field reports the day it holds again when Enter is pressed in it: that is no day chosen.
-    if (tw::IsSameDay(chosen, date)) return;
+    switch (ClassifyChosenDay(chosen, date, m_ownDate)) {
+        case ChosenDay::kNone:
+            return;
+        case ChosenDay::kOwn:
+            date = m_ownDate;
+            time = m_ownTime;
+            untilDate = m_ownUntil;
+            return;
+        case ChosenDay::kOther:
+            break;
+    }
     date = chosen;
-    const tw::DateTime now = tw::GetClock().Now();
-    const bool today =
-        chosen.GetYear() == now.GetYear() && chosen.GetMonth() == now.GetMonth() && chosen.GetDay() == now.GetDay();
-    time = tw::DateTime(chosen.GetYear(), chosen.GetMonth(), chosen.GetDay(), today ? now.GetHour() : 20, 0, 0);
+    time = TimeForChosenDay(chosen, tw::GetClock().Now());
     if (std::optional<tw::DateTime> later = SameDayYearsLater(chosen, 5)) untilDate = *later;
 }
 
@@ -138,8 +151,10 @@ std::string TransactionFormBase::TotalText() const {
     for (const Field field : {kUnits, kQuotation, kTaxes}) {
         if (HasField(field) && !ShowsNumber(field)) return {};
     }
+    const double total = Total();
+    if (!std::isfinite(total)) return {};
     // Adding zero turns the -0 of a buy or debit of nothing into 0, which printf shows without a minus.
-    return FormatNumberGrouped("%+4.2lf", Total() + 0.0);
+    return FormatNumberGrouped("%+4.2lf", total + 0.0);
 }
 
 bool TransactionFormBase::Accept(std::optional<Field> focused) {
@@ -148,10 +163,21 @@ bool TransactionFormBase::Accept(std::optional<Field> focused) {
     } else if (WorkOutWaitingFormulas()) {
         ShowWholeNumbers();
     }
-    if (FieldWithoutNumber()) return false;
+    if (Refused()) return false;
     if (m_kindIndex >= 0) kind = m_kindIndex;
     recurrenceMonths = PeriodMonths(m_periodIndex);
     return true;
+}
+
+std::optional<TransactionFormBase::Refusal> TransactionFormBase::Refused() const {
+    if (const std::optional<Field> field = FieldWithoutNumber()) return Refusal{*field, tw::LoadString(kEnterANumber)};
+    if (std::isfinite(Total())) return std::nullopt;
+    // Finite figures whose total overflows: the largest of them is the one out of scale.
+    std::optional<Field> largest;
+    for (const Field field : {kUnits, kQuotation, kTaxes}) {
+        if (HasField(field) && (!largest || std::fabs(m_numbers[field]) > std::fabs(m_numbers[*largest]))) largest = field;
+    }
+    return Refusal{*largest, tw::LoadString(kEnterASmallerNumber)};
 }
 
 std::optional<TransactionFormBase::Field> TransactionFormBase::FieldWithoutNumber() const {

@@ -41,7 +41,7 @@ public:
 
     // ---- the dialog
     // Opening: the number fields show their numbers with four decimals; the kind and period lists select
-    // their entries.
+    // their entries; the date, time and until date are the record's own from now on.
     void Open();
 
     // The fields as they stand and the numbers they read as.
@@ -67,9 +67,10 @@ public:
     // The entries of the kind list, in order.
     virtual std::vector<std::string> KindTexts() const = 0;
 
-    // The user chose a date: the time becomes the current full hour for today and 20:00:00 for any other
-    // day, and the until date moves to the same day five years later at 23:59:59 (and stays where it was
-    // when that year has no such day). The day the date field already holds changes nothing.
+    // The user chose a date (dialogs/ChosenDay.h): on another day than the field held and the record's own
+    // the time becomes the one that day brings (TimeForChosenDay), and the until date moves to the same day
+    // five years later at 23:59:59 (and stays where it was when that year has no such day); the record's
+    // own day brings back the date, time and until date the dialog opened with.
     void ChooseDate(const tw::DateTime& chosen);
 
     // The period list: 0 Monthly, 1 every 3 Months, 2 every 6 Months, 3 Yearly.
@@ -84,16 +85,26 @@ public:
 
     // The signed total of the transaction for the kind now chosen, and its text ("%+4.2lf", grouped); the
     // text is empty while a number field of the dialog shows no number, as the total would count it as its
-    // leading number or 0 where OK refuses it.
+    // leading number or 0 where OK refuses it, and while the total is no finite number, which OK refuses too.
     virtual double Total() const = 0;
     std::string TotalText() const;
 
     // OK: the field that has the keyboard focus, if it is a number field, is evaluated first, so that the
     // value typed is the value stored, and so is a formula that waited for a field that now shows a number;
-    // then the kind and the period are taken from their lists. False, the dialog staying open ("Please enter
-    // a number."), while a field shows no number: a formula left without a letter ("100*2") would otherwise
-    // be stored as its leading number.
+    // then the kind and the period are taken from their lists. False, the dialog staying open, while OK is
+    // refused (Refused): a formula left without a letter ("100*2") would otherwise be stored as its leading
+    // number, and a total beyond the range of double as an infinity, in the transaction's figures and in
+    // its cash-account mirror.
     bool Accept(std::optional<Field> focused);
+    // Why OK refuses the fields as they stand: the field to correct and what to tell the user.
+    struct Refusal {
+        Field field;
+        std::string message;
+    };
+    // A field that shows no number (FieldWithoutNumber): "Please enter a number."; else, while the total is
+    // no finite number, the field of the largest figure (the first of equals): "Please enter a smaller
+    // number.". None while OK takes them.
+    std::optional<Refusal> Refused() const;
     // The number field of this dialog that OK refuses for: the first whose text is not one finite decimal
     // number and that waits for no other field; a formula that waits only where formulas wait for each other.
     std::optional<Field> FieldWithoutNumber() const;
@@ -159,6 +170,10 @@ private:
     std::array<bool, 3> m_waiting{false, false, false};
     int m_periodIndex = 3;
     std::string m_rememberedExpression;
+    // The record's date, time and until date as the dialog opened on them.
+    tw::DateTime m_ownDate = tw::DateTime::Invalid();
+    tw::DateTime m_ownTime;
+    tw::DateTime m_ownUntil;
 };
 
 // "Transaction": a buy, a sale or a dividend of one item.

@@ -89,6 +89,11 @@ public:
     // Changes whenever the rows were built again.
     unsigned ListVersion() const { return m_version; }
 
+    // When the rows next change with the clock alone (something dated ahead comes due); none: never. The
+    // window calls OnDue once that moment has come.
+    virtual std::optional<tw::DateTime> NextDue() const { return std::nullopt; }
+    virtual void OnDue() {}
+
     // The selected row, -1 for none; the window reports the user's choice and shows the page's.
     int SelectedRow() const { return m_selected; }
     void SelectRow(int row) { m_selected = row >= 0 && row < RowCount() ? row : -1; }

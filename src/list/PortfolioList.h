@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/DueTimer.h"
 #include "kit/FrameParts.h"
 #include "list/ListColumns.h"
 #include "list/ListRows.h"
@@ -61,11 +62,6 @@ public:
     // whole list, replacing the one armed before), or never (nothing is dated ahead).
     virtual void ArmDueTimer(std::optional<int> milliseconds) = 0;
 };
-
-// The milliseconds a timer waits from `now` until `due` has come on a clock of whole seconds (the timer never
-// fires before it), at most what an int holds: a later moment is waited for again from then. Local times
-// are told apart as the calendar does, across a change of summer time.
-int DueTimerDelay(const tw::DateTime& due, const tw::DateTime& now);
 
 // The colours a new item is given one of, at random.
 const std::array<Color, 10>& NewItemColors();

@@ -166,9 +166,6 @@ public:
                            const std::string& category, const std::string& note, bool download,
                            const ServerSettings& settings, const ItemProperties& properties);
     void SetItemServerSettings(ItemId id, const ServerSettings& settings);
-    // The name and symbol alone, as a page hands them over before a download uses them; modified, views.
-    // Nothing when both are as the item has them.
-    void SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol);
     // The time frame of the item's chart (what zooming the chart changes): both limits with their dates.
     // Modified and the views refreshed with the item as hint; false without item.
     bool SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,

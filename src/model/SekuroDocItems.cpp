@@ -183,15 +183,6 @@ void CSekuroDoc::SetItemServerSettings(ItemId id, const ServerSettings& settings
     SetModifiedAndRefresh();
 }
 
-void CSekuroDoc::SetItemNameAndSymbol(ItemId id, const std::string& name, const std::string& symbol) {
-    std::lock_guard lock(m_mutexItems);
-    CSekuro* item = FindItemLocked(id);
-    if (item == nullptr || (item->m_strName == name && item->m_strSymbol == symbol)) return;
-    item->m_strName = name;
-    item->m_strSymbol = symbol;
-    SetModifiedAndRefresh();
-}
-
 bool CSekuroDoc::SetItemChartTimeFrame(ItemId id, bool begin, const tw::DateTime& beginDate, bool end,
                                        const tw::DateTime& endDate) {
     {

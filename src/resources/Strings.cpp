@@ -171,6 +171,7 @@ const std::unordered_map<int, std::string>& Table() {
         {61263, "Only web pages (http:// or https://) and local files that are no programs (file://) can be "
                 "opened:\n%s"},
         {61264, "Please enter a number."},
+        {61265, "Please enter a smaller number."},
         {62000, "Quotation for '%s':\nValue: %2.4f\nDate/Time: %s"},
         {62001, "Quotation for '%s':\nValue: %2.4f x (Currency: %2.4f) = %2.4f\nDate/Time: %s"},
         {62002, "Quotation for '%s' not found!\n%s"},

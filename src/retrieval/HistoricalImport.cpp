@@ -24,19 +24,20 @@ void CHistoricalImport::SetInitialChoices(const tw::DateTime& now) {
     m_source.m_begin = now.IsValid() ? tw::DateTime(now.GetYear(), now.GetMonth(), now.GetDay()).AddDays(-30) : now;
 }
 
-void CHistoricalImport::Run(const ItemSource& items) {
+void CHistoricalImport::Run(const ItemSource& items, const NamingSource& naming) {
     if (m_dialogs == nullptr) return;
-    RunOnce(items);
+    RunOnce(items, naming);
 }
 
-bool CHistoricalImport::RunOnce(const ItemSource& items) {
+bool CHistoricalImport::RunOnce(const ItemSource& items, const NamingSource& naming) {
     for (ItemId id : items()) {
         const CSekuro* item = m_doc.GetItem(id);
         if (item == nullptr) continue;
-        const std::string title = tw::FormatText(text::import::kSourceTitleFormat, item->m_strName.c_str());
+        const ItemNaming named = naming ? naming(*item) : ItemNaming{item->m_strName, item->m_strSymbol};
+        const std::string title = tw::FormatText(text::import::kSourceTitleFormat, named.name.c_str());
         m_source.m_strTitle = title;
-        m_source.m_strItemName = item->m_strName;
-        m_source.m_strSymbol = item->m_strSymbol;
+        m_source.m_strItemName = named.name;
+        m_source.m_strSymbol = named.symbol;
         if (!m_dialogs->RunImportSource(m_source)) return false;
         // The portfolio may have changed while the page was open.
         if (!m_doc.ContainsItem(id)) continue;
@@ -70,7 +71,7 @@ bool CHistoricalImport::RunOnce(const ItemSource& items) {
         }
         m_import.DeleteFiles();
         if (m_dialogs->ImportStopped()) return false;
-        if (again && !RunOnce(items)) return false;
+        if (again && !RunOnce(items, naming)) return false;
     }
     return true;
 }

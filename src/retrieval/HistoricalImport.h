@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "model/ItemId.h"
 #include "platform/DateTime.h"
 #include "retrieval/ImportForms.h"
 
+class CSekuro;
 class CSekuroDoc;
 
 // The windows of the import (part of the list's user port): each runs its page modally, bound to the form
@@ -34,6 +36,13 @@ class CHistoricalImport {
 public:
     // The items to import into; asked again whenever the import starts over.
     using ItemSource = std::function<std::vector<ItemId>()>;
+    // How the pages name an item: in their titles, and by the symbol the source page proposes.
+    struct ItemNaming {
+        std::string name;
+        std::string symbol;
+    };
+    // Names an item for the pages; none: as the portfolio names it.
+    using NamingSource = std::function<ItemNaming(const CSekuro& item)>;
 
     explicit CHistoricalImport(CSekuroDoc& doc);
     CHistoricalImport(const CHistoricalImport&) = delete;
@@ -48,15 +57,16 @@ public:
     // Runs the pages for each item in turn. "Cancel" on a source page ends the whole import; "Cancel" on
     // an import page skips its item. A failed import, or "< Back" from the import page, starts the import
     // over for the items `items` gives then; after that the items of this run that were not handled yet
-    // follow. An item that has gone from the portfolio meanwhile is skipped.
-    void Run(const ItemSource& items);
+    // follow. An item that has gone from the portfolio meanwhile is skipped. The pages name each item as
+    // `naming` says, which changes nothing in the portfolio.
+    void Run(const ItemSource& items, const NamingSource& naming = {});
 
     ImportSourceForm& SourceForm() { return m_source; }
     ImportForm& ImportPage() { return m_import; }
 
 private:
     // False when the user ended the whole import.
-    bool RunOnce(const ItemSource& items);
+    bool RunOnce(const ItemSource& items, const NamingSource& naming);
 
     CSekuroDoc& m_doc;
     IHistoricalImportDialogs* m_dialogs = nullptr;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "dialogs/ChosenDay.h"
 #include "dialogs/PageColumns.h"
 #include "dialogs/QuotationDialogs.h"
 
@@ -39,30 +42,45 @@ TEST(QuotationDialogForms, MomentsFromADateAndATimeField) {
 
     // A picked day takes the current full hour when it is today, else 20:00.
     const DateTime now(2024, 6, 15, 14, 42, 10);
-    EXPECT_EQ(KursForm::TimeForPickedDate(DateTime(2024, 6, 15), now), DateTime(2024, 6, 15, 14, 0, 0));
-    EXPECT_EQ(KursForm::TimeForPickedDate(DateTime(2024, 6, 14), now), DateTime(2024, 6, 14, 20, 0, 0));
-    EXPECT_EQ(KursForm::TimeForPickedDate(DateTime(2024, 6, 16), now), DateTime(2024, 6, 16, 20, 0, 0));
+    EXPECT_EQ(TimeForChosenDay(DateTime(2024, 6, 15), now), DateTime(2024, 6, 15, 14, 0, 0));
+    EXPECT_EQ(TimeForChosenDay(DateTime(2024, 6, 14), now), DateTime(2024, 6, 14, 20, 0, 0));
+    EXPECT_EQ(TimeForChosenDay(DateTime(2024, 6, 16), now), DateTime(2024, 6, 16, 20, 0, 0));
 }
 
-// "Item quotation": Enter in the date field reports the day it holds again, which leaves the time alone;
-// another day moves it, and so does a return to the day the dialog opened on.
-TEST(QuotationDialogForms, OnlyAnotherDayMovesTheTime) {
+// "Item quotation": the time follows only a day other than the record's own. Enter in the date field reports
+// the day it holds again, which changes nothing; back on the record's day, after Up and Down or a day typed
+// over itself (which passes through day 1), the record's own time stands again, also when that day is today.
+TEST(QuotationDialogForms, TheTimeFollowsOnlyADayOtherThanTheRecordsOwn) {
     const DateTime now(2024, 6, 15, 14, 42, 10);
-    KursForm form;
-    form.SetDateTime(DateTime(2024, 6, 3, 23, 0, 0));
-    for (const DateTime& same : {DateTime(2024, 6, 3), DateTime(2024, 6, 3, 23, 0, 0), DateTime(2024, 6, 3, 5, 0, 0)}) {
-        EXPECT_FALSE(form.ChooseDate(same, now));
-        EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-03 23:00:00") << same.Format("%F %T");
+    struct Case {
+        DateTime own;
+        std::vector<std::pair<DateTime, const char*>> steps;  // a day chosen, and the moment after it
+    };
+    const Case cases[] = {
+        {DateTime(2024, 6, 3, 23, 0, 0),
+         {{DateTime(2024, 6, 3), "2024-06-03 23:00:00"},
+          {DateTime(2024, 6, 3, 5, 0, 0), "2024-06-03 23:00:00"},
+          {DateTime(2024, 6, 4), "2024-06-04 20:00:00"},
+          {DateTime(2024, 6, 3), "2024-06-03 23:00:00"},
+          {DateTime(2024, 6, 15), "2024-06-15 14:00:00"},
+          {DateTime(2024, 6, 15), "2024-06-15 14:00:00"},
+          {DateTime::Invalid(), "2024-06-15 14:00:00"},
+          {DateTime(2024, 6, 3), "2024-06-03 23:00:00"}}},
+        // "11" typed over the day 11.
+        {DateTime(2024, 6, 11, 17, 30, 0),
+         {{DateTime(2024, 6, 1), "2024-06-01 20:00:00"}, {DateTime(2024, 6, 11), "2024-06-11 17:30:00"}}},
+        // Today's own record keeps its own time, not the current full hour.
+        {DateTime(2024, 6, 15, 9, 5, 7),
+         {{DateTime(2024, 6, 14), "2024-06-14 20:00:00"}, {DateTime(2024, 6, 15), "2024-06-15 09:05:07"}}},
+    };
+    for (const Case& c : cases) {
+        KursForm form;
+        form.SetDateTime(c.own);
+        for (const auto& [chosen, moment] : c.steps) {
+            form.ChooseDate(chosen, now);
+            EXPECT_EQ(form.GetDateTime().Format("%F %T"), moment) << c.own.Format("%F %T") << ", " << chosen.Format("%F");
+        }
     }
-    EXPECT_TRUE(form.ChooseDate(DateTime(2024, 6, 4), now));
-    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-04 20:00:00");
-    EXPECT_TRUE(form.ChooseDate(DateTime(2024, 6, 15), now));
-    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-15 14:00:00");
-    EXPECT_FALSE(form.ChooseDate(DateTime(2024, 6, 15), now));
-    EXPECT_TRUE(form.ChooseDate(DateTime(2024, 6, 3), now));
-    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-03 20:00:00");
-    EXPECT_FALSE(form.ChooseDate(DateTime::Invalid(), now));
-    EXPECT_EQ(form.GetDateTime().Format("%F %T"), "2024-06-03 20:00:00");
 }
 
 TEST(QuotationDialogForms, ValueFieldTexts) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 #include "dialogs/DialogNumbers.h"
 #include "dialogs/TransactionForm.h"
@@ -248,6 +250,65 @@ TEST_F(ClockFixture, OkTakesOnlyFieldsThatShowANumber) {
     account.EditText(Field::kUnits, "0x10");
     EXPECT_FALSE(account.Accept(std::nullopt));
     EXPECT_EQ(account.FieldWithoutNumber(), Field::kUnits);
+}
+
+// Finite figures whose total is no finite number: the total shows nothing, and OK refuses with "Please enter a
+// smaller number." and names the field of the largest figure (the first of equals), for every kind of both
+// dialogs; a total at the end of the range of double is taken.
+TEST_F(ClockFixture, OkRefusesFiguresWhoseTotalIsNoFiniteNumber) {
+    struct Case {
+        bool account;
+        int kind;
+        const char* units;
+        const char* quotation;
+        const char* taxes;
+        std::optional<Field> named;  // none: OK takes them
+    };
+    const Case cases[] = {
+        {false, CTransaction::kDividend, "1e308", "2", "0", Field::kUnits},
+        {false, CTransaction::kBuy, "2", "1e308", "0", Field::kQuotation},
+        {false, CTransaction::kBuy, "1", "1e308", "1e308", Field::kQuotation},
+        {false, CTransaction::kSell, "1e308", "1", "-1e308", Field::kUnits},
+        {false, CTransaction::kSell, "-1e300", "1e10", "0", Field::kUnits},
+        {false, CTransaction::kDividend, "1", "-1.5e308", "1e308", Field::kQuotation},
+        {false, CTransaction::kBuy, "1e154", "1e154", "0", std::nullopt},
+        {false, CTransaction::kSell, "1.7e308", "1", "0", std::nullopt},
+        {true, CTransaction::kBuy, "1e308", "", "-1e308", Field::kUnits},
+        {true, CTransaction::kSell, "1.7e308", "", "1e308", Field::kUnits},
+        {true, CTransaction::kDividend, "1", "", "-1.7976931348623157e308", std::nullopt},
+        {true, CTransaction::kSell, "-1e308", "", "-1.7e308", Field::kTaxes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.units << " " << c.quotation << " " << c.taxes);
+        const CTransaction t(c.kind, tw::DateTime(2021, 3, 1, 10, 0, 0), 0, 0, 0, 0, false, tw::DateTime(), "");
+        TransactionForm investment = TransactionForm::ForEdit(t, "BASF", 0, 0);
+        AccountTransactionForm account = AccountTransactionForm::ForEdit(t, 0);
+        TransactionFormBase& form = c.account ? static_cast<TransactionFormBase&>(account) : investment;
+        form.Open();
+        form.EditText(Field::kUnits, c.units);
+        form.EditText(Field::kQuotation, c.quotation);
+        form.EditText(Field::kTaxes, c.taxes);
+        EXPECT_EQ(form.Accept(Field::kUnits), !c.named);
+        if (c.named) {
+            EXPECT_EQ(form.TotalText(), "");
+            ASSERT_TRUE(form.Refused());
+            EXPECT_EQ(form.Refused()->field, *c.named);
+            EXPECT_EQ(form.Refused()->message, "Please enter a smaller number.");
+        } else {
+            EXPECT_FALSE(form.Refused());
+            EXPECT_TRUE(std::isfinite(form.Total()));
+            EXPECT_NE(form.TotalText(), "");
+        }
+    }
+    // A field that shows no number is named first, as before.
+    TransactionForm form = TransactionForm::ForNew("BASF", 1e308, 0);
+    form.Open();
+    form.EditText(Field::kUnits, "2");
+    form.EditText(Field::kTaxes, "abc");
+    EXPECT_FALSE(form.Accept(std::nullopt));
+    ASSERT_TRUE(form.Refused());
+    EXPECT_EQ(form.Refused()->field, Field::kTaxes);
+    EXPECT_EQ(form.Refused()->message, "Please enter a number.");
 }
 
 // Evaluating a formula rewrites that field and the fields that read whole; a field that shows no number
@@ -819,39 +880,57 @@ TEST_F(ClockFixture, DateChangeSetsTheTimeAndTheUntilDate) {
     }
 }
 
-// Enter in the date field reports the day it holds again: an edited transaction keeps its moment and its
-// until date; only another day moves them, also when it is the day the dialog opened on.
-TEST_F(ClockFixture, TheDayTheDateFieldHoldsChangesNeitherTimeNorUntilDate) {
-    const tw::DateTime moment(2021, 2, 1, 23, 56, 19);
+// The time and the until date follow only a day other than the record's own. Enter in the date field reports
+// the day it holds again, which changes nothing; back on the record's day, after Up and Down or a day typed
+// over itself (which passes through another day), the record's moment and until date stand again, in both
+// dialogs, for a new transaction too, and on today without the current full hour.
+TEST_F(ClockFixture, TheTimeFollowsOnlyADayOtherThanTheRecordsOwn) {
+    const tw::DateTime moment(2021, 2, 11, 23, 56, 19);
     const tw::DateTime until(2023, 7, 1, 12, 0, 0);
     const CTransaction dividend(CTransaction::kDividend, moment, 10, 1, 2, CTransaction::kMonthly, true, until, "");
+    const CTransaction todays(CTransaction::kBuy, tw::DateTime(2021, 3, 10, 9, 5, 7), 1, 1, 0, 0, false, until, "");
     TransactionForm investment = TransactionForm::ForEdit(dividend, "Item", 0, 0);
     AccountTransactionForm account = AccountTransactionForm::ForEdit(dividend, 0);
-    for (TransactionFormBase* form : {static_cast<TransactionFormBase*>(&investment),
-                                      static_cast<TransactionFormBase*>(&account)}) {
-        form->Open();
-        // As the field reports it (midnight), with the day's own time, and today's own day on today.
-        for (const tw::DateTime& same : {tw::DateTime(2021, 2, 1), moment, tw::DateTime(2021, 2, 1, 8, 0, 0)}) {
-            form->ChooseDate(same);
-            EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-01 23:56:19") << same.Format("%F %T");
-            EXPECT_EQ(form->untilDate.Format("%F %T"), "2023-07-01 12:00:00");
+    TransactionForm today = TransactionForm::ForEdit(todays, "Item", 0, 0);
+    AccountTransactionForm fresh = AccountTransactionForm::ForNew(0);
+    struct Step {
+        tw::DateTime chosen;
+        const char* moment;
+        const char* until;
+    };
+    const std::vector<Step> dividendSteps = {
+        {tw::DateTime(2021, 2, 11), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},
+        {moment, "2021-02-11 23:56:19", "2023-07-01 12:00:00"},
+        {tw::DateTime(2021, 2, 11, 8, 0, 0), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},
+        {tw::DateTime(2021, 2, 12), "2021-02-12 20:00:00", "2026-02-12 23:59:59"},  // Up
+        {tw::DateTime(2021, 2, 11), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},  // and Down
+        {tw::DateTime(2021, 2, 1), "2021-02-01 20:00:00", "2026-02-01 23:59:59"},   // "11" typed: day 1
+        {tw::DateTime(2021, 2, 11), "2021-02-11 23:56:19", "2023-07-01 12:00:00"},  // then 11
+        {tw::DateTime(2021, 3, 10), "2021-03-10 14:00:00", "2026-03-10 23:59:59"},  // today
+        {tw::DateTime::Invalid(), "2021-03-10 14:00:00", "2026-03-10 23:59:59"},
+    };
+    struct Case {
+        TransactionFormBase* form;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {&investment, dividendSteps},
+        {&account, dividendSteps},
+        {&today,
+         {{tw::DateTime(2021, 3, 9), "2021-03-09 20:00:00", "2026-03-09 23:59:59"},
+          {tw::DateTime(2021, 3, 10), "2021-03-10 09:05:07", "2023-07-01 12:00:00"}}},
+        {&fresh,
+         {{tw::DateTime(2021, 3, 11), "2021-03-11 20:00:00", "2026-03-11 23:59:59"},
+          {tw::DateTime(2021, 3, 10), "2021-03-10 14:37:12", "2026-03-10 23:59:59"}}},
+    };
+    for (const Case& c : cases) {
+        c.form->Open();
+        for (const Step& step : c.steps) {
+            c.form->ChooseDate(step.chosen);
+            EXPECT_EQ(c.form->Moment().Format("%F %T"), step.moment) << step.chosen.Format("%F");
+            EXPECT_EQ(c.form->untilDate.Format("%F %T"), step.until) << step.chosen.Format("%F");
         }
-        form->ChooseDate(tw::DateTime(2021, 2, 2));
-        EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-02 20:00:00");
-        form->ChooseDate(tw::DateTime(2021, 2, 1));
-        EXPECT_EQ(form->Moment().Format("%F %T"), "2021-02-01 20:00:00") << "back on the first day is a day chosen";
-        EXPECT_EQ(form->untilDate.Format("%F %T"), "2026-02-01 23:59:59");
     }
-
-    // On today the same: the held day keeps its time, the current hour comes only with a change to it.
-    TransactionForm today = TransactionForm::ForEdit(
-        CTransaction(CTransaction::kBuy, tw::DateTime(2021, 3, 10, 9, 5, 7), 1, 1, 0, 0, false, until, ""), "Item", 0, 0);
-    today.Open();
-    today.ChooseDate(tw::DateTime(2021, 3, 10));
-    EXPECT_EQ(today.Moment().Format("%F %T"), "2021-03-10 09:05:07");
-    today.ChooseDate(tw::DateTime(2021, 3, 9));
-    today.ChooseDate(tw::DateTime(2021, 3, 10));
-    EXPECT_EQ(today.Moment().Format("%F %T"), "2021-03-10 14:00:00");
 }
 
 TEST_F(ClockFixture, RecurrenceControlsAndWhatTheyStore) {

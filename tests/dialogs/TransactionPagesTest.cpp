@@ -202,17 +202,70 @@ TEST_F(TransactionPagesTest, DatesAfterTheFillAreBracketed) {
     Doc().AddTransaction(cash, Tx(CTransaction::kBuy, DateTime(2021, 3, 10, 12, 0, 0), 50, 0, 0));  // now itself
     Doc().AddTransaction(cash, Tx(CTransaction::kSell, DateTime(2021, 3, 11, 9, 0, 0), 4, 0, 0));
 
+    // The summary rows are the holding now, which the buy is not part of yet.
     const InvestmentPageForm& investment = Open<InvestmentPageForm>(acme);
     EXPECT_EQ(investment.CellText(0, 1), "(03/11/21)");
-    EXPECT_EQ(investment.CellText(1, 1), "(03/11/21)");  // break-even
-    EXPECT_EQ(investment.CellText(2, 1), "(03/09/21)");  // a sale now comes before the transaction
-    EXPECT_EQ(investment.CellText(3, 1), "03/09/21");
+    EXPECT_EQ(investment.CellText(1, 1), "03/10/21");  // break-even
+    EXPECT_EQ(investment.CellText(1, 3), "0.00");
+    EXPECT_EQ(investment.CellText(2, 0), "Total");
+    EXPECT_EQ(investment.CellText(2, 1), "03/10/21");
 
     const StatementPageForm& statement = Open<StatementPageForm>(cash);
     EXPECT_EQ(statement.CellText(0, 1), "03/10/21   12:00:00");
     EXPECT_EQ(statement.CellText(1, 1), "(03/11/21   09:00:00)");
     EXPECT_EQ(statement.CellText(2, 1), "(03/11/21   09:00:00)");  // the total
     EXPECT_EQ(statement.CellText(2, 3), "46.00");                  // counts it
+}
+
+// The page's Break-even, Hypothetical Sell and total are the holding at the moment the page read its list, as
+// the item and the list hold it then: a buy dated three minutes ahead and a quotation dated ahead count from
+// when they come due, and the page names that moment; its rows list them bracketed meanwhile. A sale's row
+// figures its result from everything before it, the buy dated ahead too.
+TEST_F(TransactionPagesTest, TheSummaryIsTheHoldingNowAndFollowsWhatComesDue) {
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 9, 17, 0, 0), 25), false);
+    Item(acme).AddOrUpdateQuotation(CKurs(DateTime(2021, 3, 10, 12, 5, 0), 30), false);
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 1, 4, 10, 0, 0), 15, 20, 0));
+    Doc().AddTransaction(acme, Tx(CTransaction::kBuy, DateTime(2021, 3, 10, 12, 3, 0), 10, 26, 0));
+    Doc().AddTransaction(acme, Tx(CTransaction::kSell, DateTime(2021, 3, 12, 10, 0, 0), 5, 28, 0));
+
+    InvestmentPageForm& page = Open<InvestmentPageForm>(acme);
+    EXPECT_EQ(Rows(page), (Table{{"Buy", "01/04/21", "", "15.00", "20.00", "0.00", "-300.00", "", ""},
+                                 {"Buy", "(03/10/21)", "", "10.00", "26.00", "0.00", "-260.00", "", ""},
+                                 {"Sell", "(03/12/21)", "", "5.00", "28.00", "0.00", "+140.00", "+25.00%", "+25.00%"},
+                                 {"Break-even", "01/04/21", "", "15.00", "20.00", "", "", "", ""},
+                                 {"Hypothetical Sell", "03/09/21", "", "15.00", "25.00", "", "+375.00", "+25.00%", "+25.00%"},
+                                 {"(Total)", "03/09/21", "", "", "", "", "+75.00", "", "+25.00%"}}));
+    EXPECT_EQ(page.UnitsHeld(), 15);
+    EXPECT_EQ(page.UnitsHeld(), Item(acme).m_dUnitsHeld);
+    EXPECT_DOUBLE_EQ(page.BreakEven(), Item(acme).m_dBreakEven);
+    EXPECT_DOUBLE_EQ(page.AveragePrice(), Item(acme).m_dAveragePrice);
+    ASSERT_TRUE(page.NextDue());
+    EXPECT_EQ(page.NextDue()->Format("%F %T"), "2021-03-10 12:03:00");
+
+    // Early: nothing changes.
+    clock.Set(DateTime(2021, 3, 10, 12, 2, 59));
+    page.OnDue();
+    EXPECT_EQ(page.UnitsHeld(), 15);
+
+    clock.Set(DateTime(2021, 3, 10, 12, 3, 0));
+    page.OnDue();
+    EXPECT_EQ(page.UnitsHeld(), 25);
+    EXPECT_EQ(page.CellText(1, 1), "03/10/21");
+    EXPECT_EQ(page.CellText(3, 3), "25.00");
+    EXPECT_EQ(page.CellText(3, 4), "22.40");
+    EXPECT_EQ(page.CellText(4, 6), "+625.00");
+    EXPECT_EQ(page.NextDue()->Format("%F %T"), "2021-03-10 12:05:00");
+
+    clock.Set(DateTime(2021, 3, 10, 12, 5, 0));
+    page.OnDue();
+    EXPECT_EQ(page.CellText(4, 4), "30.00");
+    EXPECT_EQ(page.CellText(4, 6), "+750.00");
+    EXPECT_EQ(page.NextDue()->Format("%F %T"), "2021-03-12 10:00:00");
+
+    clock.Set(DateTime(2021, 3, 12, 10, 0, 0));
+    page.OnDue();
+    EXPECT_EQ(page.UnitsHeld(), 20);
+    EXPECT_FALSE(page.NextDue());
 }
 
 TEST_F(TransactionPagesTest, StatementShowsTheRunningBalance) {

@@ -25,7 +25,7 @@ public:
     void accept() override;
 
 private:
-    // The date field reports a day: the time follows it when it is another day than the field held.
+    // The date field reports a day: the time field shows what it does to the moment (KursForm::ChooseDate).
     void OnDateChanged();
 
     KursForm& m_form;

@@ -19,7 +19,6 @@
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtText.h"
 #include "kit/ui/QtUserDialogs.h"
-#include "resources/Strings.h"
 #include "resources/TransactionTexts.h"
 
 using namespace text;
@@ -45,8 +44,6 @@ QCheckBox* Check(const char* label, const char* name) {
     box->setAccessibleName(Spoken(label));
     return box;
 }
-
-constexpr int kEnterNumberId = 61264;  // "Please enter a number."
 
 const char* const kEditNames[3] = {"units", "quotation", "taxes"};
 const char* const kMathNames[3] = {"mathExprUnits", "mathExprQuotation", "mathExprTaxes"};
@@ -241,8 +238,9 @@ void TransactionDlgBase::accept() {
     const bool taken = m_form.Accept(focused >= 0 ? std::optional<Field>(static_cast<Field>(focused)) : std::nullopt);
     Refresh();
     if (!taken) {
-        QtUserDialogs(this).ShowMessage(tw::LoadString(kEnterNumberId), INotifier::kExclamation);
-        if (QLineEdit* edit = m_edits[*m_form.FieldWithoutNumber()]) {
+        const TransactionFormBase::Refusal refusal = *m_form.Refused();
+        QtUserDialogs(this).ShowMessage(refusal.message, INotifier::kExclamation);
+        if (QLineEdit* edit = m_edits[refusal.field]) {
             edit->setFocus();
             edit->selectAll();
         }

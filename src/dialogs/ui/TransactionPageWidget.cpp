@@ -8,12 +8,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "kit/DueTimer.h"
 #include "kit/ui/DialogWidgets.h"
+#include "platform/Clock.h"
 #include "resources/TransactionPageTexts.h"
 
 namespace {
@@ -139,6 +142,16 @@ TransactionPageWidget::TransactionPageWidget(TransactionPageForm& form, const Te
         m_form.SelectRow(rows.isEmpty() ? -1 : rows.front().row());
         UpdateButtons();
     });
+    m_dueTimer = new QTimer(this);
+    m_dueTimer->setObjectName(QStringLiteral("dueTimer"));
+    m_dueTimer->setSingleShot(true);
+    // Never before the moment: a coarse timer may fire a twentieth of its interval early.
+    m_dueTimer->setTimerType(Qt::PreciseTimer);
+    // The rows change under the user, who may be typing elsewhere on the page: the keyboard stays where it is.
+    connect(m_dueTimer, &QTimer::timeout, this, [this] {
+        m_form.OnDue();
+        ShowRows();
+    });
     UpdateButtons();
 }
 
@@ -180,13 +193,22 @@ void TransactionPageWidget::Act(Command command) {
 }
 
 void TransactionPageWidget::ShowList() {
+    ShowRows();
+    m_list->setFocus();
+}
+
+void TransactionPageWidget::ShowRows() {
     m_shown.Show(*m_list, m_form.ListVersion(), m_form.SelectedRow(), [this] {
         m_model->Reset();
         // The newest rows and the totals are what a user looks for first.
         m_list->scrollToBottom();
     });
     UpdateButtons();
-    m_list->setFocus();
+    if (const std::optional<tw::DateTime> due = m_form.NextDue()) {
+        m_dueTimer->start(DueTimerDelay(*due, tw::GetClock().Now()));
+    } else {
+        m_dueTimer->stop();
+    }
 }
 
 void TransactionPageWidget::UpdateButtons() {

@@ -15,6 +15,7 @@
 
 class QBoxLayout;
 class QPushButton;
+class QTimer;
 
 // The rows of a transaction page's form.
 class TransactionListModel : public QAbstractTableModel {
@@ -81,7 +82,10 @@ private:
     // Runs a command of the form and shows what it left.
     template <class Command>
     void Act(Command command);
+    // The rows as the form has them, then the keyboard on the list.
     void ShowList();
+    // The rows as the form has them, with the timer armed for the moment they next change by themselves.
+    void ShowRows();
     void UpdateButtons();
     void FitColumns();
     // The page's list wants more room than the window gives it on first show: the window grows (up to the
@@ -97,6 +101,8 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_deleteAll = nullptr;
     QBoxLayout* m_listRow = nullptr;
+    // Fires when something dated ahead comes due (TransactionPageForm::NextDue).
+    QTimer* m_dueTimer = nullptr;
     ShownPageList m_shown;
     bool m_widenPending = false;
 };

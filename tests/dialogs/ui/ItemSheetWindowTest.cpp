@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTreeView>
 
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
@@ -242,6 +243,95 @@ TEST_F(ItemSheetWindowTest, AfterADialogOfTheListItsArrowKeysMoveOnFromItsRow) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(title.toStdString(), "Properties of " + view->Model().index(reached, 0).data().toString().trimmed().toStdString());
     }
+}
+
+// A name and a symbol typed on the General page, then any dialog of the Quotations page opened and left with
+// Escape, the import's too, then the sheet's Cancel: the item is as it was, in the portfolio and in the list.
+// The dialogs name the item as the sheet does meanwhile.
+TEST_F(ItemSheetWindowTest, CancelLeavesTheItemAsItWasWhateverDialogOfTheSheetWasOpened) {
+    const ItemId gold = Find("Gold");
+    doc.AddQuotation(gold, CKurs(tw::DateTime(2021, 3, 1, 20, 0, 0), 1800), false, true);
+    const auto escape = [](QDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return d.isActiveWindow(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    for (const char* button : {"newQuotation", "editQuotation", "deleteInterval", "deleteMultiple", "mathFormula",
+                               "multiplyItems", "importHistorical"}) {
+        SCOPED_TRACE(button);
+        frame->activateWindow();
+        ASSERT_TRUE(tw::test::PumpUntil([&] { return frame->isActiveWindow(); }));
+        view->SelectItems({gold});
+        view->setFocus();
+        QString opened;
+        WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+            sheet.findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Renamed"));
+            sheet.findChild<QLineEdit*>(QStringLiteral("symbol"))->setText(QStringLiteral("RNM"));
+            sheet.Tabs()->setCurrentIndex(sheet.Form().IndexOf(PageId::kQuotations));
+            tw::test::OnNextModal([&](QDialog& d) {
+                opened = d.windowTitle();
+                escape(d);
+            });
+            sheet.findChild<QPushButton*>(QString::fromUtf8(button))->click();
+            EXPECT_EQ(doc.GetItemName(gold), "Gold") << "the name waits for OK";
+            sheet.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        });
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_FALSE(opened.isEmpty()) << "the button opened its dialog";
+        EXPECT_EQ(doc.GetItemName(gold), "Gold");
+        EXPECT_EQ(doc.GetItem(gold)->m_strSymbol, "Gol");
+        EXPECT_EQ(view->Model().index(view->RowOf(gold), 0).data().toString().trimmed().toStdString(), "Gold");
+        if (std::string(button) == "importHistorical") {
+            EXPECT_TRUE(opened.contains(QStringLiteral("Renamed"))) << opened.toStdString();
+        }
+    }
+}
+
+// A buy dated a second ahead: the Investment page's Break-even and Hypothetical Sell show the units the list
+// shows, the holding now, and once the buy comes due on idle windows both show it at the same moment.
+TEST_F(ItemSheetWindowTest, TheSheetAndTheListShowTheSameHoldingAsABuyComesDue) {
+    tw::test::FiguresClock clock;
+    const ItemId gold = Find("Gold");
+    doc.AddQuotation(gold, CKurs(tw::test::DaysAgo(1), 25), false, true);
+    const auto buy = [](const tw::DateTime& when, double units) {
+        return CTransaction(CTransaction::kBuy, when, units, 20, 0, CTransaction::kNoRecurrence, false, tw::DateTime(), "");
+    };
+    doc.AddTransaction(gold, buy(tw::test::DaysAgo(60), 15));
+    const tw::DateTime due = tw::test::FiguresNow().AddSeconds(1);
+    doc.AddTransaction(gold, buy(due, 10));
+    const auto listUnits = [&] {
+        return view->Model().index(view->RowOf(gold), view->SectionOfColumn(9)).data().toString().toStdString();
+    };
+    ASSERT_EQ(listUnits(), "15.00");
+
+    view->SelectItems({gold});
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    WhenOpen<CSKPropertiesSheet>([&](CSKPropertiesSheet& sheet) {
+        const std::unique_ptr<QDialog, void (*)(QDialog*)> closing(&sheet, [](QDialog* d) { d->reject(); });
+        sheet.Tabs()->setCurrentIndex(sheet.Form().IndexOf(PageId::kInvestment));
+        auto* list = sheet.findChild<QTreeView*>(QStringLiteral("transactions"));
+        ASSERT_NE(list, nullptr);
+        // The units of the Break-even and Hypothetical Sell rows and the list's, as they read now.
+        const auto shown = [&] {
+            const QAbstractItemModel& rows = *list->model();
+            return std::vector<std::string>{rows.index(2, 3).data().toString().toStdString(),
+                                            rows.index(3, 3).data().toString().toStdString(), listUnits()};
+        };
+        before = shown();
+        auto* timer = sheet.findChild<QTimer*>(QStringLiteral("dueTimer"));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_TRUE(timer->isActive());
+        clock.Set(due);
+        EXPECT_TRUE(tw::test::PumpUntil([&] { return shown() == std::vector<std::string>(3, "25.00"); },
+                                        std::chrono::seconds(60)));
+        after = shown();
+        EXPECT_FALSE(timer->isActive()) << "nothing more is dated ahead";
+        tw::test::MaybeGrab(sheet, "investment-page-buy-came-due");
+    });
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(before, std::vector<std::string>(3, "15.00"));
+    EXPECT_EQ(after, std::vector<std::string>(3, "25.00"));
 }
 
 TEST_F(ItemSheetWindowTest, CtrlDProposesThePreviousWeekday) {

@@ -18,10 +18,14 @@
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "dialogs/ui/QuotationDialogs.h"
 #include "dialogs/ui/SKKursPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
+#include "retrieval/ui/DlgImportQuotationsInterval.h"
+#include "retrieval/ui/DlgImportSource.h"
 #include "platform/TempFiles.h"
 #include "support/DocumentFakes.h"
 #include "support/ScriptedImport.h"
@@ -206,6 +210,90 @@ TEST_F(SKKursPropPageTest, EnterInAnyFieldStoresAnEditedQuotationAsItWas) {
     }
 }
 
+// Edit, the day changed and changed back by keyboard (Up then Down, or the day typed over itself, which
+// passes through day 1), Enter: the quotation keeps its time. Only another day moves the time.
+TEST_F(SKKursPropPageTest, ADayChangedAndChangedBackKeepsTheQuotationsTime) {
+    using tw::test::DayRoundTrip;
+    Quote(DateTime(2021, 2, 11, 17, 30, 0), 5);
+    Open();
+    sheet->show();
+    const std::pair<std::optional<DayRoundTrip>, const char*> cases[] = {
+        {DayRoundTrip::kUpThenDown, "2021-02-11 17:30:00"},
+        {DayRoundTrip::kTypedOverItself, "2021-02-11 17:30:00"},
+        {std::nullopt, "2021-02-12 20:00:00"},  // Up alone
+    };
+    for (const auto& [how, stored] : cases) {
+        SCOPED_TRACE(stored);
+        const int oldest = List().model()->rowCount() - 1;
+        List().selectionModel()->setCurrentIndex(List().model()->index(oldest, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        bool closed = false;
+        OnNextDialog([&](QDialog& d) {
+            d.activateWindow();
+            ASSERT_TRUE(tw::test::PumpUntil([&] { return d.isActiveWindow(); }));
+            auto* date = Child<QDateEdit>(d, "date");
+            date->setFocus(Qt::TabFocusReason);
+            if (how) {
+                tw::test::ChangeDayAndBack(*date, *how);
+            } else {
+                date->setSelectedSection(QDateTimeEdit::DaySection);
+                QTest::keyClick(date, Qt::Key_Up);
+            }
+            QTest::keyClick(date, Qt::Key_Return);
+            closed = !d.isVisible();
+            if (!closed) d.reject();
+        });
+        Button("editQuotation").click();
+        EXPECT_TRUE(closed) << "Enter presses OK";
+        EXPECT_EQ(Doc().GetQuotationListCopy(item).front().m_date.Format("%F %T"), stored);
+    }
+}
+
+// The page's interval dialogs, whose fields hold days only: each of their days changed and changed back by
+// keyboard keeps the time of day the opener gave, to the second.
+TEST_F(SKKursPropPageTest, TheIntervalDialogsKeepTheirTimesThroughADayChangedAndBack) {
+    using tw::test::DayRoundTrip;
+    const DateTime from(2021, 2, 11, 0, 0, 0);
+    const DateTime to(2021, 3, 10, 14, 30, 25);
+    DeleteQuotationsIntervalForm interval;
+    ImportSourceForm source;
+    const auto edited = [&](std::function<std::unique_ptr<QDialog>()> make, const char* field, DayRoundTrip how) {
+        std::unique_ptr<QDialog> d = make();
+        d->show();
+        auto* date = Child<QDateEdit>(*d, field);
+        date->setFocus(Qt::TabFocusReason);
+        tw::test::ChangeDayAndBack(*date, how);
+        QTest::keyClick(date, Qt::Key_Return);
+        EXPECT_EQ(d->result(), QDialog::Accepted) << field;
+        return d;
+    };
+    for (const DayRoundTrip how : {DayRoundTrip::kUpThenDown, DayRoundTrip::kTypedOverItself}) {
+        for (const char* field : {"from", "to"}) {
+            interval.start = from;
+            interval.end = to;
+            edited([&] { return std::make_unique<CDlgDeleteQuotationsInterval>(interval); }, field, how);
+            EXPECT_EQ(interval.start.Format("%F %T") + " " + interval.end.Format("%F %T"),
+                      "2021-02-11 00:00:00 2021-03-10 14:30:25");
+        }
+        for (const char* field : {"beginDate", "endDate"}) {
+            source.m_begin = from;
+            source.m_end = to;
+            edited([&] { return std::make_unique<CDlgImportSource>(source, nullptr); }, field, how);
+            EXPECT_EQ(source.m_begin.Format("%F %T") + " " + source.m_end.Format("%F %T"),
+                      "2021-02-11 00:00:00 2021-03-10 14:30:25");
+            std::unique_ptr<QDialog> d = edited(
+                [&] {
+                    return std::make_unique<DlgImportQuotationsInterval>(
+                        IImportRangeDialog::Request{"Share", "2 quotations found:", "..."}, from, to, nullptr);
+                },
+                field, how);
+            const auto& found = static_cast<DlgImportQuotationsInterval&>(*d);
+            EXPECT_EQ(found.Begin().Format("%F %T") + " " + found.End().Format("%F %T"),
+                      "2021-02-11 00:00:00 2021-03-10 14:30:25");
+        }
+    }
+}
+
 TEST_F(SKKursPropPageTest, MathFormulaThroughItsDialog) {
     Open();
     OnNextDialog([](QDialog& d) {
@@ -241,18 +329,25 @@ TEST_F(SKKursPropPageTest, ImportHistoricalFromThePageFillsItsList) {
     }};
     importDialogs.imports = {importDialogs.LoadAndGoOn()};
 
-    // The symbol as the user typed it on the General page goes with the import.
+    // The name and symbol as the user typed them on the General page go with the import; the item takes them
+    // only with OK, while the quotations imported are the item's at once.
     Open(PageId::kGeneral);
+    Child<QLineEdit>(*sheet, "name")->setText(QStringLiteral("Shares Inc"));
     Child<QLineEdit>(*sheet, "symbol")->setText(QStringLiteral("SHR.X"));
     sheet->Tabs()->setCurrentIndex(sheet->Form().IndexOf(PageId::kQuotations));
     ASSERT_TRUE(Button("importHistorical").isEnabled());
     Button("importHistorical").click();
 
     EXPECT_EQ(symbolSeen, "SHR.X");
+    ASSERT_EQ(importDialogs.titles.size(), 1u);
+    EXPECT_NE(importDialogs.titles[0].find("Shares Inc"), std::string::npos) << importDialogs.titles[0];
     EXPECT_EQ(List().model()->rowCount(), 6);
     EXPECT_EQ(Cell(5, 1), QStringLiteral("7.5000"));
     EXPECT_EQ(Cell(4, 1), QStringLiteral("8.5000"));
     EXPECT_TRUE(importDialogs.sources.empty() && importDialogs.imports.empty());
+    EXPECT_EQ(Doc().GetItemName(item), "Share");
+    EXPECT_EQ(Item(item).m_strSymbol, "SHR");
+    EXPECT_EQ(Doc().GetQuotationListCopy(item).size(), 6u);
 }
 
 // A name typed on the General page is the item's name in every dialog of the page before OK, as the sheet's

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 
 #include "dialogs/ui/SKInvestPropPage.h"
 #include "dialogs/ui/SKPropertiesSheet.h"
@@ -76,6 +78,21 @@ protected:
     void Press(Qt::Key key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(&List(), &press);
+    }
+    // Edit on the selected row; in its dialog, once it has the keyboard, `keys` and then Enter where the focus
+    // is. True when Enter closed the dialog (else it is cancelled).
+    bool EditByKeys(const std::function<void(QDialog&)>& keys) {
+        bool closed = false;
+        tw::test::OnNextModal([&](QDialog& dialog) {
+            dialog.activateWindow();
+            ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
+            keys(dialog);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            closed = !dialog.isVisible();
+            if (!closed) dialog.reject();
+        });
+        Child<QPushButton>(*sheet, "editTransaction")->click();
+        return closed;
     }
     std::vector<double> CashDebits() {
         std::vector<double> debits;
@@ -144,6 +161,62 @@ TEST_F(TransactionPagesUiTest, NewWithAFieldThatShowsNoNumberStoresNothing) {
     EXPECT_EQ(doc.GetItem(item)->GetTransactionCount(), 3);
     EXPECT_EQ(doc.GetTransactionListCopy(cash).size(), cashTransactions);
     EXPECT_FALSE(doc.IsModified());
+}
+
+// Edit, a figure typed whose total overflows (Units 1e308 of a dividend of 2 a unit, a credit of 1e308 with
+// taxes of -1e308) and Enter: the total shows nothing, the dialog names the field and stays open, and Cancel leaves the
+// item, its cash mirror and the cash balance as they were.
+TEST_F(TransactionPagesUiTest, FiguresWhoseTotalOverflowsAreRefusedAndStoreNothing) {
+    doc.SetModifiedFlag(false);
+    struct Case {
+        ItemId id;
+        PageId page;
+        int row;
+        std::vector<std::pair<const char*, const char*>> typed;
+        const char* named;
+    };
+    const Case cases[] = {
+        {item, PageId::kInvestment, 1, {{"quotation", "2"}, {"units", "1e308"}}, "units"},
+        {cash, PageId::kStatement, 0, {{"units", "1e308"}, {"taxes", "-1e308"}}, "units"},
+    };
+    const std::vector<CTransaction> itemBefore = doc.GetTransactionListCopy(item);
+    const std::vector<CTransaction> cashBefore = doc.GetTransactionListCopy(cash);
+    const double balance = doc.GetCashAccountBalance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        Open(c.id, c.page);
+        SelectRow(c.row);
+        std::string told;
+        std::string total = "not read";
+        std::string focused;
+        bool stayedOpen = false;
+        tw::test::OnNextModal([&](QDialog& dialog) {
+            for (const auto& [field, text] : c.typed) Child<QLineEdit>(dialog, field)->setText(QString::fromUtf8(text));
+            total = Child<QLineEdit>(dialog, "total")->text().toStdString();
+            tw::test::MaybeGrab(dialog, std::string("overflowing-total-") + (c.id == item ? "dividend" : "credit"));
+            tw::test::OnNextModal([&](QDialog& box) {
+                told = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text().toStdString();
+                box.accept();
+            });
+            auto* note = Child<QLineEdit>(dialog, "note");
+            note->setFocus();
+            QTest::keyClick(note, Qt::Key_Return);
+            focused = dialog.focusWidget() != nullptr ? dialog.focusWidget()->objectName().toStdString() : "";
+            stayedOpen = dialog.isVisible();
+            if (stayedOpen) dialog.reject();
+        });
+        Child<QPushButton>(*sheet, "editTransaction")->click();
+        EXPECT_EQ(total, "");
+        EXPECT_EQ(told, "Please enter a smaller number.");
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(focused, c.named);
+        EXPECT_EQ(doc.GetTransactionListCopy(item).size(), itemBefore.size());
+        EXPECT_EQ(doc.GetTransactionListCopy(item)[1].m_dUnits, itemBefore[1].m_dUnits);
+        EXPECT_EQ(doc.GetTransactionListCopy(cash).size(), cashBefore.size());
+        EXPECT_EQ(doc.GetTransactionListCopy(cash)[0].m_dUnits, cashBefore[0].m_dUnits);
+        EXPECT_EQ(doc.GetCashAccountBalance(), balance);
+        EXPECT_FALSE(doc.IsModified());
+    }
 }
 
 TEST_F(TransactionPagesUiTest, LimitsBeingTypedSurviveARefillAndGoBackOnOk) {
@@ -253,20 +326,57 @@ TEST_F(TransactionPagesUiTest, EnterInAnyFieldStoresAnEditedTransactionAsItWas) 
             ASSERT_GE(row, 0);
             SelectRow(row);
             const std::vector<std::string> shownBefore = cells();
-            bool closed = false;
-            tw::test::OnNextModal([&](QDialog& dialog) {
-                dialog.activateWindow();
-                ASSERT_TRUE(tw::test::PumpUntil([&] { return dialog.isActiveWindow(); }));
-                Child<QWidget>(dialog, field)->setFocus(Qt::TabFocusReason);
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                closed = !dialog.isVisible();
-                if (!closed) dialog.reject();
-            });
-            Child<QPushButton>(*sheet, "editTransaction")->click();
-            EXPECT_TRUE(closed) << "Enter presses OK";
+            EXPECT_TRUE(EditByKeys([&](QDialog& dialog) { Child<QWidget>(dialog, field)->setFocus(Qt::TabFocusReason); }))
+                << "Enter presses OK";
             EXPECT_EQ(transactions(item), itemBefore);
             EXPECT_EQ(transactions(cash), cashBefore);
             EXPECT_EQ(cells(), shownBefore);
+        }
+    }
+}
+
+// Edit, the day changed and changed back by keyboard (Up then Down, or the day typed over itself, which
+// passes through day 1), Enter: a recurring dividend keeps its moment, its until date and its cash mirror,
+// a debit its moment; each in the dialog of its page.
+TEST_F(TransactionPagesUiTest, ADayChangedAndChangedBackKeepsTheTransactionsMoment) {
+    CTransaction plan = Tx(CTransaction::kDividend, DateTime(2021, 2, 11, 23, 56, 19), 6, 0.5, 0.25);
+    plan.m_nRecurrence = CTransaction::kMonthly;
+    plan.m_bUntil = true;
+    plan.m_dateUntil = DateTime(2023, 7, 1, 12, 0, 0);
+    plan.m_strNote = "plan";
+    doc.AddTransaction(item, plan);
+    doc.AddCashAccountTransaction(plan, "ACME", false);
+    CTransaction rent = Tx(CTransaction::kSell, DateTime(2021, 2, 11, 22, 10, 5), 100, 0);
+    rent.m_strNote = "rent";
+    doc.AddTransaction(cash, rent);
+    const auto transactions = [this](ItemId id) {
+        std::vector<std::string> described;
+        for (const CTransaction& t : doc.GetTransactionListCopy(id))
+            described.push_back(t.m_date.Format("%F %T ") + t.m_dateUntil.Format("%F %T") +
+                                tw::FormatText(" %d %d %.10g", t.m_nType, t.m_nRecurrence, t.m_dUnits));
+        return described;
+    };
+    const std::vector<std::string> itemBefore = transactions(item);
+    const std::vector<std::string> cashBefore = transactions(cash);
+
+    const std::pair<ItemId, PageId> pages[] = {{item, PageId::kInvestment}, {cash, PageId::kStatement}};
+    for (const auto& [id, page] : pages) {
+        for (const tw::test::DayRoundTrip how :
+             {tw::test::DayRoundTrip::kUpThenDown, tw::test::DayRoundTrip::kTypedOverItself}) {
+            SCOPED_TRACE(testing::Message() << (id == item ? "plan" : "rent") << ", " << static_cast<int>(how));
+            Open(id, page);
+            sheet->activateWindow();
+            int row = 0;
+            while (row < List().model()->rowCount() && Cell(row, 2) != (id == item ? "plan" : "rent")) ++row;
+            ASSERT_LT(row, List().model()->rowCount());
+            SelectRow(row);
+            EXPECT_TRUE(EditByKeys([how](QDialog& dialog) {
+                auto* date = Child<QDateEdit>(dialog, "date");
+                date->setFocus(Qt::TabFocusReason);
+                tw::test::ChangeDayAndBack(*date, how);
+            })) << "Enter presses OK";
+            EXPECT_EQ(transactions(item), itemBefore);
+            EXPECT_EQ(transactions(cash), cashBefore);
         }
     }
 }

@@ -1,10 +1,12 @@
 #include "support/ui/UiTestSupport.h"
 
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 
 #include <mutex>
@@ -151,6 +153,19 @@ void OnNextModal(std::function<void(QDialog&)> act) {
         ASSERT_NE(dialog, nullptr);
         act(*dialog);
     });
+}
+
+void ChangeDayAndBack(QDateEdit& field, DayRoundTrip how) {
+    const QDate day = field.date();
+    field.setSelectedSection(QDateTimeEdit::DaySection);
+    if (how == DayRoundTrip::kUpThenDown) {
+        QTest::keyClick(&field, Qt::Key_Up);
+        EXPECT_NE(field.date(), day) << "Up takes the field to another day";
+        QTest::keyClick(&field, Qt::Key_Down);
+    } else {
+        QTest::keyClicks(&field, QString::number(day.day()));
+    }
+    EXPECT_EQ(field.date(), day) << "the field is back on its day";
 }
 
 ModalScript::ModalScript(std::map<QString, std::function<void(QDialog&)>> steps) : m_steps(std::move(steps)) {

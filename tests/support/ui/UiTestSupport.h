@@ -30,6 +30,7 @@
 
 class CMainFrame;
 class CSekuroLView;
+class QDateEdit;
 class QDialog;
 
 namespace tw::test {
@@ -93,6 +94,14 @@ T* Child(QWidget& parent, const char* objectName) {
 
 // Runs `act` on the modal dialog that the next call opens, once its event loop runs.
 void OnNextModal(std::function<void(QDialog&)> act);
+
+// How a user takes a date field to another day and back by keyboard.
+enum class DayRoundTrip {
+    kUpThenDown,       // Up on the day, then Down
+    kTypedOverItself,  // the day selected and typed again digit by digit, through the days its first digits name
+};
+// Takes `field`, which has the focus, to another day and back to the day it shows, as `how` says.
+void ChangeDayAndBack(QDateEdit& field, DayRoundTrip how);
 
 // Plays the user in modal windows: runs the step of each modal dialog, by its object name, once it comes up
 // (a window without a step is a test failure and is cancelled). `seen` lists the windows in order.
