@@ -212,16 +212,22 @@ void NameOkCancel(QDialogButtonBox& buttons) {
     }
 }
 
-bool FocusFirstControl(QWidget& area) {
+bool FocusFirstInput(QWidget& area) {
     QWidget* window = area.window();
+    QWidget* firstButton = nullptr;
     for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-        if (area.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr &&
-            w->isEnabled() && w->isVisibleTo(window)) {
+        if (!area.isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() != nullptr ||
+            !w->isEnabled() || !w->isVisibleTo(window))
+            continue;
+        if (qobject_cast<QPushButton*>(w) == nullptr) {
             w->setFocus(Qt::OtherFocusReason);
             return true;
         }
+        if (firstButton == nullptr) firstButton = w;
     }
-    return false;
+    if (firstButton == nullptr) return false;
+    firstButton->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void SelectViewRow(QAbstractItemView& view, int row) {

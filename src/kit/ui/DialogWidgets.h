@@ -64,9 +64,11 @@ void MakeDefaultButton(QPushButton& button);
 // texts without mnemonics as accessible names.
 void NameOkCancel(QDialogButtonBox& buttons);
 
-// Puts the focus on the first control of `area` that Tab stops at, in the order of its window's Tab chain
-// (a sheet opens in the first field of its page); false when `area` has none.
-bool FocusFirstControl(QWidget& area);
+// Puts the focus on the first input of `area` (a field, list, check box or radio button) that Tab stops at,
+// in the order of its window's Tab chain, else on its first push button; false when `area` has no control.
+// A dialog or page opens so, whatever its template puts first, so that Enter presses its default button
+// rather than the button that happens to stand first.
+bool FocusFirstInput(QWidget& area);
 
 // Selects row `row` of a list (the whole row, which becomes the current one) and scrolls it into view; -1
 // clears the selection.
