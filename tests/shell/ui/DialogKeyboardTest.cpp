@@ -475,7 +475,8 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
         EXPECT_EQ(NamesOf(walk), NamesOf(stops)) << "Tab pressed from " << NameOf(focused);
 
         // Enter on each push button presses that button and no other, and the default frame is on it while
-        // it has the focus. The buttons' own effects are cut off: only their presses count.
+        // it has the focus; so does Enter with Ctrl, Shift or Alt held, in a window with a default button as in
+        // one without. The buttons' own effects are cut off: only their presses count.
         const Names defaultButton = *row.defaultButton ? Names{row.defaultButton} : Names{};
         const auto defaults = [&dialog] {
             Names names;
@@ -493,16 +494,22 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
             if (b->isVisible() && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)) buttons.push_back(b);
         }
         for (QPushButton* b : buttons) {
-            SCOPED_TRACE("Enter on " + NameOf(b));
+            SCOPED_TRACE("on " + NameOf(b));
             b->setFocus(Qt::TabFocusReason);
             ASSERT_EQ(QApplication::focusWidget(), b);
             if (!defaultButton.empty()) {
                 EXPECT_EQ(defaults(), Names{NameOf(b)});
             }
-            pressed.clear();
-            QTest::keyClick(b, Qt::Key_Return);
-            EXPECT_EQ(pressed, Names{NameOf(b)});
-            EXPECT_TRUE(dialog->isVisible());
+            const std::pair<const char*, Qt::KeyboardModifiers> keys[] = {
+                {"Enter", Qt::NoModifier}, {"Ctrl+Enter", Qt::ControlModifier},
+                {"Shift+Enter", Qt::ShiftModifier}, {"Alt+Enter", Qt::AltModifier}};
+            for (const auto& [key, held] : keys) {
+                SCOPED_TRACE(key);
+                pressed.clear();
+                QTest::keyClick(b, Qt::Key_Return, held);
+                EXPECT_EQ(pressed, Names{NameOf(b)});
+                EXPECT_TRUE(dialog->isVisible());
+            }
         }
 
         // Enter in a field presses the default, now that the focus passed over every button.
