@@ -1,7 +1,8 @@
-// The keys of the dialogs' buttons on small windows of their own: a default button the dialog chooses while a
-// focused button holds the lent one.
+// The keys of the dialogs' buttons and where a dialog opens, on small windows of their own: a default button
+// the dialog chooses while a focused button holds the lent one, and the first input of a window.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +67,31 @@ TEST_F(DialogWidgetsTest, ADefaultTheDialogChoosesWhileAButtonHoldsTheLentOneSta
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(pressed, std::vector<std::string>{"Next >"});
     }
+}
+
+// A window opens in its first input, a field, list, check box or radio button that Tab stops at, past the
+// push buttons before it; a window of nothing but push buttons on the first of them.
+TEST_F(DialogWidgetsTest, AWindowOpensInItsFirstInputElseOnItsFirstButton) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* first = new QPushButton(QStringLiteral("Download URL:"));
+    auto* second = new QPushButton(QStringLiteral("Colour..."));
+    auto* off = new QLineEdit;
+    off->setEnabled(false);
+    auto* check = new QCheckBox(QStringLiteral("Grid"));
+    auto* field = new QLineEdit;
+    for (QWidget* w : std::vector<QWidget*>{first, second, off, check, field}) layout->addWidget(w);
+    ASSERT_TRUE(FocusFirstInput(dialog));
+    EXPECT_EQ(dialog.focusWidget(), check) << "a field that is off is passed over";
+    check->hide();
+    ASSERT_TRUE(FocusFirstInput(dialog));
+    EXPECT_EQ(dialog.focusWidget(), field);
+    field->hide();
+    ASSERT_TRUE(FocusFirstInput(dialog));
+    EXPECT_EQ(dialog.focusWidget(), first);
+
+    QDialog empty;
+    EXPECT_FALSE(FocusFirstInput(empty));
 }
 
 }  // namespace
