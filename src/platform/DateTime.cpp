@@ -1,6 +1,12 @@
 #include "platform/DateTime.h"
 
+#include <locale.h>
+#include <time.h>
+
 #include <cmath>
+#include <optional>
+
+#include "platform/Locale.h"
 
 namespace tw {
 namespace {
@@ -148,7 +154,11 @@ std::string DateTime::Format(const char* pattern) const {
     tm.tm_isdst = -1;
     char buf[512];
     const size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
-    return std::string(buf, n);
+    if (std::optional<std::string> utf8 = TimeTextToUtf8(std::string_view(buf, n))) return *std::move(utf8);
+    // Names that no conversion reads are written as the C locale writes them, in ASCII, rather than broken.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (cLocale == locale_t{}) return {};
+    return std::string(buf, strftime_l(buf, sizeof buf, pattern, &tm, cLocale));
 }
 
 DateTime DateTime::FromTm(const std::tm& tm) {

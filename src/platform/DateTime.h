@@ -71,7 +71,8 @@ public:
     // Difference in days between two points in time.
     double DaysSince(const DateTime& other) const { return Linear() - other.Linear(); }
 
-    // strftime-style text of a valid value under the current C locale; "" when not valid.
+    // strftime-style text of a valid value under the current C locale, in UTF-8 whatever the locale's codeset;
+    // "" when not valid.
     std::string Format(const char* pattern) const;
 
     // Local time of a calendar time count (seconds since 1970-01-01 UTC); invalid when it does not convert.

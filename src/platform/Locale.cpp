@@ -16,15 +16,15 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-// The codeset the numeric category's texts are written in; with glibc that of the locale the category
-// comes from, even where the character category is another locale's.
-const char* NumericCodeset() {
+// The codesets the numeric and the time category's texts are written in; with glibc those of the locales
+// the categories come from, even where the character category is another locale's.
 #ifdef __GLIBC__
-    return nl_langinfo(_NL_NUMERIC_CODESET);
+const char* NumericCodeset() { return nl_langinfo(_NL_NUMERIC_CODESET); }
+const char* TimeCodeset() { return nl_langinfo(_NL_TIME_CODESET); }
 #else
-    return nl_langinfo(CODESET);
+const char* NumericCodeset() { return nl_langinfo(CODESET); }
+const char* TimeCodeset() { return nl_langinfo(CODESET); }
 #endif
-}
 
 }  // namespace
 
@@ -60,6 +60,12 @@ std::optional<std::string> LocaleTextToUtf8(std::string_view bytes, const char* 
     if (!ok) return std::nullopt;
     out.resize(done);
     return out;
+}
+
+std::optional<std::string> TimeTextToUtf8(std::string_view bytes) {
+    // ASCII reads alike in every codeset: the dates of most locales, and every figure of a date.
+    if (IsAscii(bytes)) return std::string(bytes);
+    return LocaleTextToUtf8(bytes, TimeCodeset());
 }
 
 LocaleInfo CurrentLocaleInfo() {

@@ -29,6 +29,11 @@ LocaleInfo CurrentLocaleInfo();
 // codeset is unknown or the bytes are no text in it.
 std::optional<std::string> LocaleTextToUtf8(std::string_view bytes, const char* codeset);
 
+// `bytes`, a text strftime wrote under the current C time locale (names of days and months, the locale's
+// layouts of dates), in UTF-8: a locale of another codeset writes its names in that codeset (ru_RU.KOI8-R
+// writes "May" as three bytes that are no UTF-8), so they are converted from it. Nothing when they cannot be.
+std::optional<std::string> TimeTextToUtf8(std::string_view bytes);
+
 // The ISO 3166 country code of the user's locale (the territory of LC_ADDRESS, else LC_ALL, else
 // LANG; the first that names one), e.g. "de_DE.UTF-8" gives "DE". "" when none names a territory.
 std::string UserCountryCode(const EnvLookup& env = SystemEnvironment());

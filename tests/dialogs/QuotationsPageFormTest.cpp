@@ -1,6 +1,7 @@
 // The Quotations page's form over a real document, its dialogs answered by the test: the row texts and
 // colours at a fixed "now", commands on rows whose quotations moved under the page, and what each dialog's
 // values do to the document and to the other pages of the sheet.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "dialogs/QuotationsPageForm.h"
 #include "resources/DialogTexts.h"
 #include "resources/Strings.h"
+#include "support/BuiltLocale.h"
 #include "support/DocumentFakes.h"
 #include "support/FakeDialogs.h"
 
@@ -141,6 +143,19 @@ TEST_F(QuotationsPageFormTest, RowTextsAndColoursNewestFirstWithLaterMomentsInBr
     EXPECT_EQ(alike.CellText(0, QuotationsPageForm::kClose), alike.CellText(2, QuotationsPageForm::kClose));
     EXPECT_EQ(alike.RowTrend(0), Trend::kFlat);
     EXPECT_EQ(alike.RowTrend(1), Trend::kFlat);
+}
+
+// A locale whose codeset is not UTF-8 names days and months in that codeset; the page shows them in UTF-8,
+// and measures its column by them.
+TEST_F(QuotationsPageFormTest, DatesOfALocaleOfAnotherCodesetShowInUtf8) {
+    Quote(item, DateTime(2021, 3, 9, 20, 0, 0), 1234.5);
+    Quote(item, DateTime(2021, 3, 11, 9, 0, 0), 1300);
+    const tw::test::BuiltLocale locale("ru_RU", "KOI8-R");
+    ASSERT_TRUE(locale.Ok()) << locale.Output();
+    QuotationsPageForm& page = Open();
+    EXPECT_EQ(page.CellText(0, QuotationsPageForm::kDate), "(Чт 11 мар 2021 09:00:00)");
+    EXPECT_EQ(page.CellText(1, QuotationsPageForm::kDate), "Вт 09 мар 2021 20:00:00");
+    EXPECT_THAT(page.WidthSamples(QuotationsPageForm::kDate), ::testing::Contains("(Сб 22 мая 2021 09:00:00)"));
 }
 
 TEST_F(QuotationsPageFormTest, OpensOnTheQuotationTheOpenerNamesElseTheNewest) {

@@ -1,10 +1,12 @@
-// The texts of the portfolio list's rows at a fixed now (Saturday 2024-06-15 12:00), the C locale.
+// The texts of the portfolio list's rows at a fixed now (Saturday 2024-06-15 12:00), the C locale but where a case
+// builds another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "list/ListRows.h"
 #include "model/SekuroItem.h"
+#include "support/BuiltLocale.h"
 #include "support/FigureItems.h"
 
 namespace {
@@ -32,6 +34,14 @@ TEST(ListRowTexts, LastUpdateShowsTimeWeekdayOrDate) {
         {tw::DateTime(2024, 6, 15, 12, 30, 0), "06/15/24   12:30"},
     };
     for (const Case& c : cases) EXPECT_EQ(LastUpdateText(c.quotation, FiguresNow()), c.expected) << c.expected;
+}
+
+// A locale whose codeset is not UTF-8 names the weekday in that codeset; the column shows it in UTF-8.
+TEST(ListRowTexts, LastUpdateNamesTheWeekdayOfALocaleOfAnotherCodesetInUtf8) {
+    const tw::test::BuiltLocale locale("ru_RU", "KOI8-R");
+    ASSERT_TRUE(locale.Ok()) << locale.Output();
+    EXPECT_EQ(LastUpdateText(tw::DateTime(2024, 6, 14, 20, 0, 0), FiguresNow()), "Пятница   20:00");
+    EXPECT_EQ(LastUpdateText(tw::DateTime(2024, 6, 8, 13, 0, 0), FiguresNow()), "08.06.2024   13:00");
 }
 
 TEST(ListRowTexts, CoveredDaysCountTenHoursAsADay) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/BuiltLocale.h"
 #include "support/ScratchFolder.h"
 #include "support/ToolRunner.h"
 
@@ -187,33 +188,6 @@ TEST(FormatNumberGrouped, UsesTheSeparatorsOfTheCurrentLocale) {
     EXPECT_EQ(FormatNumberGrouped("%4.2lf", 1234567.891), "1234567.89");
 }
 
-// A locale of the system's own sources in the given codeset, built for the test into a folder of its own and
-// in force for every category, as the program sets it at start, while it lives. Ok() is false where it
-// cannot be built; Output() then says why.
-class BuiltLocale {
-public:
-    BuiltLocale(const std::string& source, const std::string& codeset) {
-        const std::string name = source + "." + codeset;
-        // -c: a character of the sources that the codeset lacks is written as the sources say to.
-        m_output = tw::test::RunTool("/usr/bin/localedef", {"-c", "-i", source, "-f", codeset, folder.File(name)}, {},
-                                     folder.Path())
-                       .output;
-        setenv("LOCPATH", folder.Path().c_str(), 1);
-        m_ok = std::setlocale(LC_ALL, name.c_str()) != nullptr;
-    }
-    ~BuiltLocale() {
-        std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
-    }
-    bool Ok() const { return m_ok; }
-    const std::string& Output() const { return m_output; }
-
-private:
-    tw::test::ScratchFolder folder;
-    std::string m_output;
-    bool m_ok = false;
-};
-
 // A locale whose codeset is not UTF-8 writes its marks in that codeset: ru_RU.KOI8-R and fr_FR.ISO-8859-1
 // group thousands with a no-break space, the byte 0x9A in one and 0xA0 in the other. Inside the program they
 // are UTF-8, as every text is, whatever locale the other categories come from.
@@ -222,7 +196,7 @@ TEST(FormatNumberGrouped, MarksOfALocaleOfAnotherCodesetAreUtf8) {
     const std::string noBreakSpace = "\xC2\xA0";
     for (const auto& [source, codeset] : locales) {
         SCOPED_TRACE(std::string(source) + "." + codeset);
-        const BuiltLocale locale(source, codeset);
+        const tw::test::BuiltLocale locale(source, codeset);
         ASSERT_TRUE(locale.Ok()) << "the locale could not be built (its sources come with the package locales): "
                                  << locale.Output();
         for (const char* characters : {"", "C"}) {

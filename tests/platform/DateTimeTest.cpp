@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+#include <vector>
+
 #include "platform/DateTime.h"
+#include "support/BuiltLocale.h"
+#include "support/ScratchFolder.h"
+#include "support/ToolRunner.h"
 
 using tw::DateTime;
 
@@ -80,6 +87,58 @@ TEST(DateTime, DayOfWeekAndFormat) {
     EXPECT_EQ(DateTime(2024, 12, 31).GetDayOfYear(), 366);
     EXPECT_EQ(DateTime(2024, 3, 5, 7, 8, 9).Format("%Y-%m-%d %H:%M:%S"), "2024-03-05 07:08:09");
     EXPECT_EQ(DateTime::Invalid().Format("%Y"), "");
+}
+
+// What a date shows under the locale in force: the weekdays of one week and a day of every month, at a time
+// of the morning and one of the evening, in the layouts the windows use.
+std::vector<std::string> FormattedDates() {
+    std::vector<DateTime> dates;
+    for (int day = 11; day <= 17; ++day) dates.emplace_back(2026, 5, day, 9, 5, 0);
+    for (int month = 1; month <= 12; ++month) dates.emplace_back(2026, month, 15, 17, 30, 0);
+    std::vector<std::string> texts;
+    for (const DateTime& d : dates)
+        for (const char* pattern : {"%c", "%A   %H:%M", "%x   %H:%M", "%a %b %B %p %X"})
+            texts.push_back(d.Format(pattern));
+    return texts;
+}
+
+// A locale whose codeset is not UTF-8 writes its names of days and months in that codeset: inside the
+// program they are UTF-8, as the same locale in UTF-8 writes them, whatever locale the characters come from.
+TEST(DateTime, NamesOfALocaleOfAnotherCodesetAreUtf8) {
+    const std::pair<const char*, const char*> locales[] = {{"ru_RU", "KOI8-R"}, {"fr_FR", "ISO-8859-1"}};
+    for (const auto& [source, codeset] : locales) {
+        SCOPED_TRACE(std::string(source) + "." + codeset);
+        std::vector<std::string> utf8;
+        {
+            const tw::test::BuiltLocale locale(source, "UTF-8");
+            ASSERT_TRUE(locale.Ok()) << locale.Output();
+            utf8 = FormattedDates();
+        }
+        const tw::test::BuiltLocale locale(source, codeset);
+        ASSERT_TRUE(locale.Ok()) << locale.Output();
+        EXPECT_EQ(FormattedDates(), utf8);
+        if (std::string(codeset) == "KOI8-R") {
+            EXPECT_EQ(DateTime(2026, 5, 15, 17, 30, 0).Format("%c"), "Пт 15 мая 2026 17:30:00");
+        }
+        std::setlocale(LC_CTYPE, "C");
+        EXPECT_EQ(FormattedDates(), utf8) << "characters of the C locale";
+    }
+}
+
+// Names in a codeset that no conversion knows are written as the C locale writes them rather than broken.
+TEST(DateTime, NamesOfAnUnknownCodesetAreThoseOfTheCLocale) {
+    const tw::test::ScratchFolder folder;
+    std::string charmap =
+        tw::test::RunTool("/bin/gzip", {"-dc", "/usr/share/i18n/charmaps/KOI8-R.gz"}, {}, folder.Path()).output;
+    const std::string name = "<code_set_name> KOI8-R";
+    ASSERT_EQ(charmap.rfind(name, 0), 0u) << charmap.substr(0, 200);
+    charmap.replace(0, name.size(), "<code_set_name> TW-NO-SUCH-CODESET");
+    tw::test::WriteFileText(folder.File("TW-NO-SUCH-CODESET"), charmap);
+    const tw::test::BuiltLocale locale("ru_RU", folder.File("TW-NO-SUCH-CODESET"));
+    ASSERT_TRUE(locale.Ok()) << locale.Output();
+    EXPECT_EQ(DateTime(2026, 5, 15, 17, 30, 0).Format("%c"), "Fri May 15 17:30:00 2026");
+    EXPECT_EQ(DateTime(2026, 5, 15, 17, 30, 0).Format("%x"), "15.05.2026")
+        << "a text in ASCII stays as the locale writes it";
 }
 
 TEST(DateTime, LocalTimeConversionUnderFixedZone) {

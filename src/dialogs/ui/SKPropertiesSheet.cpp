@@ -81,7 +81,7 @@ void CSKPropertiesSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_focused || m_current < 0) return;
     m_focused = true;
-    FocusFirstControl(*m_pages[static_cast<size_t>(m_current)].page);
+    FocusFirstInput(*m_pages[static_cast<size_t>(m_current)].page);
 }
 
 ItemPageWidget* CSKPropertiesSheet::BuildPage(int index) {
@@ -162,9 +162,9 @@ void CSKPropertiesSheet::OnCurrentChanged(int index) {
     }
     Activate(index);
     // Chosen while the focus was on the page before (Ctrl+Tab), the tabs hand the focus to the new page, but
-    // only to its tab's own widget when the page was built just now: it goes on to the page's first field.
+    // only to its tab's own widget when the page was built just now: it goes on to the page's first input.
     QWidget* holder = m_pages[static_cast<size_t>(index)].holder;
-    if (focusWidget() == holder) FocusFirstControl(*holder);
+    if (focusWidget() == holder) FocusFirstInput(*holder);
 }
 
 void CSKPropertiesSheet::accept() {

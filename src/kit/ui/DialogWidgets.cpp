@@ -103,10 +103,11 @@ public:
         if (watched != &m_button) return false;
         switch (event->type()) {
             case QEvent::KeyPress: {
+                // With Ctrl, Shift or Alt held too, as Qt presses a dialog's OK and Cancel and the buttons of
+                // the message boxes: whether the window has a default whose frame this button holds meanwhile
+                // does not decide it.
                 auto* key = static_cast<QKeyEvent*>(event);
-                const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-                const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-                if (!enter || modifiers != Qt::NoModifier) return false;
+                if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
                 key->accept();
                 if (m_button.isEnabled()) m_button.click();
                 return true;
@@ -212,16 +213,22 @@ void NameOkCancel(QDialogButtonBox& buttons) {
     }
 }
 
-bool FocusFirstControl(QWidget& area) {
+bool FocusFirstInput(QWidget& area) {
     QWidget* window = area.window();
+    QWidget* firstButton = nullptr;
     for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-        if (area.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr &&
-            w->isEnabled() && w->isVisibleTo(window)) {
+        if (!area.isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() != nullptr ||
+            !w->isEnabled() || !w->isVisibleTo(window))
+            continue;
+        if (qobject_cast<QPushButton*>(w) == nullptr) {
             w->setFocus(Qt::OtherFocusReason);
             return true;
         }
+        if (firstButton == nullptr) firstButton = w;
     }
-    return false;
+    if (firstButton == nullptr) return false;
+    firstButton->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void SelectViewRow(QAbstractItemView& view, int row) {

@@ -47,11 +47,13 @@ QLineEdit* NewValueField(const char* objectName, const QString& accessibleName, 
 // its tooltip. Enter presses it while it has the focus (EnterPressesWhileFocused).
 QPushButton* NewActionButton(const char* text, const char* objectName, const char* tip, QWidget* parent = nullptr);
 
-// Makes Enter press `button` while it has the focus, as Space does, as in every desktop dialog; meanwhile it
-// is drawn as the default button, and the dialog's own default gets that back when the focus leaves it.
-// Enter elsewhere still presses the dialog's default button, or nothing in a window without one. For every
-// push button that is not its dialog's default: Qt's own way for such buttons (auto-default) would make the
-// first or the last of them that had the focus the default of a window that has none.
+// Makes Enter press `button` while it has the focus, as Space does, as in every desktop dialog, also with
+// Ctrl, Shift or Alt held, in a window with a default button as in one without; meanwhile it is drawn as the
+// default button, and the dialog's own default gets that back when the focus leaves it, unless the dialog
+// chose another meanwhile. Enter elsewhere still presses the dialog's default button, or nothing in a window
+// without one. For every push button that is not its dialog's default: Qt's own way for such buttons
+// (auto-default) would make the first or the last of them that had the focus the default of a window that
+// has none.
 void EnterPressesWhileFocused(QPushButton& button);
 
 // Makes `button` the button Enter presses in its dialog, and the one the dialog returns to once the focus
@@ -64,9 +66,11 @@ void MakeDefaultButton(QPushButton& button);
 // texts without mnemonics as accessible names.
 void NameOkCancel(QDialogButtonBox& buttons);
 
-// Puts the focus on the first control of `area` that Tab stops at, in the order of its window's Tab chain
-// (a sheet opens in the first field of its page); false when `area` has none.
-bool FocusFirstControl(QWidget& area);
+// Puts the focus on the first input of `area` (a field, list, check box or radio button) that Tab stops at,
+// in the order of its window's Tab chain, else on its first push button; false when `area` has no control.
+// A dialog or page opens so, whatever its template puts first, so that Enter presses its default button
+// rather than the button that happens to stand first.
+bool FocusFirstInput(QWidget& area);
 
 // Selects row `row` of a list (the whole row, which becomes the current one) and scrolls it into view; -1
 // clears the selection.

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "kit/ui/Desktop.h"
+#include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtUserDialogs.h"
 #include "platform/Log.h"
@@ -196,7 +197,8 @@ void CDlgImport::showEvent(QShowEvent* event) {
     const ImportForm::Outcome outcome = m_form.Open(m_sink, this);
     m_separators->setCurrentIndex(m_form.SeparatorRow());
     Refresh();
-    FocusGoOn();
+    // The page opens in the address rather than on Delete, its first button, so that Enter goes on.
+    FocusFirstInput(*this);
     Follow(outcome);
 }
 

@@ -215,9 +215,8 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     LoadControls();
     setWindowTitle(Q(m_form.Title()));
     ShowAdvanced();
-    // The dialog opens where its Tab order begins. Named here, since a dialog that knows its default button
-    // would otherwise move the first focus from a push button to that default, OK.
-    downloadUrl->setFocus();
+    // The dialog opens in the address rather than on the button before it, so that Enter presses OK.
+    FocusFirstInput(*this);
 }
 
 void CDlgServerProp::LoadControls() {

@@ -237,7 +237,7 @@ void COptionsSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_focused) return;
     m_focused = true;
-    FocusFirstControl(*m_tabs->currentWidget());
+    FocusFirstInput(*m_tabs->currentWidget());
 }
 
 void COptionsSheet::accept() {

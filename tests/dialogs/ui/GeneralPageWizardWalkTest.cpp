@@ -1,5 +1,6 @@
 // The General page's Wizard button in the real sheet on the offscreen platform: the wizard walks from a
-// loopback address to a rule, the page shows the item's own definition with it, and OK stores it in the item.
+// loopback address to a rule, the editor that follows takes it on Enter, the page shows the item's own
+// definition with it, and OK stores it in the item.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 #include <cstdlib>
@@ -84,11 +86,18 @@ TEST_F(GeneralPageWizardWalkTest, TheRuleFoundIsStoredInTheItemOnOk) {
                        QStringLiteral("find text \"Spot:\" and skip 1 html tag(s)"));
              Child<QPushButton>(d, "nextButton")->click();
          }},
-        // The editor follows with the rule found.
+        // The editor follows with the rule found, the keyboard in its address: Enter takes the rule rather than
+        // asking the desktop to open the page.
         {"serverPropDialog",
          [&](QDialog& d) {
              EXPECT_EQ(Child<QLineEdit>(d, "textBeforeEdit")->text(), QStringLiteral("Spot:"));
-             Child<QPushButton>(d, "okButton")->click();
+             ASSERT_TRUE(PumpUntil([&] { return d.isAncestorOf(QApplication::focusWidget()); }));
+             EXPECT_EQ(QApplication::focusWidget(), Child<QLineEdit>(d, "urlEdit"));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             if (d.isVisible()) {
+                 ADD_FAILURE() << "Enter left the editor open";
+                 d.reject();
+             }
          }},
     });
     QPushButton* wizard = Child<QPushButton>(*sheet, "wizard");
@@ -96,6 +105,7 @@ TEST_F(GeneralPageWizardWalkTest, TheRuleFoundIsStoredInTheItemOnOk) {
     wizard->click();
     EXPECT_EQ(script.seen, (std::vector<std::string>{"wizardUrlPage", "wizardRulePage", "serverPropDialog"}));
     EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(dialogs.openedPages, std::vector<std::string>{}) << "the editor asked the desktop to open its page";
     EXPECT_EQ(Child<QComboBox>(*sheet, "template")->currentText(), QString::fromStdString(tw::LoadString(40035)));
 
     Child<QPushButton>(*sheet, "ok")->click();

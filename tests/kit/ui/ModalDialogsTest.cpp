@@ -1,9 +1,11 @@
 // The one rule for modal dialogs: cancelled topmost first on a close request, the waiting code run only
-// after every loop returned, and a dialog that holds an item acting only on an item that is still there.
+// after every loop returned, the keyboard kept by another modal dialog that is up when one closes, and a
+// dialog that holds an item acting only on an item that is still there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <string>
@@ -58,6 +60,36 @@ TEST_F(ModalDialogsTest, NestedDialogsAreCancelledTopmostFirstAndTheWaitingCodeR
     EXPECT_EQ(events, (std::vector<std::string>{"inner finished", "outer finished", "after inner", "after outer"}))
         << "nothing waiting runs inside the code after a dialog";
     ASSERT_TRUE(PumpUntil([&] { return events.back() == "close"; }));
+}
+
+// Once a dialog has gone the keyboard goes back to the control that had it, unless another modal dialog
+// came up meanwhile (a message that a download raised, say): that one keeps the keyboard.
+TEST_F(ModalDialogsTest, AModalDialogThatIsUpWhenAnotherClosesKeepsTheKeyboard) {
+    QObject context;
+    EndStrayDialogsLater(&context);
+    QDialog owner;
+    auto* ownerField = new QLineEdit(&owner);
+    owner.show();
+    owner.activateWindow();
+    ownerField->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == ownerField; }));
+
+    QDialog inner(&owner);
+    QDialog message(&owner);
+    message.setWindowModality(Qt::ApplicationModal);
+    auto* messageField = new QLineEdit(&message);
+    QTimer::singleShot(0, &context, [&] {
+        message.show();
+        message.activateWindow();
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == messageField; }));
+        inner.accept();
+    });
+    EXPECT_EQ(tw::ExecModal(inner), QDialog::Accepted);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), &message);
+    EXPECT_EQ(QApplication::activeWindow(), &message);
+    EXPECT_EQ(QApplication::focusWidget(), messageField);
+    message.reject();
 }
 
 TEST_F(ModalDialogsTest, WaitingWithoutADialogRunsOnTheNextTurnAndNotForAGoneContext) {

@@ -198,10 +198,16 @@ TEST_F(DlgImportTest, EnterGoesOnInBothSteps) {
     const auto focus = [&] { return dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : ""; };
     QTimer::singleShot(0, &dialog, [&] {
         ASSERT_TRUE(PumpUntil([&] { return dialog.focusWidget() != nullptr; }));
-        EXPECT_EQ(focus(), "startButton");
+        EXPECT_EQ(focus(), "urlEdit") << "the page opens in the address, past Delete and Save As";
         enter();
         ASSERT_TRUE(PumpUntil([&] { return !Form().Downloading(); }));
         EXPECT_EQ(Status(dialog), "Error: File not found: " + server.Url("/missing"));
+        EXPECT_EQ(focus(), "urlEdit") << "the address keeps the focus";
+
+        Find(dialog, "startButton")->setFocus();
+        enter();
+        EXPECT_TRUE(Form().Downloading());
+        ASSERT_TRUE(PumpUntil([&] { return !Form().Downloading(); }));
         EXPECT_EQ(focus(), "startButton") << "back on the first step after a failed download";
 
         auto* url = Find<QLineEdit>(dialog, "urlEdit");

@@ -76,7 +76,7 @@ TEST_F(DlgServerPropTest, TheLowerPartCollapsesAndTheRadiosEnableTheirFields) {
     d.show();
     d.activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return d.isActiveWindow(); }));
-    EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>(d, "downloadUrlButton")) << "where Tab begins";
+    EXPECT_EQ(QApplication::focusWidget(), Child<QLineEdit>(d, "urlEdit")) << "its first input";
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Server properties - [Gold]"));
     QPushButton* toggle = Child<QPushButton>(d, "advancedToggle");
     EXPECT_EQ(toggle->text(), QStringLiteral("Advanced >>"));

@@ -1,8 +1,8 @@
-// Every dialog of the program as a keyboard user meets it: it opens with the focus where its Tab order
-// begins, Tab walks its controls in the order its template lists them and comes back to the start, Enter
-// on a push button presses that button, and Enter in a field still presses the default button once the
-// focus passed over every button. One row per dialog, page of a sheet and wizard page; a dialog class
-// missing from the table fails the test.
+// Every dialog of the program as a keyboard user meets it: it opens with the focus in its first input (past
+// a push button its template puts first), Tab walks its controls in the order its template lists them and
+// comes back to the start, Enter on a push button presses that button, and Enter in a field still presses
+// the default button once the focus passed over every button. One row per dialog, page of a sheet and wizard
+// page; a dialog class missing from the table fails the test.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -16,6 +16,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,10 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
     const auto previousTab = [](QDialog&) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     };
+    // The Chart page opens in its first input, past the buttons of the colour: Enter there presses OK.
+    const Names chartPage = {"grid", "valuesNone", "valuesPercentual", "valuesNominal", "valuesSquareMark",
+                             "axesPercentual", "axesNominal", "begin", "beginDate", "end", "endDate", "breakEven",
+                             "investmentMarks", "ok", "cancel", "sheetTabs", "chartColorButton", "chartColor"};
     const Names optionsButtons = {"okButton", "cancelButton", "optionsTabs"};
     const auto onOptionsPage = [&](Names controls) {
         controls.insert(controls.end(), optionsButtons.begin(), optionsButtons.end());
@@ -293,11 +298,9 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
          onPage({"name", "symbol", "category", "zoom", "note", "download", "template", "wizard", "edit", "delete",
                  "test", "openWebPage"}),
          "ok"},
-        {"Chart page", sheet("BASF", PageId::kChart), nullptr,
-         onPage({"chartColorButton", "chartColor", "grid", "valuesNone", "valuesPercentual", "valuesNominal",
-                 "valuesSquareMark", "axesPercentual", "axesNominal", "begin", "beginDate", "end", "endDate",
-                 "breakEven", "investmentMarks"}),
-         "ok"},
+        {"Chart page", sheet("BASF", PageId::kChart), nullptr, chartPage, "ok"},
+        {"Chart page, chosen with Ctrl+Tab from the Currency Conversion page",
+         sheet("BASF", PageId::kCurrencyConversion), nextTab, chartPage, "ok"},
         {"Quotations page", sheet("BASF", PageId::kQuotations), nullptr,
          onPage({"quotations", "newQuotation", "editQuotation", "deleteQuotation", "deleteInterval", "deleteMultiple",
                  "deleteAll", "updateQuotation", "importHistorical", "mathFormula", "multiplyItems"}),
@@ -373,18 +376,18 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
         {"New Version Info", [&] { return std::make_unique<CDlgNewVersionInfo>(newVersion, dialogs); }, nullptr,
          {"releaseText", "status", "downloadButton", "cancelButton"}, "downloadButton"},
 
-        // The template begins with the button that opens the address.
+        // The template begins with the button that opens the address; the dialog opens in the address.
         {"Server properties", [&] { return std::make_unique<CDlgServerProp>(serverProp); }, nullptr,
-         {"downloadUrlButton", "urlEdit", "timeoutEdit", "formatNone", "formatSemiHtml", "formatText",
-          "separatorList", "noCaseCheck", "textBeforeEdit", "tagsEdit", "numbersEdit", "advancedToggle",
-          "testButton", "saveAsButton", "helpButton", "okButton", "cancelButton"},
+         {"urlEdit", "timeoutEdit", "formatNone", "formatSemiHtml", "formatText", "separatorList", "noCaseCheck",
+          "textBeforeEdit", "tagsEdit", "numbersEdit", "advancedToggle", "testButton", "saveAsButton", "helpButton",
+          "okButton", "cancelButton", "downloadUrlButton"},
          "okButton"},
         {"Server properties, advanced search shown", [&] { return std::make_unique<CDlgServerProp>(serverProp); },
          [](QDialog& d) { tw::test::Child<QPushButton>(d, "advancedToggle")->click(); },
-         {"downloadUrlButton", "urlEdit", "timeoutEdit", "formatNone", "formatSemiHtml", "formatText",
-          "separatorList", "noCaseCheck", "standardSearchRadio", "textBeforeEdit", "tagsEdit", "numbersEdit",
-          "advancedSearchRadio", "advancedToggle", "regExpEdit", "testButton", "saveAsButton", "helpButton",
-          "okButton", "cancelButton"},
+         {"urlEdit", "timeoutEdit", "formatNone", "formatSemiHtml", "formatText", "separatorList", "noCaseCheck",
+          "standardSearchRadio", "textBeforeEdit", "tagsEdit", "numbersEdit", "advancedSearchRadio",
+          "advancedToggle", "regExpEdit", "testButton", "saveAsButton", "helpButton", "okButton", "cancelButton",
+          "downloadUrlButton"},
          "okButton"},
         {"Server Configuration (save as)",
          [&] { return std::make_unique<CDlgSaveServerProp>(saveServerProp, dialogs); }, nullptr,
@@ -424,11 +427,11 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
          {"internetSource", "templateList", "symbolEdit", "localSource", "filePathEdit", "filePathButton",
           "beginDate", "endDate", "backButton", "nextButton", "finishButton", "cancelButton"},
          "nextButton"},
-        // A step begins on the button that goes on.
+        // The page opens in the address, past the buttons of its template.
         {"Import Quotations, page", [&] { return std::make_unique<CDlgImport>(import, threads, nullptr); }, nullptr,
-         {"startButton", "finishButton", "cancelButton", "deleteButton", "saveAsButton", "urlEdit", "separatorList",
-          "dataFormatList", "conversionNone", "conversionSemiHtml", "conversionTextOnly", "caseCheck", "statusText",
-          "viewBrowserButton", "viewTextButton", "backButton"},
+         {"urlEdit", "separatorList", "dataFormatList", "conversionNone", "conversionSemiHtml", "conversionTextOnly",
+          "caseCheck", "statusText", "viewBrowserButton", "viewTextButton", "backButton", "startButton",
+          "finishButton", "cancelButton", "deleteButton", "saveAsButton"},
          "startButton"},
         {"Save Import Server Template As",
          [&] { return std::make_unique<CDlgImportServerSaveAs>(importSaveAs, nullptr); }, nullptr,
@@ -462,11 +465,18 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
         tw::test::MaybeGrab(*dialog, png);
         const std::vector<QWidget*> chain = TabChain(*dialog, focused);
         EXPECT_EQ(NamesOf(chain), row.tabOrder) << "opened on " << NameOf(focused);
+        // It opens in an input, never on a push button that its template puts first, so that Enter presses
+        // its default button; only a window of nothing but buttons opens on one.
+        const std::vector<QWidget*> stops = TabStops(chain);
+        const bool hasInput =
+            std::any_of(stops.begin(), stops.end(), [](QWidget* w) { return qobject_cast<QPushButton*>(w) == nullptr; });
+        EXPECT_TRUE(qobject_cast<QPushButton*>(focused) == nullptr || !hasInput) << "opened on " << NameOf(focused);
         const std::vector<QWidget*> walk = TabWalk();
-        EXPECT_EQ(NamesOf(walk), NamesOf(TabStops(chain))) << "Tab pressed from " << NameOf(focused);
+        EXPECT_EQ(NamesOf(walk), NamesOf(stops)) << "Tab pressed from " << NameOf(focused);
 
         // Enter on each push button presses that button and no other, and the default frame is on it while
-        // it has the focus. The buttons' own effects are cut off: only their presses count.
+        // it has the focus; so does Enter with Ctrl, Shift or Alt held, in a window with a default button as in
+        // one without. The buttons' own effects are cut off: only their presses count.
         const Names defaultButton = *row.defaultButton ? Names{row.defaultButton} : Names{};
         const auto defaults = [&dialog] {
             Names names;
@@ -484,16 +494,22 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
             if (b->isVisible() && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)) buttons.push_back(b);
         }
         for (QPushButton* b : buttons) {
-            SCOPED_TRACE("Enter on " + NameOf(b));
+            SCOPED_TRACE("on " + NameOf(b));
             b->setFocus(Qt::TabFocusReason);
             ASSERT_EQ(QApplication::focusWidget(), b);
             if (!defaultButton.empty()) {
                 EXPECT_EQ(defaults(), Names{NameOf(b)});
             }
-            pressed.clear();
-            QTest::keyClick(b, Qt::Key_Return);
-            EXPECT_EQ(pressed, Names{NameOf(b)});
-            EXPECT_TRUE(dialog->isVisible());
+            const std::pair<const char*, Qt::KeyboardModifiers> keys[] = {
+                {"Enter", Qt::NoModifier}, {"Ctrl+Enter", Qt::ControlModifier},
+                {"Shift+Enter", Qt::ShiftModifier}, {"Alt+Enter", Qt::AltModifier}};
+            for (const auto& [key, held] : keys) {
+                SCOPED_TRACE(key);
+                pressed.clear();
+                QTest::keyClick(b, Qt::Key_Return, held);
+                EXPECT_EQ(pressed, Names{NameOf(b)});
+                EXPECT_TRUE(dialog->isVisible());
+            }
         }
 
         // Enter in a field presses the default, now that the focus passed over every button.
