@@ -175,7 +175,9 @@ std::optional<TransactionFormBase::Refusal> TransactionFormBase::Refused() const
     // Finite figures whose total overflows: the largest of them is the one out of scale.
     std::optional<Field> largest;
     for (const Field field : {kUnits, kQuotation, kTaxes}) {
-        if (HasField(field) && (!largest || std::fabs(m_numbers[field]) > std::fabs(m_numbers[*largest]))) largest = field;
+        if (HasField(field) && (!largest || std::fabs(m_numbers[field]) > std::fabs(m_numbers[*largest]))) {
+            largest = field;
+        }
     }
     return Refusal{*largest, tw::LoadString(kEnterASmallerNumber)};
 }

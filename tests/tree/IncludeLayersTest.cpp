@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, int>& Layers() {
     static const std::map<std::string, int> layers = {
         {"platform", 0}, {"platform/tools", 0}, {"formula", 0}, {"resources", 0}, {"resources/tools", 0},
-        {"model", 1},    {"retrieval", 1},      {"retrieval/tools", 1}, {"kit", 2},     {"kit/ui", 3},     {"retrieval/ui", 4},
+        {"model", 1},    {"retrieval", 1},      {"retrieval/tools", 1}, {"kit", 2},  {"kit/ui", 3},  {"retrieval/ui", 4},
         {"dialogs", 5},  {"dialogs/ui", 6},     {"list", 7},    {"list/ui", 8},    {"chart", 9},
         {"chart/ui", 10}, {"shell", 11},        {"shell/ui", 12}, {"app", 13},
     };
