@@ -44,12 +44,10 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
     }
 
     const std::size_t appendedFrom = quotations.size();
-    bool failed = false;
     // Each line's subject is the rest of the text from where the line before ended, so "^" and lookbehinds see
-    // a fresh start there.
-    rule->MatchEach(text, budget, [&](std::size_t p, const int pairs) {
+    // a fresh start there; the reading is whole when it reaches the text's end.
+    return rule->MatchEach(text, budget, [&](std::size_t p, const int pairs) {
         const std::string_view subject = text.substr(p);
-        failed = true;
         // A stop, the allowance or a search that could not be made ends the import with nothing of it kept.
         if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled || pairs == RegExpRule::kSearchFailed) {
             quotations.erase(quotations.begin() + static_cast<std::ptrdiff_t>(appendedFrom), quotations.end());
@@ -144,14 +142,9 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
             FILTERING_LOG(filtering_log::kInfo, "Adding quotation to import list: %s %3.4lf", when.c_str(), close);
         }
 
-        // The next line begins behind the highest-numbered group (not behind the whole match), and always at
-        // least one byte further, so that a line that matches empty cannot hold the import in place.
-        failed = false;
         return true;
     });
-    return !failed;
 }
-
 
 bool ImportQuotationsRegExp(const std::filesystem::path& file, std::vector<std::unique_ptr<CKurs>>& quotations,
                             std::string_view expression, const RegExpGroups& groups, bool readDate, bool readTime,

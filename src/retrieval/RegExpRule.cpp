@@ -8,7 +8,6 @@
 #include <limits>
 #include <new>
 
-#include "platform/RegFormat.h"
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
 #include "retrieval/MatchProcess.h"
@@ -85,13 +84,13 @@ int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset) {
 }
 
 int RegExpRule::MatchFrom(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget) {
+    // A start beyond the subject gets no answer: no match.
     int rc = PCRE2_ERROR_NOMATCH;
-    const bool whole = MatchEach(subject, startOffset, match_protocol::Kind::kOnce, budget,
-                                 [&rc](std::size_t, int code) {
-                                     rc = code;
-                                     return false;
-                                 });
-    return whole ? PCRE2_ERROR_NOMATCH : rc;
+    MatchEach(subject, startOffset, match_protocol::Kind::kOnce, budget, [&rc](std::size_t, int code) {
+        rc = code;
+        return false;
+    });
+    return rc;
 }
 
 bool RegExpRule::MatchEach(std::string_view text, const RegExpBudget& budget,

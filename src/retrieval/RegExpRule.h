@@ -44,8 +44,9 @@ public:
     int MatchFrom(std::string_view subject, std::size_t startOffset, const RegExpBudget& budget);
 
     // Reads `text` as a quotation list: matches on `text` from its start, then on the rest of it behind the
-    // highest group each match set (at least one byte further), each rest a subject of its own, so that "^"
-    // and lookbehinds see a fresh start there. `each` gets the offset of each subject in `text` and the code of
+    // highest group each match set (not behind the whole match), at least one byte further so that a line that
+    // matches empty cannot hold the reading in place, each rest a subject of its own, so that "^" and
+    // lookbehinds see a fresh start there. `each` gets the offset of each subject in `text` and the code of
     // its match (as Match gives it, the groups' offsets then being those of that subject); it returns whether
     // to go on. The reading ends after a code that is no match, or when `each` says so, or at the end of the
     // text; true for the end of the text.
