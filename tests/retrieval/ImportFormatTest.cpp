@@ -114,6 +114,15 @@ TEST(ImportFormat, FormatErrors) {
     EXPECT_TRUE(badRule.error.starts_with("RegExp compilation failed at pos. ")) << badRule.error;
 }
 
+// The next line's search begins behind the highest group, not behind the whole match: what the format reads
+// after its groups (here the next line's first figure) is read again as the next line.
+TEST(ImportFormat, TheNextLineBeginsBehindTheHighestGroup) {
+    const Import r = RunImport("1;2;3;", "[&quotation_close];[0-9]");
+    ASSERT_EQ(r.list.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.list[0]->m_dClose, 1);
+    EXPECT_DOUBLE_EQ(r.list[1]->m_dClose, 2);
+}
+
 TEST(ImportFormat, AlwaysMovesForward) {
     // The highest group is empty and ends where the search began: every search still moves one byte on.
     Import r;
