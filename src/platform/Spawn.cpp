@@ -115,9 +115,15 @@ std::filesystem::path HelperProgram(const std::string& name) {
         if (!set.folder.empty()) return set.folder / name;
     }
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
+    return HelperProgramOf(program, name);
+}
+
+std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name) {
+    const std::filesystem::path folder = program.parent_path();
     const std::filesystem::path beside = folder / name;
+    std::error_code ec;
     if (std::filesystem::exists(beside, ec)) return beside;
     return folder.parent_path() / "libexec" / "tickwise" / name;
 }

@@ -25,6 +25,9 @@ std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv,
 // libexec/tickwise beside its bin folder. Empty when the running program cannot be found.
 std::filesystem::path HelperProgram(const std::string& name);
 void SetHelperProgramFolder(const std::filesystem::path& folder);
+// Where helper `name` of the program at `program` lies when no folder is set: beside it, else in the installed
+// layout's libexec/tickwise beside its bin folder.
+std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name);
 
 // Starts a program that runs on its own, in a session of its own with standard input from /dev/null.
 // True when it was started. Children that have ended are collected at the next call.

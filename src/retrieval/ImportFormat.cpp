@@ -51,7 +51,7 @@ bool ImportQuotationsRegExpText(std::string_view text, std::vector<std::unique_p
         // A stop, the allowance or a search that could not be made ends the import with nothing of it kept.
         if (pairs == RegExpRule::kTimedOut || pairs == RegExpRule::kCancelled || pairs == RegExpRule::kSearchFailed) {
             quotations.erase(quotations.begin() + static_cast<std::ptrdiff_t>(appendedFrom), quotations.end());
-            const std::string why = RegExpFileStopText(pairs, budget);
+            const std::string why = rule->FileStopText(pairs, budget);
             FILTERING_LOG(filtering_log::kInfo, "%s", why.c_str());
             SetExtractionErrorText(errorText, why);
             status = ExtractionStatus::kNoMatch;

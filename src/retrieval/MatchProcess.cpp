@@ -4,158 +4,338 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/Spawn.h"
+#include "resources/DownloadTexts.h"
+#include "resources/Strings.h"
+#include "retrieval/MatchBuild.h"
 #include "retrieval/RegExpBudget.h"
 
 namespace {
 
 using namespace match_protocol;
+using Clock = std::chrono::steady_clock;
+namespace texts = text::extraction;
 
 constexpr const char* kHelperName = "tw-match";
-// How often a search that waits for its helper looks at its budget: Stop and the allowance end it this soon.
+// How often a search that waits for its helper looks at its budget and at whether the helper still runs: Stop
+// and the allowance end it this soon.
 constexpr std::chrono::milliseconds kLookEvery{20};
-// Idle helpers kept for the next searches: one for each search that may run at the same time, as a rule.
+// Idle places kept for the next searches: one for each search that may run at the same time, as a rule.
 constexpr std::size_t kMostIdle = 8;
-// The shared memory shrinks again after a page much larger than the one that follows.
-constexpr uint64_t kLargePage = uint64_t{16} << 20;
+// A page is handed over in parts of this size, the budget looked at between them: a page of hundreds of
+// megabytes takes a while where memory is new.
+constexpr uint64_t kHandOverPart = uint64_t{8} << 20;
+constexpr uint64_t kMemoryStep = uint64_t{1} << 20;
 
 std::string HelperProgramPath() { return tw::HelperProgram(kHelperName).string(); }
 
-std::mutex g_idleMutex;
-std::vector<std::unique_ptr<MatchProcess>>& Idle() {
-    static auto* idle = new std::vector<std::unique_ptr<MatchProcess>>();  // helpers end with the program anyway
-    return *idle;
-}
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
-std::unique_ptr<MatchProcess> MatchProcess::Take() {
-    const std::string program = HelperProgramPath();
-    {
-        const std::lock_guard lock(g_idleMutex);
-        auto& idle = Idle();
-        for (auto it = idle.begin(); it != idle.end();) {
-            std::unique_ptr<MatchProcess>& process = *it;
-            if (process->m_program != program) {
-                ++it;
-                continue;
+// The idle places, the one used last at the back, and the thread that ends those idle for longer than kKeepIdle.
+class MatchProcess::Pool {
+public:
+    static Pool& Get() {
+        static auto* pool = new Pool();  // helpers end with the program anyway
+        return *pool;
+    }
+
+    std::unique_ptr<MatchProcess> Take() {
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.empty()) return nullptr;
+        std::unique_ptr<MatchProcess> process = std::move(m_idle.back());
+        m_idle.pop_back();
+        return process;
+    }
+
+    void GiveBack(std::unique_ptr<MatchProcess> process) {
+        std::unique_ptr<MatchProcess> surplus;
+        {
+            const std::lock_guard lock(m_mutex);
+            process->m_idleSince = Clock::now();
+            m_idle.push_back(std::move(process));
+            if (m_idle.size() > kMostIdle) {
+                surplus = std::move(m_idle.front());
+                m_idle.erase(m_idle.begin());
             }
-            std::unique_ptr<MatchProcess> taken = std::move(process);
-            it = idle.erase(it);
-            if (::waitpid(taken->m_pid, nullptr, WNOHANG) == 0) return taken;
-            taken->m_pid = -1;  // ended while idle: collected
+            if (!m_janitor) StartJanitorLocked();
+        }
+        m_wake.notify_one();
+    }
+
+    std::vector<std::unique_ptr<MatchProcess>> TakeAll() {
+        std::vector<std::unique_ptr<MatchProcess>> all;
+        const std::lock_guard lock(m_mutex);
+        all.swap(m_idle);
+        return all;
+    }
+
+    std::vector<pid_t> Helpers() {
+        const std::lock_guard lock(m_mutex);
+        std::vector<pid_t> pids;
+        for (const auto& process : m_idle) pids.push_back(process->m_pid);
+        return pids;
+    }
+
+private:
+    void StartJanitorLocked() {
+        try {
+            std::thread([this] { EndIdleOnes(); }).detach();
+            m_janitor = true;
+        } catch (const std::system_error& e) {
+            // Without it idle places live on until the program ends; the next search tries again.
+            LOG_WRITE(LogLevel::Error, "The search helpers' janitor could not start: %s", e.what());
         }
     }
-    std::unique_ptr<MatchProcess> process(new MatchProcess());
-    process->m_program = program;
-    int sockets[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        LOG_WRITE(LogLevel::Error, "The search helper gets no socket: %s", std::strerror(errno));
-        return nullptr;
+
+    void EndIdleOnes() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_idle.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const Clock::time_point due = m_idle.front()->m_idleSince + kKeepIdle;
+            if (Clock::now() < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            std::unique_ptr<MatchProcess> expired = std::move(m_idle.front());
+            m_idle.erase(m_idle.begin());
+            lock.unlock();
+            expired.reset();
+            lock.lock();
+        }
     }
-    process->m_socket = sockets[0];
-    process->m_page = ::memfd_create("tickwise-page", MFD_CLOEXEC);
-    if (process->m_page < 0) {
-        LOG_WRITE(LogLevel::Error, "The search helper gets no shared memory: %s", std::strerror(errno));
-        ::close(sockets[1]);
-        return nullptr;
-    }
-    const std::optional<pid_t> pid =
-        tw::SpawnProcess({program}, {{sockets[1], kSocketFd}, {process->m_page, kPageFd}});
-    ::close(sockets[1]);
-    if (!pid) {
-        LOG_WRITE(LogLevel::Error, "The search helper '%s' could not be started", program.c_str());
-        return nullptr;
-    }
-    process->m_pid = *pid;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::unique_ptr<MatchProcess>> m_idle;
+    bool m_janitor = false;
+};
+
+std::unique_ptr<MatchProcess> MatchProcess::Take() {
+    std::unique_ptr<MatchProcess> process = Pool::Get().Take();
+    if (!process) process.reset(new MatchProcess());
     return process;
 }
 
 void MatchProcess::GiveBack(std::unique_ptr<MatchProcess> process) {
-    const std::lock_guard lock(g_idleMutex);
-    auto& idle = Idle();
-    if (idle.size() < kMostIdle) idle.push_back(std::move(process));
+    if (process->m_pending) process->EndHelper();
+    process->m_in.clear();
+    process->m_read = 0;
+    Pool::Get().GiveBack(std::move(process));
 }
 
-bool MatchProcess::HoldPage(uint64_t bytes) {
-    const bool shrink = m_capacity > kLargePage && bytes < m_capacity / 4;
-    if (bytes <= m_capacity && !shrink) return true;
-    if (m_map != nullptr) ::munmap(m_map, m_capacity);
-    m_map = nullptr;
-    m_capacity = 0;
-    constexpr uint64_t kStep = uint64_t{1} << 20;
-    const uint64_t capacity = std::max<uint64_t>((bytes + kStep - 1) / kStep * kStep, kStep);
-    // The memory is taken before it is written: memory that runs short fails here, where a write into a mapping
-    // without it would end the program.
-    int rc = 0;
-    if (shrink && ::ftruncate(m_page, 0) != 0) rc = errno;
-    if (rc == 0) rc = ::posix_fallocate(m_page, 0, static_cast<off_t>(capacity));
-    if (rc != 0) {
-        LOG_WRITE(LogLevel::Error, "A page of %llu bytes does not fit into the search helper's memory: %s",
-                  static_cast<unsigned long long>(bytes), std::strerror(rc));
-        return false;
-    }
-    void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, m_page, 0);
-    if (map == MAP_FAILED) return false;
-    m_map = static_cast<char*>(map);
-    m_capacity = capacity;
-    return true;
-}
+std::vector<pid_t> MatchProcess::IdleHelpersForTesting() { return Pool::Get().Helpers(); }
+
+void MatchProcess::EndIdleForTesting() { Pool::Get().TakeAll(); }
 
 MatchProcess::~MatchProcess() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
+    EndHelper();
     if (m_map != nullptr) ::munmap(m_map, m_capacity);
-    if (m_socket >= 0) ::close(m_socket);
     if (m_page >= 0) ::close(m_page);
 }
 
-bool MatchProcess::Ask(Kind kind, uint32_t options, std::string_view pattern, std::string_view page,
-                       std::size_t startOffset) {
-    if (!HoldPage(page.size())) return false;
-    if (!page.empty()) std::memcpy(m_map, page.data(), page.size());
+int MatchProcess::Fail(std::string why) {
+    LOG_WRITE(LogLevel::Error, "%s", why.c_str());
+    m_failure = std::move(why);
+    EndHelper();
+    return kFailed;
+}
+
+bool MatchProcess::StartHelper() {
+    m_program = HelperProgramPath();
+    int sockets[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets) != 0) {
+        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(), std::strerror(errno)));
+        return false;
+    }
+    // The helper's end blocks; the program's end never does, so that a helper that reads nothing cannot hold it.
+    const int flags = ::fcntl(sockets[1], F_GETFL);
+    ::fcntl(sockets[1], F_SETFL, flags & ~O_NONBLOCK);
+    const std::optional<pid_t> pid = tw::SpawnProcess({m_program}, {{sockets[1], kSocketFd}, {m_page, kPageFd}});
+    const int spawnError = errno;
+    ::close(sockets[1]);
+    if (!pid) {
+        ::close(sockets[0]);
+        std::error_code ec;
+        const bool exists = !m_program.empty() && std::filesystem::exists(m_program, ec);
+        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(),
+                            std::strerror(exists ? spawnError : ENOENT)));
+        return false;
+    }
+    m_pid = *pid;
+    m_socket = sockets[0];
+    m_introduced = false;
+    m_reused = false;
+    return true;
+}
+
+std::string MatchProcess::EndHelper() {
+    std::string how;
+    if (m_pid > 0) {
+        // Never a wait for a helper that still runs: it might never end by itself.
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        pid_t r = -1;
+        while ((r = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (r == m_pid && WIFEXITED(status)) how = tw::FormatText(texts::kHelperExitCode, WEXITSTATUS(status));
+        if (r == m_pid && WIFSIGNALED(status)) how = tw::FormatText(texts::kHelperSignal, WTERMSIG(status));
+        m_pid = -1;
+    }
+    if (m_socket >= 0) ::close(m_socket);
+    m_socket = -1;
+    m_pending = false;
+    m_introduced = false;
+    m_in.clear();
+    m_read = 0;
+    return how;
+}
+
+bool MatchProcess::HelperGone() const {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) != 0) return true;
+    return info.si_pid != 0;
+}
+
+int MatchProcess::HandOver(std::string_view page, const RegExpBudget& budget) {
+    const uint64_t bytes = page.size();
+    if (m_page < 0) {
+        m_page = ::memfd_create("tickwise-page", MFD_CLOEXEC);
+        if (m_page < 0) {
+            return Fail(tw::FormatText(texts::kPageMemoryShort, static_cast<unsigned long long>(bytes),
+                                       std::strerror(errno)));
+        }
+    }
+    if (bytes > m_capacity) {
+        uint64_t capacity = (bytes + kMemoryStep - 1) / kMemoryStep * kMemoryStep;
+        // Shared memory counts as a file: beyond the limit the system would end the program instead of failing.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && capacity > limit.rlim_cur) {
+            capacity = bytes;
+            if (capacity > limit.rlim_cur) {
+                return Fail(tw::FormatText(texts::kPageOverFileSizeLimit, static_cast<unsigned long long>(bytes),
+                                           static_cast<unsigned long long>(limit.rlim_cur)));
+            }
+        }
+        // The memory is taken before it is written, part by part: memory that runs short fails here, where a
+        // write into a mapping without it would end the program.
+        for (uint64_t at = m_capacity; at < capacity; at += kHandOverPart) {
+            if (const int stop = budget.StopCode()) return stop;
+            const uint64_t part = std::min(kHandOverPart, capacity - at);
+            if (const int rc = ::posix_fallocate(m_page, static_cast<off_t>(at), static_cast<off_t>(part))) {
+                return Fail(tw::FormatText(texts::kPageMemoryShort, static_cast<unsigned long long>(bytes),
+                                           std::strerror(rc)));
+            }
+        }
+        void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, m_page, 0);
+        if (map == MAP_FAILED) {
+            return Fail(tw::FormatText(texts::kPageMemoryShort, static_cast<unsigned long long>(bytes),
+                                       std::strerror(errno)));
+        }
+        if (m_map != nullptr) ::munmap(m_map, m_capacity);
+        m_map = static_cast<char*>(map);
+        m_capacity = capacity;
+        m_populated = 0;
+    }
+    for (uint64_t at = 0; at < bytes; at += kHandOverPart) {
+        if (const int stop = budget.StopCode()) return stop;
+        const uint64_t part = std::min(kHandOverPart, bytes - at);
+        // Filled in one call rather than fault by fault, which costs many times as long where faults are dear.
+        if (at + part > m_populated) {
+            ::madvise(m_map + at, part, MADV_POPULATE_WRITE);
+            m_populated = at + part;
+        }
+        std::memcpy(m_map + at, page.data() + at, part);
+    }
+    return 0;
+}
+
+int MatchProcess::Send(const RegExpBudget& budget) {
+    for (std::size_t done = 0; done < m_request.size();) {
+        const ssize_t n = ::send(m_socket, m_request.data() + done, m_request.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return kBroken;
+        if (const int stop = budget.StopCode()) return stop;
+        pollfd wait{m_socket, POLLOUT, 0};
+        if (::poll(&wait, 1, static_cast<int>(kLookEvery.count())) == 0 && HelperGone()) return kBroken;
+    }
+    m_pending = true;
+    return 0;
+}
+
+int MatchProcess::Ask(Kind kind, uint32_t options, std::string_view pattern, std::string_view page,
+                      std::size_t startOffset, const RegExpBudget& budget) {
+    m_failure.clear();
+    if (pattern.size() > kMostPatternBytes) {
+        return Fail(tw::FormatText(texts::kRuleTooLong, static_cast<unsigned long long>(pattern.size()),
+                                   static_cast<unsigned long long>(kMostPatternBytes)));
+    }
+    if (const int rc = HandOver(page, budget)) return rc;
+    // A helper kept idle that has died or been stopped since is not asked; nor one of a program put in place of
+    // it since (an upgrade): that one is started anew, and its first words tell.
+    if (m_pid > 0 && (HelperGone() || m_program != HelperProgramPath())) EndHelper();
+    if (m_pid <= 0 && !StartHelper()) return kFailed;
     Request request;
     request.kind = kind;
     request.options = options;
     request.patternBytes = pattern.size();
     request.pageBytes = page.size();
     request.startOffset = startOffset;
-    std::string message(reinterpret_cast<const char*>(&request), sizeof request);
-    message += pattern;
-    for (std::size_t done = 0; done < message.size();) {
-        const ssize_t n = ::send(m_socket, message.data() + done, message.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+    m_request.assign(reinterpret_cast<const char*>(&request), sizeof request);
+    m_request += pattern;
+    m_kind = kind;
+    m_pageBytes = page.size();
+    m_nextBase = kind == Kind::kEachLine ? startOffset : 0;
+    m_answered = false;
+    m_retried = false;
+    m_reused = m_introduced;
+    const int rc = Send(budget);
+    return rc == kBroken ? Recover(budget) : rc;
+}
+
+int MatchProcess::Recover(const RegExpBudget& budget) {
+    const std::string how = EndHelper();
+    if (m_answered || !m_reused || m_retried) {
+        return Fail(tw::FormatText(texts::kHelperEnded, Quoted(m_program).c_str(), how.c_str()));
     }
-    return true;
+    LOG_WRITE(LogLevel::Warning, "The search helper kept idle had ended (%s); a new one is asked", how.c_str());
+    m_retried = true;
+    if (!StartHelper()) return kFailed;
+    const int rc = Send(budget);
+    return rc == kBroken ? Recover(budget) : rc;
 }
 
 int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point looked = Clock::now();
     while (m_in.size() - m_read < bytes) {
-        if (Clock::now() - looked >= kLookEvery) {
-            if (const int stop = budget.StopCode()) return stop;
-            looked = Clock::now();
-        }
+        if (const int stop = budget.StopCode()) return stop;
         pollfd wait{m_socket, POLLIN, 0};
         const int ready = ::poll(&wait, 1, static_cast<int>(kLookEvery.count()));
-        if (ready < 0 && errno != EINTR) return kFailed;
+        if (ready < 0 && errno != EINTR) return kBroken;
+        if (ready == 0 && HelperGone()) return kBroken;
         if (ready <= 0) continue;
         if (m_read > 0) {
             m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(m_read));
@@ -166,33 +346,82 @@ int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
         m_in.resize(had + kChunk);
         const ssize_t n = ::read(m_socket, m_in.data() + had, kChunk);
         m_in.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, 0) == m_pid) {
-                m_pid = -1;
-                if (WIFSIGNALED(status)) {
-                    LOG_WRITE(LogLevel::Error, "The search helper ended by signal %d", WTERMSIG(status));
-                } else {
-                    LOG_WRITE(LogLevel::Error, "The search helper ended with code %d", WEXITSTATUS(status));
-                }
-            }
-            return kFailed;
-        }
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return kBroken;
     }
     return 0;
 }
 
+bool MatchProcess::Fits(const Reply& reply) const {
+    // A list's lines follow one another where the helper's rule of going on puts them; a single match has its
+    // subject at the page's start.
+    const uint64_t base = m_kind == Kind::kEachLine ? m_nextBase : 0;
+    if (reply.rc == kEndOfPage) return m_kind == Kind::kEachLine && reply.pairs == 0 && base == m_pageBytes;
+    const bool code = (reply.rc > 0 && reply.rc <= kMaxGroups + 1 && reply.pairs == static_cast<uint32_t>(reply.rc)) ||
+                      (reply.rc <= 0 && reply.rc >= kLowestLibraryCode && reply.pairs == 0);
+    return code && reply.base == base && (m_kind == Kind::kOnce || base < m_pageBytes);
+}
+
 int MatchProcess::NextReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets) {
-    if (const int stop = Await(sizeof(Reply), budget)) return stop;
-    Reply reply;
-    std::memcpy(&reply, m_in.data() + m_read, sizeof reply);
-    if (reply.pairs > kMaxGroups + 1) return kFailed;
-    const std::size_t offsetBytes = 2 * sizeof(uint64_t) * reply.pairs;
-    if (const int stop = Await(sizeof reply + offsetBytes, budget)) return stop;
-    m_read += sizeof reply;
-    offsets.resize(2 * reply.pairs);
-    if (offsetBytes > 0) std::memcpy(offsets.data(), m_in.data() + m_read, offsetBytes);
-    m_read += offsetBytes;
-    base = reply.base;
-    return reply.rc;
+    for (;;) {
+        if (!m_introduced) {
+            const int rc = Await(sizeof(Hello), budget);
+            if (rc == kBroken) {
+                if (const int recovered = Recover(budget)) return recovered;
+                continue;
+            }
+            if (rc != 0) return rc;
+            Hello hello;
+            std::memcpy(&hello, m_in.data() + m_read, sizeof hello);
+            m_read += sizeof hello;
+            if (hello.build != kBuildIdentity) {
+                LOG_WRITE(LogLevel::Error, "The search helper %s is of build %016llx, the program of %016llx",
+                          m_program.c_str(), static_cast<unsigned long long>(hello.build),
+                          static_cast<unsigned long long>(kBuildIdentity));
+                return Fail(tw::FormatText(texts::kHelperOfAnotherBuild, Quoted(m_program).c_str()));
+            }
+            if (hello.error != 0) {
+                return Fail(tw::FormatText(texts::kHelperCannotServe, Quoted(m_program).c_str(),
+                                           std::strerror(hello.error)));
+            }
+            m_introduced = true;
+        }
+        int rc = Await(sizeof(Reply), budget);
+        if (rc == kBroken) {
+            if (const int recovered = Recover(budget)) return recovered;
+            continue;
+        }
+        if (rc != 0) return rc;
+        Reply reply;
+        std::memcpy(&reply, m_in.data() + m_read, sizeof reply);
+        if (!Fits(reply)) return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+        const std::size_t offsetBytes = 2 * sizeof(uint64_t) * reply.pairs;
+        rc = Await(sizeof reply + offsetBytes, budget);
+        if (rc == kBroken) {
+            if (const int recovered = Recover(budget)) return recovered;
+            continue;
+        }
+        if (rc != 0) return rc;
+        m_read += sizeof reply;
+        offsets.resize(2 * reply.pairs);
+        if (offsetBytes > 0) std::memcpy(offsets.data(), m_in.data() + m_read, offsetBytes);
+        m_read += offsetBytes;
+        // Every group lies inside the subject, its start not behind its end, or took no part at all.
+        const uint64_t subject = reply.rc == kEndOfPage ? 0 : m_pageBytes - reply.base;
+        for (std::size_t i = 0; i < offsets.size(); i += 2) {
+            const bool unset = offsets[i] == kUnsetOffset && offsets[i + 1] == kUnsetOffset;
+            if (!unset && (offsets[i] > offsets[i + 1] || offsets[i + 1] > subject)) {
+                return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+            }
+        }
+        m_answered = true;
+        if (reply.rc <= 0 || m_kind == Kind::kOnce) {
+            m_pending = false;
+        } else {
+            // Behind the highest group set, at least one byte on.
+            const uint64_t end = offsets[offsets.size() - 2] == kUnsetOffset ? 0 : offsets.back();
+            m_nextBase = reply.base + std::max<uint64_t>(end, 1);
+        }
+        base = reply.base;
+        return reply.rc;
+    }
 }

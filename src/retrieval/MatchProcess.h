@@ -1,11 +1,13 @@
-// A search helper process (tw-match) as the program holds it: taken for a search, given back when the search
-// ended as the helper answered, ended at once when the search's budget ends first. Ending the process is the one
-// way to end a match of the library whatever the rule; everything a match finds comes from the helper's one plain
-// match of the library.
+// A place for searches: the shared memory a page is handed over in, and the search helper process (tw-match) that
+// matches on it. Everything a match finds comes from the helper's one plain match of the library; ending the
+// process is the one way to end such a match whatever the rule, and a search ends it when its budget ends first.
+// The page's memory outlives a helper ended so, and serves the helper started after it; a place left idle for a
+// little while is ended with its helper and its memory, so that searches that have ended hold nothing.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,37 +21,74 @@ class RegExpBudget;
 
 class MatchProcess {
 public:
-    // An idle helper, or a new one; null, with the reason logged, when none can run.
+    // The place used last of those idle, or a new one.
     static std::unique_ptr<MatchProcess> Take();
-    // Keeps a helper that answered everything it was asked for the next search.
+    // Keeps a place for the next search; a helper still owing replies is ended first.
     static void GiveBack(std::unique_ptr<MatchProcess> process);
+
+    // How long an idle place is kept: searches a second apart find their helper and page memory in place.
+    static constexpr std::chrono::milliseconds kKeepIdle{1500};
 
     ~MatchProcess();
     MatchProcess(const MatchProcess&) = delete;
     MatchProcess& operator=(const MatchProcess&) = delete;
 
-    // Hands `page` over and asks for the matches of `kind`; false when the helper cannot take it.
-    bool Ask(match_protocol::Kind kind, uint32_t options, std::string_view pattern, std::string_view page,
-             std::size_t startOffset);
-    // The next reply: its code, and in `base` and `offsets` where its subject begins and its groups' offsets;
-    // or the budget's stop code when the budget ends first; or kFailed when the helper broke off. After either of
-    // these the helper is of no further use.
-    static constexpr int kFailed = INT32_MIN + 1;
+    // Hands `page` over and asks for the matches of `kind`, starting a helper where none runs or where the one
+    // kept has died or been stopped: 0, the budget's stop code when it ends first, or kFailed.
+    int Ask(match_protocol::Kind kind, uint32_t options, std::string_view pattern, std::string_view page,
+            std::size_t startOffset, const RegExpBudget& budget);
+    // The next reply, checked against the request: its code, and in `base` and `offsets` where its subject
+    // begins and its groups' offsets; or the budget's stop code when the budget ends first; or kFailed. A helper
+    // that served before and breaks off before its first reply is replaced once. After a stop or a failure the
+    // helper is ended, and the place serves again with a new one.
     int NextReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets);
+    static constexpr int kFailed = INT32_MIN + 1;
+    // After kFailed: what happened, as the user reads it.
+    const std::string& Failure() const { return m_failure; }
+
+    // Tests: the process ids of the idle places' helpers (-1 for a place without one), the one used last last.
+    static std::vector<pid_t> IdleHelpersForTesting();
+    // Tests: ends every idle place now, as kKeepIdle would, so that the next search is a first one.
+    static void EndIdleForTesting();
 
 private:
     MatchProcess() = default;
-    // Makes the shared memory hold a page of `bytes` bytes; false when there is not enough memory.
-    bool HoldPage(uint64_t bytes);
-    // Waits until `bytes` bytes of replies are read, looking at the budget meanwhile; 0, the stop code, or kFailed.
+    class Pool;
+
+    // What Await gives when the helper's end of the socket closed or it died or was stopped.
+    static constexpr int kBroken = INT32_MIN + 2;
+
+    bool StartHelper();
+    // Ends the helper at once (a kill, then its collection) and says how it ended; the page memory stays.
+    std::string EndHelper();
+    // Whether the helper has died or been stopped, without collecting it.
+    bool HelperGone() const;
+    int HandOver(std::string_view page, const RegExpBudget& budget);
+    int Send(const RegExpBudget& budget);
     int Await(std::size_t bytes, const RegExpBudget& budget);
+    // After kBroken: a new helper asked again, or the failure said.
+    int Recover(const RegExpBudget& budget);
+    int Fail(std::string why);
+    bool Fits(const match_protocol::Reply& reply) const;
 
     std::string m_program;
     pid_t m_pid = -1;
     int m_socket = -1;
-    int m_page = -1;  // the shared memory, mapped at m_map
+    bool m_introduced = false;  // its first words were read, and are of this build
+    bool m_reused = false;      // it served an earlier request
+    bool m_retried = false;
+    bool m_pending = false;  // replies to the request are still to come
+    bool m_answered = false;  // a reply to the request was read
+    int m_page = -1;          // the shared memory, mapped at m_map
     char* m_map = nullptr;
     uint64_t m_capacity = 0;
-    std::vector<char> m_in;  // replies read, from m_read on
+    uint64_t m_populated = 0;  // mapped into the program's page tables so far
+    std::string m_request;     // as sent, for a new helper
+    match_protocol::Kind m_kind = match_protocol::Kind::kOnce;
+    uint64_t m_pageBytes = 0;
+    uint64_t m_nextBase = 0;  // the least base the next reply may have
+    std::vector<char> m_in;   // replies read, from m_read on
     std::size_t m_read = 0;
+    std::chrono::steady_clock::time_point m_idleSince;
+    std::string m_failure;
 };

@@ -1,7 +1,8 @@
 // What the program and its search helper (tw-match) say to each other. The helper matches a rule on a page
 // that the program has put into memory they share, as one plain match of the library, and answers with what
 // the match found; the program ends a search that its budget ends by ending the helper. Both ends are built
-// together from this header, so the messages are these structures as they lie in memory.
+// together from this header, so the messages are these structures as they lie in memory; the helper's first
+// words name its build, and the program believes no helper of another one.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,16 @@ inline constexpr int kPageFd = 3;
 
 // The longest rule the helper reads.
 inline constexpr uint64_t kMostPatternBytes = uint64_t{64} << 20;
+
+// What a helper says first, as soon as it runs: the build it is of (kBuildIdentity of retrieval/MatchBuild.h, which
+// only the two ends include, so that a new build compiles no more than them anew), and what keeps it from serving
+// (an errno; 0 when it serves). It is as long as a reply, so that a helper that answers a request at once, as one of an
+// earlier build does, is told apart by its first words all the same.
+struct Hello {
+    uint64_t build = 0;
+    int32_t error = 0;
+    uint32_t reserved = 0;
+};
 
 enum class Kind : uint32_t {
     // One match from the start offset.
@@ -50,6 +61,10 @@ struct Reply {
 };
 
 inline constexpr int32_t kEndOfPage = INT32_MIN;
+// The library's own codes of a failed match are small negative numbers; no other code comes from a helper.
+inline constexpr int32_t kLowestLibraryCode = -999;
 inline constexpr uint64_t kUnsetOffset = ~uint64_t{0};
+
+static_assert(sizeof(Hello) == sizeof(Reply));
 
 }  // namespace match_protocol

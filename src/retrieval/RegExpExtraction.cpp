@@ -85,7 +85,7 @@ int CompileAndMatch(std::string_view text, std::string_view expression, bool ign
     if (rc > 0) return rc;
     status = ExtractionStatus::kNoMatch;
     if (rc == RegExpRule::kTimedOut || rc == RegExpRule::kCancelled || rc == RegExpRule::kSearchFailed) {
-        const std::string why = RegExpStopText(rc, budget);
+        const std::string why = rule->StopText(rc, budget);
         FILTERING_LOG(level, "%s", why.c_str());
         SetExtractionErrorText(errorText, why);
     } else if (rc == -1) {

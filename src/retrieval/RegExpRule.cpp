@@ -28,7 +28,7 @@ int ClampedOffset(PCRE2_SIZE offset) {
 
 std::string StopText(int code, const RegExpBudget& budget, const char* timedOut) {
     if (code == RegExpRule::kCancelled) return text::extraction::kSearchCancelled;
-    if (code == RegExpRule::kSearchFailed) return text::extraction::kSearchFailed;
+    if (code == RegExpRule::kSearchFailed) return text::extraction::kSearchFailed;  // a rule says better why
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(budget.Allowance()).count();
     return tw::FormatText(timedOut, static_cast<long long>(seconds));
 }
@@ -57,6 +57,14 @@ std::string RegExpStopText(int code, const RegExpBudget& budget) {
 
 std::string RegExpFileStopText(int code, const RegExpBudget& budget) {
     return StopText(code, budget, text::extraction::kFileSearchTimedOut);
+}
+
+std::string RegExpRule::StopText(int code, const RegExpBudget& budget) const {
+    return code == kSearchFailed && !m_failure.empty() ? m_failure : RegExpStopText(code, budget);
+}
+
+std::string RegExpRule::FileStopText(int code, const RegExpBudget& budget) const {
+    return code == kSearchFailed && !m_failure.empty() ? m_failure : RegExpFileStopText(code, budget);
 }
 
 std::unique_ptr<RegExpRule> RegExpRule::Compile(std::string_view pattern, bool ignoreCase, int& errorOffset,
@@ -101,47 +109,60 @@ bool RegExpRule::MatchEach(std::string_view text, const RegExpBudget& budget,
 bool RegExpRule::MatchEach(std::string_view text, std::size_t startOffset, match_protocol::Kind kind,
                            const RegExpBudget& budget, const std::function<bool(std::size_t at, int rc)>& each) {
     m_pairs = 0;
+    m_failure.clear();
     if (startOffset > text.size() || (kind == match_protocol::Kind::kEachLine && text.empty())) return true;
     if (const int stop = budget.StopCode()) {
         each(startOffset, stop);
         return false;
     }
-    // No exception leaves a search: memory that runs short ends it as one that could not be made.
     std::unique_ptr<MatchProcess> process;
+    // No exception leaves a search: memory that runs short ends it as one that could not be made.
+    const auto failed = [&](std::string why) {
+        m_failure = std::move(why);
+        if (process) MatchProcess::GiveBack(std::move(process));
+        each(startOffset, kSearchFailed);
+        return false;
+    };
+    int rc = 0;
     try {
         process = MatchProcess::Take();
-        if (process && !process->Ask(kind, m_options, m_pattern, text, startOffset)) process.reset();
+        rc = process->Ask(kind, m_options, m_pattern, text, startOffset, budget);
     } catch (const std::bad_alloc&) {
-        process.reset();
+        return failed(text::extraction::kSearchOutOfMemory);
     }
-    if (!process) {
-        each(startOffset, kSearchFailed);
+    if (rc == MatchProcess::kFailed) return failed(process->Failure());
+    if (rc != 0) {
+        MatchProcess::GiveBack(std::move(process));
+        each(startOffset, rc);
         return false;
     }
     std::vector<uint64_t> offsets;
     for (;;) {
-        uint64_t base = 0;
-        int rc = MatchProcess::kFailed;
+        uint64_t base = startOffset;
         try {
             rc = process->NextReply(budget, base, offsets);
         } catch (const std::bad_alloc&) {
+            return failed(text::extraction::kSearchOutOfMemory);
         }
+        if (rc == MatchProcess::kFailed) return failed(process->Failure());
         if (rc == match_protocol::kEndOfPage) {
             MatchProcess::GiveBack(std::move(process));
             return true;
         }
-        if (rc == MatchProcess::kFailed) rc = kSearchFailed;
-        const bool stopped = rc == kTimedOut || rc == kCancelled || rc == kSearchFailed;
+        const bool stopped = rc == kTimedOut || rc == kCancelled;
         m_pairs = stopped ? 0 : std::max(rc, 0);
         m_offsets.assign(offsets.begin(), offsets.begin() + 2 * m_pairs);
         for (std::size_t& offset : m_offsets) {
             if (offset == match_protocol::kUnsetOffset) offset = kUnset;
         }
-        // A helper that has answered everything it was asked serves the next search; one still busy, or broken
-        // off, ends with this one.
-        const bool last = rc <= 0 || kind == match_protocol::Kind::kOnce;
-        if (last && !stopped) MatchProcess::GiveBack(std::move(process));
-        if (!each(static_cast<std::size_t>(base), rc) || last) return false;
+        // The place goes back once its helper has answered everything, or is ended there when it still owes
+        // replies (a stop, a list that `each` ends early).
+        const bool last = stopped || rc <= 0 || kind == match_protocol::Kind::kOnce;
+        const bool more = each(static_cast<std::size_t>(base), rc) && !last;
+        if (!more) {
+            MatchProcess::GiveBack(std::move(process));
+            return false;
+        }
     }
 }
 

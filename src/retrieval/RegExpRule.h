@@ -53,6 +53,14 @@ public:
     bool MatchEach(std::string_view text, const RegExpBudget& budget,
                    const std::function<bool(std::size_t at, int rc)>& each);
 
+    // After kSearchFailed: what kept the search from being made, as the user reads it.
+    const std::string& Failure() const { return m_failure; }
+    // The text of a search that its budget ended (`code` as RegExpBudget::StopCode gives it) or that could not be
+    // made (kSearchFailed).
+    std::string StopText(int code, const RegExpBudget& budget) const;
+    // The same for an import's search through a quotation list, which names a file and a data format.
+    std::string FileStopText(int code, const RegExpBudget& budget) const;
+
     static constexpr std::size_t kUnset = ~std::size_t{0};
     // Offsets of group `i` (0 the whole match) of the last successful match; kUnset for a group that
     // took no part.
@@ -73,6 +81,7 @@ private:
     uint32_t m_options;
     int m_pairs = 0;
     std::vector<std::size_t> m_offsets;  // 2 * m_pairs
+    std::string m_failure;
 };
 
 // The error text of a search that its budget ended or that could not be made (`code` as RegExpBudget::StopCode

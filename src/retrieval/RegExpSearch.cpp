@@ -137,7 +137,7 @@ RegExpSearchForm::SearchOutcome RegExpSearchForm::RunSearch(const SearchJob& job
         // than what fits. A search that has used up its time, or was stopped, says so and tries no more; so
         // does one that could not be made, which a shorter rule would only hide.
         const int stop = budget.StopCode();
-        const bool failed = errorText == text::extraction::kSearchFailed;
+        const bool failed = errorText.starts_with(text::extraction::kSearchFailedStart);
         if ((first && status != ExtractionStatus::kNoMatch) || stop != 0 || failed) {
             if (stop != 0) errorText = RegExpStopText(stop, budget);
             Log::Write(LogLevel::Info, kLogModule, "No match found! error = %i. %s", status, errorText.c_str());

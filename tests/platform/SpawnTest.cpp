@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+
+#include "support/ScratchFolder.h"
+
 namespace {
 
 int ExitStatusOf(const std::vector<std::string>& argv) {
@@ -27,6 +31,19 @@ TEST(SpawnTest, UnknownProgramsAndEmptyCommandsAreRefused) {
     EXPECT_FALSE(tw::SpawnDetached({""}));
     EXPECT_TRUE(tw::SpawnDetached({"true"}));
     EXPECT_TRUE(tw::SpawnDetached({"true"}));
+}
+
+// A program finds its helpers beside itself, as in the build tree, else where an installation puts them:
+// libexec/tickwise beside its bin folder.
+TEST(SpawnTest, AProgramFindsItsHelpersBesideItOrInTheInstalledLayout) {
+    const tw::test::ScratchFolder dir;
+    for (const char* folder : {"build/src", "prefix/bin", "prefix/libexec/tickwise"}) {
+        std::filesystem::create_directories(dir / folder);
+    }
+    tw::test::WriteFileText(dir.File("build/src/tw-match"), "");
+    tw::test::WriteFileText(dir.File("prefix/libexec/tickwise/tw-match"), "");
+    EXPECT_EQ(tw::HelperProgramOf(dir / "build/src/tickwise", "tw-match"), dir / "build/src/tw-match");
+    EXPECT_EQ(tw::HelperProgramOf(dir / "prefix/bin/tickwise", "tw-match"), dir / "prefix/libexec/tickwise/tw-match");
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(HistoricalImportTest, AFailedImportNamesTheUsersFileOrAddress) {
         {"timeout", kFile, SlowLines(), kSlowFormat,
          "RegExp search stopped after 10 seconds: the data format needs too much backtracking in this file!", true},
         {"no helper", kFile, "2021-03-01;1.5\n", format,
-         "RegExp search failed: the search helper program could not run!", false, true},
+         "RegExp search failed: the search helper program '", false, true},
         {"read error", kFileWhoseCopyIsGone, "2021-03-01;1.5\n", format, "Could not open file!"},
         {"downloaded", kAddress, "", format, "No match found for specified data format!"},
     };

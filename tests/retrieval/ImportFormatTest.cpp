@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,27 @@ TEST(ImportFormat, OneImportIsOneSearchThatItsAllowanceOrAStopEndsWithNothingRea
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.error, RegExpFileStopText(c.code, c.budget));
         EXPECT_TRUE(r.list.empty()) << r.list.size() << " lines read before the end stayed";
+    }
+}
+
+// A fast format over a list of many lines, whose replies come in many batches: the stop and the allowance are
+// looked at while the replies keep coming, and a list whose reading was stopped is reported as stopped, with
+// nothing of it kept.
+TEST(ImportFormat, AListReadFastIsStoppedWhileItsLinesKeepComing) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "1.5\n";
+    const RegExpBudget stopAfterThreeLooks(RegExpBudget::kAllowance, [looks = 0]() mutable { return ++looks > 3; });
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "Stop" : "the allowance");
+        // Each reading of the clock moves it on by a second: the allowance is spent after ten looks.
+        std::optional<tw::test::RegExpClock> clock;
+        if (!stop) clock.emplace(std::chrono::seconds(1));
+        const RegExpBudget allowance;
+        const RegExpBudget& budget = stop ? stopAfterThreeLooks : allowance;
+        const Import r = RunImport(text, "[&quotation_close]\n", "'", ".", true, budget);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, RegExpFileStopText(stop ? RegExpRule::kCancelled : RegExpRule::kTimedOut, budget));
+        EXPECT_TRUE(r.list.empty()) << r.list.size() << " lines read before the stop stayed";
     }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Spawn.h"
+#include "retrieval/MatchBuild.h"
 #include "retrieval/MatchProtocol.h"
 
 namespace {
@@ -41,6 +42,11 @@ public:
         ::close(sockets[1]);
         EXPECT_TRUE(pid.has_value());
         m_pid = pid.value_or(-1);
+        // Its first words name its build.
+        Hello hello;
+        EXPECT_EQ(::read(m_socket, &hello, sizeof hello), static_cast<ssize_t>(sizeof hello));
+        EXPECT_EQ(hello.build, kBuildIdentity);
+        EXPECT_EQ(hello.error, 0);
     }
     ~Helper() {
         if (m_socket >= 0) ::close(m_socket);

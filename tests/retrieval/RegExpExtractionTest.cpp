@@ -425,7 +425,8 @@ TEST(RegExpExtraction, ASearchAfterAStoppedOneFindsItsMatch) {
 }
 
 // A search whose helper program cannot be started, or ends before it answers, ends with its own text, as a
-// search that could not be made: never as a failed match, never with another result.
+// search that could not be made, naming the helper and what happened: never as a failed match, never with
+// another result.
 TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
     ExtractionScratch dir;
     const std::filesystem::path quits = dir.Write("tw-match", "#!/bin/sh\nexit 3\n");
@@ -434,9 +435,19 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
         explicit HelperFolder(const std::filesystem::path& folder) { tw::SetHelperProgramFolder(folder); }
         ~HelperFolder() { tw::SetHelperProgramFolder(TW_BINARY_DIR "/src"); }
     };
-    for (const std::filesystem::path& folder : {dir.Path("none"), std::filesystem::path(dir.Path(""))}) {
-        SCOPED_TRACE(folder.string());
-        const HelperFolder helpers(folder);
+    struct Case {
+        std::filesystem::path folder;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir.Path("none"), "RegExp search failed: the search helper program '" + dir.Path("none/tw-match").string() +
+                               "' could not be started (No such file or directory)!"},
+        {dir.Path(""), "RegExp search failed: the search helper program '" + dir.Path("tw-match").string() +
+                           "' ended before it answered (exit code 3)!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const HelperFolder helpers(c.folder);
         CKurs q;
         RegExpGroups g;
         g.close = 1;
@@ -445,7 +456,7 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
         EXPECT_FALSE(RegExpGetQuotation("Kurs 12", q, "Kurs ([0-9]+)", g, false, true, start, length, ".", ",",
                                         status, error));
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(error, "RegExp search failed: the search helper program could not run!");
+        EXPECT_EQ(error, c.says);
     }
     int offset = 0;
     std::string message;

@@ -5,6 +5,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,9 +14,8 @@
 #include <cstdlib>
 #include <list>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "retrieval/MatchBuild.h"
 #include "retrieval/MatchProtocol.h"
 
 namespace {
@@ -85,7 +85,8 @@ private:
     std::list<Rule> m_rules;
 };
 
-// The page as the program left it in the shared memory, mapped as far as the pages asked for so far reach.
+// The page as the program left it in the shared memory, mapped as far as the pages asked for so far reach. The
+// mapping is filled at once: a page read fault by fault costs many times as long where faults are dear.
 class Page {
 public:
     const char* Get(uint64_t bytes) {
@@ -95,7 +96,7 @@ public:
             if (m_map != nullptr) ::munmap(m_map, m_mapped);
             m_map = nullptr;
             m_mapped = 0;
-            void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, kPageFd, 0);
+            void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, kPageFd, 0);
             if (map == MAP_FAILED) return nullptr;
             m_map = map;
             m_mapped = bytes;
@@ -110,21 +111,25 @@ private:
 
 class Matcher {
 public:
-    Matcher()
-        : m_data(pcre2_match_data_create(kMaxGroups + 1, nullptr)), m_context(pcre2_match_context_create(nullptr)) {
-        if (m_data == nullptr || m_context == nullptr) std::exit(EXIT_FAILURE);
+    Matcher() : m_context(pcre2_match_context_create(nullptr)) {
+        if (m_context == nullptr) std::exit(EXIT_FAILURE);
         pcre2_set_match_limit(m_context, kMatchLimit);
         pcre2_set_depth_limit(m_context, kDepthLimit);
         pcre2_set_heap_limit(m_context, kHeapLimitKiB);
     }
     ~Matcher() {
-        pcre2_match_data_free(m_data);
+        Forget();
         pcre2_match_context_free(m_context);
     }
     Matcher(const Matcher&) = delete;
     Matcher& operator=(const Matcher&) = delete;
 
     int Match(pcre2_code* code, const char* subject, std::size_t size, std::size_t start) {
+        // Match data of its own for every match, as one plain match has: the interpreter checks a rule's own
+        // heap limit only where its memory grows, so memory that a match before left behind would let it pass.
+        Forget();
+        m_data = pcre2_match_data_create(kMaxGroups + 1, nullptr);
+        if (m_data == nullptr) return PCRE2_ERROR_NOMEMORY;
         const auto run = [&](uint32_t options) {
             return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), size, start, options, m_data, m_context);
         };
@@ -138,9 +143,10 @@ public:
     void AddReply(int rc, uint64_t base, std::string& out) const {
         Reply reply;
         reply.rc = rc;
-        reply.pairs = rc > 0 ? static_cast<uint32_t>(rc) : 0;
+        reply.pairs = rc > 0 && m_data != nullptr ? static_cast<uint32_t>(rc) : 0;
         reply.base = base;
         out.append(reinterpret_cast<const char*>(&reply), sizeof reply);
+        if (reply.pairs == 0) return;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_data);
         for (uint32_t i = 0; i < 2 * reply.pairs; i += 2) {
             const bool unset = ovector[i] == PCRE2_UNSET;
@@ -158,13 +164,20 @@ public:
         return std::max<uint64_t>(end, 1);
     }
 
+    // Lets the last match's memory go, which the interpreter's backtracking can make large: a helper that waits
+    // for the next search holds none.
+    void Forget() {
+        pcre2_match_data_free(m_data);
+        m_data = nullptr;
+    }
+
 private:
-    pcre2_match_data* m_data;
+    pcre2_match_data* m_data = nullptr;
     pcre2_match_context* m_context;
 };
 
 // Ends the helper when the program is gone, also in the midst of a match.
-void EndWithTheProgram() {
+void* EndWithTheProgram(void*) {
     pollfd watch{kSocketFd, POLLRDHUP, 0};
     while (::poll(&watch, 1, -1) < 0 && errno == EINTR) {
     }
@@ -174,7 +187,14 @@ void EndWithTheProgram() {
 }  // namespace
 
 int main() {
-    std::thread(EndWithTheProgram).detach();
+    // A helper that could not end with the program must not serve: it says why, in its first words, and goes.
+    Hello hello;
+    hello.build = kBuildIdentity;
+    pthread_t watcher;
+    hello.error = ::pthread_create(&watcher, nullptr, EndWithTheProgram, nullptr);
+    if (!WriteAll(kSocketFd, reinterpret_cast<const char*>(&hello), sizeof hello) || hello.error != 0) {
+        return EXIT_FAILURE;
+    }
     Rules rules;
     Page page;
     Matcher matcher;
@@ -191,8 +211,11 @@ int main() {
         int error = 0;
         pcre2_code* code = rules.Get(pattern, request.options, error);
         const char* subject = page.Get(request.pageBytes);
-        if (code == nullptr || subject == nullptr || request.startOffset > request.pageBytes) {
-            matcher.AddReply(code == nullptr ? error : PCRE2_ERROR_NOMEMORY, 0, out);
+        if (code == nullptr || subject == nullptr) {
+            // The program compiled the rule before it asked; only memory that runs short fails it here.
+            matcher.AddReply(PCRE2_ERROR_NOMEMORY, 0, out);
+        } else if (request.startOffset > request.pageBytes) {
+            matcher.AddReply(PCRE2_ERROR_BADOFFSET, 0, out);
         } else if (request.kind == Kind::kOnce) {
             const int rc = matcher.Match(code, subject, request.pageBytes, request.startOffset);
             matcher.AddReply(rc, 0, out);
@@ -213,6 +236,7 @@ int main() {
                 }
             }
         }
+        matcher.Forget();
         if (!WriteAll(kSocketFd, out.data(), out.size())) break;
     }
     return EXIT_SUCCESS;

@@ -1,0 +1,364 @@
+// The search helper as the program uses it: only a helper of the program's own build is believed, and every
+// reply is checked against its request; a helper that breaks off, dies or is stopped never costs a search more
+// than one new helper; a search ends when its budget ends, at every stage and on every page size; and helpers
+// and their memory do not outlast the searches by more than a moment.
+#include <gtest/gtest.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/Kurs.h"
+#include "platform/DateTime.h"
+#include "platform/Spawn.h"
+#include "retrieval/ImportFormat.h"
+#include "retrieval/MatchProcess.h"
+#include "retrieval/RegExpRule.h"
+#include "support/ExtractionScratch.h"
+#include "support/RegExpClock.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kOwnHelpers = TW_BINARY_DIR "/src";
+
+std::unique_ptr<RegExpRule> Rule(const std::string& pattern) {
+    int offset = 0;
+    std::string message;
+    auto rule = RegExpRule::Compile(pattern, false, offset, message);
+    EXPECT_NE(rule, nullptr) << pattern << ": " << message;
+    return rule;
+}
+
+bool Gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+bool Idle(pid_t pid) {
+    const std::vector<pid_t> idle = MatchProcess::IdleHelpersForTesting();
+    return std::find(idle.begin(), idle.end(), pid) != idle.end();
+}
+
+// Puts a program in the helper's place while it lives: the stand-in in one of its modes, or a script.
+class HelperInPlace {
+public:
+    explicit HelperInPlace(const std::string& standInMode) {
+        Install("#!/bin/sh\nexec '" TW_STANDIN_HELPER "' " + standInMode + " '" + m_dir.Path("pids").string() +
+                "' '" + kOwnHelpers + "/tw-match'\n");
+    }
+    HelperInPlace(const std::string& script, bool) { Install(script); }
+    ~HelperInPlace() { tw::SetHelperProgramFolder(kOwnHelpers); }
+    HelperInPlace(const HelperInPlace&) = delete;
+    HelperInPlace& operator=(const HelperInPlace&) = delete;
+
+    // The stand-ins started so far, in their order.
+    std::vector<pid_t> Pids() const {
+        std::vector<pid_t> pids;
+        std::ifstream in(m_dir.Path("pids"));
+        for (int pid = 0; in >> pid;) pids.push_back(pid);
+        return pids;
+    }
+
+private:
+    void Install(const std::string& script) {
+        const auto path = m_dir.Write("tw-match", script);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        tw::SetHelperProgramFolder(m_dir.Path(""));
+    }
+    ExtractionScratch m_dir;
+};
+
+struct ListImport {
+    bool ok = false;
+    std::string error;
+    std::vector<std::unique_ptr<CKurs>> list;
+};
+
+ListImport ImportList(const std::string& text, const RegExpBudget& budget = RegExpBudget()) {
+    ListImport r;
+    std::string format = "[&quotation_close]\n";
+    RegExpGroups groups;
+    BuildImportFormatRegExp(format, groups, ".", "");
+    int status = 0;
+    r.ok = ImportQuotationsRegExpText(text, r.list, format, groups, false, false, false, "", ".", status, r.error,
+                                      tw::DateTime(2026, 12, 1, 9, 0, 0), budget);
+    return r;
+}
+
+std::vector<double> Closes(const ListImport& r) {
+    std::vector<double> closes;
+    for (const auto& k : r.list) closes.push_back(k->m_dClose);
+    return closes;
+}
+
+// A helper of another build, one that cannot serve, and one whose replies do not fit their request (too few or
+// too many groups for its code, a subject beyond the page, groups outside their subject or backwards, a first
+// line that claims the page's end, a code that is none of the library's) gives the program no match and no
+// quotation; neither does one that hangs up and lives on, or ends on the request. Each search ends at once with
+// what happened, not at its allowance, and the stand-in is ended and collected, never kept for the next search.
+TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
+    struct Case {
+        const char* mode;
+        bool list;  // asked for a quotation list rather than one match
+        const char* says;
+    };
+    const Case cases[] = {
+        {"other-build", false, "is of another build than the program"},
+        {"other-build", true, "is of another build than the program"},
+        {"cannot-serve", false, "could not start (Resource temporarily unavailable)"},
+        {"pairs-missing", false, "gave an answer that does not fit the search"},
+        {"pairs-many", false, "gave an answer that does not fit the search"},
+        {"offsets-beyond", false, "gave an answer that does not fit the search"},
+        {"offsets-backwards", false, "gave an answer that does not fit the search"},
+        {"offsets-huge", false, "gave an answer that does not fit the search"},
+        {"offsets-huge", true, "gave an answer that does not fit the search"},
+        {"stop-code", false, "gave an answer that does not fit the search"},
+        {"base-beyond", true, "gave an answer that does not fit the search"},
+        {"end-first", true, "gave an answer that does not fit the search"},
+        {"end-first", false, "gave an answer that does not fit the search"},
+        {"hang-up", false, "ended before it answered (signal 9)"},
+        {"read-exit", false, "ended before it answered (exit code 0)"},
+        {"read-exit", true, "ended before it answered (exit code 0)"},
+    };
+    const std::string page = "Kurs 12\n13\n14\n";
+    const auto rule = Rule("Kurs ([0-9]+)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.list ? " on a list" : ""));
+        const HelperInPlace standIn(c.mode);
+        const Clock::time_point start = Clock::now();
+        const RegExpBudget budget(60s);
+        if (c.list) {
+            const ListImport r = ImportList(page, budget);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(Closes(r), std::vector<double>{});
+            EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        } else {
+            EXPECT_EQ(rule->Match(page, budget), RegExpRule::kSearchFailed);
+            EXPECT_FALSE(rule->IsSet(0));
+            EXPECT_EQ(rule->StopText(RegExpRule::kSearchFailed, budget).rfind("RegExp search failed: ", 0), 0u);
+            EXPECT_NE(rule->Failure().find(c.says), std::string::npos) << rule->Failure();
+        }
+        EXPECT_LT(Clock::now() - start, tw::test::kStoppedSearchBound) << "at once, not at the allowance";
+        const std::vector<pid_t> pids = standIn.Pids();
+        ASSERT_EQ(pids.size(), 1u);
+        EXPECT_TRUE(Gone(pids[0])) << "ended and collected";
+        EXPECT_FALSE(Idle(pids[0]));
+    }
+    // One that never answers holds the search no longer than its budget, and goes with it.
+    const HelperInPlace silent("silent");
+    const Clock::time_point due = Clock::now() + 200ms;
+    EXPECT_EQ(rule->Match(page, RegExpBudget(200ms)), RegExpRule::kTimedOut);
+    EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
+    ASSERT_EQ(silent.Pids().size(), 1u);
+    EXPECT_TRUE(Gone(silent.Pids()[0]));
+}
+
+// The real helper, with its words arriving one byte at a time: every reply split at every byte reads as the
+// whole, for a single match and for the lines of a list.
+TEST(SearchHelper, RepliesSplitAtAnyByteReadAsWhole) {
+    const std::string list = "1.5\n2.5\n3.5\nend";
+    const auto rule = Rule("Kurs ([0-9]+)");
+    const std::vector<double> closes = Closes(ImportList(list));
+    ASSERT_EQ(closes, (std::vector<double>{1.5, 2.5, 3.5}));
+    const HelperInPlace bytewise("bytewise");
+    EXPECT_EQ(rule->Match("xx Kurs 12"), 2);
+    EXPECT_EQ(rule->Start(1), 8u);
+    EXPECT_EQ(rule->End(1), 10u);
+    EXPECT_EQ(Closes(ImportList(list)), closes);
+    EXPECT_EQ(bytewise.Pids().size(), 1u) << "one helper served both";
+}
+
+// A match hands back every group up to the nineteenth, on any page, the empty one included; a rule that sets a
+// twentieth ends the reading of a list there and leaves nothing unread for the next search on that helper; and a
+// budget spent before the search starts stops it.
+TEST(SearchHelper, LimitsAndEdgesOfASearch) {
+    std::string nineteen;
+    std::string letters;
+    for (char c = 'a'; c < 'a' + 19; ++c) {
+        nineteen += std::string("(") + c + ")";
+        letters += c;
+    }
+    const auto rule = Rule(nineteen);
+    ASSERT_EQ(rule->Match("_" + letters), 20);
+    EXPECT_EQ(rule->Start(19), 19u);
+    EXPECT_EQ(rule->Group("_" + letters, 19), "s");
+    EXPECT_EQ(Rule(nineteen + "(t)")->Match(letters + "t"), 0);
+
+    const auto empty = Rule("^$");
+    EXPECT_EQ(empty->Match(""), 1);
+    EXPECT_EQ(empty->End(0), 0u);
+    EXPECT_EQ(empty->Match("x"), PCRE2_ERROR_NOMATCH);
+
+    ListImport twenty;
+    std::string format = nineteen + "(t)[&quotation_close]\n";
+    RegExpGroups groups;
+    BuildImportFormatRegExp(format, groups, ".", "");
+    int status = 0;
+    std::string list;
+    for (int i = 0; i < 3; ++i) list += letters + "t1.5\n";
+    EXPECT_FALSE(ImportQuotationsRegExpText(list, twenty.list, format, groups, false, false, false, "", ".", status,
+                                            twenty.error, tw::DateTime(2026, 12, 1, 9, 0, 0)));
+    EXPECT_EQ(twenty.error, "RegExp output vector has space for only 19 captured substrings");
+    EXPECT_TRUE(twenty.list.empty());
+    EXPECT_EQ(Closes(ImportList("7.5\n8.5\n")), (std::vector<double>{7.5, 8.5}));
+
+    const auto quick = Rule("Kurs ([0-9]+)");
+    EXPECT_EQ(quick->Match("Kurs 1", RegExpBudget(0ms)), RegExpRule::kTimedOut);
+    EXPECT_EQ(quick->Match("Kurs 1", RegExpBudget(60s, [] { return true; })), RegExpRule::kCancelled);
+    EXPECT_FALSE(quick->IsSet(0));
+}
+
+// A helper kept idle that has died, or has been stopped, is not asked: the search has a new one at once, and the
+// old one is collected. One that ends when it is asked, having served before, is replaced once, and the search
+// finds its match.
+TEST(SearchHelper, AnIdleHelperThatDiedOrWasStoppedOrEndsOnTheRequestCostsTheSearchNothing) {
+    const auto rule = Rule("Kurs ([0-9]+)");
+    for (const int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(rule->Match("Kurs 12"), 2);
+        const pid_t idle = MatchProcess::IdleHelpersForTesting().back();
+        ASSERT_GT(idle, 0);
+        ASSERT_EQ(::kill(idle, signal), 0);
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(rule->Match("Kurs 13", RegExpBudget(60s)), 2);
+        EXPECT_LT(Clock::now() - start, tw::test::kStoppedSearchBound);
+        EXPECT_TRUE(Gone(idle));
+        EXPECT_NE(MatchProcess::IdleHelpersForTesting().back(), idle);
+    }
+    const HelperInPlace once("once");
+    ASSERT_EQ(rule->Match("Kurs 12"), 2);
+    EXPECT_EQ(rule->Match("Kurs 345"), 2) << rule->Failure();
+    EXPECT_EQ(rule->End(1), 8u);
+    const std::vector<pid_t> pids = once.Pids();
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_TRUE(Gone(pids[0]));
+}
+
+// A helper that could not start the thread that ends it with the program does not serve: it says so, and the
+// search ends with that.
+TEST(SearchHelper, AHelperThatCannotWatchForTheProgramsEndSaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime does not start in so little address space";
+#endif
+    // A stack limit larger than the address space left: the thread's stack cannot be had.
+    const HelperInPlace starved(std::string("#!/bin/sh\nulimit -s 1000000; ulimit -v 300000; exec '") + kOwnHelpers +
+                                    "/tw-match'\n",
+                                true);
+    const auto rule = Rule("Kurs ([0-9]+)");
+    EXPECT_EQ(rule->Match("Kurs 12"), RegExpRule::kSearchFailed);
+    EXPECT_NE(rule->Failure().find("could not start (Resource temporarily unavailable)"), std::string::npos)
+        << rule->Failure();
+}
+
+// One plain match has match data of its own: the interpreter's memory that an earlier search left behind does
+// not let a rule's own heap limit pass.
+TEST(SearchHelper, ASearchsResultDoesNotDependOnTheSearchesBeforeIt) {
+    const std::string limited = "(*NO_JIT)(*LIMIT_HEAP=10)(?:(a)|a)*c";
+    const std::string limitedPage = std::string(2000, 'a') + "c";
+    const auto plain = [&] {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(limited.data()), limited.size(),
+                                         PCRE2_MULTILINE | PCRE2_DOTALL, &error, &offset, nullptr);
+        pcre2_match_data* data = pcre2_match_data_create(20, nullptr);
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(limitedPage.data()), limitedPage.size(), 0, 0,
+                                   data, nullptr);
+        pcre2_match_data_free(data);
+        pcre2_code_free(code);
+        return rc;
+    }();
+    ASSERT_EQ(plain, PCRE2_ERROR_HEAPLIMIT);
+    const auto rule = Rule(limited);
+    EXPECT_EQ(rule->Match(limitedPage), plain);
+    const std::string deep = std::string(20000, 'a') + "bc";
+    EXPECT_EQ(Rule("(*NO_JIT)^(?:(a))*c")->Match(deep), PCRE2_ERROR_NOMATCH);
+    EXPECT_EQ(rule->Match(limitedPage), plain) << "after a search that grew the interpreter's memory";
+}
+
+// The stage a search has reached does not matter: a page of any size up to the largest the program reads, handed
+// over into new memory to a new helper or after a stopped search, ends when Stop is pressed or the allowance ends.
+TEST(SearchHelper, AStopEndsASearchOnEveryPageSizeFirstOrAfterAStop) {
+    // Every start position runs to the page's end: no page is searched through before its stop.
+    const auto rule = Rule("(*NO_START_OPT)[^<]*[<]z");
+    for (const std::size_t megabytes : {1u, 64u, 256u}) {
+        const std::string page(megabytes << 20, 'q');
+        for (const bool first : {true, false}) {
+            if (first) MatchProcess::EndIdleForTesting();
+            for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
+                SCOPED_TRACE(std::to_string(megabytes) + " MB, " + (first ? "first search" : "after a stop") +
+                             (code == RegExpRule::kCancelled ? ", stopped" : ", out of time"));
+                constexpr auto kDue = 50ms;
+                const Clock::time_point due = Clock::now() + kDue;
+                const RegExpBudget budget = code == RegExpRule::kTimedOut
+                                                ? RegExpBudget(kDue)
+                                                : RegExpBudget(60s, [due] { return Clock::now() >= due; });
+                EXPECT_EQ(rule->Match(page, budget), code);
+                EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
+            }
+        }
+    }
+    MatchProcess::EndIdleForTesting();
+}
+
+// Within a burst the search after another takes the helper used last, with its memory in place; a little while
+// after the searches have ended neither the helpers nor the memory of their pages are held any more, whatever
+// the pages and rules were.
+TEST(SearchHelper, HelpersAndTheirMemoryGoAWhileAfterTheSearches) {
+    const auto shared = [] {
+        std::ifstream in("/proc/self/status");
+        long kib = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("RssShmem:", 0) == 0) kib = std::stol(line.substr(9));
+        }
+        return kib;
+    };
+    MatchProcess::EndIdleForTesting();
+    const long before = shared();
+    const auto quick = Rule("Kurs ([0-9]+)");
+    std::vector<pid_t> helpers;
+    const auto note = [&helpers] {
+        for (const pid_t pid : MatchProcess::IdleHelpersForTesting()) {
+            if (std::find(helpers.begin(), helpers.end(), pid) == helpers.end()) helpers.push_back(pid);
+        }
+    };
+    {
+        // The interpreter's backtracking takes all the memory it may.
+        const std::string table = "<table>" + std::string(2u << 20, 'x') + "</table>";
+        EXPECT_EQ(Rule("<table>(?:(<tr>)|[^<]|<)*?</table>")->Match(table), PCRE2_ERROR_HEAPLIMIT);
+        note();
+        const std::string large = std::string(64u << 20, 'x') + "Kurs 1";
+        std::vector<std::thread> searches;
+        for (int i = 0; i < 4; ++i) {
+            searches.emplace_back([&] { EXPECT_EQ(Rule("Kurs ([0-9]+)")->Match(large), 2); });
+        }
+        for (std::thread& t : searches) t.join();
+        note();
+    }
+    EXPECT_GT(shared() - before, 64 << 10) << "the pages' memory is in place for the next searches";
+    const pid_t last = MatchProcess::IdleHelpersForTesting().back();
+    ASSERT_EQ(quick->Match("Kurs 13"), 2);
+    EXPECT_EQ(MatchProcess::IdleHelpersForTesting().back(), last) << "the helper used last serves the next search";
+    note();
+
+    const auto released = [&] {
+        return MatchProcess::IdleHelpersForTesting().empty() && shared() - before <= 1024 &&
+               std::all_of(helpers.begin(), helpers.end(), Gone);
+    };
+    const Clock::time_point bound = Clock::now() + MatchProcess::kKeepIdle + 10s;
+    while (!released() && Clock::now() < bound) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(MatchProcess::IdleHelpersForTesting().empty());
+    for (const pid_t pid : helpers) EXPECT_TRUE(Gone(pid)) << pid;
+    EXPECT_LE(shared() - before, 1024) << "KiB of shared memory still held";
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// A stand-in for the search helper, put in its place by the tests: it speaks the helper's protocol but answers as
+// a helper of another build, a broken one or a hostile one would, or it passes the real helper's words on in
+// pieces. The program must never take a match from it, never crash or hang on it, and leave no process of it.
+//
+//   SearchHelperStandIn MODE PIDFILE [REAL_HELPER]
+//
+// It adds its process id to PIDFILE first. MODE:
+//   other-build    first words of another build, then canned matches
+//   cannot-serve   first words that say it could not start (EAGAIN), then it goes
+//   pairs-missing, pairs-many, base-beyond, offsets-beyond, offsets-backwards, offsets-huge, end-first,
+//   stop-code      a reply of that fault to every request
+//   hang-up        reads the request, closes its end of the socket and lives on
+//   read-exit      reads the request and exits
+//   silent         reads the request and never answers
+//   bytewise       runs REAL_HELPER and passes its words on one byte at a time
+//   once           runs REAL_HELPER for the first request and exits when the next one comes
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "retrieval/MatchBuild.h"
+#include "retrieval/MatchProtocol.h"
+
+namespace {
+
+using namespace match_protocol;
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) std::exit(1);
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void Say(Reply reply, std::initializer_list<uint64_t> offsets) {
+    WriteAll(kSocketFd, &reply, sizeof reply);
+    for (const uint64_t offset : offsets) WriteAll(kSocketFd, &offset, sizeof offset);
+}
+
+void Forever() {
+    for (;;) ::pause();
+}
+
+// Runs the real helper on the page's memory and a socket of our own, and passes its words on, one byte at a time
+// for "bytewise"; for "once", the first request only.
+int Relay(const std::string& mode, const char* helper) {
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return 1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(sockets[1], kSocketFd);
+        ::close(sockets[0]);
+        ::close(sockets[1]);
+        ::execl(helper, helper, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(sockets[1]);
+    const int helperFd = sockets[0];
+    bool asked = false;
+    std::string request;
+    for (;;) {
+        pollfd fds[2] = {{kSocketFd, POLLIN, 0}, {helperFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        char buffer[65536];
+        if (fds[0].revents != 0) {
+            const ssize_t n = ::read(kSocketFd, buffer, sizeof buffer);
+            if (n <= 0) return 0;
+            if (mode == "once" && asked) return 0;
+            request.append(buffer, static_cast<std::size_t>(n));
+            if (request.size() >= sizeof(Request)) {
+                Request r;
+                std::memcpy(&r, request.data(), sizeof r);
+                asked = request.size() >= sizeof r + r.patternBytes;
+            }
+            WriteAll(helperFd, buffer, static_cast<std::size_t>(n));
+        }
+        if (fds[1].revents != 0) {
+            const ssize_t n = ::read(helperFd, buffer, sizeof buffer);
+            if (n <= 0) return 1;
+            if (mode == "bytewise") {
+                for (ssize_t i = 0; i < n; ++i) {
+                    WriteAll(kSocketFd, buffer + i, 1);
+                    ::usleep(300);
+                }
+            } else {
+                WriteAll(kSocketFd, buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const std::string mode = argv[1];
+    if (FILE* f = std::fopen(argv[2], "a")) {
+        std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
+        std::fclose(f);
+    }
+    if (mode == "bytewise" || mode == "once") return argc > 3 ? Relay(mode, argv[3]) : 2;
+
+    Hello hello;
+    hello.build = mode == "other-build" ? kBuildIdentity ^ 1 : kBuildIdentity;
+    if (mode == "cannot-serve") hello.error = EAGAIN;
+    WriteAll(kSocketFd, &hello, sizeof hello);
+    if (mode == "cannot-serve") return 1;
+    for (;;) {
+        Request request;
+        std::string pattern;
+        if (!ReadAll(kSocketFd, &request, sizeof request)) return 0;
+        pattern.resize(request.patternBytes);
+        if (!ReadAll(kSocketFd, pattern.data(), pattern.size())) return 0;
+        const uint64_t page = request.pageBytes;
+        if (mode == "hang-up") {
+            ::close(kSocketFd);
+            Forever();
+        }
+        if (mode == "read-exit") return 0;
+        if (mode == "silent") Forever();
+        if (mode == "other-build") Say({2, 2, 0}, {0, page, 0, 1});
+        if (mode == "pairs-missing") Say({20, 0, 0}, {});
+        if (mode == "pairs-many") Say({1000, 1, 0}, {0, 1});
+        if (mode == "base-beyond") Say({2, 2, page + 100}, {0, 1, 0, 1});
+        if (mode == "offsets-beyond") Say({2, 2, 0}, {0, page + 1, 0, 1});
+        if (mode == "offsets-backwards") Say({2, 2, 0}, {page, 0, 0, 1});
+        if (mode == "offsets-huge") Say({2, 2, 0}, {~uint64_t{0} - 1, ~uint64_t{0} - 1, 0, 1});
+        if (mode == "end-first") Say({kEndOfPage, 0, page}, {});
+        if (mode == "stop-code") Say({-10001, 0, 0}, {});
+    }
+}
