@@ -55,14 +55,14 @@ void BM_SemiHtml(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(HtmlToSemiHtml(page));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_SemiHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SemiHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextOnly(benchmark::State& state) {
     const std::string& page = Page();
     for (auto _ : state) benchmark::DoNotOptimize(HtmlToTextOnly(page));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_TextOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Extracts the quotation near the page's end with `rule` (placeholders not yet translated); `written` gives
 // the translated rule to TW_EXTRACTION_RULE_OUT.
@@ -86,7 +86,7 @@ void ExtractWithRule(benchmark::State& state, std::string rule, bool written = f
 void BM_RegExpRule(benchmark::State& state) {
     ExtractWithRule(state, "Last: [&quotation_close]</td><td>[&day].[&month].[&year] [&hour]:[&minute]", true);
 }
-BENCHMARK(BM_RegExpRule)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegExpRule)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The plain expression alone, as another matcher would run it.
 void BM_RegExpPlain(benchmark::State& state) {
@@ -101,12 +101,12 @@ void BM_RegExpPlain(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_RegExpPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegExpPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A rule that starts with a tag: a match is tried at every tag of the page and fails a few bytes in, as
 // hand-written rules that name the table cell before the value do.
 void BM_RegExpTagRule(benchmark::State& state) { ExtractWithRule(state, "<td>Last: [&quotation_close]</td>"); }
-BENCHMARK(BM_RegExpTagRule)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegExpTagRule)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextSearch(benchmark::State& state) {
     const std::string page = HtmlToTextOnly(Page());
@@ -119,7 +119,7 @@ void BM_TextSearch(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_TextSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportHistory(benchmark::State& state) {
     std::string text = "Date,Open,High,Low,Close,Volume\n";
@@ -145,6 +145,6 @@ void BM_ImportHistory(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kHistoryLines);
 }
-BENCHMARK(BM_ImportHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

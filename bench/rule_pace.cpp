@@ -209,8 +209,8 @@ void BM_RuleSearch(benchmark::State& state) {
 }
 
 constexpr int kCases = static_cast<int>(sizeof kCaseNames / sizeof kCaseNames[0]);
-BENCHMARK(BM_PlainMatch)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RuleSearch)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMatch)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RuleSearch)->DenseRange(0, kCases - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One plain match per line of `text`, each on the rest of the text behind the highest group the match before set,
 // as an import reads a list; the lines read must be `lines`.
@@ -268,14 +268,14 @@ void BM_PlainMatchLimitHistory(benchmark::State& state) {
     RegExpGroups groups;
     PlainLines(state, MatchLimitHistory(), MatchLimitFormat(groups), PCRE2_CASELESS, 1000);
 }
-BENCHMARK(BM_PlainMatchLimitHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMatchLimitHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportMatchLimitHistory(benchmark::State& state) {
     RegExpGroups groups;
     const std::string format = MatchLimitFormat(groups);
     ImportLines(state, MatchLimitHistory(), format, groups, true, true, 1000);
 }
-BENCHMARK(BM_ImportMatchLimitHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportMatchLimitHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A list of 20 MB read with a lazy format.
 const std::string& LazyList() {
@@ -293,13 +293,13 @@ constexpr const char* kLazyFormat = "^.*?;.*?;.*?;.*?;([^;\\n]*)";
 std::size_t LazyListLines() { return static_cast<std::size_t>(std::count(LazyList().begin(), LazyList().end(), '\n')); }
 
 void BM_PlainLazyHistory(benchmark::State& state) { PlainLines(state, LazyList(), kLazyFormat, 0, LazyListLines()); }
-BENCHMARK(BM_PlainLazyHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLazyHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportLazyHistory(benchmark::State& state) {
     RegExpGroups groups;
     groups.close = 1;
     ImportLines(state, LazyList(), kLazyFormat, groups, false, false, LazyListLines());
 }
-BENCHMARK(BM_ImportLazyHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLazyHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -96,7 +96,7 @@ void BM_RuleSearchSemiHtml(benchmark::State& state) {
     state.counters["rules"] = rules;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pages.semiHtml.size()));
 }
-BENCHMARK(BM_RuleSearchSemiHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleSearchSemiHtml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A page that starts with the value's text: no delimiter stands before it, so only the anchored pass captures
 // and both passes run.
@@ -109,7 +109,7 @@ void BM_RuleSearchAsDownloadedWithAnchoredPass(benchmark::State& state) {
     state.counters["rules"] = rules;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_RuleSearchAsDownloadedWithAnchoredPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleSearchAsDownloadedWithAnchoredPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A text page of a few long lines of words and numbers, 9 KB in all, the value near its end: every line holds
 // many places where a candidate text may begin and many numbers to count.
@@ -133,7 +133,7 @@ void BM_RuleSearchLongLinesText(benchmark::State& state) {
     state.counters["rules"] = rules;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_RuleSearchLongLinesText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleSearchLongLinesText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RuleSearchLongLinesAsDownloaded(benchmark::State& state) {
     const std::string page = LongLines();
@@ -143,6 +143,6 @@ void BM_RuleSearchLongLinesAsDownloaded(benchmark::State& state) {
     state.counters["rules"] = rules;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_RuleSearchLongLinesAsDownloaded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleSearchLongLinesAsDownloaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

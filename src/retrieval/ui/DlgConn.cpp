@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -89,6 +90,24 @@ const std::array<QIcon, 5>& StateImages() {
     }();
     return icons;
 }
+
+// Measures a cell at the width of its column, so that a status that says why an extraction failed wraps there
+// instead of being cut: the tree view measures cells as if they had all the width they want.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeView& view) : QStyledItemDelegate(&view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        cell.features |= QStyleOptionViewItem::WrapText;
+        cell.rect = QRect(0, 0, m_view.header()->sectionSize(index.column()), QWIDGETSIZE_MAX / 2);
+        return m_view.style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), &m_view);
+    }
+
+private:
+    QTreeView& m_view;
+};
 
 }  // namespace
 
@@ -192,18 +211,23 @@ CDlgConn::CDlgConn(Context context, QWidget* parent) : QDialog(parent), m_ctx(st
     m_list->setAccessibleName(QString::fromUtf8(text::downloads::kList));
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
+    // Why an extraction failed can take more than the column's width: the status wraps rather than being cut,
+    // and rows of one line stay one line high.
+    m_list->setUniformRowHeights(false);
+    m_list->setWordWrap(true);
+    m_list->setItemDelegate(new WrappingDelegate(*m_list));
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSortingEnabled(false);
-    m_list->setTextElideMode(Qt::ElideRight);
     m_list->setModel(m_model.get());
     QHeaderView* header = m_list->header();
     header->setSectionsMovable(true);
     header->setSectionsClickable(false);
     header->setStretchLastSection(true);
+    // A status wraps anew where its column's width changes.
+    connect(header, &QHeaderView::sectionResized, m_list, [this] { m_list->doItemsLayout(); });
     const DownloadsColumnWidths widths = LoadDownloadsColumnWidths(*m_ctx.registry);
     for (int i = 0; i < DownloadsList::kColumnCount; ++i) header->resizeSection(i, widths[static_cast<std::size_t>(i)]);
 

@@ -220,6 +220,39 @@ TEST_F(FrameDownloadsTest, APageThatBeginsAsALauncherIsNotShownAfterItsFailedExt
     EXPECT_TRUE(log.Contains("is no page and was not opened")) << ::testing::PrintToString(log.Lines());
 }
 
+// Why an extraction failed can be long (a search that could not be made names its helper and what happened): the
+// status wraps within its column, whole, rather than being cut, and wraps anew when the column's width changes;
+// a status of one line keeps a row of one line.
+TEST_F(FrameDownloadsTest, AStatusThatSaysWhyAnExtractionFailedShowsWhole) {
+    Frame();
+    window->resize(460, 300);
+    window->show();
+    const std::string why =
+        "RegExp search failed: the search helper program '/usr/local/libexec/tickwise/tw-match' could not be started "
+        "(No such file or directory)!";
+    for (const int state : {DOWNLOAD_INITIALIZED, DOWNLOAD_NOT_FOUND}) {
+        auto failed = Record(state);
+        failed->m_szExtractionError = why;
+        window->TakeRecord(std::move(failed));
+        auto other = Record(state);
+        other->m_nJobId = 1000;
+        other->m_szItemName = "Other";
+        window->TakeRecord(std::move(other));
+    }
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("downloadsList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->model()->rowCount() == 2; }));
+    ASSERT_EQ(list->model()->index(0, 2).data().toString().toStdString(),
+              "Error: Quotation not found!! (" + why + ")");
+    const int line = list->fontMetrics().height();
+    const auto height = [&](int row) { return list->visualRect(list->model()->index(row, 2)).height(); };
+    ASSERT_TRUE(PumpUntil([&] { return height(0) >= 3 * line; })) << height(0) << " for lines of " << line;
+    EXPECT_LT(height(1), 2 * line);
+    const int narrow = height(0);
+    window->resize(1200, 300);
+    EXPECT_TRUE(PumpUntil([&] { return height(0) < narrow; })) << height(0);
+}
+
 TEST_F(FrameDownloadsTest, AQuickUpdateLeavesTheKeyboardWithTheMainWindow) {
     Frame().show();
     Frame().activateWindow();
