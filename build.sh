@@ -18,7 +18,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev
           libpcre2-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev libisal-dev libmuparser-dev openssl
           libssl-dev unzip qt6-base-dev qt6-svg-dev libgl-dev python3-xlrd
-          locales)  # the sources and codesets of the locales that tests build with localedef
+          locales  # the sources and codesets of the locales that tests build with localedef
+          desktop-file-utils shared-mime-info)  # what the README's install step runs after cmake --install
 # Only for `./build.sh fuzz`: the normal build and CI do not need clang.
 fuzz_packages=(clang libclang-rt-14-dev)
 

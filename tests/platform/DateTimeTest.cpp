@@ -103,7 +103,8 @@ std::vector<std::string> FormattedDates() {
 }
 
 // A locale whose codeset is not UTF-8 writes its names of days and months in that codeset: inside the
-// program they are UTF-8, as the same locale in UTF-8 writes them, whatever locale the characters come from.
+// program they are UTF-8, as the same locale in UTF-8 writes them, whatever locales the numbers and the
+// characters come from: the codeset of the dates' own category is the one they are read in.
 TEST(DateTime, NamesOfALocaleOfAnotherCodesetAreUtf8) {
     const std::pair<const char*, const char*> locales[] = {{"ru_RU", "KOI8-R"}, {"fr_FR", "ISO-8859-1"}};
     for (const auto& [source, codeset] : locales) {
@@ -120,6 +121,8 @@ TEST(DateTime, NamesOfALocaleOfAnotherCodesetAreUtf8) {
         if (std::string(codeset) == "KOI8-R") {
             EXPECT_EQ(DateTime(2026, 5, 15, 17, 30, 0).Format("%c"), "Пт 15 мая 2026 17:30:00");
         }
+        std::setlocale(LC_NUMERIC, "C");
+        EXPECT_EQ(FormattedDates(), utf8) << "numbers of the C locale";
         std::setlocale(LC_CTYPE, "C");
         EXPECT_EQ(FormattedDates(), utf8) << "characters of the C locale";
     }

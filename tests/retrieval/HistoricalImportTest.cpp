@@ -175,6 +175,29 @@ TEST_F(HistoricalImportTest, BackOrAFailedImportStartsOverThenTheFirstRunGoesOn)
     EXPECT_NE(notifier.messages.front().first.find("Error importing quotations from file"), std::string::npos);
 }
 
+// An import that starts over, after Back and after a failed import, names the item as its caller does, as the
+// first run did: the item sheet's name and symbol as the user typed them, which the portfolio does not hold yet.
+TEST_F(HistoricalImportTest, AnImportStartedOverNamesTheItemAsItsCallerDoes) {
+    const ItemId a = AddItem("A", "AA");
+    const std::string empty = m_dir.File("empty.csv");
+    tw::test::WriteFileText(empty, "no quotations here\n");
+    std::vector<std::string> symbols;
+    const auto local = [&symbols](const std::string& path) -> ScriptedDialogs::SourceStep {
+        return [&symbols, step = LocalFile(path)](ImportSourceForm& f) {
+            symbols.push_back(f.m_strSymbol);
+            return step(f);
+        };
+    };
+    dialogs.sources = {local(List("a.csv", 1)), local(empty), local(List("a.csv", 1))};
+    dialogs.imports = {GoBack(), LoadAndGoOn(), LoadAndGoOn()};
+    Import().Run([&] { return std::vector<ItemId>{a}; },
+                 [](const CSekuro&) { return CHistoricalImport::ItemNaming{"Alpha Inc", "ALP.X"}; });
+    const std::string title = "Import historical quotations for \"Alpha Inc\"";
+    EXPECT_EQ(dialogs.titles, (std::vector<std::string>{title, title, title}));
+    EXPECT_EQ(symbols, (std::vector<std::string>{"ALP.X", "ALP.X", "ALP.X"}));
+    EXPECT_EQ(Closes(a), std::vector<double>{1.0});
+}
+
 // The import page reads the whole list as one search with one allowance. Here every line costs the format some
 // milliseconds of backtracking and the clock moves on a second at every look: the lines share ten seconds,
 // which end within the list, and not one of the lines read before is stored; the message says why, and the

@@ -70,6 +70,28 @@ for bad in 0 x; do
     [ -s "$calls" ] && fail "JOBS=$bad ran $(head -1 "$calls")"
 done
 
+# On a machine that has none of them, the packages it installs hold every command of the README's install step
+# (the README says its commands install what is missing), named by the package that brings the command.
+declare -A package_of=([cmake]=cmake [update-mime-database]=shared-mime-info
+                       [update-desktop-database]=desktop-file-utils)
+stub dpkg-query "exit 1" "$work/bin/dpkg-query"
+run_mode 3 run || fail "'run' on a bare machine failed: $(cat "$work/out")"
+installed=$(grep -E '^(sudo )?apt-get install' "$calls" || true)
+readme=$(dirname "$script")/README.md
+steps=$(sed -n '/^To install the program/,/^[^ ]/{/^    /p}' "$readme" | sed 's/#.*//' | tr ';&|' '\n\n\n' |
+    sed -E 's/^ *(sudo +)?//')
+[ -n "$steps" ] || fail "no install step found in $readme"
+while read -r command _; do
+    [ -n "$command" ] || continue
+    package=${package_of[$command]:-}
+    if [ -z "$package" ]; then
+        fail "the README's install step runs '$command': name the package that brings it here and in build.sh"
+    elif ! grep -qw -- "$package" <<< "$installed"; then
+        fail "build.sh does not install $package, which brings the README's '$command'"
+    fi
+done <<< "$steps"
+stub dpkg-query "printf 'install ok installed'" "$work/bin/dpkg-query"
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed" >&2
     exit 1

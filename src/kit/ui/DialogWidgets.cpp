@@ -1,6 +1,8 @@
 #include "kit/ui/DialogWidgets.h"
 
 #include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -213,15 +215,78 @@ void NameOkCancel(QDialogButtonBox& buttons) {
     }
 }
 
+namespace {
+
+bool IsTabStop(QWidget& w, QWidget& window) {
+    return (w.focusPolicy() & Qt::TabFocus) && w.focusProxy() == nullptr && w.isEnabled() && w.isVisibleTo(&window);
+}
+
+// The ticked option of the group of exclusive options that `w` belongs to, when `w` is another option of it
+// and the ticked one can take the focus; else null. Qt makes a group one Tab stop, on the option that has or
+// last had the focus, only once one of its options had it: until then every option is a stop, and a window
+// would open on the group's first, where Space ticks it in place of the user's choice.
+QWidget* TickedOptionInsteadOf(QWidget* w) {
+    auto* option = qobject_cast<QAbstractButton*>(w);
+    if (option == nullptr || !option->isCheckable() || option->isChecked()) return nullptr;
+    QAbstractButton* ticked = nullptr;
+    if (QButtonGroup* group = option->group()) {
+        if (group->exclusive()) ticked = group->checkedButton();
+    } else if (option->autoExclusive() && option->parentWidget() != nullptr) {
+        // Qt's own groups: the auto-exclusive buttons of one parent that no button group holds.
+        for (QAbstractButton* other :
+             option->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+            if (other->autoExclusive() && other->group() == nullptr && other->isCheckable() && other->isChecked())
+                ticked = other;
+        }
+    }
+    if (ticked == nullptr || ticked->focusPolicy() == Qt::NoFocus || !ticked->isEnabled() ||
+        !ticked->isVisibleTo(option->window()))
+        return nullptr;
+    return ticked;
+}
+
+// A window whose code chose no control to open in gets its first focus from Qt when it is first activated:
+// the first Tab stop of its Tab chain. Where that is an option that is not ticked, the window opens on the
+// group's ticked option instead, as one that opens through FocusFirstInput does. Every window of the program
+// is watched (installed with the application, below), so no dialog needs to ask for it.
+class TickedOptionFirst : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Sent to the window before Qt gives the focus to the window's focus widget, or to its first Tab stop
+        // when it has none yet: a window that has one chose it, or the user did.
+        if (event->type() != QEvent::WindowActivate || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || window->focusWidget() != nullptr) return false;
+        for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+            if (!IsTabStop(*w, *window)) continue;
+            if (QWidget* ticked = TickedOptionInsteadOf(w)) ticked->setFocus(Qt::ActiveWindowFocusReason);
+            break;
+        }
+        return false;
+    }
+};
+
+// Run as the application is made. A startup function of a static library runs only where its file is linked
+// in; every program with dialogs links this one.
+void WatchFirstFocusOfWindows() {
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new TickedOptionFirst(app));  // owned by the application
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(WatchFirstFocusOfWindows)
+
 bool FocusFirstInput(QWidget& area) {
     QWidget* window = area.window();
     QWidget* firstButton = nullptr;
     for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-        if (!area.isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() != nullptr ||
-            !w->isEnabled() || !w->isVisibleTo(window))
-            continue;
+        if (!area.isAncestorOf(w) || !IsTabStop(*w, *window)) continue;
         if (qobject_cast<QPushButton*>(w) == nullptr) {
-            w->setFocus(Qt::OtherFocusReason);
+            QWidget* ticked = TickedOptionInsteadOf(w);
+            (ticked != nullptr && area.isAncestorOf(ticked) ? ticked : w)->setFocus(Qt::OtherFocusReason);
             return true;
         }
         if (firstButton == nullptr) firstButton = w;

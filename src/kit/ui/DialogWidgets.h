@@ -69,7 +69,9 @@ void NameOkCancel(QDialogButtonBox& buttons);
 // Puts the focus on the first input of `area` (a field, list, check box or radio button) that Tab stops at,
 // in the order of its window's Tab chain, else on its first push button; false when `area` has no control.
 // A dialog or page opens so, whatever its template puts first, so that Enter presses its default button
-// rather than the button that happens to stand first.
+// rather than the button that happens to stand first. Where that input is an option of a group of exclusive
+// options, the focus goes to the group's ticked option, so that Space keeps the user's choice; a window
+// that leaves its first focus to Qt opens so too (this file watches every window of the program for it).
 bool FocusFirstInput(QWidget& area);
 
 // Selects row `row` of a list (the whole row, which becomes the current one) and scrolls it into view; -1

@@ -1,6 +1,7 @@
 // The Investment, Statement and Transactions pages in the real sheet on the offscreen platform: an edit
 // through the real dialog reaching the item and its cash-account mirror, the limit fields kept while the
-// list is refilled, the keys and buttons of the list, and the pages as pictures.
+// list is refilled, the keyboard kept where it is when a transaction comes due, the keys and buttons of the
+// list, and the pages as pictures.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,8 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -243,6 +246,32 @@ TEST_F(TransactionPagesUiTest, LimitsBeingTypedSurviveARefillAndGoBackOnOk) {
     EXPECT_EQ(stored.m_dWarnAbove, 45.5);
     EXPECT_EQ(stored.m_bWarnBelow, 1);
     EXPECT_EQ(stored.m_dWarnBelow, 18);
+}
+
+// A buy dated ahead comes due while the user types a limit: the page reads its list again at that moment,
+// and the keyboard stays in the field, with what was typed.
+TEST_F(TransactionPagesUiTest, ATransactionComingDueLeavesTheKeyboardWhereItWas) {
+    const DateTime due = clock.Now().AddSeconds(1);
+    doc.AddTransaction(item, Tx(CTransaction::kBuy, due, 5, 24));
+    Open(item, PageId::kInvestment);
+    sheet->activateWindow();
+    ASSERT_TRUE(tw::test::PumpUntil([&] { return sheet->isActiveWindow(); }));
+    EXPECT_EQ(Cell(3, 1), "(03/10/21)") << "the buy dated ahead";
+    auto* above = Child<QLineEdit>(*sheet, "warnAboveLimit");
+    above->setFocus(Qt::MouseFocusReason);
+    above->selectAll();
+    QTest::keyClicks(above, QStringLiteral("45"));
+    auto* timer = sheet->findChild<QTimer*>(QStringLiteral("dueTimer"));
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+
+    clock.Set(due);
+    QSignalSpy fired(timer, &QTimer::timeout);
+    ASSERT_TRUE(fired.wait(60000));
+    EXPECT_EQ(Cell(3, 1), "03/10/21") << "the list was read again";
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused != nullptr ? focused->objectName().toStdString() : "", "warnAboveLimit");
+    EXPECT_EQ(above->text().toStdString(), "45");
 }
 
 TEST_F(TransactionPagesUiTest, SummaryRowsLeaveTheButtonsOffAndTheKeysWithoutEffect) {

@@ -2,10 +2,13 @@
 // the dialog chooses while a focused button holds the lent one, and the first input of a window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -92,6 +95,41 @@ TEST_F(DialogWidgetsTest, AWindowOpensInItsFirstInputElseOnItsFirstButton) {
 
     QDialog empty;
     EXPECT_FALSE(FocusFirstInput(empty));
+}
+
+// A group of exclusive options takes the focus on its ticked option when its window opens, so that Space
+// keeps the user's choice: where Qt chooses the window's first focus as where FocusFirstInput does, in a
+// button group as in Qt's own group of the options of one parent.
+TEST_F(DialogWidgetsTest, AGroupOfOptionsTakesTheFocusOnItsTickedOption) {
+    for (const bool buttonGroup : {true, false}) {
+        for (const bool throughFocusFirstInput : {false, true}) {
+            SCOPED_TRACE(std::string(buttonGroup ? "a button group" : "options of one parent") +
+                         (throughFocusFirstInput ? ", through FocusFirstInput" : ", first focus by Qt"));
+            QDialog dialog;
+            auto* layout = new QVBoxLayout(&dialog);
+            auto* download = new QRadioButton(QStringLiteral("Download from the internet"));
+            download->setObjectName(QStringLiteral("download"));
+            auto* local = new QRadioButton(QStringLiteral("Local file"));
+            local->setObjectName(QStringLiteral("local"));
+            auto* path = new QLineEdit;
+            for (QWidget* w : std::vector<QWidget*>{download, local, path}) layout->addWidget(w);
+            if (buttonGroup) {
+                auto* group = new QButtonGroup(&dialog);
+                group->addButton(download);
+                group->addButton(local);
+            }
+            local->setChecked(true);
+            if (throughFocusFirstInput) {
+                ASSERT_TRUE(FocusFirstInput(dialog));
+            }
+            Show(dialog);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName().toStdString(), "local");
+            QTest::keyClick(focused, Qt::Key_Space);
+            EXPECT_TRUE(local->isChecked());
+        }
+    }
 }
 
 }  // namespace

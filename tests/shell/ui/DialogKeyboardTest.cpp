@@ -1,8 +1,9 @@
 // Every dialog of the program as a keyboard user meets it: it opens with the focus in its first input (past
-// a push button its template puts first), Tab walks its controls in the order its template lists them and
-// comes back to the start, Enter on a push button presses that button, and Enter in a field still presses
-// the default button once the focus passed over every button. One row per dialog, page of a sheet and wizard
-// page; a dialog class missing from the table fails the test.
+// a push button its template puts first, on the ticked option of a group of options), Tab walks its
+// controls in the order its template lists them and comes back to the start, Enter on a push button presses
+// that button, and Enter in a field still presses the default button once the focus passed over every
+// button. One row per dialog, page of a sheet and wizard page; a dialog class missing from the table fails
+// the test.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -258,6 +259,8 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
     UpdateQuotationOnForm updateOn;
     DeleteQuotationsIntervalForm interval;
     DeleteMultipleQuotationsForm multiple;
+    DeleteMultipleQuotationsForm monthly;
+    monthly.mode = DeleteMultipleQuotationsForm::kMonthly;
     const std::vector<CKurs> quotations = doc.GetItem(Find("BASF"))->GetQuotationListCopy();
     ApplyFormulaForm formula("BASF", &quotations);
     MultiplyQuotationsForm multiply;
@@ -269,7 +272,11 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
     DialogNewVersionInfo newVersion("Version 2", UpdateSettings{}, DownloadOptions{});
     ServerPropForm serverProp(doc, Find("BASF"), dialogs);
     SaveServerPropForm saveServerProp("");
+    SaveServerPropForm saveAsTemplate("");
+    saveAsTemplate.m_nChoice = SaveServerPropForm::kTemplate;
     ImportSourceForm importSource;
+    ImportSourceForm importFromFile;
+    importFromFile.SetSource(ImportSourceForm::kLocalFile);
     ImportForm import(doc);
     import.m_strURL = "https://quotes.example.org/list?s=[&symbol]";
     ImportServerSaveAsForm importSaveAs;
@@ -341,6 +348,10 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
          {"from", "to", "okButton", "cancelButton"}, "okButton"},
         {"Delete multiple quotations", [&] { return std::make_unique<CDlgDeleteMultipleQuotations>(multiple); },
          nullptr, {"daily", "monthly", "okButton", "cancelButton"}, "okButton"},
+        // A group of options takes the focus on its ticked option, so that Space does not choose another.
+        {"Delete multiple quotations, monthly chosen",
+         [&] { return std::make_unique<CDlgDeleteMultipleQuotations>(monthly); }, nullptr,
+         {"monthly", "okButton", "cancelButton", "daily"}, "okButton"},
         {"Apply formula", [&] { return std::make_unique<CDlgFormula>(formula); }, nullptr,
          {"start", "end", "formula", "okButton", "cancelButton"}, "okButton"},
         {"Multiply Item's Quotations", [&] { return std::make_unique<CDlgMultiplyQuotations>(multiply); }, nullptr,
@@ -392,6 +403,9 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
         {"Server Configuration (save as)",
          [&] { return std::make_unique<CDlgSaveServerProp>(saveServerProp, dialogs); }, nullptr,
          {"itemSpecificRadio", "templateRadio", "templateNameCombo", "okButton", "cancelButton"}, "okButton"},
+        {"Server Configuration (save as), a template chosen",
+         [&] { return std::make_unique<CDlgSaveServerProp>(saveAsTemplate, dialogs); }, nullptr,
+         {"templateRadio", "templateNameCombo", "okButton", "cancelButton", "itemSpecificRadio"}, "okButton"},
         {"Regular Expression Test", [&] { return std::make_unique<CDlgRegExpSearch>(threads, nullptr, &dialogs); },
          nullptr,
          {"pageFormList", "pageText", "ruleEdit", "searchButton", "matchText", "closeValue", "openValue", "lowValue",
@@ -426,6 +440,11 @@ TEST_F(DialogKeyboardTest, EveryDialogOpensOnItsFirstFieldAndTabsInTheOrderOfIts
          nullptr,
          {"internetSource", "templateList", "symbolEdit", "localSource", "filePathEdit", "filePathButton",
           "beginDate", "endDate", "backButton", "nextButton", "finishButton", "cancelButton"},
+         "nextButton"},
+        {"Import Quotations, source, a local file chosen",
+         [&] { return std::make_unique<CDlgImportSource>(importFromFile, nullptr); }, nullptr,
+         {"localSource", "filePathEdit", "filePathButton", "beginDate", "endDate", "backButton", "nextButton",
+          "finishButton", "cancelButton", "internetSource", "templateList", "symbolEdit"},
          "nextButton"},
         // The page opens in the address, past the buttons of its template.
         {"Import Quotations, page", [&] { return std::make_unique<CDlgImport>(import, threads, nullptr); }, nullptr,
