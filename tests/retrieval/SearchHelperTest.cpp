@@ -205,7 +205,7 @@ TEST(SearchHelper, LimitsAndEdgesOfASearch) {
     BuildImportFormatRegExp(format, groups, ".", "");
     int status = 0;
     std::string list;
-    for (int i = 0; i < 3; ++i) list += letters + "t1.5\n";
+    for (int i = 0; i < 300; ++i) list += letters + "t1.5\n";  // more replies than one batch, were they sent
     EXPECT_FALSE(ImportQuotationsRegExpText(list, twenty.list, format, groups, false, false, false, "", ".", status,
                                             twenty.error, tw::DateTime(2026, 12, 1, 9, 0, 0)));
     EXPECT_EQ(twenty.error, "RegExp output vector has space for only 19 captured substrings");
