@@ -363,65 +363,56 @@ bool MatchProcess::Fits(const Reply& reply) const {
 
 int MatchProcess::NextReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets) {
     for (;;) {
-        if (!m_introduced) {
-            const int rc = Await(sizeof(Hello), budget);
-            if (rc == kBroken) {
-                if (const int recovered = Recover(budget)) return recovered;
-                continue;
-            }
-            if (rc != 0) return rc;
-            Hello hello;
-            std::memcpy(&hello, m_in.data() + m_read, sizeof hello);
-            m_read += sizeof hello;
-            if (hello.build != kBuildIdentity) {
-                LOG_WRITE(LogLevel::Error, "The search helper %s is of build %016llx, the program of %016llx",
-                          m_program.c_str(), static_cast<unsigned long long>(hello.build),
-                          static_cast<unsigned long long>(kBuildIdentity));
-                return Fail(tw::FormatText(texts::kHelperOfAnotherBuild, Quoted(m_program).c_str()));
-            }
-            if (hello.error != 0) {
-                return Fail(tw::FormatText(texts::kHelperCannotServe, Quoted(m_program).c_str(),
-                                           std::strerror(hello.error)));
-            }
-            m_introduced = true;
-        }
-        int rc = Await(sizeof(Reply), budget);
-        if (rc == kBroken) {
-            if (const int recovered = Recover(budget)) return recovered;
-            continue;
-        }
-        if (rc != 0) return rc;
-        Reply reply;
-        std::memcpy(&reply, m_in.data() + m_read, sizeof reply);
-        if (!Fits(reply)) return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
-        const std::size_t offsetBytes = 2 * sizeof(uint64_t) * reply.pairs;
-        rc = Await(sizeof reply + offsetBytes, budget);
-        if (rc == kBroken) {
-            if (const int recovered = Recover(budget)) return recovered;
-            continue;
-        }
-        if (rc != 0) return rc;
-        m_read += sizeof reply;
-        offsets.resize(2 * reply.pairs);
-        if (offsetBytes > 0) std::memcpy(offsets.data(), m_in.data() + m_read, offsetBytes);
-        m_read += offsetBytes;
-        // Every group lies inside the subject, its start not behind its end, or took no part at all.
-        const uint64_t subject = reply.rc == kEndOfPage ? 0 : m_pageBytes - reply.base;
-        for (std::size_t i = 0; i < offsets.size(); i += 2) {
-            const bool unset = offsets[i] == kUnsetOffset && offsets[i + 1] == kUnsetOffset;
-            if (!unset && (offsets[i] > offsets[i + 1] || offsets[i + 1] > subject)) {
-                return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
-            }
-        }
-        m_answered = true;
-        if (reply.rc <= 0 || m_kind == Kind::kOnce) {
-            m_pending = false;
-        } else {
-            // Behind the highest group set, at least one byte on.
-            const uint64_t end = offsets[offsets.size() - 2] == kUnsetOffset ? 0 : offsets.back();
-            m_nextBase = reply.base + std::max<uint64_t>(end, 1);
-        }
-        base = reply.base;
-        return reply.rc;
+        const int rc = ReadReply(budget, base, offsets);
+        if (rc != kBroken) return rc;
+        if (const int recovered = Recover(budget)) return recovered;
     }
+}
+
+int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets) {
+    if (!m_introduced) {
+        if (const int rc = Await(sizeof(Hello), budget)) return rc;
+        Hello hello;
+        std::memcpy(&hello, m_in.data() + m_read, sizeof hello);
+        m_read += sizeof hello;
+        if (hello.build != kBuildIdentity) {
+            LOG_WRITE(LogLevel::Error, "The search helper %s is of build %016llx, the program of %016llx",
+                      m_program.c_str(), static_cast<unsigned long long>(hello.build),
+                      static_cast<unsigned long long>(kBuildIdentity));
+            return Fail(tw::FormatText(texts::kHelperOfAnotherBuild, Quoted(m_program).c_str()));
+        }
+        if (hello.error != 0) {
+            return Fail(
+                tw::FormatText(texts::kHelperCannotServe, Quoted(m_program).c_str(), std::strerror(hello.error)));
+        }
+        m_introduced = true;
+    }
+    if (const int rc = Await(sizeof(Reply), budget)) return rc;
+    Reply reply;
+    std::memcpy(&reply, m_in.data() + m_read, sizeof reply);
+    if (!Fits(reply)) return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+    const std::size_t offsetBytes = 2 * sizeof(uint64_t) * reply.pairs;
+    if (const int rc = Await(sizeof reply + offsetBytes, budget)) return rc;
+    m_read += sizeof reply;
+    offsets.resize(2 * reply.pairs);
+    if (offsetBytes > 0) std::memcpy(offsets.data(), m_in.data() + m_read, offsetBytes);
+    m_read += offsetBytes;
+    // Every group lies inside the subject, its start not behind its end, or took no part at all.
+    const uint64_t subject = reply.rc == kEndOfPage ? 0 : m_pageBytes - reply.base;
+    for (std::size_t i = 0; i < offsets.size(); i += 2) {
+        const bool unset = offsets[i] == kUnsetOffset && offsets[i + 1] == kUnsetOffset;
+        if (!unset && (offsets[i] > offsets[i + 1] || offsets[i + 1] > subject)) {
+            return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+        }
+    }
+    m_answered = true;
+    if (reply.rc <= 0 || m_kind == Kind::kOnce) {
+        m_pending = false;
+    } else {
+        // Behind the highest group set, at least one byte on.
+        const uint64_t end = offsets[offsets.size() - 2] == kUnsetOffset ? 0 : offsets.back();
+        m_nextBase = reply.base + std::max<uint64_t>(end, 1);
+    }
+    base = reply.base;
+    return reply.rc;
 }

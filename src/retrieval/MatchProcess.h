@@ -66,6 +66,8 @@ private:
     int HandOver(std::string_view page, const RegExpBudget& budget);
     int Send(const RegExpBudget& budget);
     int Await(std::size_t bytes, const RegExpBudget& budget);
+    // NextReply without the recovery: kBroken where the helper broke off.
+    int ReadReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets);
     // After kBroken: a new helper asked again, or the failure said.
     int Recover(const RegExpBudget& budget);
     int Fail(std::string why);

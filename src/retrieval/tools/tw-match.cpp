@@ -17,33 +17,11 @@
 
 #include "retrieval/MatchBuild.h"
 #include "retrieval/MatchProtocol.h"
+#include "retrieval/tools/WholeMessages.h"
 
 namespace {
 
 using namespace match_protocol;
-
-bool ReadAll(int fd, void* data, std::size_t size) {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The rules matched lately, compiled once: the wizard and the rule test try many rules on one page, and come
 // back to them.
@@ -192,7 +170,7 @@ int main() {
     hello.build = kBuildIdentity;
     pthread_t watcher;
     hello.error = ::pthread_create(&watcher, nullptr, EndWithTheProgram, nullptr);
-    if (!WriteAll(kSocketFd, reinterpret_cast<const char*>(&hello), sizeof hello) || hello.error != 0) {
+    if (!WriteAll(kSocketFd, &hello, sizeof hello) || hello.error != 0) {
         return EXIT_FAILURE;
     }
     Rules rules;

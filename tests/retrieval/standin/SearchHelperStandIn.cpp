@@ -28,37 +28,19 @@
 
 #include "retrieval/MatchBuild.h"
 #include "retrieval/MatchProtocol.h"
+#include "retrieval/tools/WholeMessages.h"
 
 namespace {
 
 using namespace match_protocol;
 
-bool ReadAll(int fd, void* data, std::size_t size) {
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void WriteAll(int fd, const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) std::exit(1);
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
+void Write(int fd, const void* data, std::size_t size) {
+    if (!WriteAll(fd, data, size)) std::exit(1);
 }
 
 void Say(Reply reply, std::initializer_list<uint64_t> offsets) {
-    WriteAll(kSocketFd, &reply, sizeof reply);
-    for (const uint64_t offset : offsets) WriteAll(kSocketFd, &offset, sizeof offset);
+    Write(kSocketFd, &reply, sizeof reply);
+    for (const uint64_t offset : offsets) Write(kSocketFd, &offset, sizeof offset);
 }
 
 void Forever() {
@@ -99,18 +81,18 @@ int Relay(const std::string& mode, const char* helper) {
                 std::memcpy(&r, request.data(), sizeof r);
                 asked = request.size() >= sizeof r + r.patternBytes;
             }
-            WriteAll(helperFd, buffer, static_cast<std::size_t>(n));
+            Write(helperFd, buffer, static_cast<std::size_t>(n));
         }
         if (fds[1].revents != 0) {
             const ssize_t n = ::read(helperFd, buffer, sizeof buffer);
             if (n <= 0) return 1;
             if (mode == "bytewise") {
                 for (ssize_t i = 0; i < n; ++i) {
-                    WriteAll(kSocketFd, buffer + i, 1);
+                    Write(kSocketFd, buffer + i, 1);
                     ::usleep(300);
                 }
             } else {
-                WriteAll(kSocketFd, buffer, static_cast<std::size_t>(n));
+                Write(kSocketFd, buffer, static_cast<std::size_t>(n));
             }
         }
     }
@@ -130,7 +112,7 @@ int main(int argc, char** argv) {
     Hello hello;
     hello.build = mode == "other-build" ? kBuildIdentity ^ 1 : kBuildIdentity;
     if (mode == "cannot-serve") hello.error = EAGAIN;
-    WriteAll(kSocketFd, &hello, sizeof hello);
+    Write(kSocketFd, &hello, sizeof hello);
     if (mode == "cannot-serve") return 1;
     for (;;) {
         Request request;
