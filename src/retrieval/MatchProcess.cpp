@@ -42,6 +42,9 @@ constexpr std::size_t kMostIdle = 8;
 // megabytes takes a while where memory is new.
 constexpr uint64_t kHandOverPart = uint64_t{8} << 20;
 constexpr uint64_t kMemoryStep = uint64_t{1} << 20;
+// How long a search waits for a busy place before it starts a helper of its own: a little longer than a start
+// takes on a busy machine, so that the searches of an update that all come at once share one or two helpers.
+constexpr std::chrono::milliseconds kWaitForPlace{30};
 
 std::string HelperProgramPath() { return tw::HelperProgram(kHelperName).string(); }
 
@@ -58,17 +61,29 @@ public:
     }
 
     std::unique_ptr<MatchProcess> Take() {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        // With every place busy, one is likely free again before a new helper would have started: the items of
+        // an update come to their searches all at once, and most searches take a fraction of a helper's start.
+        if (m_idle.empty() && m_out > 0) m_given.wait_for(lock, kWaitForPlace, [this] { return !m_idle.empty(); });
+        ++m_out;
         if (m_idle.empty()) return nullptr;
         std::unique_ptr<MatchProcess> process = std::move(m_idle.back());
         m_idle.pop_back();
         return process;
     }
 
+    // A place taken that will not come back (an exception took it).
+    void Lost() {
+        const std::lock_guard lock(m_mutex);
+        --m_out;
+    }
+
     void GiveBack(std::unique_ptr<MatchProcess> process) {
         std::unique_ptr<MatchProcess> surplus;
         {
             const std::lock_guard lock(m_mutex);
+            --m_out;
+            process->m_taken = false;
             process->m_idleSince = Clock::now();
             m_idle.push_back(std::move(process));
             if (m_idle.size() > kMostIdle) {
@@ -78,6 +93,7 @@ public:
             if (!m_janitor) StartJanitorLocked();
         }
         m_wake.notify_one();
+        m_given.notify_one();
     }
 
     std::vector<std::unique_ptr<MatchProcess>> TakeAll() {
@@ -126,14 +142,22 @@ private:
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable m_wake;   // the janitor's
+    std::condition_variable m_given;  // a search's that waits for a place
+    std::size_t m_out = 0;            // places taken and not given back
     std::vector<std::unique_ptr<MatchProcess>> m_idle;
     bool m_janitor = false;
 };
 
 std::unique_ptr<MatchProcess> MatchProcess::Take() {
     std::unique_ptr<MatchProcess> process = Pool::Get().Take();
-    if (!process) process.reset(new MatchProcess());
+    try {
+        if (!process) process.reset(new MatchProcess());
+    } catch (...) {
+        Pool::Get().Lost();
+        throw;
+    }
+    process->m_taken = true;
     return process;
 }
 
@@ -149,6 +173,7 @@ std::vector<pid_t> MatchProcess::IdleHelpersForTesting() { return Pool::Get().He
 void MatchProcess::EndIdleForTesting() { Pool::Get().TakeAll(); }
 
 MatchProcess::~MatchProcess() {
+    if (m_taken) Pool::Get().Lost();
     EndHelper();
     if (m_map != nullptr) ::munmap(m_map, m_capacity);
     if (m_page >= 0) ::close(m_page);
