@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 extern char** environ;
@@ -114,10 +115,15 @@ std::filesystem::path HelperProgram(const std::string& name) {
         const std::lock_guard lock(set.mutex);
         if (!set.folder.empty()) return set.folder / name;
     }
+    // The program does not move while it runs, nor do its helpers: looked up once, not for every search.
+    static std::mutex mutex;
+    static std::map<std::string, std::filesystem::path> found;
+    const std::lock_guard lock(mutex);
+    if (const auto known = found.find(name); known != found.end()) return known->second;
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    return HelperProgramOf(program, name);
+    return found[name] = HelperProgramOf(program, name);
 }
 
 std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name) {

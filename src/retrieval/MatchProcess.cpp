@@ -80,8 +80,12 @@ public:
 
     void GiveBack(std::unique_ptr<MatchProcess> process) {
         std::unique_ptr<MatchProcess> surplus;
+        bool wakeJanitor = false;
         {
             const std::lock_guard lock(m_mutex);
+            // The janitor sleeps until the oldest idle place it saw is due, and looks again then; only one that
+            // saw none needs to be told.
+            wakeJanitor = m_janitorIdle;
             --m_out;
             process->m_taken = false;
             process->m_idleSince = Clock::now();
@@ -92,7 +96,7 @@ public:
             }
             if (!m_janitor) StartJanitorLocked();
         }
-        m_wake.notify_one();
+        if (wakeJanitor) m_wake.notify_one();
         m_given.notify_one();
     }
 
@@ -125,7 +129,15 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_idle.empty()) {
+                // Places out with searches come back soon enough to be looked at in a while; without any, the
+                // next one given back says so.
+                if (m_out > 0) {
+                    m_wake.wait_for(lock, kKeepIdle);
+                    continue;
+                }
+                m_janitorIdle = true;
                 m_wake.wait(lock);
+                m_janitorIdle = false;
                 continue;
             }
             const Clock::time_point due = m_idle.front()->m_idleSince + kKeepIdle;
@@ -145,6 +157,7 @@ private:
     std::condition_variable m_wake;   // the janitor's
     std::condition_variable m_given;  // a search's that waits for a place
     std::size_t m_out = 0;            // places taken and not given back
+    bool m_janitorIdle = false;       // it waits for a place to be given back
     std::vector<std::unique_ptr<MatchProcess>> m_idle;
     bool m_janitor = false;
 };
@@ -320,9 +333,9 @@ int MatchProcess::Ask(Kind kind, uint32_t options, std::string_view pattern, std
                                    static_cast<unsigned long long>(kMostPatternBytes)));
     }
     if (const int rc = HandOver(page, budget)) return rc;
-    // A helper kept idle that has died or been stopped since is not asked; nor one of a program put in place of
-    // it since (an upgrade): that one is started anew, and its first words tell.
-    if (m_pid > 0 && (HelperGone() || m_program != HelperProgramPath())) EndHelper();
+    // A helper kept from another folder of helpers (tests set one) is not asked. One that has died or been
+    // stopped while idle breaks off at the request, and is replaced then.
+    if (m_pid > 0 && m_program != HelperProgramPath()) EndHelper();
     if (m_pid <= 0 && !StartHelper()) return kFailed;
     Request request;
     request.kind = kind;

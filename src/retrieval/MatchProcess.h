@@ -33,14 +33,14 @@ public:
     MatchProcess(const MatchProcess&) = delete;
     MatchProcess& operator=(const MatchProcess&) = delete;
 
-    // Hands `page` over and asks for the matches of `kind`, starting a helper where none runs or where the one
-    // kept has died or been stopped: 0, the budget's stop code when it ends first, or kFailed.
+    // Hands `page` over and asks for the matches of `kind`, starting a helper where none runs: 0, the budget's stop
+    // code when it ends first, or kFailed.
     int Ask(match_protocol::Kind kind, uint32_t options, std::string_view pattern, std::string_view page,
             std::size_t startOffset, const RegExpBudget& budget);
     // The next reply, checked against the request: its code, and in `base` and `offsets` where its subject
     // begins and its groups' offsets; or the budget's stop code when the budget ends first; or kFailed. A helper
-    // that served before and breaks off before its first reply is replaced once. After a stop or a failure the
-    // helper is ended, and the place serves again with a new one.
+    // that served before and breaks off before its first reply (it died or was stopped while idle) is replaced
+    // once. After a stop or a failure the helper is ended, and the place serves again with a new one.
     int NextReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets);
     static constexpr int kFailed = INT32_MIN + 1;
     // After kFailed: what happened, as the user reads it.
