@@ -7,6 +7,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +177,33 @@ TEST(SearchHelper, RepliesSplitAtAnyByteReadAsWhole) {
     EXPECT_EQ(rule->End(1), 10u);
     EXPECT_EQ(Closes(ImportList(list)), closes);
     EXPECT_EQ(bytewise.Pids().size(), 1u) << "one helper served both";
+}
+
+// A search that cannot be made says why, and the program goes on: a rule longer than the helper reads, and a page
+// larger than the file size limit the program runs under (shared memory counts as a file; past the limit the
+// system would end the program).
+TEST(SearchHelper, ASearchThatCannotBeMadeSaysWhyAndTheNextGoesOn) {
+    const auto quick = Rule("Kurs ([0-9]+)");
+    {
+        const auto huge = Rule("(?#" + std::string(match_protocol::kMostPatternBytes, 'x') + ")Kurs");
+        ASSERT_NE(huge, nullptr);
+        EXPECT_EQ(huge->Match("Kurs 1"), RegExpRule::kSearchFailed);
+        EXPECT_EQ(huge->Failure(), "RegExp search failed: the rule of 67108872 bytes is longer than the search "
+                                   "helper reads (67108864 bytes)!");
+    }
+    {
+        MatchProcess::EndIdleForTesting();
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{500 << 10, limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int rc = quick->Match(std::string(1 << 20, 'x') + "Kurs 1");
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_EQ(rc, RegExpRule::kSearchFailed);
+        EXPECT_EQ(quick->Failure(), "RegExp search failed: the page of 1048582 bytes is larger than the file size "
+                                    "limit of this program (512000 bytes, ulimit -f)!");
+    }
+    EXPECT_EQ(quick->Match("Kurs 12"), 2);
 }
 
 // A match hands back every group up to the nineteenth, on any page, the empty one included; a rule that sets a
