@@ -76,7 +76,10 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached,
     const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return std::nullopt;
+    if (rc != 0) {
+        errno = rc;  // why, for the caller's message
+        return std::nullopt;
+    }
     return pid;
 }
 

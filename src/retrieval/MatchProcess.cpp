@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -210,14 +209,11 @@ bool MatchProcess::StartHelper() {
     const int flags = ::fcntl(sockets[1], F_GETFL);
     ::fcntl(sockets[1], F_SETFL, flags & ~O_NONBLOCK);
     const std::optional<pid_t> pid = tw::SpawnProcess({m_program}, {{sockets[1], kSocketFd}, {m_page, kPageFd}});
-    const int spawnError = errno;
+    const int spawnError = m_program.empty() ? ENOENT : errno;
     ::close(sockets[1]);
     if (!pid) {
         ::close(sockets[0]);
-        std::error_code ec;
-        const bool exists = !m_program.empty() && std::filesystem::exists(m_program, ec);
-        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(),
-                            std::strerror(exists ? spawnError : ENOENT)));
+        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(), std::strerror(spawnError)));
         return false;
     }
     m_pid = *pid;

@@ -431,6 +431,8 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
     ExtractionScratch dir;
     const std::filesystem::path quits = dir.Write("tw-match", "#!/bin/sh\nexit 3\n");
     std::filesystem::permissions(quits, std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(dir.Path("locked"));
+    dir.Write("locked/tw-match", "#!/bin/sh\nexit 0\n");  // not executable
     struct HelperFolder {
         explicit HelperFolder(const std::filesystem::path& folder) { tw::SetHelperProgramFolder(folder); }
         ~HelperFolder() { tw::SetHelperProgramFolder(TW_BINARY_DIR "/src"); }
@@ -442,6 +444,8 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
     const Case cases[] = {
         {dir.Path("none"), "RegExp search failed: the search helper program '" + dir.Path("none/tw-match").string() +
                                "' could not be started (No such file or directory)!"},
+        {dir.Path("locked"), "RegExp search failed: the search helper program '" +
+                                 dir.Path("locked/tw-match").string() + "' could not be started (Permission denied)!"},
         {dir.Path(""), "RegExp search failed: the search helper program '" + dir.Path("tw-match").string() +
                            "' ended before it answered (exit code 3)!"},
     };
