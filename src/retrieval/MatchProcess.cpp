@@ -345,7 +345,6 @@ int MatchProcess::Ask(Kind kind, uint32_t options, std::string_view pattern, std
     m_pageBytes = page.size();
     m_nextBase = kind == Kind::kEachLine ? startOffset : 0;
     m_answered = false;
-    m_retried = false;
     m_reused = m_introduced;
     const int rc = Send(budget);
     return rc == kBroken ? Recover(budget) : rc;
@@ -353,11 +352,11 @@ int MatchProcess::Ask(Kind kind, uint32_t options, std::string_view pattern, std
 
 int MatchProcess::Recover(const RegExpBudget& budget) {
     const std::string how = EndHelper();
-    if (m_answered || !m_reused || m_retried) {
+    // A new helper is asked once: it has served nothing before.
+    if (m_answered || !m_reused) {
         return Fail(tw::FormatText(texts::kHelperEnded, Quoted(m_program).c_str(), how.c_str()));
     }
     LOG_WRITE(LogLevel::Warning, "The search helper kept idle had ended (%s); a new one is asked", how.c_str());
-    m_retried = true;
     if (!StartHelper()) return kFailed;
     const int rc = Send(budget);
     return rc == kBroken ? Recover(budget) : rc;

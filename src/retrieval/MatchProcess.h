@@ -79,7 +79,6 @@ private:
     bool m_taken = false;       // by a search, which owes it back to the idle ones
     bool m_introduced = false;  // its first words were read, and are of this build
     bool m_reused = false;      // it served an earlier request
-    bool m_retried = false;
     bool m_pending = false;  // replies to the request are still to come
     bool m_answered = false;  // a reply to the request was read
     int m_page = -1;          // the shared memory, mapped at m_map
@@ -89,7 +88,7 @@ private:
     std::string m_request;     // as sent, for a new helper
     match_protocol::Kind m_kind = match_protocol::Kind::kOnce;
     uint64_t m_pageBytes = 0;
-    uint64_t m_nextBase = 0;  // the least base the next reply may have
+    uint64_t m_nextBase = 0;  // where the next line of a list begins
     std::vector<char> m_in;   // replies read, from m_read on
     std::size_t m_read = 0;
     std::chrono::steady_clock::time_point m_idleSince;

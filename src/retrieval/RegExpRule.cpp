@@ -157,7 +157,7 @@ bool RegExpRule::MatchEach(std::string_view text, std::size_t startOffset, match
         }
         // The place goes back once its helper has answered everything, or is ended there when it still owes
         // replies (a stop, a list that `each` ends early).
-        const bool last = stopped || rc <= 0 || kind == match_protocol::Kind::kOnce;
+        const bool last = rc <= 0 || kind == match_protocol::Kind::kOnce;
         const bool more = each(static_cast<std::size_t>(base), rc) && !last;
         if (!more) {
             MatchProcess::GiveBack(std::move(process));

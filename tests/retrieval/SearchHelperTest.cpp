@@ -85,9 +85,9 @@ struct ListImport {
     std::vector<std::unique_ptr<CKurs>> list;
 };
 
-ListImport ImportList(const std::string& text, const RegExpBudget& budget = RegExpBudget()) {
+ListImport ImportList(const std::string& text, const RegExpBudget& budget = RegExpBudget(),
+                      std::string format = "[&quotation_close]\n") {
     ListImport r;
-    std::string format = "[&quotation_close]\n";
     RegExpGroups groups;
     BuildImportFormatRegExp(format, groups, ".", "");
     int status = 0;
@@ -227,15 +227,10 @@ TEST(SearchHelper, LimitsAndEdgesOfASearch) {
     EXPECT_EQ(empty->End(0), 0u);
     EXPECT_EQ(empty->Match("x"), PCRE2_ERROR_NOMATCH);
 
-    ListImport twenty;
-    std::string format = nineteen + "(t)[&quotation_close]\n";
-    RegExpGroups groups;
-    BuildImportFormatRegExp(format, groups, ".", "");
-    int status = 0;
     std::string list;
     for (int i = 0; i < 300; ++i) list += letters + "t1.5\n";  // more replies than one batch, were they sent
-    EXPECT_FALSE(ImportQuotationsRegExpText(list, twenty.list, format, groups, false, false, false, "", ".", status,
-                                            twenty.error, tw::DateTime(2026, 12, 1, 9, 0, 0)));
+    const ListImport twenty = ImportList(list, RegExpBudget(), nineteen + "(t)[&quotation_close]\n");
+    EXPECT_FALSE(twenty.ok);
     EXPECT_EQ(twenty.error, "RegExp output vector has space for only 19 captured substrings");
     EXPECT_TRUE(twenty.list.empty());
     EXPECT_EQ(Closes(ImportList("7.5\n8.5\n")), (std::vector<double>{7.5, 8.5}));

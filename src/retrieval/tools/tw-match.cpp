@@ -30,8 +30,9 @@ public:
     ~Rules() {
         for (Rule& r : m_rules) pcre2_code_free(r.code);
     }
-    // Null, with the library's code in `error`, for a rule that does not compile.
-    pcre2_code* Get(const std::string& pattern, uint32_t options, int& error) {
+    // Null for a rule that does not compile (the program compiled it before it asked, so only memory that runs
+    // short can fail it here).
+    pcre2_code* Get(const std::string& pattern, uint32_t options) {
         const auto found = std::find_if(m_rules.begin(), m_rules.end(), [&](const Rule& r) {
             return r.options == options && r.pattern == pattern;
         });
@@ -39,6 +40,7 @@ public:
             m_rules.splice(m_rules.begin(), m_rules, found);
             return found->code;
         }
+        int error = 0;
         PCRE2_SIZE offset = 0;
         pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
                                          &error, &offset, nullptr);
@@ -121,7 +123,7 @@ public:
     void AddReply(int rc, uint64_t base, std::string& out) const {
         Reply reply;
         reply.rc = rc;
-        reply.pairs = rc > 0 && m_data != nullptr ? static_cast<uint32_t>(rc) : 0;
+        reply.pairs = rc > 0 ? static_cast<uint32_t>(rc) : 0;
         reply.base = base;
         out.append(reinterpret_cast<const char*>(&reply), sizeof reply);
         if (reply.pairs == 0) return;
@@ -186,11 +188,9 @@ int main() {
         pattern.resize(request.patternBytes);
         if (!ReadAll(kSocketFd, pattern.data(), pattern.size())) break;
         out.clear();
-        int error = 0;
-        pcre2_code* code = rules.Get(pattern, request.options, error);
+        pcre2_code* code = rules.Get(pattern, request.options);
         const char* subject = page.Get(request.pageBytes);
         if (code == nullptr || subject == nullptr) {
-            // The program compiled the rule before it asked; only memory that runs short fails it here.
             matcher.AddReply(PCRE2_ERROR_NOMEMORY, 0, out);
         } else if (request.startOffset > request.pageBytes) {
             matcher.AddReply(PCRE2_ERROR_BADOFFSET, 0, out);
