@@ -1,5 +1,6 @@
 // The keys of the dialogs' buttons and where a dialog opens, on small windows of their own: a default button
-// the dialog chooses while a focused button holds the lent one, and the first input of a window.
+// the dialog chooses while a focused button holds the lent one, and the first input of a window or of a page,
+// where a group of options gives the focus to its ticked option.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -97,37 +101,147 @@ TEST_F(DialogWidgetsTest, AWindowOpensInItsFirstInputElseOnItsFirstButton) {
     EXPECT_FALSE(FocusFirstInput(empty));
 }
 
-// A group of exclusive options takes the focus on its ticked option when its window opens, so that Space
-// keeps the user's choice: where Qt chooses the window's first focus as where FocusFirstInput does, in a
-// button group as in Qt's own group of the options of one parent.
+// A dialog for the cases of a window's first focus: its controls stand in a page of it (the area that
+// FocusFirstInput is given), or outside the page where a case says so, in the order a case adds them, which
+// is their Tab order.
+class OptionsDialog : public QDialog {
+public:
+    OptionsDialog() : page(new QWidget) {
+        (new QVBoxLayout(this))->addWidget(page);
+        new QVBoxLayout(page);
+    }
+
+    template <class Control>
+    Control* Add(const char* name, QWidget* in = nullptr) {
+        auto* control = new Control(QString::fromUtf8(name));
+        control->setObjectName(QString::fromUtf8(name));
+        (in != nullptr ? in : page)->layout()->addWidget(control);
+        return control;
+    }
+
+    void Group(bool exclusive, std::initializer_list<QAbstractButton*> options) {
+        auto* group = new QButtonGroup(this);
+        group->setExclusive(exclusive);
+        for (QAbstractButton* option : options) group->addButton(option);
+    }
+
+    QWidget* page;
+};
+
+// A window opens on the ticked option of a group of exclusive options where its first input is an option
+// of that group, so that Space keeps the user's choice: where Qt chooses the window's first focus as where
+// FocusFirstInput chooses it. Only there: not for options that exclude nothing, not on a ticked option that
+// cannot take the focus, not where the group comes after the first input or the window chose its focus
+// itself, and not on an option outside the area FocusFirstInput was given. In each case the option named
+// "ticked" is ticked.
 TEST_F(DialogWidgetsTest, AGroupOfOptionsTakesTheFocusOnItsTickedOption) {
-    for (const bool buttonGroup : {true, false}) {
-        for (const bool throughFocusFirstInput : {false, true}) {
-            SCOPED_TRACE(std::string(buttonGroup ? "a button group" : "options of one parent") +
-                         (throughFocusFirstInput ? ", through FocusFirstInput" : ", first focus by Qt"));
-            QDialog dialog;
-            auto* layout = new QVBoxLayout(&dialog);
-            auto* download = new QRadioButton(QStringLiteral("Download from the internet"));
-            download->setObjectName(QStringLiteral("download"));
-            auto* local = new QRadioButton(QStringLiteral("Local file"));
-            local->setObjectName(QStringLiteral("local"));
-            auto* path = new QLineEdit;
-            for (QWidget* w : std::vector<QWidget*>{download, local, path}) layout->addWidget(w);
-            if (buttonGroup) {
-                auto* group = new QButtonGroup(&dialog);
-                group->addButton(download);
-                group->addButton(local);
+    enum Ways { kQtChooses = 1, kBeforeItShows = 2, kOnAShownPage = 4, kThroughFocusFirstInput = 6, kEveryWay = 7 };
+    struct Case {
+        const char* what;
+        Ways ways;
+        std::function<void(OptionsDialog&)> build;
+        const char* opensOn;
+    };
+    const Case cases[] = {
+        {"a button group", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Group(true, {d.Add<QRadioButton>("first"), d.Add<QRadioButton>("ticked")});
+             d.Add<QLineEdit>("path");
+         },
+         "ticked"},
+        {"options of one parent", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Add<QRadioButton>("first");
+             d.Add<QRadioButton>("ticked");
+             d.Add<QLineEdit>("path");
+         },
+         "ticked"},
+        {"check boxes of a group that is not exclusive", kEveryWay,
+         [](OptionsDialog& d) { d.Group(false, {d.Add<QCheckBox>("first"), d.Add<QCheckBox>("ticked")}); }, "first"},
+        {"a check box before options of the same parent", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Add<QCheckBox>("first");
+             d.Add<QRadioButton>("other");
+             d.Add<QRadioButton>("ticked");
+         },
+         "first"},
+        {"options of one parent, none ticked, beside a ticked check box", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Add<QRadioButton>("first");
+             d.Add<QRadioButton>("other");
+             d.Add<QCheckBox>("ticked");
+         },
+         "first"},
+        {"the ticked option takes no focus", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Add<QRadioButton>("first");
+             d.Add<QRadioButton>("ticked")->setFocusPolicy(Qt::NoFocus);
+         },
+         "first"},
+        {"the ticked option is off", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Add<QRadioButton>("first");
+             d.Add<QRadioButton>("ticked")->setEnabled(false);
+         },
+         "first"},
+        {"the ticked option is hidden", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Add<QRadioButton>("first");
+             d.Add<QRadioButton>("ticked")->hide();
+         },
+         "first"},
+        {"a field before the group", kEveryWay,
+         [](OptionsDialog& d) {
+             d.Add<QLineEdit>("path");
+             d.Add<QRadioButton>("first");
+             d.Add<QRadioButton>("ticked");
+         },
+         "path"},
+        {"a field the window chose", kQtChooses,
+         [](OptionsDialog& d) {
+             d.Add<QRadioButton>("first");
+             d.Add<QRadioButton>("ticked");
+             d.Add<QLineEdit>("path")->setFocus();
+         },
+         "path"},
+        {"the group's ticked option outside the page", kThroughFocusFirstInput,
+         [](OptionsDialog& d) { d.Group(true, {d.Add<QRadioButton>("first"), d.Add<QRadioButton>("ticked", &d)}); },
+         "first"},
+    };
+    const std::pair<Ways, const char*> ways[] = {{kQtChooses, "first focus by Qt"},
+                                                 {kBeforeItShows, "FocusFirstInput before the window shows"},
+                                                 {kOnAShownPage, "FocusFirstInput on the page of a shown window"}};
+    for (const Case& c : cases) {
+        for (const auto& [way, how] : ways) {
+            if ((c.ways & way) == 0) continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + how);
+            OptionsDialog dialog;
+            c.build(dialog);
+            auto* ticked = dialog.findChild<QAbstractButton*>(QStringLiteral("ticked"));
+            ticked->setChecked(true);
+            if (way == kBeforeItShows) {
+                ASSERT_TRUE(FocusFirstInput(*dialog.page));
             }
-            local->setChecked(true);
-            if (throughFocusFirstInput) {
-                ASSERT_TRUE(FocusFirstInput(dialog));
+            // As on a sheet whose page changes: the focus is elsewhere, and stays there unless it is moved.
+            QLineEdit* elsewhere = nullptr;
+            if (way == kOnAShownPage) {
+                elsewhere = dialog.Add<QLineEdit>("elsewhere", &dialog);
+                elsewhere->setFocus();
             }
             Show(dialog);
-            QWidget* focused = QApplication::focusWidget();
-            ASSERT_NE(focused, nullptr);
-            EXPECT_EQ(focused->objectName().toStdString(), "local");
-            QTest::keyClick(focused, Qt::Key_Space);
-            EXPECT_TRUE(local->isChecked());
+            const auto focused = [] {
+                QWidget* w = QApplication::focusWidget();
+                return w != nullptr ? w->objectName().toStdString() : "(none)";
+            };
+            if (elsewhere != nullptr) {
+                EXPECT_EQ(focused(), "elsewhere") << "the field the window chose";
+                ASSERT_TRUE(FocusFirstInput(*dialog.page));
+            }
+            EXPECT_EQ(focused(), c.opensOn);
+            if (QApplication::focusWidget() == ticked) {
+                QTest::keyClick(ticked, Qt::Key_Space);
+                EXPECT_TRUE(ticked->isChecked());
+            }
         }
     }
 }
