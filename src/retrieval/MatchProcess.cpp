@@ -305,6 +305,9 @@ int MatchProcess::HandOver(std::string_view page, const RegExpBudget& budget) {
 }
 
 int MatchProcess::Send(const RegExpBudget& budget) {
+    // From its first byte on the helper is in the midst of the request: one that has a part of it would read the
+    // next search's request as the rest, so it serves no other search.
+    m_pending = true;
     for (std::size_t done = 0; done < m_request.size();) {
         const ssize_t n = ::send(m_socket, m_request.data() + done, m_request.size() - done, MSG_NOSIGNAL);
         if (n > 0) {
@@ -317,7 +320,6 @@ int MatchProcess::Send(const RegExpBudget& budget) {
         pollfd wait{m_socket, POLLOUT, 0};
         if (::poll(&wait, 1, static_cast<int>(kLookEvery.count())) == 0 && HelperGone()) return kBroken;
     }
-    m_pending = true;
     return 0;
 }
 

@@ -23,7 +23,8 @@ class MatchProcess {
 public:
     // The place used last of those idle, or a new one.
     static std::unique_ptr<MatchProcess> Take();
-    // Keeps a place for the next search; a helper still owing replies is ended first.
+    // Keeps a place for the next search; a helper in the midst of a request (reading it, or owing replies) is
+    // ended first.
     static void GiveBack(std::unique_ptr<MatchProcess> process);
 
     // How long an idle place is kept: searches a second apart find their helper and page memory in place.
@@ -79,7 +80,7 @@ private:
     bool m_taken = false;       // by a search, which owes it back to the idle ones
     bool m_introduced = false;  // its first words were read, and are of this build
     bool m_reused = false;      // it served an earlier request
-    bool m_pending = false;  // replies to the request are still to come
+    bool m_pending = false;  // it has had a part of the request, and the replies to it are still to come
     bool m_answered = false;  // a reply to the request was read
     int m_page = -1;          // the shared memory, mapped at m_map
     char* m_map = nullptr;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,15 @@ private:
     }
     ExtractionScratch m_dir;
 };
+
+// The bytes process `pid` has read so far, from any descriptor.
+long long BytesRead(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("rchar:", 0) == 0) return std::stoll(line.substr(6));
+    }
+    return -1;
+}
 
 struct ListImport {
     bool ok = false;
@@ -265,6 +275,57 @@ TEST(SearchHelper, AnIdleHelperThatDiedOrWasStoppedOrEndsOnTheRequestCostsTheSea
     const std::vector<pid_t> pids = once.Pids();
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_TRUE(Gone(pids[0]));
+}
+
+// Budgets that end at their first look once the helper has begun to read the request: Stop, or (as the clock of
+// every budget) the allowance.
+struct RuleUnderWay {
+    static bool Begun() {
+        if (BytesRead(helper) <= readBefore) return false;
+        if (readAtEnd < 0) readAtEnd = BytesRead(helper) - readBefore;
+        return true;
+    }
+    static RegExpBudget::Clock::time_point Now() { return RegExpBudget::Clock::time_point(Begun() ? 1h : 0h); }
+    static inline pid_t helper = -1;
+    static inline long long readBefore = 0;
+    static inline long long readAtEnd = -1;
+};
+struct ClockInPlace {
+    ClockInPlace() { RegExpBudget::SetClockForTesting(&RuleUnderWay::Now); }
+    ~ClockInPlace() { RegExpBudget::SetClockForTesting(nullptr); }
+    ClockInPlace(const ClockInPlace&) = delete;
+    ClockInPlace& operator=(const ClockInPlace&) = delete;
+};
+
+// A search that ends while its rule is still being sent, by Stop or by its allowance, leaves no helper with a part
+// of the rule that would read the next request as the rest: the next search finds what one plain match finds.
+TEST(SearchHelper, ASearchEndedWhileItsRuleIsSentLeavesNoHelperThatWouldReadTheRest) {
+    const auto quick = Rule("Kurs ([0-9]+)");
+    // Many times as long as the socket holds, and read slowly: a part of it is sent while the helper reads.
+    constexpr std::size_t kRuleBytes = 4u << 20;
+    const auto large = Rule("(?#" + std::string(kRuleBytes, 'x') + ")Kurs ([0-9]+)");
+    const HelperInPlace slow("slow-read");
+    for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
+        SCOPED_TRACE(code == RegExpRule::kCancelled ? "stopped" : "out of time");
+        ASSERT_EQ(quick->Match("xx Kurs 12"), 2);
+        RuleUnderWay::helper = MatchProcess::IdleHelpersForTesting().back();
+        RuleUnderWay::readBefore = BytesRead(RuleUnderWay::helper);
+        RuleUnderWay::readAtEnd = -1;
+        {
+            std::optional<ClockInPlace> clock;
+            if (code == RegExpRule::kTimedOut) clock.emplace();
+            const RegExpBudget budget =
+                code == RegExpRule::kTimedOut ? RegExpBudget() : RegExpBudget(60s, &RuleUnderWay::Begun);
+            EXPECT_EQ(large->Match("xx Kurs 12", budget), code);
+        }
+        EXPECT_GT(RuleUnderWay::readAtEnd, 0);
+        EXPECT_LT(RuleUnderWay::readAtEnd, static_cast<long long>(kRuleBytes)) << "ended while the rule was sent";
+        EXPECT_TRUE(Gone(RuleUnderWay::helper)) << "the helper with a part of the rule is ended";
+        EXPECT_EQ(quick->Match("xx Kurs 12"), 2) << quick->Failure();
+        EXPECT_EQ(quick->Start(0), 3u);
+        EXPECT_EQ(quick->End(1), 10u);
+        EXPECT_EQ(Closes(ImportList("1.5\n2.5\n")), (std::vector<double>{1.5, 2.5}));
+    }
 }
 
 // A helper that could not start the thread that ends it with the program does not serve: it says so, and the

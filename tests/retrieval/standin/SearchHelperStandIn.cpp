@@ -14,6 +14,7 @@
 //   silent         reads the request and never answers
 //   bytewise       runs REAL_HELPER and passes its words on one byte at a time
 //   once           runs REAL_HELPER for the first request and exits when the next one comes
+//   slow-read      runs REAL_HELPER and passes the program's words on to it a millisecond apart, 64 KB at a time
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -48,7 +49,7 @@ void Forever() {
 }
 
 // Runs the real helper on the page's memory and a socket of our own, and passes its words on, one byte at a time
-// for "bytewise"; for "once", the first request only.
+// for "bytewise"; for "once", the first request only; for "slow-read", the program's words slowly.
 int Relay(const std::string& mode, const char* helper) {
     int sockets[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return 1;
@@ -82,6 +83,7 @@ int Relay(const std::string& mode, const char* helper) {
                 asked = request.size() >= sizeof r + r.patternBytes;
             }
             Write(helperFd, buffer, static_cast<std::size_t>(n));
+            if (mode == "slow-read") ::usleep(1000);
         }
         if (fds[1].revents != 0) {
             const ssize_t n = ::read(helperFd, buffer, sizeof buffer);
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
         std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
         std::fclose(f);
     }
-    if (mode == "bytewise" || mode == "once") return argc > 3 ? Relay(mode, argv[3]) : 2;
+    if (mode == "bytewise" || mode == "once" || mode == "slow-read") return argc > 3 ? Relay(mode, argv[3]) : 2;
 
     Hello hello;
     hello.build = mode == "other-build" ? kBuildIdentity ^ 1 : kBuildIdentity;
