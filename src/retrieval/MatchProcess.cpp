@@ -432,11 +432,13 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
     offsets.resize(2 * reply.pairs);
     if (offsetBytes > 0) std::memcpy(offsets.data(), m_in.data() + m_read, offsetBytes);
     m_read += offsetBytes;
-    // Every group lies inside the subject, its start not behind its end, or took no part at all.
+    // Every group lies inside the subject, its start not behind its end, or took no part at all; but the whole
+    // match's start lies behind its end where a \K reached inside a lookahead set it there, as the library gives it.
     const uint64_t subject = reply.rc == kEndOfPage ? 0 : m_pageBytes - reply.base;
     for (std::size_t i = 0; i < offsets.size(); i += 2) {
         const bool unset = offsets[i] == kUnsetOffset && offsets[i + 1] == kUnsetOffset;
-        if (!unset && (offsets[i] > offsets[i + 1] || offsets[i + 1] > subject)) {
+        const bool backwards = i > 0 && offsets[i] > offsets[i + 1];
+        if (!unset && (backwards || offsets[i] > subject || offsets[i + 1] > subject)) {
             return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
         }
     }

@@ -63,11 +63,13 @@ public:
 
     static constexpr std::size_t kUnset = ~std::size_t{0};
     // Offsets of group `i` (0 the whole match) of the last successful match; kUnset for a group that
-    // took no part.
+    // took no part. The whole match's start lies behind its end where a \K reached inside a lookahead set it
+    // there, as the library gives it.
     std::size_t Start(int i) const;
     std::size_t End(int i) const;
     bool IsSet(int i) const { return Start(i) != kUnset; }
-    // The text of group `i` in `subject` (the subject of the last match); empty when it took no part.
+    // The text of group `i` in `subject` (the subject of the last match); empty when it took no part, or where
+    // its start lies behind its end.
     std::string_view Group(std::string_view subject, int i) const;
 
 private:

@@ -12,6 +12,7 @@
 
 #include "model/Kurs.h"
 #include "platform/Spawn.h"
+#include "retrieval/ImportFormat.h"
 #include "retrieval/MonthNames.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/RegExpRule.h"
@@ -719,6 +720,11 @@ TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsSyntaxItsClass
         {"a(*SKIP)b|a.{5}q", skipped},
         // Beyond the library's match limit: its own code.
         {"(?:a|aa)+(?:\\d|x)", limited},
+        // A \K that a lookahead reaches through a call: the whole match's start behind its end.
+        {R"(\K(?=d(?R)|))", "d"},
+        {R"((?=a(?1))(b|\Kc)?)", "ac"},
+        {R"(Kurs (\d+)\K(?=;(?R)|))", "Kurs 12;Kurs 34;Kurs 56"},
+        {R"(Kurs (\d+)\K(?=;(?R)|))", "Kurs 12;Kurs 34;Kurs 56", false, RegExpBudget::kAllowance, 1},
     };
     for (const Case& c : cases) {
         const std::string shape = c.rule.substr(0, 60) + " on " + std::to_string(c.page.size()) + " bytes";
@@ -731,6 +737,44 @@ TEST(RegExpExtraction, ARuleFindsWhatOnePlainMatchFindsWhateverItsSyntaxItsClass
         const int rc = rule->MatchFrom(c.page, c.from, RegExpBudget(c.allowance));
         ExpectAsPlain(*rule, rc, plain, shape);
     }
+}
+
+// Where a \K that a lookahead reaches sets the whole match's start behind its end, what reads the match takes it as
+// the library gives it and reads nothing outside the page: an extraction reads its value and gives the match's
+// start with no length, the whole match's text is empty, and a list goes on behind each line's highest group.
+TEST(RegExpExtraction, AMatchWhoseStartLiesBehindItsEndIsReadAsTheLibraryGivesIt) {
+    const std::string page = "Kurs 12,5;Kurs 34";
+    const std::string expression = "Kurs ([0-9,]+)\\K(?=;(?R)|)";
+    const PlainResult plain = PlainMatch(expression, page);
+    ASSERT_EQ(plain.rc, 2);
+    ASSERT_GT(plain.offsets[0], plain.offsets[1]);
+
+    CKurs q;
+    RegExpGroups g;
+    g.close = 1;
+    int start = 0, length = 0, status = -1;
+    std::string error;
+    EXPECT_TRUE(RegExpGetQuotation(page, q, expression, g, false, true, start, length, ".", ",", status, error))
+        << error;
+    EXPECT_DOUBLE_EQ(q.m_dClose, 12.5);
+    EXPECT_EQ(start, static_cast<int>(plain.offsets[0]));
+    EXPECT_EQ(length, 0);
+
+    std::string text = "x";
+    EXPECT_TRUE(RegExpMatchGroup(page, expression, false, 0, text, start, length, status, error)) << error;
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(RegExpMatchGroup(page, expression, false, 1, text, start, length, status, error)) << error;
+    EXPECT_EQ(text, "12,5");
+
+    std::string format = "Kurs [&quotation_close]\\K(?=;(?R)|)";
+    const RegExpGroups lines = Translate(format);
+    std::vector<std::unique_ptr<CKurs>> list;
+    EXPECT_TRUE(ImportQuotationsRegExpText(page, list, format, lines, false, false, false, ".", ",", status, error,
+                                           DateTime(2026, 12, 1, 9, 0, 0), RegExpBudget()))
+        << error;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_DOUBLE_EQ(list[0]->m_dClose, 12.5);
+    EXPECT_DOUBLE_EQ(list[1]->m_dClose, 34);
 }
 
 // A rule whose every start position reads a little of a very large page stops when asked, however far it has

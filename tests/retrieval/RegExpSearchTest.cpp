@@ -111,6 +111,16 @@ TEST_F(RegExpSearchTest, FailuresKeepOrReplaceTheMatchText) {
     EXPECT_EQ(form.ViewText(2), "text only");
 }
 
+// A rule whose match starts behind its end (a \K that a lookahead reaches): its values show, and no part of the page
+// is selected.
+TEST_F(RegExpSearchTest, AMatchWhoseStartLiesBehindItsEndShowsItsValuesAndSelectsNothing) {
+    Open("Kurs 12,50;Kurs 3,25\n");
+    form.m_strRegExp = "Kurs [&quotation_close]\\K(?=;(?R)|)";
+    EXPECT_EQ(Selected(form.OnSearch()), "(none)");
+    EXPECT_EQ(form.ResultText(RegExpSearchForm::kClose), "12.5000");
+    EXPECT_EQ(form.ResultText(RegExpSearchForm::kMatch), "--");
+}
+
 // One budget holds for the whole search, its shortened rules included: a rule that backtracks without end
 // shows why it stopped instead of being cut down attempt by attempt; so does Stop.
 TEST_F(RegExpSearchTest, ASearchEndsWithinItsBudgetOrWhenStopped) {

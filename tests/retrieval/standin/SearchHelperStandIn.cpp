@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         if (mode == "pairs-many") Say({1000, 1, 0}, {0, 1});
         if (mode == "base-beyond") Say({2, 2, page + 100}, {0, 1, 0, 1});
         if (mode == "offsets-beyond") Say({2, 2, 0}, {0, page + 1, 0, 1});
-        if (mode == "offsets-backwards") Say({2, 2, 0}, {page, 0, 0, 1});
+        if (mode == "offsets-backwards") Say({2, 2, 0}, {0, page, page, 0});
         if (mode == "offsets-huge") Say({2, 2, 0}, {~uint64_t{0} - 1, ~uint64_t{0} - 1, 0, 1});
         if (mode == "end-first") Say({kEndOfPage, 0, page}, {});
         if (mode == "stop-code") Say({-10001, 0, 0}, {});
