@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,10 +45,41 @@ constexpr uint64_t kMemoryStep = uint64_t{1} << 20;
 // How long a search waits for a busy place before it starts a helper of its own: a little longer than a start
 // takes on a busy machine, so that the searches of an update that all come at once share one or two helpers.
 constexpr std::chrono::milliseconds kWaitForPlace{30};
+// A killed helper is gone within milliseconds, unless something holds it (a debugger, a freezer): a search waits
+// this long for it, and leaves one held longer to be collected once it can be.
+constexpr std::chrono::milliseconds kCollectWithin{200};
 
 std::string HelperProgramPath() { return tw::HelperProgram(kHelperName).string(); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Collects killed helper `pid` within kCollectWithin: `pid` and its status, 0 while something holds it, or -1
+// where it is no child to collect.
+pid_t CollectKilled(pid_t pid, int& status) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r != 0) return r;
+    // A pidfd is readable once the process has ended, also where a debugger still holds it from its parent.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ended < 0) return 0;
+    pollfd wait{ended, POLLIN, 0};
+    if (::poll(&wait, 1, static_cast<int>(kCollectWithin.count())) > 0) r = ::waitpid(pid, &status, WNOHANG);
+    ::close(ended);
+    return r;
+}
+
+// A killed helper that something holds is collected by a thread of its own as soon as it can be, so that it stays
+// no zombie and no search waits for it.
+void CollectLater(pid_t pid) {
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        LOG_WRITE(LogLevel::Error, "The ended search helper %d could not be collected: %s", static_cast<int>(pid),
+                  e.what());
+    }
+}
 
 }  // namespace
 
@@ -229,11 +261,10 @@ std::string MatchProcess::EndHelper() {
         // Never a wait for a helper that still runs: it might never end by itself.
         ::kill(m_pid, SIGKILL);
         int status = 0;
-        pid_t r = -1;
-        while ((r = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
-        }
+        const pid_t r = CollectKilled(m_pid, status);
         if (r == m_pid && WIFEXITED(status)) how = tw::FormatText(texts::kHelperExitCode, WEXITSTATUS(status));
         if (r == m_pid && WIFSIGNALED(status)) how = tw::FormatText(texts::kHelperSignal, WTERMSIG(status));
+        if (r == 0) CollectLater(m_pid);
         m_pid = -1;
     }
     if (m_socket >= 0) ::close(m_socket);

@@ -60,7 +60,8 @@ private:
     static constexpr int kBroken = INT32_MIN + 2;
 
     bool StartHelper();
-    // Ends the helper at once (a kill, then its collection) and says how it ended; the page memory stays.
+    // Ends the helper at once (a kill, then its collection, or a thread of its own that collects it where
+    // something holds it) and says how it ended; the page memory stays.
     std::string EndHelper();
     // Whether the helper has died or been stopped, without collecting it.
     bool HelperGone() const;

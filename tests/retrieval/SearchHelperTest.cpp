@@ -6,8 +6,12 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +84,13 @@ private:
     ExtractionScratch m_dir;
 };
 
+// Waits up to `bound` until process `pid` is gone: ended and collected.
+bool GoneWithin(pid_t pid, std::chrono::milliseconds bound) {
+    const Clock::time_point until = Clock::now() + bound;
+    while (!Gone(pid) && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    return Gone(pid);
+}
+
 // The bytes process `pid` has read so far, from any descriptor.
 long long BytesRead(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/io");
@@ -88,6 +99,43 @@ long long BytesRead(pid_t pid) {
     }
     return -1;
 }
+
+// A debugger on a process, as one holds it from a terminal: it has seized the process and does not wait for
+// it, so that the process, once killed, cannot be collected by its parent until the debugger lets it go.
+class Debugger {
+public:
+    explicit Debugger(pid_t pid) {
+        int ready[2] = {-1, -1};
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const char attached = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t said = ::write(ready[1], &attached, 1);
+            ::alarm(20);  // lets go by itself where the program waits for what it holds
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char attached = 'n';
+        m_attached = m_pid > 0 && ::read(ready[0], &attached, 1) == 1 && attached == 'y';
+        ::close(ready[0]);
+    }
+    ~Debugger() { LetGo(); }
+    Debugger(const Debugger&) = delete;
+    Debugger& operator=(const Debugger&) = delete;
+
+    bool Attached() const { return m_attached; }
+    void LetGo() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_attached = false;
+};
 
 struct ListImport {
     bool ok = false;
@@ -392,6 +440,31 @@ TEST(SearchHelper, AStopEndsASearchOnEveryPageSizeFirstOrAfterAStop) {
         }
     }
     MatchProcess::EndIdleForTesting();
+}
+
+// A helper that a debugger holds cannot be collected after its kill until the debugger lets it go: Stop and the
+// allowance end the search all the same, and the helper is collected as soon as it can be; no zombie stays.
+TEST(SearchHelper, StopAndTheAllowanceHoldWhileADebuggerHoldsAKilledHelper) {
+    const auto quick = Rule("Kurs ([0-9]+)");
+    const auto rule = Rule("(*NO_START_OPT)[^<]*[<]z");
+    const std::string page(1u << 20, 'q');
+    for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
+        SCOPED_TRACE(code == RegExpRule::kCancelled ? "stopped" : "out of time");
+        ASSERT_EQ(quick->Match("Kurs 12"), 2);
+        const pid_t helper = MatchProcess::IdleHelpersForTesting().back();
+        Debugger debugger(helper);
+        if (!debugger.Attached()) GTEST_SKIP() << "no process may debug another here";
+        constexpr auto kDue = 50ms;
+        const Clock::time_point due = Clock::now() + kDue;
+        const RegExpBudget budget = code == RegExpRule::kTimedOut
+                                        ? RegExpBudget(kDue)
+                                        : RegExpBudget(60s, [due] { return Clock::now() >= due; });
+        EXPECT_EQ(rule->Match(page, budget), code);
+        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
+        EXPECT_FALSE(Gone(helper)) << "killed, and held by the debugger";
+        debugger.LetGo();
+        EXPECT_TRUE(GoneWithin(helper, 10s)) << "collected once the debugger let it go";
+    }
 }
 
 // Within a burst the search after another takes the helper used last, with its memory in place; a little while
