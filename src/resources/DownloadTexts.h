@@ -32,6 +32,7 @@ inline constexpr const char* kHelperNotStarted =
     "RegExp search failed: the search helper program %s could not be started (%s)!";
 inline constexpr const char* kHelperCannotServe = "RegExp search failed: the search helper program %s could not start (%s)!";
 inline constexpr const char* kHelperEnded = "RegExp search failed: the search helper program %s ended before it answered (%s)!";
+inline constexpr const char* kHelperSilent = "RegExp search failed: the search helper program %s did not answer!";
 inline constexpr const char* kHelperExitCode = "exit code %d";
 inline constexpr const char* kHelperSignal = "signal %d";
 inline constexpr const char* kHelperOfAnotherBuild =
@@ -41,6 +42,8 @@ inline constexpr const char* kHelperReplyUnfit =
     "RegExp search failed: the search helper program %s gave an answer that does not fit the search!";
 inline constexpr const char* kPageMemoryShort =
     "RegExp search failed: not enough memory to hand the page of %llu bytes to the search helper (%s)!";
+inline constexpr const char* kNoFileForPage =
+    "RegExp search failed: no file could be opened to hand the page to the search helper (%s)!";
 inline constexpr const char* kPageOverFileSizeLimit =
     "RegExp search failed: the page of %llu bytes is larger than the file size limit of this program (%llu bytes, "
     "ulimit -f)!";

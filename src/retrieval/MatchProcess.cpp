@@ -25,6 +25,7 @@
 #include "resources/Strings.h"
 #include "retrieval/MatchBuild.h"
 #include "retrieval/RegExpBudget.h"
+#include "retrieval/RegExpRule.h"
 
 namespace {
 
@@ -48,10 +49,21 @@ constexpr std::chrono::milliseconds kWaitForPlace{30};
 // A killed helper is gone within milliseconds, unless something holds it (a debugger, a freezer): a search waits
 // this long for it, and leaves one held longer to be collected once it can be.
 constexpr std::chrono::milliseconds kCollectWithin{200};
+// A helper says its first words as soon as it runs, and writes each reply whole, at once. One that has said nothing
+// this long after its start, or has not finished a reply it began this long after the allowance ended, is not
+// answering, and no rule keeps it busy.
+constexpr std::chrono::milliseconds kFirstWordsDue{500};
+constexpr std::chrono::milliseconds kRestOfAnswer{200};
 
 std::string HelperProgramPath() { return tw::HelperProgram(kHelperName).string(); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Why the page could not be handed over: descriptors that ran short are not memory that did.
+std::string HandOverFailure(uint64_t bytes, int error) {
+    if (error == EMFILE || error == ENFILE) return tw::FormatText(texts::kNoFileForPage, std::strerror(error));
+    return tw::FormatText(texts::kPageMemoryShort, static_cast<unsigned long long>(bytes), std::strerror(error));
+}
 
 // Collects killed helper `pid` within kCollectWithin: `pid` and its status, 0 while something holds it, or -1
 // where it is no child to collect.
@@ -249,6 +261,7 @@ bool MatchProcess::StartHelper() {
         return false;
     }
     m_pid = *pid;
+    m_started = Clock::now();
     m_socket = sockets[0];
     m_introduced = false;
     m_reused = false;
@@ -286,10 +299,7 @@ int MatchProcess::HandOver(std::string_view page, const RegExpBudget& budget) {
     const uint64_t bytes = page.size();
     if (m_page < 0) {
         m_page = ::memfd_create("tickwise-page", MFD_CLOEXEC);
-        if (m_page < 0) {
-            return Fail(tw::FormatText(texts::kPageMemoryShort, static_cast<unsigned long long>(bytes),
-                                       std::strerror(errno)));
-        }
+        if (m_page < 0) return Fail(HandOverFailure(bytes, errno));
     }
     if (bytes > m_capacity) {
         uint64_t capacity = (bytes + kMemoryStep - 1) / kMemoryStep * kMemoryStep;
@@ -308,15 +318,11 @@ int MatchProcess::HandOver(std::string_view page, const RegExpBudget& budget) {
             if (const int stop = budget.StopCode()) return stop;
             const uint64_t part = std::min(kHandOverPart, capacity - at);
             if (const int rc = ::posix_fallocate(m_page, static_cast<off_t>(at), static_cast<off_t>(part))) {
-                return Fail(tw::FormatText(texts::kPageMemoryShort, static_cast<unsigned long long>(bytes),
-                                           std::strerror(rc)));
+                return Fail(HandOverFailure(bytes, rc));
             }
         }
         void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, m_page, 0);
-        if (map == MAP_FAILED) {
-            return Fail(tw::FormatText(texts::kPageMemoryShort, static_cast<unsigned long long>(bytes),
-                                       std::strerror(errno)));
-        }
+        if (map == MAP_FAILED) return Fail(HandOverFailure(bytes, errno));
         if (m_map != nullptr) ::munmap(m_map, m_capacity);
         m_map = static_cast<char*>(map);
         m_capacity = capacity;
@@ -396,10 +402,27 @@ int MatchProcess::Recover(const RegExpBudget& budget) {
 }
 
 int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
+    int stop = 0;
+    Clock::time_point finishBy;
     while (m_in.size() - m_read < bytes) {
-        if (const int stop = budget.StopCode()) return stop;
-        pollfd wait{m_socket, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, static_cast<int>(kLookEvery.count()));
+        if (stop == 0 && (stop = budget.StopCode()) != 0) {
+            // The allowance is the rule's: it ends a helper that matches. One that is silent or has stopped in
+            // the midst of a message is not matching, and the search says so rather than blame the rule.
+            if (stop != RegExpRule::kTimedOut) return stop;
+            if (m_in.size() == m_read) {
+                if (m_introduced || Clock::now() - m_started < kFirstWordsDue) return stop;
+                return Fail(tw::FormatText(texts::kHelperSilent, Quoted(m_program).c_str()));
+            }
+            finishBy = Clock::now() + kRestOfAnswer;
+        }
+        auto wait = kLookEvery;
+        if (stop != 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(finishBy - Clock::now());
+            if (left.count() <= 0) return Fail(tw::FormatText(texts::kHelperSilent, Quoted(m_program).c_str()));
+            wait = std::min(wait, left);
+        }
+        pollfd watch{m_socket, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno != EINTR) return kBroken;
         if (ready == 0 && HelperGone()) return kBroken;
         if (ready <= 0) continue;
@@ -414,7 +437,8 @@ int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
         m_in.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return kBroken;
     }
-    return 0;
+    // A message finished after the allowance ended: the search ends with the allowance all the same.
+    return stop;
 }
 
 bool MatchProcess::Fits(const Reply& reply) const {

@@ -77,6 +77,7 @@ private:
 
     std::string m_program;
     pid_t m_pid = -1;
+    std::chrono::steady_clock::time_point m_started;
     int m_socket = -1;
     bool m_taken = false;       // by a search, which owes it back to the idle ones
     bool m_introduced = false;  // its first words were read, and are of this build

@@ -169,16 +169,20 @@ TEST(ImportFormat, OneImportIsOneSearchThatItsAllowanceOrAStopEndsWithNothingRea
 
 // A fast format over a list of many lines, whose replies come in many batches: the stop and the allowance are
 // looked at while the replies keep coming, and a list whose reading was stopped is reported as stopped, with
-// nothing of it kept.
+// nothing of it kept; also where the allowance ends with a part of a reply read and its rest still to come.
 TEST(ImportFormat, AListReadFastIsStoppedWhileItsLinesKeepComing) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "1.5\n";
     const RegExpBudget stopAfterThreeLooks(RegExpBudget::kAllowance, [looks = 0]() mutable { return ++looks > 3; });
-    for (const bool stop : {true, false}) {
-        SCOPED_TRACE(stop ? "Stop" : "the allowance");
-        // Each reading of the clock moves it on by a second: the allowance is spent after ten looks.
+    // Each reading of the clock moves it on by a step: the allowance is spent after ten looks, or after some fifty
+    // as the replies of many batches are read.
+    using std::chrono::milliseconds;
+    for (const milliseconds step : {milliseconds(0), milliseconds(1000), milliseconds(197), milliseconds(193),
+                                    milliseconds(189)}) {
+        const bool stop = step.count() == 0;
+        SCOPED_TRACE(stop ? "Stop" : "the allowance, in steps of " + std::to_string(step.count()) + " ms");
         std::optional<tw::test::RegExpClock> clock;
-        if (!stop) clock.emplace(std::chrono::seconds(1));
+        if (!stop) clock.emplace(step);
         const RegExpBudget allowance;
         const RegExpBudget& budget = stop ? stopAfterThreeLooks : allowance;
         const Import r = RunImport(text, "[&quotation_close]\n", "'", ".", true, budget);

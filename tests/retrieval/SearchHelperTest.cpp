@@ -222,6 +222,49 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     EXPECT_TRUE(Gone(silent.Pids()[0]));
 }
 
+// A helper that never says its first words, or stops in the midst of a reply, or sends a reply slower than it
+// can be read in the allowance, is not matching: the search says that the helper did not answer rather than that
+// the rule needs too much backtracking, once the allowance has ended, and the stand-in goes.
+TEST(SearchHelper, AHelperThatDoesNotAnswerIsNotTakenForABacktrackingRule) {
+    struct Case {
+        const char* mode;
+        bool list;
+        std::chrono::milliseconds allowance;
+    };
+    const Case cases[] = {
+        {"mute", false, 600ms},  // a helper says its first words within half a second of its start
+        {"half-reply", false, 200ms},
+        {"half-reply", true, 200ms},
+        {"dribble", false, 200ms},
+    };
+    const std::string page = "Kurs 12\n13\n14\n";
+    const auto rule = Rule("Kurs ([0-9]+)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.list ? " on a list" : ""));
+        const HelperInPlace standIn(c.mode);
+        const RegExpBudget budget(c.allowance);
+        const Clock::time_point due = Clock::now() + c.allowance;
+        std::string says;
+        if (c.list) {
+            const ListImport r = ImportList(page, budget);
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.list.empty());
+            says = r.error;
+        } else {
+            EXPECT_EQ(rule->Match(page, budget), RegExpRule::kSearchFailed);
+            EXPECT_FALSE(rule->IsSet(0));
+            says = rule->Failure();
+        }
+        EXPECT_TRUE(says.starts_with("RegExp search failed: the search helper program '") &&
+                    says.ends_with("' did not answer!"))
+            << says;
+        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
+        const std::vector<pid_t> pids = standIn.Pids();
+        ASSERT_EQ(pids.size(), 1u);
+        EXPECT_TRUE(Gone(pids[0]));
+    }
+}
+
 // The real helper, with its words arriving one byte at a time: every reply split at every byte reads as the
 // whole, for a single match and for the lines of a list.
 TEST(SearchHelper, RepliesSplitAtAnyByteReadAsWhole) {
@@ -260,6 +303,22 @@ TEST(SearchHelper, ASearchThatCannotBeMadeSaysWhyAndTheNextGoesOn) {
         EXPECT_EQ(rc, RegExpRule::kSearchFailed);
         EXPECT_EQ(quick->Failure(), "RegExp search failed: the page of 1048582 bytes is larger than the file size "
                                     "limit of this program (512000 bytes, ulimit -f)!");
+    }
+    {
+        // No descriptor to spare for the page's memory: the lowest free one lies at the limit.
+        MatchProcess::EndIdleForTesting();
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        const rlimit none{static_cast<rlim_t>(lowest), limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        const int rc = quick->Match("Kurs 1");
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        EXPECT_EQ(rc, RegExpRule::kSearchFailed);
+        EXPECT_EQ(quick->Failure(), "RegExp search failed: no file could be opened to hand the page to the search "
+                                    "helper (Too many open files)!");
     }
     EXPECT_EQ(quick->Match("Kurs 12"), 2);
 }

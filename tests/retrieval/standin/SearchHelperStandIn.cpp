@@ -14,6 +14,9 @@
 //   silent         reads the request and never answers
 //   bytewise       runs REAL_HELPER and passes its words on one byte at a time
 //   once           runs REAL_HELPER for the first request and exits when the next one comes
+//   mute           never says its first words
+//   half-reply     half a reply to every request, and nothing more
+//   dribble        a reply to every request, a byte every 100 ms
 //   slow-read      runs REAL_HELPER and passes the program's words on to it a millisecond apart, 64 KB at a time
 #include <poll.h>
 #include <sys/socket.h>
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "bytewise" || mode == "once" || mode == "slow-read") return argc > 3 ? Relay(mode, argv[3]) : 2;
 
+    if (mode == "mute") Forever();
     Hello hello;
     hello.build = mode == "other-build" ? kBuildIdentity ^ 1 : kBuildIdentity;
     if (mode == "cannot-serve") hello.error = EAGAIN;
@@ -138,5 +142,20 @@ int main(int argc, char** argv) {
         if (mode == "offsets-huge") Say({2, 2, 0}, {~uint64_t{0} - 1, ~uint64_t{0} - 1, 0, 1});
         if (mode == "end-first") Say({kEndOfPage, 0, page}, {});
         if (mode == "stop-code") Say({-10001, 0, 0}, {});
+        if (mode == "half-reply") {
+            const Reply reply{1, 1, 0};
+            Write(kSocketFd, &reply, sizeof reply / 2);
+            Forever();
+        }
+        if (mode == "dribble") {
+            const Reply reply{1, 1, 0};
+            const uint64_t offsets[2] = {0, 1};
+            std::string bytes(reinterpret_cast<const char*>(&reply), sizeof reply);
+            bytes.append(reinterpret_cast<const char*>(offsets), sizeof offsets);
+            for (const char byte : bytes) {
+                Write(kSocketFd, &byte, 1);
+                ::usleep(100'000);
+            }
+        }
     }
 }
