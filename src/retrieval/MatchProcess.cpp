@@ -390,6 +390,13 @@ int MatchProcess::Ask(Kind kind, uint32_t options, std::string_view pattern, std
 }
 
 int MatchProcess::Recover(const RegExpBudget& budget) {
+    // A helper that cannot serve says why in its first words and goes, maybe before its request was sent whole.
+    if (!m_introduced) {
+        if (m_in.size() - m_read < sizeof(Hello)) ReadSome();
+        if (m_in.size() - m_read >= sizeof(Hello)) {
+            if (const int rc = Introduce()) return rc;
+        }
+    }
     const std::string how = EndHelper();
     // A new helper is asked once: it has served nothing before.
     if (m_answered || !m_reused) {
@@ -426,19 +433,41 @@ int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
         if (ready < 0 && errno != EINTR) return kBroken;
         if (ready == 0 && HelperGone()) return kBroken;
         if (ready <= 0) continue;
-        if (m_read > 0) {
-            m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(m_read));
-            m_read = 0;
-        }
-        constexpr std::size_t kChunk = 64 << 10;
-        const std::size_t had = m_in.size();
-        m_in.resize(had + kChunk);
-        const ssize_t n = ::read(m_socket, m_in.data() + had, kChunk);
-        m_in.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        const ssize_t n = ReadSome();
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return kBroken;
     }
     // A message finished after the allowance ended: the search ends with the allowance all the same.
     return stop;
+}
+
+ssize_t MatchProcess::ReadSome() {
+    if (m_read > 0) {
+        m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(m_read));
+        m_read = 0;
+    }
+    constexpr std::size_t kChunk = 64 << 10;
+    const std::size_t had = m_in.size();
+    m_in.resize(had + kChunk);
+    const ssize_t n = ::read(m_socket, m_in.data() + had, kChunk);
+    m_in.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    return n;
+}
+
+int MatchProcess::Introduce() {
+    Hello hello;
+    std::memcpy(&hello, m_in.data() + m_read, sizeof hello);
+    m_read += sizeof hello;
+    if (hello.build != kBuildIdentity) {
+        LOG_WRITE(LogLevel::Error, "The search helper %s is of build %016llx, the program of %016llx",
+                  m_program.c_str(), static_cast<unsigned long long>(hello.build),
+                  static_cast<unsigned long long>(kBuildIdentity));
+        return Fail(tw::FormatText(texts::kHelperOfAnotherBuild, Quoted(m_program).c_str()));
+    }
+    if (hello.error != 0) {
+        return Fail(tw::FormatText(texts::kHelperCannotServe, Quoted(m_program).c_str(), std::strerror(hello.error)));
+    }
+    m_introduced = true;
+    return 0;
 }
 
 bool MatchProcess::Fits(const Reply& reply) const {
@@ -462,20 +491,7 @@ int MatchProcess::NextReply(const RegExpBudget& budget, uint64_t& base, std::vec
 int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets) {
     if (!m_introduced) {
         if (const int rc = Await(sizeof(Hello), budget)) return rc;
-        Hello hello;
-        std::memcpy(&hello, m_in.data() + m_read, sizeof hello);
-        m_read += sizeof hello;
-        if (hello.build != kBuildIdentity) {
-            LOG_WRITE(LogLevel::Error, "The search helper %s is of build %016llx, the program of %016llx",
-                      m_program.c_str(), static_cast<unsigned long long>(hello.build),
-                      static_cast<unsigned long long>(kBuildIdentity));
-            return Fail(tw::FormatText(texts::kHelperOfAnotherBuild, Quoted(m_program).c_str()));
-        }
-        if (hello.error != 0) {
-            return Fail(
-                tw::FormatText(texts::kHelperCannotServe, Quoted(m_program).c_str(), std::strerror(hello.error)));
-        }
-        m_introduced = true;
+        if (const int rc = Introduce()) return rc;
     }
     if (const int rc = Await(sizeof(Reply), budget)) return rc;
     Reply reply;

@@ -68,6 +68,10 @@ private:
     int HandOver(std::string_view page, const RegExpBudget& budget);
     int Send(const RegExpBudget& budget);
     int Await(std::size_t bytes, const RegExpBudget& budget);
+    // Reads what the helper has said so far, without waiting: read(2)'s result.
+    ssize_t ReadSome();
+    // Takes the helper's first words, which m_in holds: 0 when it is of this build and serves, else kFailed.
+    int Introduce();
     // NextReply without the recovery: kBroken where the helper broke off.
     int ReadReply(const RegExpBudget& budget, uint64_t& base, std::vector<uint64_t>& offsets);
     // After kBroken: a new helper asked again, or the failure said.

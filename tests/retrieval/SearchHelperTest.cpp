@@ -165,16 +165,19 @@ std::vector<double> Closes(const ListImport& r) {
 // line that claims the page's end, a code that is none of the library's) gives the program no match and no
 // quotation; neither does one that hangs up and lives on, or ends on the request. Each search ends at once with
 // what happened, not at its allowance, and the stand-in is ended and collected, never kept for the next search.
+// One that cannot serve says so, also where it goes before a long rule is sent whole.
 TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     struct Case {
         const char* mode;
         bool list;  // asked for a quotation list rather than one match
         const char* says;
+        bool longRule = false;  // longer than the socket holds
     };
     const Case cases[] = {
         {"other-build", false, "is of another build than the program"},
         {"other-build", true, "is of another build than the program"},
         {"cannot-serve", false, "could not start (Resource temporarily unavailable)"},
+        {"cannot-serve", false, "could not start (Resource temporarily unavailable)", true},
         {"pairs-missing", false, "gave an answer that does not fit the search"},
         {"pairs-many", false, "gave an answer that does not fit the search"},
         {"offsets-beyond", false, "gave an answer that does not fit the search"},
@@ -191,8 +194,9 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     };
     const std::string page = "Kurs 12\n13\n14\n";
     const auto rule = Rule("Kurs ([0-9]+)");
+    const auto longRule = Rule("(?#" + std::string(4u << 20, 'x') + ")Kurs ([0-9]+)");
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + (c.list ? " on a list" : ""));
+        SCOPED_TRACE(std::string(c.mode) + (c.list ? " on a list" : "") + (c.longRule ? " with a long rule" : ""));
         const HelperInPlace standIn(c.mode);
         const Clock::time_point start = Clock::now();
         const RegExpBudget budget(60s);
@@ -202,10 +206,11 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
             EXPECT_EQ(Closes(r), std::vector<double>{});
             EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
         } else {
-            EXPECT_EQ(rule->Match(page, budget), RegExpRule::kSearchFailed);
-            EXPECT_FALSE(rule->IsSet(0));
-            EXPECT_EQ(rule->StopText(RegExpRule::kSearchFailed, budget).rfind("RegExp search failed: ", 0), 0u);
-            EXPECT_NE(rule->Failure().find(c.says), std::string::npos) << rule->Failure();
+            RegExpRule& asked = c.longRule ? *longRule : *rule;
+            EXPECT_EQ(asked.Match(page, budget), RegExpRule::kSearchFailed);
+            EXPECT_FALSE(asked.IsSet(0));
+            EXPECT_EQ(asked.StopText(RegExpRule::kSearchFailed, budget).rfind("RegExp search failed: ", 0), 0u);
+            EXPECT_NE(asked.Failure().find(c.says), std::string::npos) << asked.Failure();
         }
         EXPECT_LT(Clock::now() - start, tw::test::kStoppedSearchBound) << "at once, not at the allowance";
         const std::vector<pid_t> pids = standIn.Pids();
