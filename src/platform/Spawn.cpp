@@ -104,6 +104,17 @@ HelperFolder& TheHelperFolder() {
     return folder;
 }
 
+// The program does not move while it runs, nor do its helpers: each is looked for once, not for every search,
+// and again only after a start that failed.
+struct FoundHelpers {
+    std::mutex mutex;
+    std::map<std::string, std::filesystem::path> found;
+};
+FoundHelpers& TheFoundHelpers() {
+    static FoundHelpers helpers;
+    return helpers;
+}
+
 }  // namespace
 
 void SetHelperProgramFolder(const std::filesystem::path& folder) {
@@ -118,15 +129,19 @@ std::filesystem::path HelperProgram(const std::string& name) {
         const std::lock_guard lock(set.mutex);
         if (!set.folder.empty()) return set.folder / name;
     }
-    // The program does not move while it runs, nor do its helpers: looked up once, not for every search.
-    static std::mutex mutex;
-    static std::map<std::string, std::filesystem::path> found;
-    const std::lock_guard lock(mutex);
-    if (const auto known = found.find(name); known != found.end()) return known->second;
+    FoundHelpers& helpers = TheFoundHelpers();
+    const std::lock_guard lock(helpers.mutex);
+    if (const auto known = helpers.found.find(name); known != helpers.found.end()) return known->second;
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
-    return found[name] = HelperProgramOf(program, name);
+    return helpers.found[name] = HelperProgramOf(program, name);
+}
+
+void LookForHelperProgramAgain(const std::string& name) {
+    FoundHelpers& helpers = TheFoundHelpers();
+    const std::lock_guard lock(helpers.mutex);
+    helpers.found.erase(name);
 }
 
 std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name) {

@@ -25,6 +25,9 @@ std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv,
 // libexec/tickwise beside its bin folder. Empty when the running program cannot be found.
 std::filesystem::path HelperProgram(const std::string& name);
 void SetHelperProgramFolder(const std::filesystem::path& folder);
+// After a start of helper `name` that failed: the next HelperProgram looks for it again rather than naming the
+// place it found before, so that a helper put back (or installed) while the program runs serves at once.
+void LookForHelperProgramAgain(const std::string& name);
 // Where helper `name` of the program at `program` lies when no folder is set: beside it, else in the installed
 // layout's libexec/tickwise beside its bin folder.
 std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name);

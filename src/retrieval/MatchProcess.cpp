@@ -257,6 +257,7 @@ bool MatchProcess::StartHelper() {
     ::close(sockets[1]);
     if (!pid) {
         ::close(sockets[0]);
+        tw::LookForHelperProgramAgain(kHelperName);
         Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(), std::strerror(spawnError)));
         return false;
     }

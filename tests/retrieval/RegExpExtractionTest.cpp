@@ -13,6 +13,7 @@
 #include "model/Kurs.h"
 #include "platform/Spawn.h"
 #include "retrieval/ImportFormat.h"
+#include "retrieval/MatchProcess.h"
 #include "retrieval/MonthNames.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/RegExpRule.h"
@@ -468,6 +469,45 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
     const auto rule = RegExpRule::Compile("Kurs ([0-9]+)", false, offset, message);
     ASSERT_NE(rule, nullptr);
     EXPECT_EQ(rule->Match("Kurs 12"), 2) << "the build's own helper serves again";
+}
+
+// A helper missing at the program's first search is looked for again after that start failed: once the file is back
+// beside the program, the next search finds its match; so it does after the file went and came back again.
+TEST(RegExpExtraction, AHelperMissingAtTheFirstSearchServesOnceItIsBack) {
+    // The program here is this test program: its helper lies beside it, else in the installed layout.
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tw-match";
+    struct Missing {
+        explicit Missing(const std::filesystem::path& path) : helper(path) {
+            std::filesystem::remove(helper);
+            tw::SetHelperProgramFolder({});
+            MatchProcess::EndIdleForTesting();
+        }
+        ~Missing() {
+            std::filesystem::remove(helper);
+            tw::SetHelperProgramFolder(TW_BINARY_DIR "/src");
+            MatchProcess::EndIdleForTesting();
+        }
+        void Back() const { std::filesystem::create_symlink(TW_BINARY_DIR "/src/tw-match", helper); }
+        void Gone() const {
+            std::filesystem::remove(helper);
+            MatchProcess::EndIdleForTesting();
+        }
+        std::filesystem::path helper;
+    };
+    int offset = 0;
+    std::string message;
+    const auto rule = RegExpRule::Compile("Kurs ([0-9]+)", false, offset, message);
+    ASSERT_NE(rule, nullptr);
+    const Missing helper(beside);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "missing at the first search" : "gone after a search");
+        EXPECT_EQ(rule->Match("Kurs 12"), RegExpRule::kSearchFailed);
+        EXPECT_NE(rule->Failure().find("could not be started (No such file or directory)"), std::string::npos)
+            << rule->Failure();
+        helper.Back();
+        EXPECT_EQ(rule->Match("Kurs 12"), 2) << rule->Failure();
+        helper.Gone();
+    }
 }
 
 // A rule reads what one search of the whole page reads, wherever the match starts, also where \G or a
