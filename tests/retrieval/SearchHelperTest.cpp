@@ -84,6 +84,13 @@ private:
     ExtractionScratch m_dir;
 };
 
+// A budget that ends at `due`: by Stop (code kCancelled) or by its allowance (kTimedOut).
+RegExpBudget EndingAt(int code, Clock::time_point due) {
+    using std::chrono::milliseconds;
+    if (code == RegExpRule::kTimedOut) return RegExpBudget(std::chrono::ceil<milliseconds>(due - Clock::now()));
+    return RegExpBudget(60s, [due] { return Clock::now() >= due; });
+}
+
 // Waits up to `bound` until process `pid` is gone: ended and collected.
 bool GoneWithin(pid_t pid, std::chrono::milliseconds bound) {
     const Clock::time_point until = Clock::now() + bound;
@@ -493,12 +500,8 @@ TEST(SearchHelper, AStopEndsASearchOnEveryPageSizeFirstOrAfterAStop) {
             for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
                 SCOPED_TRACE(std::to_string(megabytes) + " MB, " + (first ? "first search" : "after a stop") +
                              (code == RegExpRule::kCancelled ? ", stopped" : ", out of time"));
-                constexpr auto kDue = 50ms;
-                const Clock::time_point due = Clock::now() + kDue;
-                const RegExpBudget budget = code == RegExpRule::kTimedOut
-                                                ? RegExpBudget(kDue)
-                                                : RegExpBudget(60s, [due] { return Clock::now() >= due; });
-                EXPECT_EQ(rule->Match(page, budget), code);
+                const Clock::time_point due = Clock::now() + 50ms;
+                EXPECT_EQ(rule->Match(page, EndingAt(code, due)), code);
                 EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
             }
         }
@@ -518,12 +521,8 @@ TEST(SearchHelper, StopAndTheAllowanceHoldWhileADebuggerHoldsAKilledHelper) {
         const pid_t helper = MatchProcess::IdleHelpersForTesting().back();
         Debugger debugger(helper);
         if (!debugger.Attached()) GTEST_SKIP() << "no process may debug another here";
-        constexpr auto kDue = 50ms;
-        const Clock::time_point due = Clock::now() + kDue;
-        const RegExpBudget budget = code == RegExpRule::kTimedOut
-                                        ? RegExpBudget(kDue)
-                                        : RegExpBudget(60s, [due] { return Clock::now() >= due; });
-        EXPECT_EQ(rule->Match(page, budget), code);
+        const Clock::time_point due = Clock::now() + 50ms;
+        EXPECT_EQ(rule->Match(page, EndingAt(code, due)), code);
         EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
         EXPECT_FALSE(Gone(helper)) << "killed, and held by the debugger";
         debugger.LetGo();
