@@ -18,8 +18,7 @@ extern char** environ;
 namespace tw::test {
 
 ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, const std::string& scratchFolder,
-                         bool inheritEnvironment)
+                         const std::vector<std::string>& env, const std::string& scratchFolder, ToolStart start)
     : m_outPath(scratchFolder + "/tool-output.txt") {
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
@@ -28,7 +27,7 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore(env);
-    for (char** e = environ; inheritEnvironment && *e; ++e) {
+    for (char** e = environ; start.inheritEnvironment && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         const size_t nameLen = eq ? static_cast<size_t>(eq - *e) + 1 : std::strlen(*e);
         bool replaced = false;

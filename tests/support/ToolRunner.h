@@ -17,12 +17,17 @@ struct ToolResult {
     std::string output;  // standard output and standard error together
 };
 
+// How a program is started besides its arguments and environment.
+struct ToolStart {
+    bool inheritEnvironment = true;
+};
+
 // One started program. `env` entries ("NAME=value") replace those of the same name in the test's
-// environment; with `inheritEnvironment` false they are the whole environment.
+// environment; without `inheritEnvironment` they are the whole environment.
 class ToolProcess {
 public:
     ToolProcess(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-                const std::string& scratchFolder, bool inheritEnvironment = true);
+                const std::string& scratchFolder, ToolStart start = {});
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
