@@ -36,6 +36,20 @@ void InstallStopHandlers() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+extern "C" void OnFileSizeLimit(int) {}
+
+// With SIGXFSZ caught, a write past the file size limit (ulimit -f) fails with EFBIG, which every writer reports as
+// the write error it is (a download, a save that keeps the file it would replace), rather than ending the program.
+// Caught rather than ignored: a caught signal has its default action again in every program this one starts (the
+// search helper, xdg-open and the browser it starts), however it is started.
+void KeepRunningPastTheFileSizeLimit() {
+    struct sigaction sa {};
+    sa.sa_handler = OnFileSizeLimit;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 void StartLogging() {
     const DebugOptions debug = LoadDebugOptions(tw::Registry());
     LogStartupSettings settings;
@@ -64,6 +78,7 @@ int main(int argc, char** argv) {
     StartLogging();
     tw::InstallCrashHandler({__DATE__, __TIME__, tw::CrashLogFolder()});
     InstallStopHandlers();
+    KeepRunningPastTheFileSizeLimit();
     // Runs killed, or ended before their downloads had cleaned up, leave their pages; on a tmpfs they would hold
     // memory until the machine starts again.
     if (const std::size_t ended = tw::RemoveTempFilesOfEndedRuns())

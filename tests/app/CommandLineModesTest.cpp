@@ -311,6 +311,51 @@ TEST_F(CommandLineModes, AStartRemovesTheFilesOfEndedRunsAndNeverThoseOfARunning
     EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
 }
 
+// A write past the file size limit (ulimit -f) is a failed write: the download reports it and its file goes, a
+// save or an export keeps the file that was there, and the program ends as it does after any failure.
+TEST_F(CommandLineModes, AFileSizeLimitMakesAWriteFailAndEndsNothing) {
+    TestHttpServer server;
+    server.SetResponse("/large", TestResponse::Ok("Price: 1,00" + std::string(1 << 20, ' ')));
+    server.SetResponse("/small", TestResponse::Ok("Price: 2,00"));
+    AddItem("Large", "", server.Url("/large"));
+    const ItemId small = AddItem("Small", "SM", server.Url("/small"));
+    for (int d = 1; d <= 28; ++d)
+        Doc().AddQuotation(small, CKurs(tw::DateTime(2016, 2, d, 17, 35, 0), d), false, false);
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    const std::string saved = tw::test::ReadFileText(portfolio);
+    const std::string csv = m_dir.File("depot.csv");
+    tw::test::WriteFileText(csv, "an earlier export");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        rlim_t limit;
+        int exitCode;
+        const char* said;    // on standard error or in the log
+        bool portfolioSaved;
+    };
+    const Case cases[] = {
+        {"a page over the limit", {"-u", portfolio}, 500 << 10, 0,
+         "Error writing the download of '/large': File too large", true},
+        {"a save over the limit", {"-u", portfolio}, saved.size(), 1, "Could not save the portfolio", false},
+        {"an export over the limit", {"-e", portfolio}, 1000, 1, "File could not be saved (27)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tw::test::WriteFileText(portfolio, saved);
+        std::filesystem::remove(m_dir.File("home/Documents/TKW_log.txt"));
+        const tw::test::ToolResult r = Start(c.args, {.fileSizeLimit = c.limit})->Wait();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE((r.output + LogText()).find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(tw::test::ReadFileText(portfolio) != saved, c.portfolioSaved);
+        EXPECT_EQ(tw::test::ReadFileText(csv), "an earlier export");
+        EXPECT_EQ(TemporaryFiles(), std::set<std::string>());
+        for (const std::string& name : ScratchFolder::Entries(m_dir.Path()))
+            EXPECT_FALSE(name.ends_with(".tmp")) << name << ": a save's temporary file";
+    }
+}
+
 // A search that does not heed the stop (held here, as a rule that backtracks for minutes would be) cannot keep
 // the update: a stop ends the run at once, and the search ends on its own. The page it still holds goes with the
 // run's folder at the program's end, which the search, going on, cannot fill again.

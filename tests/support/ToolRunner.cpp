@@ -51,6 +51,12 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
         if (::getppid() != parent) ::_exit(127);  // the test died before the line above
         ::dup2(out, 1);
         ::dup2(out, 2);
+        if (start.fileSizeLimit != RLIM_INFINITY) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = start.fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -3,6 +3,7 @@
 // test process dies (a test that timed out), when its ToolProcess goes, and when it outlives its bound.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@ struct ToolResult {
 // How a program is started besides its arguments and environment.
 struct ToolStart {
     bool inheritEnvironment = true;
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // ulimit -f, in bytes
 };
 
 // One started program. `env` entries ("NAME=value") replace those of the same name in the test's
