@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -113,6 +114,36 @@ protected:
                 if (!known.contains(file)) return file;
             return std::string();
         });
+    }
+    // Waits for a process that `parent` started from `program`; 0 when none came.
+    static pid_t AwaitChild(pid_t parent, const std::string& program) {
+        return Await([&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+                const std::string name = entry.path().filename();
+                if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+                const std::string stat = tw::test::ReadFileText(entry.path() / "stat");
+                const std::size_t open = stat.find('('), close = stat.rfind(')');
+                pid_t ppid = 0;
+                if (close != std::string::npos && stat.substr(open + 1, close - open - 1) == program &&
+                    std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == parent)
+                    return static_cast<pid_t>(std::stoi(name));
+            }
+            return pid_t{0};
+        });
+    }
+    // Whether `signal` is in the set `name` ("SigIgn", "SigCgt", ...) of process `pid`.
+    static bool InSignalSet(pid_t pid, const std::string& name, int signal) {
+        const std::string status = tw::test::ReadFileText("/proc/" + std::to_string(pid) + "/status");
+        const std::size_t at = status.find("\n" + name + ":");
+        return at != std::string::npos &&
+               (std::stoull(status.substr(at + name.size() + 2), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    // Ended: no such process, or one that only waits to be collected.
+    static bool Ended(pid_t pid) {
+        const std::string stat = tw::test::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
     }
 
     // The closes stored in the portfolio file, item by item in list order.
@@ -309,6 +340,32 @@ TEST_F(CommandLineModes, AStartRemovesTheFilesOfEndedRunsAndNeverThoseOfARunning
     const tw::test::ToolResult r = running->Wait();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
+}
+
+// Ctrl+C reaches the whole job in the terminal: the program, not the terminal, ends its search helper, so the
+// search is logged as cancelled rather than as a helper that died of the signal, and no helper stays.
+TEST_F(CommandLineModes, CtrlCCancelsASearchWhoseHelperTheProgramEnds) {
+    TestHttpServer server;
+    server.SetResponse("/price", TestResponse::Ok(std::string(1 << 20, 'q')));
+    CSekuro& item = Item(AddItem("Searched", "", server.Url("/price")));
+    item.m_serverSettings.Filtering = 1;
+    // Every start position runs to the page's end: a search that runs to its allowance unless it is stopped.
+    item.m_serverSettings.RegExp = "(*NO_START_OPT)[^<]*[<]z[&quotation_close]";
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+
+    const auto program = Start({"-u", portfolio}, {.ownProcessGroup = true});
+    const pid_t helper = AwaitChild(program->Pid(), "tw-match");
+    ASSERT_GT(helper, 0);
+    // As every program it starts, the helper has the default action of SIGXFSZ, which the program catches.
+    EXPECT_FALSE(InSignalSet(helper, "SigIgn", SIGXFSZ) || InSignalSet(helper, "SigCgt", SIGXFSZ));
+    ASSERT_EQ(::kill(-program->Pid(), SIGINT), 0);
+    const tw::test::ToolResult r = program->Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = LogText();
+    EXPECT_NE(log.find("RegExp search cancelled!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ended before it answered"), std::string::npos) << log;
+    EXPECT_TRUE(Ended(helper));
 }
 
 // A write past the file size limit (ulimit -f) is a failed write: the download reports it and its file goes, a

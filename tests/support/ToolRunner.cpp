@@ -51,6 +51,7 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
         if (::getppid() != parent) ::_exit(127);  // the test died before the line above
         ::dup2(out, 1);
         ::dup2(out, 2);
+        if (start.ownProcessGroup) ::setpgid(0, 0);
         if (start.fileSizeLimit != RLIM_INFINITY) {
             rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit);
@@ -65,6 +66,8 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
         m_error = std::string("cannot start ") + program + ": " + std::strerror(errno);
         return;
     }
+    // Also here, so that the group is there whichever of the two comes first.
+    if (start.ownProcessGroup) ::setpgid(pid, pid);
     m_pid = pid;
     m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }

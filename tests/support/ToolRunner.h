@@ -21,6 +21,7 @@ struct ToolResult {
 // How a program is started besides its arguments and environment.
 struct ToolStart {
     bool inheritEnvironment = true;
+    bool ownProcessGroup = false;  // leads a process group, as the job a terminal sends Ctrl+C to
     rlim_t fileSizeLimit = RLIM_INFINITY;  // ulimit -f, in bytes
 };
 
