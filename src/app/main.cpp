@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Syslog.h"
+#include "platform/TempFiles.h"
 #include "platform/ThreadRegistry.h"
 #include "resources/Strings.h"
 #include "shell/CommandLine.h"
@@ -33,6 +34,20 @@ void InstallStopHandlers() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+extern "C" void OnFileSizeLimit(int) {}
+
+// With SIGXFSZ caught, a write past the file size limit (ulimit -f) fails with EFBIG, which every writer reports as
+// the write error it is (a download, a save that keeps the file it would replace), rather than ending the program.
+// Caught rather than ignored: a caught signal has its default action again in every program this one starts (the
+// search helper, xdg-open and the browser it starts), however it is started.
+void KeepRunningPastTheFileSizeLimit() {
+    struct sigaction sa {};
+    sa.sa_handler = OnFileSizeLimit;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 void StartLogging() {
@@ -63,6 +78,11 @@ int main(int argc, char** argv) {
     StartLogging();
     tw::InstallCrashHandler({__DATE__, __TIME__, tw::CrashLogFolder()});
     InstallStopHandlers();
+    KeepRunningPastTheFileSizeLimit();
+    // Runs killed, or ended before their downloads had cleaned up, leave their pages; on a tmpfs they would hold
+    // memory until the machine starts again.
+    if (const std::size_t ended = tw::RemoveTempFilesOfEndedRuns())
+        LOG_WRITE(LogLevel::Debug, "Removed the temporary files of %zu run(s) that ended before", ended);
 
     const CMyCommandLineInfo info = CMyCommandLineInfo::Parse(std::vector<std::string>(argv + 1, argv + argc));
     LOG_WRITE(LogLevel::Info, "Loading options...");
@@ -101,6 +121,9 @@ int main(int argc, char** argv) {
         status = RunWindowedProgram(argc, argv, windowed);
     }
     LOG_WRITE(LogLevel::Info, "Shutting down application and logging...");
+    // The run's temporary files go with it, also those of a download let go above (a stop ends the downloads after
+    // a moment, whatever they are doing), whose thread does not reach its own clean-up when the process ends first.
+    tw::EndRunTempFolder();
     if (tw::ThreadRegistry::Strays() > 0) {
         // A search that did not stop in time still runs on what it owns; ending here spares it the tear-down
         // of the logger and the other statics it may still reach. The log writes straight to its file.

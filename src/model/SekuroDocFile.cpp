@@ -382,9 +382,10 @@ bool CSekuroDoc::OnFileSendMail() {
     std::string file = GetPathName();
     if (IsModified() || file.empty()) {
         // The mail takes the portfolio as it is now, saved under its title in the private folder; the
-        // document's own file and its modified state stay as they were.
+        // document's own file and its modified state stay as they were. The mail program may read it when the
+        // mail is sent, after this run has ended: it lies where no start removes it.
         std::string error;
-        const std::string folder = tw::PrivateTempDir(&error);
+        const std::string folder = tw::UserTempDir(&error);
         if (folder.empty()) {
             Log::Write(kError, kModule, "No folder for the mail attachment: %s", error.c_str());
             QueueMessage(kSendFailed, INotifier::kExclamation);

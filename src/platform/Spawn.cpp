@@ -29,7 +29,14 @@ void ReapDetachedLocked() {
     });
 }
 
-std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached,
+// How a child lives beside this process.
+enum class Child {
+    Waited,    // the caller waits for it, as a command of this job
+    Helper,    // the caller ends it itself; it takes only the descriptors it is given
+    Detached,  // runs on its own
+};
+
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv, Child kind,
                            const std::vector<std::pair<int, int>>& descriptors = {}) {
     if (argv.empty() || argv.front().empty()) return std::nullopt;
     std::vector<char*> args;
@@ -54,10 +61,12 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached,
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGCHLD);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (detached) {
-        flags |= POSIX_SPAWN_SETSID;
+    if (kind == Child::Detached) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
+    // A helper is ended by this process, never by what the terminal sends to its job (Ctrl+C): in a session of
+    // its own, the terminal's signals reach this process alone, which then ends the helper's work as it should.
+    if (kind != Child::Waited) flags |= POSIX_SPAWN_SETSID;
     if (!descriptors.empty()) {
         // The child has these and no other descriptor of ours, whatever a library left open without closing it on
         // exec: a helper that lives long would otherwise hold a download's connection open.
@@ -85,11 +94,11 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv, bool detached,
 
 }  // namespace
 
-std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv) { return Spawn(argv, false); }
+std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv) { return Spawn(argv, Child::Waited); }
 
 std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv,
                                   const std::vector<std::pair<int, int>>& descriptors) {
-    return Spawn(argv, false, descriptors);
+    return Spawn(argv, Child::Helper, descriptors);
 }
 
 namespace {
@@ -155,7 +164,7 @@ std::filesystem::path HelperProgramOf(const std::filesystem::path& program, cons
 bool SpawnDetached(const std::vector<std::string>& argv) {
     std::lock_guard lock(g_detachedMutex);
     ReapDetachedLocked();
-    const std::optional<pid_t> pid = Spawn(argv, true);
+    const std::optional<pid_t> pid = Spawn(argv, Child::Detached);
     if (!pid) return false;
     g_detached.push_back(*pid);
     return true;

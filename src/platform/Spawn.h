@@ -15,8 +15,9 @@ namespace tw {
 // Starts argv[0] (searched on PATH) with the given arguments; the caller must wait for the child.
 // nullopt, with errno saying why, when the program could not be started.
 std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv);
-// The same, the child taking each of this process's `descriptors` (ours, the number it has in the child) as its
-// own, and no other descriptor of ours but its standard input, output and error.
+// A helper that this process ends itself: the child takes each of this process's `descriptors` (ours, the
+// number it has in the child) as its own, and no other descriptor of ours but its standard input, output and
+// error; it runs in a session of its own, so that a terminal's Ctrl+C reaches this process and not the helper.
 std::optional<pid_t> SpawnProcess(const std::vector<std::string>& argv,
                                   const std::vector<std::pair<int, int>>& descriptors);
 

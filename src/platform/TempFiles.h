@@ -1,7 +1,13 @@
 // Private temporary files: downloaded pages and their converted forms live in a folder that only this
 // user can enter, under names "TKWxxxxxx.tmp" that nobody else can predict or occupy first.
+//
+// Every running program keeps its files in a folder of its own there, which it holds under a lock for as long as
+// its process lives: the system lets the lock go when the process ends, however it ends (a pid could be taken by
+// another process meanwhile; a lock cannot outlive its process). So a start can tell the folders of runs that were
+// killed or ended before they cleaned up from those of programs still running, and remove only the former.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -37,13 +43,30 @@ private:
 // The per-user private folder (mode 0700, owned by this user, no symbolic link), made on first use:
 // "<$TMPDIR or /tmp>/tickwise-<uid>", or a fresh "tickwise-<uid>-XXXXXX" beside it when that name is taken
 // by something this user does not own or that is not a private folder. Returns "" and sets `error`
-// (when given) when no such folder can be made.
+// (when given) when no such folder can be made. It holds the runs' folders, and what is handed to another
+// program that may read it after this run has ended (a mail attachment, an unpacked installer): no start
+// removes that.
+std::string UserTempDir(std::string* error = nullptr);
+
+// This run's private folder, where its temporary files lie: "run-XXXXXX" (mode 0700) in the user's folder,
+// made on first use and held under the run's lock. Returns "" and sets `error` (when given) when no such
+// folder can be made, and once the run's folder has been ended.
 std::string PrivateTempDir(std::string* error = nullptr);
 
-// Tests put the private folder under `base` instead of $TMPDIR; "" goes back to the default.
+// Removes the folders of runs that no longer live, with everything in them; a folder whose run still holds
+// its lock stays, as does everything else in the user's folder. Returns how many folders went.
+std::size_t RemoveTempFilesOfEndedRuns();
+
+// Removes this run's folder with everything in it, also the files that threads still working hold (a download
+// let go at the program's end); no temporary file is made after it. For the program's end, also where it does not
+// wait for its threads.
+void EndRunTempFolder();
+
+// Tests put the private folders under `base` instead of $TMPDIR, as a run of their own (the run's folder
+// under the base before goes); "" goes back to the default.
 void SetTempBaseForTesting(const std::string& base);
 
-// Creates a new file "TKWxxxxxx.tmp" (mode 0600, close-on-exec) in the private folder and opens it for
+// Creates a new file "TKWxxxxxx.tmp" (mode 0600, close-on-exec) in this run's folder and opens it for
 // reading and writing. On success `path` holds its full name; on failure the result is not valid, `path`
 // is empty and errno tells why.
 UniqueFd CreateTempFile(std::string& path);
@@ -51,7 +74,8 @@ UniqueFd CreateTempFile(std::string& path);
 // Removes a temporary file; true when it is gone (also when it was already missing). "" is a no-op.
 bool RemoveTempFile(const std::string& path);
 
-// Creates a new folder "TKWxxxxxx" (mode 0700) in the private folder; its full name, or "" with errno set.
+// Creates a new folder "TKWxxxxxx" (mode 0700) in the user's folder, for what another program runs after this
+// run may have ended (an unpacked installer); its full name, or "" with errno set.
 std::string CreateTempFolder();
 
 // Removes a folder made by CreateTempFolder with everything in it (links are removed, never followed);

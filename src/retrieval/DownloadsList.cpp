@@ -198,7 +198,7 @@ std::string PageViewerCopies::CopyForViewing(const std::string& page, std::strin
     std::string copy = dir + "/" + ViewerCopyName(page);
     tw::UniqueFd out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out && errno == EEXIST) {
-        // The name is taken (by another run of the program): a name of its own beside it.
+        // The name is taken (by the copy of a page of the same name from elsewhere): a name of its own beside it.
         const std::string stem = copy.substr(0, copy.size() - 4);
         std::vector<char> templ(stem.begin(), stem.end());
         for (const char c : std::string("-XXXXXX.txt")) templ.push_back(c);

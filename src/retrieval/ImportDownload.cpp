@@ -348,13 +348,17 @@ std::string ImportDownload::ViewCopy(Form form, std::string_view extension, std:
     if (source.empty()) return {};
     std::filesystem::path target(source);
     target.replace_extension(extension);
-    std::error_code ec;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        if (error) *error = ec.message();
+    std::string path = target.string();
+    std::string why;
+    if (!tw::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600))) {
+        why = ErrnoText(errno);
+    } else if (std::uint64_t copied = 0; !AppendFile(source, path, copied, why)) {
+        tw::RemoveTempFile(path);  // a copy cut short (a full disk, the file size limit) is no copy
+    }
+    if (!why.empty()) {
+        if (error) *error = why;
         return {};
     }
-    std::string path = target.string();
     bool known = false;
     for (const tw::ScopedTempFile& copy : m_viewCopies) known = known || copy.Path() == path;
     if (!known) m_viewCopies.emplace_back(path);

@@ -2,10 +2,14 @@
 // on it, the result read back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,11 +53,97 @@ protected:
         return id;
     }
 
-    tw::test::ToolResult Run(const std::vector<std::string>& args, const std::vector<std::string>& moreEnv = {}) {
+    // The program's settings and temporary files in the scratch folder, and no proxy.
+    std::vector<std::string> Environment(const std::vector<std::string>& more) const {
         std::vector<std::string> env = {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path(),
                                         "http_proxy=", "HTTP_PROXY=", "all_proxy=", "ALL_PROXY="};
-        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-        return tw::test::RunTool(kProgram, args, env, m_dir.Path());
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+
+    tw::test::ToolResult Run(const std::vector<std::string>& args, const std::vector<std::string>& moreEnv = {}) {
+        return tw::test::RunTool(kProgram, args, Environment(moreEnv), m_dir.Path());
+    }
+
+    // The program on `args`, started as Run does, with a home of its own in the scratch folder where it writes
+    // its log (LogText()).
+    std::unique_ptr<tw::test::ToolProcess> Start(const std::vector<std::string>& args, tw::test::ToolStart start = {}) {
+        tw::Registry().SetDword(tw::RegPath::Root().Child("Debug"), "LogToFile", 1);
+        const std::string home = m_dir.File("home");
+        return std::make_unique<tw::test::ToolProcess>(
+            kProgram, args,
+            Environment({"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_STATE_HOME=" + home + "/state"}),
+            m_dir.Path(), start);
+    }
+    std::string LogText() const { return tw::test::ReadFileText(m_dir.File("home/Documents/TKW_log.txt")); }
+
+    // Every file below the program's temporary folder, whichever run's it is.
+    std::set<std::string> TemporaryFiles() const {
+        std::set<std::string> files;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(UserTempFolder(), ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec)) files.insert(it->path().string());
+        }
+        return files;
+    }
+    std::string UserTempFolder() const { return m_dir.File("tickwise-" + std::to_string(::geteuid())); }
+
+    // A page whose transfer holds at `gate` when its file has begun.
+    static TestResponse HeldHalfway(const std::string& gate) {
+        TestResponse half = TestResponse::Ok("Price: 1,00" + std::string(4096, ' '));
+        half.gate = gate;
+        half.gateAfterBytes = 1024;
+        return half;
+    }
+
+    // Asks `look` until it finds something (other than an empty value), at most kBound; what it found last.
+    template <class Look>
+    static auto Await(Look look) {
+        const auto until = std::chrono::steady_clock::now() + tw::test::kBound;
+        for (;;) {
+            auto found = look();
+            if (found != decltype(found){} || std::chrono::steady_clock::now() >= until) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Waits until a temporary file other than `known` exists; that file, or "" when none came.
+    std::string AwaitTemporaryFile(const std::set<std::string>& known = {}) const {
+        return Await([&] {
+            for (const std::string& file : TemporaryFiles())
+                if (!known.contains(file)) return file;
+            return std::string();
+        });
+    }
+    // Waits for a process that `parent` started from `program`; 0 when none came.
+    static pid_t AwaitChild(pid_t parent, const std::string& program) {
+        return Await([&] {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+                const std::string name = entry.path().filename();
+                if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+                const std::string stat = tw::test::ReadFileText(entry.path() / "stat");
+                const std::size_t open = stat.find('('), close = stat.rfind(')');
+                pid_t ppid = 0;
+                if (close != std::string::npos && stat.substr(open + 1, close - open - 1) == program &&
+                    std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == parent)
+                    return static_cast<pid_t>(std::stoi(name));
+            }
+            return pid_t{0};
+        });
+    }
+    // Whether `signal` is in the set `name` ("SigIgn", "SigCgt", ...) of process `pid`.
+    static bool InSignalSet(pid_t pid, const std::string& name, int signal) {
+        const std::string status = tw::test::ReadFileText("/proc/" + std::to_string(pid) + "/status");
+        const std::size_t at = status.find("\n" + name + ":");
+        return at != std::string::npos &&
+               (std::stoull(status.substr(at + name.size() + 2), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    // Ended: no such process, or one that only waits to be collected.
+    static bool Ended(pid_t pid) {
+        const std::string stat = tw::test::ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
     }
 
     // The closes stored in the portfolio file, item by item in list order.
@@ -177,7 +267,7 @@ TEST_F(CommandLineModes, SigtermDuringAHeldDownloadEndsWithASavedLoadableFile) {
     // Killed with the test should the test end first.
     tw::test::ToolProcess program(kProgram, {"-u", portfolio},
                                   {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path()},
-                                  m_dir.Path(), false);
+                                  m_dir.Path(), {.inheritEnvironment = false});
     ASSERT_TRUE(program.Started());
     const bool held_ = server.WaitForGate("hold", std::chrono::seconds(30));
     EXPECT_TRUE(held_);
@@ -193,9 +283,141 @@ TEST_F(CommandLineModes, SigtermDuringAHeldDownloadEndsWithASavedLoadableFile) {
     EXPECT_EQ(std::find(all.begin(), all.end(), 9.75), all.end());
 }
 
+// SIGINT and SIGTERM leave nothing of the run in the temporary folder: neither the page of a download in flight nor
+// the run's folder, with which also the files of a download let go at the end go (see the test of a search that
+// does not heed the stop).
+TEST_F(CommandLineModes, AStopLeavesNoTemporaryFile) {
+    TestHttpServer server;
+    AddItem("Held", "", server.Url("/held"));
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string gate = "held " + std::to_string(signal);
+        server.SetResponse("/held", HeldHalfway(gate));
+        const auto program = Start({"-u", portfolio});
+        ASSERT_NE(AwaitTemporaryFile(), "") << "the page";
+        ASSERT_EQ(::kill(program->Pid(), signal), 0);
+        const tw::test::ToolResult r = program->Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
+        server.OpenGate(gate);
+    }
+}
+
+// A start removes the temporary files of runs that no longer live (one killed here), and never a file of a
+// program that still runs, which removes its own at its end.
+TEST_F(CommandLineModes, AStartRemovesTheFilesOfEndedRunsAndNeverThoseOfARunningOne) {
+    TestHttpServer server;
+    for (const std::string gate : {"killed", "running"}) {
+        server.SetResponse("/" + gate, HeldHalfway(gate));
+        Doc().DeleteContents();
+        AddItem(gate, "", server.Url("/" + gate));
+        ASSERT_TRUE(Doc().OnSaveDocument(m_dir.File(gate + ".tkw")));
+    }
+    Doc().DeleteContents();
+    const ItemId id = AddItem("Exported", "EX", "");
+    Doc().AddQuotation(id, CKurs(tw::DateTime(2016, 3, 1, 17, 35, 0), 12.5), false, false);
+    ASSERT_TRUE(Doc().OnSaveDocument(m_dir.File("exported.tkw")));
+
+    const auto killed = Start({"-u", m_dir.File("killed.tkw")});
+    const std::string killedFile = AwaitTemporaryFile();
+    ASSERT_NE(killedFile, "");
+    ASSERT_EQ(::kill(killed->Pid(), SIGKILL), 0);
+    killed->Wait();
+    ASSERT_TRUE(tw::test::FileExists(killedFile));
+
+    const auto running = Start({"-u", m_dir.File("running.tkw")});
+    const std::string runningFile = AwaitTemporaryFile({killedFile});
+    ASSERT_NE(runningFile, "");
+    EXPECT_FALSE(tw::test::FileExists(killedFile)) << "the start of the second run removes it";
+
+    const auto exported = Start({"-e", m_dir.File("exported.tkw")})->Wait();
+    EXPECT_EQ(exported.exitCode, 0) << exported.output;
+    EXPECT_EQ(TemporaryFiles(), std::set<std::string>{runningFile}) << "a run that still goes keeps its page";
+
+    server.OpenGate("running");
+    const tw::test::ToolResult r = running->Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
+}
+
+// Ctrl+C reaches the whole job in the terminal: the program, not the terminal, ends its search helper, so the
+// search is logged as cancelled rather than as a helper that died of the signal, and no helper stays.
+TEST_F(CommandLineModes, CtrlCCancelsASearchWhoseHelperTheProgramEnds) {
+    TestHttpServer server;
+    server.SetResponse("/price", TestResponse::Ok(std::string(1 << 20, 'q')));
+    CSekuro& item = Item(AddItem("Searched", "", server.Url("/price")));
+    item.m_serverSettings.Filtering = 1;
+    // Every start position runs to the page's end: a search that runs to its allowance unless it is stopped.
+    item.m_serverSettings.RegExp = "(*NO_START_OPT)[^<]*[<]z[&quotation_close]";
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+
+    const auto program = Start({"-u", portfolio}, {.ownProcessGroup = true});
+    const pid_t helper = AwaitChild(program->Pid(), "tw-match");
+    ASSERT_GT(helper, 0);
+    // As every program it starts, the helper has the default action of SIGXFSZ, which the program catches.
+    EXPECT_FALSE(InSignalSet(helper, "SigIgn", SIGXFSZ) || InSignalSet(helper, "SigCgt", SIGXFSZ));
+    ASSERT_EQ(::kill(-program->Pid(), SIGINT), 0);
+    const tw::test::ToolResult r = program->Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = LogText();
+    EXPECT_NE(log.find("RegExp search cancelled!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ended before it answered"), std::string::npos) << log;
+    EXPECT_TRUE(Ended(helper));
+}
+
+// A write past the file size limit (ulimit -f) is a failed write: the download reports it and its file goes, a
+// save or an export keeps the file that was there, and the program ends as it does after any failure.
+TEST_F(CommandLineModes, AFileSizeLimitMakesAWriteFailAndEndsNothing) {
+    TestHttpServer server;
+    server.SetResponse("/large", TestResponse::Ok("Price: 1,00" + std::string(1 << 20, ' ')));
+    server.SetResponse("/small", TestResponse::Ok("Price: 2,00"));
+    AddItem("Large", "", server.Url("/large"));
+    const ItemId small = AddItem("Small", "SM", server.Url("/small"));
+    for (int d = 1; d <= 28; ++d)
+        Doc().AddQuotation(small, CKurs(tw::DateTime(2016, 2, d, 17, 35, 0), d), false, false);
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    const std::string saved = tw::test::ReadFileText(portfolio);
+    const std::string csv = m_dir.File("depot.csv");
+    tw::test::WriteFileText(csv, "an earlier export");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        rlim_t limit;
+        int exitCode;
+        const char* said;    // on standard error or in the log
+        bool portfolioSaved;
+    };
+    const Case cases[] = {
+        {"a page over the limit", {"-u", portfolio}, 500 << 10, 0,
+         "Error writing the download of '/large': File too large", true},
+        {"a save over the limit", {"-u", portfolio}, saved.size(), 1, "Could not save the portfolio", false},
+        {"an export over the limit", {"-e", portfolio}, 1000, 1, "File could not be saved (27)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tw::test::WriteFileText(portfolio, saved);
+        std::filesystem::remove(m_dir.File("home/Documents/TKW_log.txt"));
+        const tw::test::ToolResult r = Start(c.args, {.fileSizeLimit = c.limit})->Wait();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE((r.output + LogText()).find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(tw::test::ReadFileText(portfolio) != saved, c.portfolioSaved);
+        EXPECT_EQ(tw::test::ReadFileText(csv), "an earlier export");
+        EXPECT_EQ(TemporaryFiles(), std::set<std::string>());
+        for (const std::string& name : ScratchFolder::Entries(m_dir.Path()))
+            EXPECT_FALSE(name.ends_with(".tmp")) << name << ": a save's temporary file";
+    }
+}
+
 // A search that does not heed the stop (held here, as a rule that backtracks for minutes would be) cannot keep
-// the update: a stop ends the run at once, and the search ends on its own.
+// the update: a stop ends the run at once, and the search ends on its own. The page it still holds goes with the
+// run's folder at the program's end, which the search, going on, cannot fill again.
 TEST_F(CommandLineModes, AStopEndsTheUpdateAtOnceWhileASearchGoesOn) {
+    tw::SetTempBaseForTesting(m_dir.Path());
     TestHttpServer server;
     server.SetResponse("/price", TestResponse::Ok("Price: 3,25"));
     CSekuro& item = Item(AddItem("Held", "", server.Url("/price")));
@@ -220,9 +442,14 @@ TEST_F(CommandLineModes, AStopEndsTheUpdateAtOnceWhileASearchGoesOn) {
     // Promptly, with room for a loaded machine; the run used to last until the search ended.
     EXPECT_LT(ended - stopped, std::chrono::seconds(5));
     EXPECT_EQ(tw::ThreadRegistry::Strays(), 1u);
+    EXPECT_EQ(TemporaryFiles().size(), 1u) << "the page the search reads";
+    tw::EndRunTempFolder();
+    EXPECT_EQ(TemporaryFiles(), std::set<std::string>());
     gate.Open();
     EXPECT_TRUE(tw::ThreadRegistry::WaitForStrays(tw::test::kBound));
+    EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
     g_bAbortDownloads = false;
+    tw::SetTempBaseForTesting("");
 }
 
 // A stop requested while a portfolio loads or its quotations are exported ends the run at once: no export

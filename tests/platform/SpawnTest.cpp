@@ -1,7 +1,9 @@
 #include "platform/Spawn.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -31,6 +33,19 @@ TEST(SpawnTest, UnknownProgramsAndEmptyCommandsAreRefused) {
     EXPECT_FALSE(tw::SpawnDetached({""}));
     EXPECT_TRUE(tw::SpawnDetached({"true"}));
     EXPECT_TRUE(tw::SpawnDetached({"true"}));
+}
+
+// A helper runs in a session of its own, out of reach of what a terminal sends to the program's job (Ctrl+C): the
+// program ends its helper itself. A command the program waits for stays in its job.
+TEST(SpawnTest, AHelperRunsInASessionOfItsOwn) {
+    for (const bool helper : {false, true}) {
+        const std::vector<std::string> sleeper = {"sleep", "60"};
+        const std::optional<pid_t> pid = helper ? tw::SpawnProcess(sleeper, {}) : tw::SpawnProcess(sleeper);
+        ASSERT_TRUE(pid.has_value());
+        EXPECT_EQ(::getsid(*pid), helper ? *pid : ::getsid(0)) << (helper ? "helper" : "command");
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, nullptr, 0);
+    }
 }
 
 // A program finds its helpers beside itself, as in the build tree, else where an installation puts them:

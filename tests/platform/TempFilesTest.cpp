@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +40,12 @@ mode_t ModeOf(const std::string& path) {
 
 TEST_F(TempFiles, FilesArePrivateAndNamedTkw) {
     const std::string dir = tw::PrivateTempDir();
-    EXPECT_EQ(dir, UsualFolder());
-    EXPECT_EQ(ModeOf(dir) & 07777, 0700u);
+    EXPECT_EQ(tw::UserTempDir(), UsualFolder());
+    EXPECT_EQ(std::filesystem::path(dir).parent_path(), UsualFolder()) << "the run's folder in the user's";
+    for (const std::string& folder : {dir, UsualFolder()}) {
+        EXPECT_TRUE(S_ISDIR(ModeOf(folder))) << folder;
+        EXPECT_EQ(ModeOf(folder) & 07777, 0700u) << folder;
+    }
 
     std::set<std::string> names;
     for (int i = 0; i < 20; ++i) {
@@ -107,11 +113,65 @@ TEST_F(TempFiles, UnsafeUsualFolderIsPassedOver) {
 TEST_F(TempFiles, FolderRemovedBehindOurBackIsMadeAgain) {
     std::string first;
     ASSERT_TRUE(tw::CreateTempFile(first).Valid());
-    ASSERT_EQ(unlink(first.c_str()), 0);
-    ASSERT_EQ(rmdir(UsualFolder().c_str()), 0);
+    std::filesystem::remove_all(UsualFolder());
     std::string second;
     EXPECT_TRUE(tw::CreateTempFile(second).Valid());
     EXPECT_EQ(ModeOf(UsualFolder()) & 07777, 0700u);
+    EXPECT_EQ(ModeOf(tw::PrivateTempDir()) & 07777, 0700u);
+}
+
+// Every run keeps its files in a folder of its own, locked while it lives: a start removes the folders of runs
+// that no longer live, with everything in them, and never one whose lock is held (by a running program, this one
+// included), nor what else lies in the user's folder (handed to other programs, or left by an older version). The
+// run's own end removes its folder, also the files still in use, and no file is made after it.
+TEST_F(TempFiles, AStartRemovesTheFoldersOfEndedRunsAndARunsEndItsOwn) {
+    std::string own;
+    ASSERT_TRUE(tw::CreateTempFile(own).Valid());
+    const std::string user = UsualFolder();
+    const std::string ended = user + "/run-ended0";
+    const std::string going = user + "/run-going0";
+    for (const std::string& run : {ended, going}) {
+        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+        tw::test::WriteFileText(run + "/TKWpage00.tmp", "page");
+    }
+    const std::string installer = tw::CreateTempFolder();
+    ASSERT_EQ(std::filesystem::path(installer).parent_path(), user);
+    tw::test::WriteFileText(user + "/Portfolio.tkw", "a mail's attachment");
+    tw::test::WriteFileText(user + "/TKWolder0.tmp", "an older version's");
+    const auto userEntries = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : ScratchFolder::Entries(user))
+            if (user + "/" + name != tw::PrivateTempDir()) names.push_back(name);
+        return names;
+    };
+    const std::vector<std::string> others = {"Portfolio.tkw", std::filesystem::path(installer).filename(),
+                                             "TKWolder0.tmp"};
+
+    {
+        // The lock of a run that goes, taken as its program takes it: another open of the folder holds it.
+        tw::UniqueFd held(open(going.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(flock(held.Get(), LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(tw::RemoveTempFilesOfEndedRuns(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(ended));
+        EXPECT_TRUE(std::filesystem::exists(going + "/TKWpage00.tmp"));
+        EXPECT_TRUE(std::filesystem::exists(own));
+    }
+    EXPECT_EQ(tw::RemoveTempFilesOfEndedRuns(), 1u) << "the lock went with its holder";
+    EXPECT_FALSE(std::filesystem::exists(going));
+    std::vector<std::string> sorted = others;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(userEntries(), sorted);
+
+    tw::UniqueFd inUse = tw::CreateTempFile(own);
+    ASSERT_TRUE(inUse.Valid());
+    const std::string runFolder = tw::PrivateTempDir();
+    tw::EndRunTempFolder();
+    EXPECT_FALSE(std::filesystem::exists(runFolder));
+    std::string late = "stale";
+    EXPECT_FALSE(tw::CreateTempFile(late).Valid());
+    EXPECT_EQ(late, "");
+    EXPECT_EQ(ScratchFolder::Entries(user), sorted);
+    tw::RemoveTempFolder(installer);
 }
 
 TEST_F(TempFiles, NoFolderNoFile) {
@@ -138,7 +198,7 @@ TEST_F(TempFiles, ScopedFileIsRemovedUnlessReleased) {
     EXPECT_EQ(access(kept.c_str(), F_OK), 0);
     EXPECT_TRUE(tw::RemoveTempFile(kept));
     EXPECT_TRUE(tw::RemoveTempFile(kept));  // already gone counts as removed
-    EXPECT_TRUE(ScratchFolder::Entries(UsualFolder()).empty());
+    EXPECT_TRUE(ScratchFolder::Entries(tw::PrivateTempDir()).empty());
 }
 
 }  // namespace

@@ -213,8 +213,8 @@ TEST_F(TempFolderTest, ViewerCopiesAreMadeOnceAndRemovedWithTheirPagesAtTheEnd) 
         // A file outside the private folder is copied, never removed.
         const std::string ownCopy = copies.CopyForViewing(outside);
         EXPECT_NE(ownCopy.find(tw::PrivateTempDir()), std::string::npos);
-        // Nor is one in a folder of its own inside it (an unpacked package's): the clean-up stays at
-        // the top of the private folder.
+        // Nor is one in a folder of its own (an unpacked package's): the clean-up stays at the top of the
+        // private folder.
         ASSERT_FALSE(inner.empty());
         EXPECT_FALSE(copies.CopyForViewing(innerPage).empty());
 

@@ -1,8 +1,11 @@
 // The rules of the historical-import pages without their widgets: which template the source page
 // selects, when the import page may download, its two steps, Finish, Back, Delete, Save As and viewing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <filesystem>
 #include <deque>
 #include <memory>
 #include <string>
@@ -81,6 +84,17 @@ protected:
         const std::string path = m_dir.File("list.csv");
         tw::test::WriteFileText(path, "2021-03-01;10.5\n");
         return "file://" + path;
+    }
+    // The form with a local file of `text` loaded.
+    ImportForm& Loaded(const std::string& text) {
+        const std::string path = m_dir.File("list.csv");
+        tw::test::WriteFileText(path, text);
+        ImportForm& f = Form();
+        f.m_strURL = "file://" + path;
+        f.Open(sink, &port);
+        f.OnStart();
+        Pump();
+        return f;
     }
     // Hands the download's records to the form until it has ended.
     ImportForm::Outcome Pump() {
@@ -325,14 +339,33 @@ TEST_F(ImportFormTest, ViewingCopiesThePageBesideItWithTheViewersExtension) {
     for (const std::string& copy : port.opened) EXPECT_FALSE(tw::test::FileExists(copy));
 }
 
+// A copy cut short (here by the file size limit, under which the program lives on, its writes failing) is no
+// copy: it goes, and the viewer is not opened on it.
+TEST_F(ImportFormTest, ACopyCutShortGoesAndIsNotViewed) {
+    ImportForm& f = Loaded("2021-03-01;10.5\n" + std::string(64 << 10, ' '));
+    ASSERT_TRUE(f.ViewEnabled());
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{16 << 10, limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        f.OnView(true);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::sigaction(SIGXFSZ, &before, nullptr);
+    }
+    EXPECT_TRUE(port.opened.empty());
+    EXPECT_EQ(port.messages, std::vector<std::string>{"The file could not be shown: File too large"});
+    EXPECT_FALSE(tw::test::FileExists(std::filesystem::path(f.ResultFile()).replace_extension(".html").string()));
+    f.OnEnd();
+    f.DeleteFiles();
+}
+
 TEST_F(ImportFormTest, ACopyThatBeginsAsALauncherIsNotViewed) {
-    const std::string list = m_dir.File("list.csv");
-    tw::test::WriteFileText(list, "[Desktop Entry]\nType=Application\nExec=touch ran\n2021-03-01;10.5\n");
-    ImportForm& f = Form();
-    f.m_strURL = "file://" + list;
-    f.Open(sink, &port);
-    f.OnStart();
-    Pump();
+    ImportForm& f = Loaded("[Desktop Entry]\nType=Application\nExec=touch ran\n2021-03-01;10.5\n");
     ASSERT_TRUE(f.ViewEnabled());
     f.OnView(true);
     EXPECT_TRUE(port.opened.empty());

@@ -131,10 +131,14 @@ protected:
         return records;
     }
 
-    // Nothing but the private temporary folder was made, and it holds nothing but `allowed`.
+    // Nothing but the private temporary folder was made, and it holds nothing but `allowed` and the run's folder,
+    // which is empty.
     void ExpectNothingLeft(const std::set<std::string>& allowed = {}) const {
         EXPECT_LE(m_temp.List().size(), 1u);
-        EXPECT_EQ(m_temp.List(tw::PrivateTempDir()), allowed);
+        std::set<std::string> expected = allowed;
+        expected.insert(std::filesystem::path(tw::PrivateTempDir()).filename());
+        EXPECT_EQ(m_temp.List(tw::UserTempDir()), expected);
+        EXPECT_EQ(m_temp.List(tw::PrivateTempDir()), std::set<std::string>());
     }
 
     static void ExpectRefused(const Records& records, const std::string& messagePart) {
@@ -177,7 +181,8 @@ TEST_F(UpdatePackageDownload, GoodSignatureUnpacksIntoAPrivateFolderWithProgress
     struct stat st {};
     ASSERT_EQ(::stat(done.m_szFolder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(std::filesystem::path(done.m_szFolder).parent_path(), std::filesystem::path(tw::PrivateTempDir()));
+    // The installer runs after the program has ended: not in the run's folder, which goes with the run.
+    EXPECT_EQ(std::filesystem::path(done.m_szFolder).parent_path(), std::filesystem::path(tw::UserTempDir()));
 
     // The downloaded archive and signature are gone; the folder goes with the record.
     const std::string folderName = std::filesystem::path(done.m_szFolder).filename();

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/Spawn.h"
+#include "platform/TempFiles.h"
 
 int main(int argc, char** argv) {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
@@ -15,5 +16,8 @@ int main(int argc, char** argv) {
     // The program's helpers lie in the build tree beside the program, not beside the tests.
     tw::SetHelperProgramFolder(TW_BINARY_DIR "/src");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // As the program does at its end: the run's temporary folder goes.
+    tw::EndRunTempFolder();
+    return status;
 }

@@ -18,8 +18,7 @@ extern char** environ;
 namespace tw::test {
 
 ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, const std::string& scratchFolder,
-                         bool inheritEnvironment)
+                         const std::vector<std::string>& env, const std::string& scratchFolder, ToolStart start)
     : m_outPath(scratchFolder + "/tool-output.txt") {
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
@@ -28,7 +27,7 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore(env);
-    for (char** e = environ; inheritEnvironment && *e; ++e) {
+    for (char** e = environ; start.inheritEnvironment && *e; ++e) {
         const char* eq = std::strchr(*e, '=');
         const size_t nameLen = eq ? static_cast<size_t>(eq - *e) + 1 : std::strlen(*e);
         bool replaced = false;
@@ -52,6 +51,13 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
         if (::getppid() != parent) ::_exit(127);  // the test died before the line above
         ::dup2(out, 1);
         ::dup2(out, 2);
+        if (start.ownProcessGroup) ::setpgid(0, 0);
+        if (start.fileSizeLimit != RLIM_INFINITY) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = start.fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -60,6 +66,8 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
         m_error = std::string("cannot start ") + program + ": " + std::strerror(errno);
         return;
     }
+    // Also here, so that the group is there whichever of the two comes first.
+    if (start.ownProcessGroup) ::setpgid(pid, pid);
     m_pid = pid;
     m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }

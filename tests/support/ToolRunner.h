@@ -3,6 +3,7 @@
 // test process dies (a test that timed out), when its ToolProcess goes, and when it outlives its bound.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -17,12 +18,19 @@ struct ToolResult {
     std::string output;  // standard output and standard error together
 };
 
+// How a program is started besides its arguments and environment.
+struct ToolStart {
+    bool inheritEnvironment = true;
+    bool ownProcessGroup = false;  // leads a process group, as the job a terminal sends Ctrl+C to
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // ulimit -f, in bytes
+};
+
 // One started program. `env` entries ("NAME=value") replace those of the same name in the test's
-// environment; with `inheritEnvironment` false they are the whole environment.
+// environment; without `inheritEnvironment` they are the whole environment.
 class ToolProcess {
 public:
     ToolProcess(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-                const std::string& scratchFolder, bool inheritEnvironment = true);
+                const std::string& scratchFolder, ToolStart start = {});
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
