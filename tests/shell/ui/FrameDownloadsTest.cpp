@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,53 @@ TEST_F(FrameDownloadsTest, ColumnWidthsAreSavedWithTheViewOptionsAndRestored) {
     const std::string saved =
         registry.Store().GetStringOr(tw::RegPath::Root().Child("ConnectionDialog"), "Columns", "");
     EXPECT_EQ(saved.substr(0, 7), "90,160,");
+}
+
+// Shown once a session and the program closed with its view options saved, the window opens at the same width
+// and "Columns" stays as it was, session after session; a column the user widened or narrowed is stored and
+// comes back as the user left it. "Columns" holds the three widths in the columns' order.
+TEST_F(FrameDownloadsTest, TheWindowKeepsItsWidthAndItsColumnsSessionAfterSession) {
+    const tw::RegPath key = tw::RegPath::Root().Child("ConnectionDialog");
+    struct Session {
+        int width = 0;
+        std::vector<int> columns;
+        std::string stored;
+    };
+    // One session: the window shown, what the user does to its columns, the view options saved on closing.
+    const auto session = [&](const std::function<void(QHeaderView&)>& user) {
+        Frame().ExecuteCommand(cmd::kConnectionStatus);
+        EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+        QApplication::processEvents();
+        QHeaderView& header = *window->ListControl()->header();
+        Session s;
+        s.width = window->width();
+        if (user) user(header);
+        for (int i = 0; i < 3; ++i) s.columns.push_back(header.sectionSize(i));
+        Frame().ExecuteCommand(cmd::kSaveViewOptions);
+        s.stored = registry.Store().GetStringOr(key, "Columns", "");
+        window.reset();
+        frame.reset();
+        return s;
+    };
+    const Session first = session(nullptr);
+    EXPECT_EQ(first.stored, std::to_string(first.columns[0]) + "," + std::to_string(first.columns[1]) + "," +
+                                std::to_string(first.columns[2]));
+    for (int round = 2; round <= 5; ++round) {
+        const Session next = session(nullptr);
+        EXPECT_EQ(next.width, first.width) << "session " << round;
+        EXPECT_EQ(next.stored, first.stored) << "session " << round;
+    }
+    const Session changed = session([](QHeaderView& header) {
+        header.resizeSection(0, header.sectionSize(0) - 20);
+        header.resizeSection(1, header.sectionSize(1) + 60);
+    });
+    EXPECT_EQ(changed.columns[0], first.columns[0] - 20);
+    EXPECT_EQ(changed.columns[1], first.columns[1] + 60);
+    const Session after = session(nullptr);
+    EXPECT_EQ(after.width, first.width);
+    EXPECT_EQ(after.columns[0], changed.columns[0]) << "as the user left it";
+    EXPECT_EQ(after.columns[1], changed.columns[1]) << "as the user left it";
+    EXPECT_EQ(after.stored, changed.stored);
 }
 
 TEST_F(FrameDownloadsTest, TrayTipsMenuAndDoubleClick) {
