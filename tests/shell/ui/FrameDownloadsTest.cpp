@@ -222,8 +222,8 @@ TEST_F(FrameDownloadsTest, APageThatBeginsAsALauncherIsNotShownAfterItsFailedExt
 }
 
 // Why an extraction failed can be long (a search that could not be made names its helper and what happened): the
-// status wraps within its column, whole, rather than being cut, and wraps anew when the column's width changes;
-// a status of one line keeps a row of one line.
+// status wraps within its column, whole, rather than being cut, and wraps anew when the column's width changes,
+// with the window's or with the column before it; a status of one line keeps a row of one line.
 TEST_F(FrameDownloadsTest, AStatusThatSaysWhyAnExtractionFailedShowsWhole) {
     Frame();
     window->resize(460, 300);
@@ -247,8 +247,21 @@ TEST_F(FrameDownloadsTest, AStatusThatSaysWhyAnExtractionFailedShowsWhole) {
               "Error: Quotation not found!! (" + why + ")");
     const int line = list->fontMetrics().height();
     const auto height = [&](int row) { return list->visualRect(list->model()->index(row, 2)).height(); };
-    ASSERT_TRUE(PumpUntil([&] { return height(0) >= 3 * line; })) << height(0) << " for lines of " << line;
+    // At least as many lines as the status takes at its column's width, not at the list's.
+    const int advance = list->fontMetrics().horizontalAdvance(list->model()->index(0, 2).data().toString());
+    const auto whole = [&] {
+        const int column = list->header()->sectionSize(2);
+        return height(0) >= line * ((advance + column - 1) / column);
+    };
+    const auto shown = [&] {
+        return std::to_string(height(0)) + " for lines of " + std::to_string(line) + " in a column of " +
+               std::to_string(list->header()->sectionSize(2));
+    };
+    ASSERT_TRUE(PumpUntil(whole)) << shown();
     EXPECT_LT(height(1), 2 * line);
+    // The user widens the column before it: the status wraps anew in what is left to it.
+    list->header()->resizeSection(1, list->header()->sectionSize(1) + 100);
+    EXPECT_TRUE(PumpUntil(whole)) << shown();
     const int narrow = height(0);
     window->resize(1200, 300);
     EXPECT_TRUE(PumpUntil([&] { return height(0) < narrow; })) << height(0);
