@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -127,11 +126,8 @@ void CSKPropertiesSheet::PutBeforeButtons(QWidget& page) {
 void CSKPropertiesSheet::FitBuiltPages() {
     // The tabs keep the size they last measured until told that a page came.
     m_tabs->updateGeometry();
-    QSize wanted = sizeHint();
-    // Never larger than the screen: scroll bars are better than a window one cannot grasp.
-    if (const QScreen* screen = this->screen())
-        wanted = wanted.boundedTo(screen->availableGeometry().size() - (frameGeometry().size() - size()));
-    wanted = wanted.expandedTo(size());
+    // Kept within the screen by the rule every window passes (kit/ui/WindowsOnScreen).
+    const QSize wanted = sizeHint().expandedTo(size());
     if (wanted != size()) resize(wanted);
 }
 

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
@@ -175,11 +174,9 @@ void TransactionPageWidget::WidenWindowToColumns() {
     QWidget* top = window();
     const int missing = m_list->sizeHint().width() - m_list->width();
     if (top == this || missing <= 0) return;
-    int wanted = top->width() + missing;
-    // Never wider than the screen: a horizontal scroll bar is better than a window one cannot grasp.
-    if (const QScreen* screen = top->screen())
-        wanted = std::min(wanted, screen->availableGeometry().width() - (top->frameGeometry().width() - top->width()));
-    if (top->width() < wanted) top->resize(wanted, top->height());
+    // Kept within the screen by the rule every window passes (kit/ui/WindowsOnScreen): where the screen is
+    // narrower, the list scrolls.
+    top->resize(top->width() + missing, top->height());
 }
 
 void TransactionPageWidget::OnSheetChange(SheetChange) {

@@ -16,6 +16,8 @@
 
 #include <utility>
 
+#include "kit/ui/WindowsOnScreen.h"
+
 QDate ToQDate(const tw::DateTime& value) {
     tw::CivilTime c;
     if (!value.GetCivil(c)) return {};
@@ -269,15 +271,16 @@ public:
 };
 
 // Run as the application is made. A startup function of a static library runs only where its file is linked
-// in; every program with dialogs links this one.
-void WatchFirstFocusOfWindows() {
+// in; every program with dialogs links this one, and through it the rule that keeps windows on the screen.
+void WatchWindows() {
     QCoreApplication* app = QCoreApplication::instance();
     app->installEventFilter(new TickedOptionFirst(app));  // owned by the application
+    KeepWindowsOnScreen(*app);
 }
 
 }  // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(WatchFirstFocusOfWindows)
+Q_COREAPP_STARTUP_FUNCTION(WatchWindows)
 
 bool FocusFirstInput(QWidget& area) {
     QWidget* window = area.window();

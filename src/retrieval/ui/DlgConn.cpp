@@ -255,8 +255,11 @@ CDlgConn::CDlgConn(Context context, QWidget* parent) : QDialog(parent), m_ctx(st
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
 
-    const int listWidth = widths[0] + widths[1] + widths[2] + 2 * m_list->frameWidth() + 4;
-    // Room for a status text of some length beside the stored widths.
+    // The window has a size of its own, whatever its columns: the status column stretches to the window's edge
+    // and is stored that wide, so a size taken from the stored widths would grow at every start.
+    const DownloadsColumnWidths& columns = kDefaultDownloadsColumnWidths;
+    const int listWidth = columns[0] + columns[1] + columns[2] + 2 * m_list->frameWidth() + 4;
+    // Room for a status text of some length beside the first widths.
     const int extra = fontMetrics().horizontalAdvance(QStringLiteral("Error: File not found: /"));
     resize(listWidth + extra / 2 + layout->contentsMargins().left() + layout->contentsMargins().right(), 240);
 }

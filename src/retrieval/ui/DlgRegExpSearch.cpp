@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "kit/ui/DialogWidgets.h"
+#include "kit/ui/WrappingField.h"
 #include "platform/Log.h"
 #include "platform/ThreadRegistry.h"
 #include "resources/WizardTexts.h"
@@ -59,6 +60,15 @@ CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent,
         {RegExpSearchForm::kMinute, "minuteValue", regexp_search::kMinute},
     };
     for (const ResultField& f : fields) {
+        // What matched, or why nothing could: a failure that names the search helper's path takes more than
+        // one line and is shown whole.
+        if (f.field == RegExpSearchForm::kMatch) {
+            m_match = new WrappingField;
+            m_match->setObjectName(Q(f.name));
+            m_match->setAccessibleName(AccessibleLabel(f.label));
+            m_match->SetText(Q(regexp_search::kNoResult));
+            continue;
+        }
         auto* edit = new QLineEdit(Q(regexp_search::kNoResult));
         edit->setObjectName(Q(f.name));
         edit->setAccessibleName(AccessibleLabel(f.label));
@@ -75,7 +85,7 @@ CDlgRegExpSearch::CDlgRegExpSearch(tw::ThreadRegistry& threads, QWidget* parent,
     };
     labelled(0, 0, regexp_search::kRule, m_rule, 3);
     grid->addWidget(m_search, 0, 4);
-    labelled(1, 0, regexp_search::kMatch, m_results[RegExpSearchForm::kMatch], 3);
+    labelled(1, 0, regexp_search::kMatch, m_match, 3);
     const RegExpSearchForm::Result values[] = {RegExpSearchForm::kClose, RegExpSearchForm::kOpen,
                                                RegExpSearchForm::kLow, RegExpSearchForm::kHigh,
                                                RegExpSearchForm::kVolume};
@@ -155,7 +165,12 @@ void CDlgRegExpSearch::StoreControls() {
 
 void CDlgRegExpSearch::LoadResults() {
     for (int f = 0; f < RegExpSearchForm::kResults; ++f) {
-        m_results[f]->setText(Q(m_form.ResultText(RegExpSearchForm::Result(f))));
+        const QString text = Q(m_form.ResultText(RegExpSearchForm::Result(f)));
+        if (f == RegExpSearchForm::kMatch) {
+            m_match->SetText(text);
+            continue;
+        }
+        m_results[f]->setText(text);
         m_results[f]->setCursorPosition(0);
     }
 }

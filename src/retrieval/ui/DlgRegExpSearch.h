@@ -21,6 +21,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class WrappingField;
 
 class CDlgRegExpSearch : public QDialog {
     Q_OBJECT
@@ -65,5 +66,7 @@ private:
     QLineEdit* m_rule = nullptr;
     QPushButton* m_search = nullptr;
     QPushButton* m_ok = nullptr;
+    WrappingField* m_match = nullptr;
+    // The other results, each a line (none at kMatch).
     std::array<QLineEdit*, RegExpSearchForm::kResults> m_results{};
 };

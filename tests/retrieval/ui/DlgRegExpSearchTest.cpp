@@ -4,6 +4,8 @@
 // read is reported.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,7 +14,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 
+#include "kit/ui/WrappingField.h"
+#include "platform/Spawn.h"
 #include "platform/ThreadRegistry.h"
 #include "retrieval/ui/DlgRegExpSearch.h"
 #include "support/RegExpClock.h"
@@ -50,7 +55,10 @@ protected:
         form.m_strRegExp = "März:<>\\s*<>[&quotation_close] USD";
         return dialog;
     }
-    std::string Text(QWidget& w, const char* name) { return Child<QLineEdit>(w, name)->text().toStdString(); }
+    std::string Text(QWidget& w, const char* name) {
+        if (auto* field = w.findChild<WrappingField*>(QString::fromUtf8(name))) return field->Text().toStdString();
+        return Child<QLineEdit>(w, name)->text().toStdString();
+    }
     // The search runs on a worker thread; its results come as an event.
     static bool SearchEnded(QWidget& w, std::chrono::milliseconds bound = tw::test::kBound) {
         return PumpUntil([&] { return Child<QPushButton>(w, "searchButton")->text() == QStringLiteral("Search"); },
@@ -152,6 +160,60 @@ TEST_F(DlgRegExpSearchTest, ClosingTheDialogNeverWaitsForItsSearch) {
     EXPECT_EQ(threads.Running(), 1u) << "the search is still held: closing did not wait for it";
     gate.Open();
     EXPECT_TRUE(threads.WaitIdle(tw::test::kBound));
+}
+
+// A search that could not be made says why in the Match field, whole, at the dialog's width: wrapped within the
+// field (inside a long path too), and whole to a screen reader.
+TEST_F(DlgRegExpSearchTest, WhyASearchCouldNotBeMadeShowsWhole) {
+    const std::filesystem::path folder = dir / "opt/tickwise-2026.12/lib/x86_64-linux-gnu/libexec/tickwise";
+    std::filesystem::create_directories(folder);
+    tw::test::WriteFileText((folder / "tw-match").string(), "#!/bin/sh\n");  // not executable
+    struct HelperFolder {
+        explicit HelperFolder(const std::filesystem::path& at) { tw::SetHelperProgramFolder(at); }
+        ~HelperFolder() { tw::SetHelperProgramFolder(TW_BINARY_DIR "/src"); }
+    } helpers(folder);
+    const QString why = QStringLiteral("RegExp search failed: the search helper program '%1' could not be started "
+                                       "(Permission denied)!")
+                            .arg(QString::fromStdString((folder / "tw-match").string()));
+    auto dialog = Dialog();
+    QTimer::singleShot(0, dialog.get(), [&] {
+        QWidget& d = *dialog;
+        struct CloseAtEnd {
+            QDialog& dialog;
+            ~CloseAtEnd() { dialog.reject(); }
+        } close{*dialog};
+        const int width = d.width();
+        Child<QPushButton>(d, "searchButton")->click();
+        ASSERT_TRUE(SearchEnded(d));
+        QApplication::processEvents();
+        auto* match = Child<WrappingField>(d, "matchText");
+        ASSERT_NE(match, nullptr);
+        EXPECT_EQ(match->Text().toStdString(), why.toStdString());
+        EXPECT_EQ(d.width(), width) << "the dialog is not widened";
+        // Every line of it within the field.
+        const QSizeF text = match->document()->documentLayout()->documentSize();
+        EXPECT_GT(text.height(), 2 * match->fontMetrics().lineSpacing()) << "wrapped";
+        EXPECT_LE(text.height(), match->viewport()->height());
+        EXPECT_LE(match->document()->idealWidth(), match->viewport()->width());
+        // Nothing below it covers it, once the dialog has laid out its rows anew.
+        QLineEdit* below = Child<QLineEdit>(d, "closeValue");
+        EXPECT_TRUE(PumpUntil([&] { return match->geometry().bottom() < below->geometry().top(); }));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(match);
+        ASSERT_NE(spoken, nullptr);
+        ASSERT_NE(spoken->textInterface(), nullptr);
+        EXPECT_EQ(spoken->textInterface()->text(0, spoken->textInterface()->characterCount()).toStdString(),
+                  why.toStdString());
+        EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(), "Match");
+        tw::test::MaybeGrab(d, "regexp-search-failed");
+        // Read by keyboard, it leaves Enter to the dialog: the search again.
+        int searches = 0;
+        QObject::connect(Child<QPushButton>(d, "searchButton"), &QPushButton::clicked, &d, [&] { ++searches; });
+        match->setFocus();
+        Key(match, Qt::Key_Return);
+        EXPECT_EQ(searches, 1);
+        EXPECT_TRUE(SearchEnded(d));
+    });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
 }
 
 TEST_F(DlgRegExpSearchTest, AnUnreadablePageFileIsReportedAndNothingIsShown) {

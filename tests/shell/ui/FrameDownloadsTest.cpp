@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,8 +222,8 @@ TEST_F(FrameDownloadsTest, APageThatBeginsAsALauncherIsNotShownAfterItsFailedExt
 }
 
 // Why an extraction failed can be long (a search that could not be made names its helper and what happened): the
-// status wraps within its column, whole, rather than being cut, and wraps anew when the column's width changes;
-// a status of one line keeps a row of one line.
+// status wraps within its column, whole, rather than being cut, and wraps anew when the column's width changes,
+// with the window's or with the column before it; a status of one line keeps a row of one line.
 TEST_F(FrameDownloadsTest, AStatusThatSaysWhyAnExtractionFailedShowsWhole) {
     Frame();
     window->resize(460, 300);
@@ -246,8 +247,21 @@ TEST_F(FrameDownloadsTest, AStatusThatSaysWhyAnExtractionFailedShowsWhole) {
               "Error: Quotation not found!! (" + why + ")");
     const int line = list->fontMetrics().height();
     const auto height = [&](int row) { return list->visualRect(list->model()->index(row, 2)).height(); };
-    ASSERT_TRUE(PumpUntil([&] { return height(0) >= 3 * line; })) << height(0) << " for lines of " << line;
+    // At least as many lines as the status takes at its column's width, not at the list's.
+    const int advance = list->fontMetrics().horizontalAdvance(list->model()->index(0, 2).data().toString());
+    const auto whole = [&] {
+        const int column = list->header()->sectionSize(2);
+        return height(0) >= line * ((advance + column - 1) / column);
+    };
+    const auto shown = [&] {
+        return std::to_string(height(0)) + " for lines of " + std::to_string(line) + " in a column of " +
+               std::to_string(list->header()->sectionSize(2));
+    };
+    ASSERT_TRUE(PumpUntil(whole)) << shown();
     EXPECT_LT(height(1), 2 * line);
+    // The user widens the column before it: the status wraps anew in what is left to it.
+    list->header()->resizeSection(1, list->header()->sectionSize(1) + 100);
+    EXPECT_TRUE(PumpUntil(whole)) << shown();
     const int narrow = height(0);
     window->resize(1200, 300);
     EXPECT_TRUE(PumpUntil([&] { return height(0) < narrow; })) << height(0);
@@ -324,6 +338,53 @@ TEST_F(FrameDownloadsTest, ColumnWidthsAreSavedWithTheViewOptionsAndRestored) {
     const std::string saved =
         registry.Store().GetStringOr(tw::RegPath::Root().Child("ConnectionDialog"), "Columns", "");
     EXPECT_EQ(saved.substr(0, 7), "90,160,");
+}
+
+// Shown once a session and the program closed with its view options saved, the window opens at the same width
+// and "Columns" stays as it was, session after session; a column the user widened or narrowed is stored and
+// comes back as the user left it. "Columns" holds the three widths in the columns' order.
+TEST_F(FrameDownloadsTest, TheWindowKeepsItsWidthAndItsColumnsSessionAfterSession) {
+    const tw::RegPath key = tw::RegPath::Root().Child("ConnectionDialog");
+    struct Session {
+        int width = 0;
+        std::vector<int> columns;
+        std::string stored;
+    };
+    // One session: the window shown, what the user does to its columns, the view options saved on closing.
+    const auto session = [&](const std::function<void(QHeaderView&)>& user) {
+        Frame().ExecuteCommand(cmd::kConnectionStatus);
+        EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+        QApplication::processEvents();
+        QHeaderView& header = *window->ListControl()->header();
+        Session s;
+        s.width = window->width();
+        if (user) user(header);
+        for (int i = 0; i < 3; ++i) s.columns.push_back(header.sectionSize(i));
+        Frame().ExecuteCommand(cmd::kSaveViewOptions);
+        s.stored = registry.Store().GetStringOr(key, "Columns", "");
+        window.reset();
+        frame.reset();
+        return s;
+    };
+    const Session first = session(nullptr);
+    EXPECT_EQ(first.stored, std::to_string(first.columns[0]) + "," + std::to_string(first.columns[1]) + "," +
+                                std::to_string(first.columns[2]));
+    for (int round = 2; round <= 5; ++round) {
+        const Session next = session(nullptr);
+        EXPECT_EQ(next.width, first.width) << "session " << round;
+        EXPECT_EQ(next.stored, first.stored) << "session " << round;
+    }
+    const Session changed = session([](QHeaderView& header) {
+        header.resizeSection(0, header.sectionSize(0) - 20);
+        header.resizeSection(1, header.sectionSize(1) + 60);
+    });
+    EXPECT_EQ(changed.columns[0], first.columns[0] - 20);
+    EXPECT_EQ(changed.columns[1], first.columns[1] + 60);
+    const Session after = session(nullptr);
+    EXPECT_EQ(after.width, first.width);
+    EXPECT_EQ(after.columns[0], changed.columns[0]) << "as the user left it";
+    EXPECT_EQ(after.columns[1], changed.columns[1]) << "as the user left it";
+    EXPECT_EQ(after.stored, changed.stored);
 }
 
 TEST_F(FrameDownloadsTest, TrayTipsMenuAndDoubleClick) {

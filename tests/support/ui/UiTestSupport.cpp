@@ -40,8 +40,10 @@ QApplication& TestApp() {
     static char name[] = "shell_ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        // An offscreen platform given with options (a larger screen to look at wide windows) stays.
-        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The windows open on a desktop's screen: the platform's own is narrower than the main window. An offscreen
+        // platform given with options (other screens, several) stays.
+        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TW_TEST_DATA_DIR "/screens/desktop.json");
         auto* a = new QApplication(argc, argv);
         // TW_TEST_DARK=1 shows the windows in a dark palette, to look at them that way.
         if (!qgetenv("TW_TEST_DARK").isEmpty()) {
