@@ -430,9 +430,10 @@ int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
             wait = std::min(wait, left);
         }
         pollfd watch{m_socket, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(wait.count()));
+        int ready = ::poll(&watch, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno != EINTR) return kBroken;
-        if (ready == 0 && HelperGone()) return kBroken;
+        // What a helper said before it went is read first: a reply it finished must not be taken for none.
+        if (ready == 0 && HelperGone() && (ready = ::poll(&watch, 1, 0)) == 0) return kBroken;
         if (ready <= 0) continue;
         const ssize_t n = ReadSome();
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return kBroken;
