@@ -31,6 +31,7 @@
 #include "retrieval/MatchProcess.h"
 #include "retrieval/RegExpRule.h"
 #include "support/ExtractionScratch.h"
+#include "support/ProcessMemory.h"
 #include "support/RegExpClock.h"
 
 namespace {
@@ -530,36 +531,36 @@ TEST(SearchHelper, StopAndTheAllowanceHoldWhileADebuggerHoldsAKilledHelper) {
     }
 }
 
-// Within a burst the search after another takes the helper used last, with its memory in place; a little while
-// after the searches have ended neither the helpers nor the memory of their pages are held any more, whatever
-// the pages and rules were.
+// Within a burst the search after another takes the helper used last, with its memory in place; a helper that
+// waits for the next search keeps no memory of the match before; a little while after the searches have ended
+// neither the helpers nor the memory of their pages are held any more, whatever the pages and rules were.
 TEST(SearchHelper, HelpersAndTheirMemoryGoAWhileAfterTheSearches) {
-    const auto shared = [] {
-        std::ifstream in("/proc/self/status");
-        long kib = 0;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("RssShmem:", 0) == 0) kib = std::stol(line.substr(9));
-        }
-        return kib;
-    };
+    const auto shared = [] { return tw::test::StatusKib(0, "RssShmem"); };
+    // These searches are about memory, not time: hundreds of megabytes touched anew in new helpers take a loaded
+    // machine, under the sanitizers all the more, past the program's own allowance of ten seconds.
+    const RegExpBudget unhurried(60s);
     MatchProcess::EndIdleForTesting();
     const long before = shared();
     const auto quick = Rule("Kurs ([0-9]+)");
     std::vector<pid_t> helpers;
     const auto note = [&helpers] {
         for (const pid_t pid : MatchProcess::IdleHelpersForTesting()) {
-            if (std::find(helpers.begin(), helpers.end(), pid) == helpers.end()) helpers.push_back(pid);
+            if (pid > 0 && std::find(helpers.begin(), helpers.end(), pid) == helpers.end()) helpers.push_back(pid);
         }
     };
     {
         // The interpreter's backtracking takes all the memory it may.
         const std::string table = "<table>" + std::string(2u << 20, 'x') + "</table>";
-        EXPECT_EQ(Rule("<table>(?:(<tr>)|[^<]|<)*?</table>")->Match(table), PCRE2_ERROR_HEAPLIMIT);
+        EXPECT_EQ(Rule("<table>(?:(<tr>)|[^<]|<)*?</table>")->Match(table, unhurried), PCRE2_ERROR_HEAPLIMIT);
         note();
+#ifndef __SANITIZE_ADDRESS__  // whose allocator keeps what is freed in quarantine for a while
+        EXPECT_LT(tw::test::StatusKib(MatchProcess::IdleHelpersForTesting().back(), "RssAnon"), 16 << 10)
+            << "KiB of its own memory kept by the idle helper";
+#endif
         const std::string large = std::string(64u << 20, 'x') + "Kurs 1";
         std::vector<std::thread> searches;
         for (int i = 0; i < 4; ++i) {
-            searches.emplace_back([&] { EXPECT_EQ(Rule("Kurs ([0-9]+)")->Match(large), 2); });
+            searches.emplace_back([&] { EXPECT_EQ(Rule("Kurs ([0-9]+)")->Match(large, unhurried), 2); });
         }
         for (std::thread& t : searches) t.join();
         note();
