@@ -173,7 +173,9 @@ std::vector<double> Closes(const ListImport& r) {
 // line that claims the page's end, a code that is none of the library's) gives the program no match and no
 // quotation; neither does one that hangs up and lives on, or ends on the request. Each search ends at once with
 // what happened, not at its allowance, and the stand-in is ended and collected, never kept for the next search.
-// One that cannot serve says so, also where it goes before a long rule is sent whole.
+// Nor does a reply with more groups than a match has, or with its subject or a group's end elsewhere in the page
+// than the search or the line before allows. One that cannot serve says so, also where it goes before a long rule
+// is sent whole.
 TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     struct Case {
         const char* mode;
@@ -182,18 +184,23 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
         bool longRule = false;  // longer than the socket holds
     };
     const Case cases[] = {
-        {"other-build", false, "is of another build than the program"},
-        {"other-build", true, "is of another build than the program"},
+        {"other-build", false, "is of another build than the program; start the program again!"},
+        {"other-build", true, "is of another build than the program; start the program again!"},
         {"cannot-serve", false, "could not start (Resource temporarily unavailable)"},
         {"cannot-serve", false, "could not start (Resource temporarily unavailable)", true},
         {"pairs-missing", false, "gave an answer that does not fit the search"},
         {"pairs-many", false, "gave an answer that does not fit the search"},
+        {"pairs-fewer", false, "gave an answer that does not fit the search"},
+        {"groups-over", false, "gave an answer that does not fit the search"},
+        {"base-off", false, "gave an answer that does not fit the search"},
         {"offsets-beyond", false, "gave an answer that does not fit the search"},
         {"offsets-backwards", false, "gave an answer that does not fit the search"},
         {"offsets-huge", false, "gave an answer that does not fit the search"},
         {"offsets-huge", true, "gave an answer that does not fit the search"},
         {"stop-code", false, "gave an answer that does not fit the search"},
         {"base-beyond", true, "gave an answer that does not fit the search"},
+        {"next-base-off", true, "gave an answer that does not fit the search"},
+        {"line-end-past", true, "gave an answer that does not fit the search"},
         {"end-first", true, "gave an answer that does not fit the search"},
         {"end-first", false, "gave an answer that does not fit the search"},
         {"hang-up", false, "ended before it answered (signal 9)"},
@@ -373,7 +380,7 @@ TEST(SearchHelper, LimitsAndEdgesOfASearch) {
 
 // A helper kept idle that has died, or has been stopped, is not asked: the search has a new one at once, and the
 // old one is collected. One that ends when it is asked, having served before, is replaced once, and the search
-// finds its match.
+// finds its match; one that ends after it began to answer is not.
 TEST(SearchHelper, AnIdleHelperThatDiedOrWasStoppedOrEndsOnTheRequestCostsTheSearchNothing) {
     const auto rule = Rule("Kurs ([0-9]+)");
     for (const int signal : {SIGKILL, SIGSTOP}) {
@@ -395,6 +402,13 @@ TEST(SearchHelper, AnIdleHelperThatDiedOrWasStoppedOrEndsOnTheRequestCostsTheSea
     const std::vector<pid_t> pids = once.Pids();
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_TRUE(Gone(pids[0]));
+    // One that has begun to answer is not asked again: a new helper's lines would begin anew.
+    const HelperInPlace partly("answer-exit");
+    ASSERT_EQ(rule->Match("Kurs 12"), 2);
+    const ListImport r = ImportList("Kurs 12\n13\n14\n");
+    EXPECT_EQ(Closes(r), std::vector<double>{});
+    EXPECT_NE(r.error.find("ended before it answered (exit code 0)"), std::string::npos) << r.error;
+    EXPECT_EQ(partly.Pids().size(), 1u) << "not replaced";
 }
 
 // Budgets that end at their first look once the helper has begun to read the request: Stop, or (as the clock of

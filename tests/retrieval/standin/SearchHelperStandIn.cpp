@@ -18,6 +18,12 @@
 //   half-reply     half a reply to every request, and nothing more
 //   dribble        a reply to every request, a byte every 100 ms
 //   slow-read      runs REAL_HELPER and passes the program's words on to it a millisecond apart, 64 KB at a time
+//   pairs-fewer, groups-over, base-off
+//                  a single match's reply of that fault to every request
+//   next-base-off, line-end-past
+//                  a list's first line as the real helper gives it on "Kurs 12\n...", then a second line of that fault
+//   answer-exit    answers the first request as the real helper would on "Kurs 12", and the next one with its
+//                  first line only, then exits
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
     if (mode == "cannot-serve") hello.error = EAGAIN;
     Write(kSocketFd, &hello, sizeof hello);
     if (mode == "cannot-serve") return 1;
-    for (;;) {
+    for (int asked = 0;; ++asked) {
         Request request;
         std::string pattern;
         if (!ReadAll(kSocketFd, &request, sizeof request)) return 0;
@@ -156,6 +162,28 @@ int main(int argc, char** argv) {
                 Write(kSocketFd, &byte, 1);
                 ::usleep(100'000);
             }
+        }
+        if (mode == "pairs-fewer") Say({2, 1, 0}, {5, 7});
+        if (mode == "groups-over") {
+            Say({kMaxGroups + 2, kMaxGroups + 2, 0}, {});
+            const uint64_t pair[2] = {5, 7};
+            for (int i = 0; i < kMaxGroups + 2; ++i) Write(kSocketFd, pair, sizeof pair);
+        }
+        if (mode == "base-off") Say({2, 2, 5}, {0, 2, 0, 2});
+        // The first line of "Kurs 12\n13\n14\n": the next one begins behind its group, at 7.
+        const auto firstLine = [] { Say({2, 2, 0}, {5, 8, 5, 7}); };
+        if (mode == "next-base-off") {
+            firstLine();
+            Say({2, 2, 8}, {0, 2, 0, 2});
+        }
+        if (mode == "line-end-past") {
+            firstLine();
+            Say({2, 2, 7}, {1, page - 7 + 1, 1, 3});
+        }
+        if (mode == "answer-exit" && asked == 0) Say({2, 2, 0}, {0, 7, 5, 7});
+        if (mode == "answer-exit" && asked > 0) {
+            firstLine();
+            return 0;
         }
     }
 }
