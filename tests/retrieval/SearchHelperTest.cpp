@@ -30,6 +30,7 @@
 #include "retrieval/ImportFormat.h"
 #include "retrieval/MatchProcess.h"
 #include "retrieval/RegExpRule.h"
+#include "support/CompiledRule.h"
 #include "support/ExtractionScratch.h"
 #include "support/ProcessMemory.h"
 #include "support/RegExpClock.h"
@@ -41,13 +42,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kOwnHelpers = TW_BINARY_DIR "/src";
 
-std::unique_ptr<RegExpRule> Rule(const std::string& pattern) {
-    int offset = 0;
-    std::string message;
-    auto rule = RegExpRule::Compile(pattern, false, offset, message);
-    EXPECT_NE(rule, nullptr) << pattern << ": " << message;
-    return rule;
-}
+using tw::test::Rule;
 
 bool Gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
