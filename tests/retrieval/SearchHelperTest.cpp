@@ -34,6 +34,7 @@
 #include "support/ExtractionScratch.h"
 #include "support/ProcessMemory.h"
 #include "support/RegExpClock.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
         EXPECT_LT(Clock::now() - start, tw::test::kStoppedSearchBound) << "at once, not at the allowance";
         const std::vector<pid_t> pids = standIn.Pids();
         ASSERT_EQ(pids.size(), 1u);
-        EXPECT_TRUE(Gone(pids[0])) << "ended and collected";
+        EXPECT_TRUE(GoneWithin(pids[0], tw::test::kBound)) << "ended and collected";
         EXPECT_FALSE(Idle(pids[0]));
     }
     // One that never answers holds the search no longer than its budget, and goes with it.
@@ -234,7 +235,7 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     EXPECT_EQ(rule->Match(page, RegExpBudget(200ms)), RegExpRule::kTimedOut);
     EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
     ASSERT_EQ(silent.Pids().size(), 1u);
-    EXPECT_TRUE(Gone(silent.Pids()[0]));
+    EXPECT_TRUE(GoneWithin(silent.Pids()[0], tw::test::kBound));
 }
 
 // A helper that never says its first words, or stops in the midst of a reply, or sends a reply slower than it
@@ -276,7 +277,7 @@ TEST(SearchHelper, AHelperThatDoesNotAnswerIsNotTakenForABacktrackingRule) {
         EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
         const std::vector<pid_t> pids = standIn.Pids();
         ASSERT_EQ(pids.size(), 1u);
-        EXPECT_TRUE(Gone(pids[0]));
+        EXPECT_TRUE(GoneWithin(pids[0], tw::test::kBound));
     }
 }
 
@@ -387,7 +388,7 @@ TEST(SearchHelper, AnIdleHelperThatDiedOrWasStoppedOrEndsOnTheRequestCostsTheSea
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(rule->Match("Kurs 13", RegExpBudget(60s)), 2);
         EXPECT_LT(Clock::now() - start, tw::test::kStoppedSearchBound);
-        EXPECT_TRUE(Gone(idle));
+        EXPECT_TRUE(GoneWithin(idle, tw::test::kBound));
         EXPECT_NE(MatchProcess::IdleHelpersForTesting().back(), idle);
     }
     const HelperInPlace once("once");
@@ -396,7 +397,7 @@ TEST(SearchHelper, AnIdleHelperThatDiedOrWasStoppedOrEndsOnTheRequestCostsTheSea
     EXPECT_EQ(rule->End(1), 8u);
     const std::vector<pid_t> pids = once.Pids();
     ASSERT_EQ(pids.size(), 2u);
-    EXPECT_TRUE(Gone(pids[0]));
+    EXPECT_TRUE(GoneWithin(pids[0], tw::test::kBound));
     // One that has begun to answer is not asked again: a new helper's lines would begin anew.
     const HelperInPlace partly("answer-exit");
     ASSERT_EQ(rule->Match("Kurs 12"), 2);
@@ -449,7 +450,8 @@ TEST(SearchHelper, ASearchEndedWhileItsRuleIsSentLeavesNoHelperThatWouldReadTheR
         }
         EXPECT_GT(RuleUnderWay::readAtEnd, 0);
         EXPECT_LT(RuleUnderWay::readAtEnd, static_cast<long long>(kRuleBytes)) << "ended while the rule was sent";
-        EXPECT_TRUE(Gone(RuleUnderWay::helper)) << "the helper with a part of the rule is ended";
+        EXPECT_TRUE(GoneWithin(RuleUnderWay::helper, tw::test::kBound))
+            << "the helper with a part of the rule is ended";
         EXPECT_EQ(quick->Match("xx Kurs 12"), 2) << quick->Failure();
         EXPECT_EQ(quick->Start(0), 3u);
         EXPECT_EQ(quick->End(1), 10u);
