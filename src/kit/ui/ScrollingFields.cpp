@@ -3,6 +3,26 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// Room shown around a field, where there is some: its label above or beside it.
+constexpr int kRoomAround = 40;
+
+// Scrolls `bar` so that the span from `start` of `length` shows in a view of `view`, with room around it where
+// there is some; of a span longer than the view its start shows, where a field's text and its mark begin.
+void ShowSpan(QScrollBar& bar, int start, int length, int view) {
+    const int room = std::clamp((view - length) / 2, 0, kRoomAround);
+    int value = bar.value();
+    if (start + length + room > value + view) value = start + length + room - view;
+    if (start - room < value) value = start - room;
+    bar.setValue(value);
+}
+
+}  // namespace
 
 ScrollingFields::ScrollingFields(QLayout* fields, const char* objectName, const QString& accessibleName) {
     setObjectName(QString::fromUtf8(objectName));
@@ -16,7 +36,7 @@ ScrollingFields::ScrollingFields(QLayout* fields, const char* objectName, const 
     m_fields->setObjectName(objectName + QStringLiteral("Content"));
     m_fields->setLayout(fields);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now != nullptr && m_fields != nullptr && m_fields->isAncestorOf(now)) ensureWidgetVisible(now);
+        if (now != nullptr && m_fields != nullptr && m_fields->isAncestorOf(now)) ShowField(*now);
     });
 }
 
@@ -51,6 +71,9 @@ bool ScrollingFields::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
+// The field Tab reaches is shown as any field that takes the focus, not centred as the scroll area of Qt does.
+bool ScrollingFields::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
 // The fields ask for more or less room (a part shown or hidden): so does the area, and its window follows at
 // once, as it would with the fields in its own layout, rather than a moment later with scroll bars drawn
 // meanwhile.
@@ -61,6 +84,12 @@ void ScrollingFields::FollowFields() {
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(window(), &request);
     }
+}
+
+void ScrollingFields::ShowField(QWidget& field) {
+    const QRect place(field.mapTo(m_fields, QPoint(0, 0)), field.size());
+    ShowSpan(*horizontalScrollBar(), place.left(), place.width(), viewport()->width());
+    ShowSpan(*verticalScrollBar(), place.top(), place.height(), viewport()->height());
 }
 
 namespace {

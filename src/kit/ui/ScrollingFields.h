@@ -2,7 +2,7 @@
 // it is exactly as large as the fields ask, without a frame or a scroll bar, so that the window opens as it
 // would without it; made smaller than the fields need (a window on a small screen), it scrolls them, and the
 // buttons below stay in reach. Tab, a mnemonic or a click that puts the focus on a field out of sight scrolls
-// the field into view.
+// the field into view (the start of one larger than the view).
 #pragma once
 
 #include <QPointer>
@@ -24,9 +24,11 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FollowFields();
+    void ShowField(QWidget& field);
 
     QPointer<QWidget> m_fields;  // gone before the area itself, as its window closes
 };
