@@ -43,6 +43,8 @@ inline constexpr const char* kTestConfiguration = "&Test Configuration...";
 inline constexpr const char* kSaveAs = "Save Configuration &As...";
 inline constexpr const char* kHelp = "Help";
 inline constexpr const char* kHelpPage = "ServerSettings.html";
+// What a screen reader calls the part of the dialog that scrolls its fields on a small screen.
+inline constexpr const char* kFieldsName = "Server settings";
 
 inline constexpr const char* kTipUrl =
     "Server URL, e.g. https://quotes.example.net/quote.asp?id=[&symbol] or file://c:\\temp\\quotes.html";

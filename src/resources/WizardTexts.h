@@ -58,6 +58,8 @@ inline constexpr const char* kNext = "Next >";
 inline constexpr const char* kUrlNext = "Next     >";
 inline constexpr const char* kCancel = "Cancel";
 inline constexpr const char* kPicture = "Wizard picture";
+// What a screen reader calls the part of a page that scrolls on a small screen.
+inline constexpr const char* kPageFields = "Wizard page";
 
 // The URL page.
 inline constexpr const char* kAddress = "Quotation web page address:";

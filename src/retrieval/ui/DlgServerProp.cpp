@@ -19,6 +19,7 @@
 #include "kit/ui/DialogWidgets.h"
 #include "kit/ui/ModalDialogs.h"
 #include "kit/ui/QtText.h"
+#include "kit/ui/ScrollingFields.h"
 #include "kit/ui/SpinEdit.h"
 #include "model/UserDialogs.h"
 #include "platform/Clock.h"
@@ -193,15 +194,18 @@ CDlgServerProp::CDlgServerProp(ServerPropForm& form, QWidget* parent) : QDialog(
     bottomRow->addWidget(help);
     bottomRow->addWidget(buttons);
 
+    auto* fields = new QVBoxLayout;
+    fields->addLayout(urlRow);
+    fields->addLayout(timeoutRow);
+    fields->addWidget(conversion);
+    fields->addWidget(quotationFormat);
+    fields->addWidget(m_rulesGroup);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(urlRow);
-    layout->addLayout(timeoutRow);
-    layout->addWidget(conversion);
-    layout->addWidget(quotationFormat);
-    layout->addWidget(m_rulesGroup);
+    layout->addWidget(new ScrollingFields(fields, "fields", Q(serverprop::kFieldsName)));
     layout->addLayout(bottomRow);
-    // The dialog takes the height of what it shows, so collapsing the lower part shrinks it.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The dialog takes the size of what it shows, so collapsing the lower part shrinks it; on a screen too
+    // small for it, it is made smaller and its fields scroll.
+    KeepAtSizeItAsks(*this);
 
     connect(downloadUrl, &QPushButton::clicked, this, &CDlgServerProp::OnOpenUrl);
     connect(help, &QPushButton::clicked, this, &CDlgServerProp::OnHelp);

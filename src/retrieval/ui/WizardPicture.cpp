@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "kit/ui/DialogWidgets.h"
+#include "kit/ui/ScrollingFields.h"
 #include "resources/WizardTexts.h"
 
 WizardPicture::WizardPicture(QWidget* parent) : QWidget(parent) {
@@ -84,7 +85,7 @@ void LayOutWizardPage(QDialog* page, QBoxLayout* content, std::initializer_list<
     }
     auto* body = new QHBoxLayout;
     body->addWidget(new WizardPicture);
-    body->addLayout(content, 1);
+    body->addWidget(new ScrollingFields(content, "pageFields", QString::fromUtf8(text::wizard::kPageFields)), 1);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(body, 1);
     layout->addLayout(row);

@@ -21,6 +21,6 @@ protected:
 
 // A button of a wizard page; it never takes Enter from the page's default button.
 QPushButton* WizardButton(const char* label, const char* objectName);
-// Lays out a wizard page: the picture on the left, `content` beside it, and below both the row of `buttons`
-// at the right, Cancel (the last) set a little apart.
+// Lays out a wizard page: the picture on the left, `content` beside it (scrolled where the page is smaller than
+// it needs), and below both the row of `buttons` at the right, Cancel (the last) set a little apart.
 void LayOutWizardPage(QDialog* page, QBoxLayout* content, std::initializer_list<QPushButton*> buttons);

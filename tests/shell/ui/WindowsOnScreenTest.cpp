@@ -4,11 +4,16 @@
 // case is measured against the screens there are.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +22,9 @@
 #include "platform/Clock.h"
 #include "resources/CommandIds.h"
 #include "retrieval/ui/DlgConn.h"
+#include "retrieval/ui/DlgServerProp.h"
+#include "retrieval/ui/DlgWizard.h"
+#include "retrieval/ui/DlgWizardUrl.h"
 #include "shell/ExamplePortfolio.h"
 #include "shell/FrameLayout.h"
 #include "shell/ui/MainFrm.h"
@@ -24,6 +32,7 @@
 
 namespace {
 
+using tw::test::Child;
 using tw::test::PumpUntil;
 
 // Shows a window and lets the platform frame and expose it.
@@ -231,6 +240,96 @@ TEST_F(WindowsOnScreenTest, TheItemSheetStaysWithinItsScreenAsItsPagesMakeItGrow
         sheet->move(usersPlace);
         showTab("Investment");
         EXPECT_EQ(sheet->pos(), usersPlace) << "where the user put it";
+    }
+}
+
+// The windows larger than a small screen, the template editor with its advanced part and the wizard's address
+// page: opened over the main window on each screen, each lies wholly within that screen's area, its row of
+// buttons too, and a field the keyboard reaches comes into view; where the screen has room for the size the
+// window asks, it opens at that size, its fields without a scroll bar.
+TEST_F(WindowsOnScreenTest, WindowsLargerThanTheScreenScrollTheirFieldsAndKeepTheirButtons) {
+    const ItemId gold = doc.AppendItem(std::make_unique<CSekuro>());
+    ServerPropForm editor(doc, gold, dialogs);
+    struct Row {
+        const char* window;
+        std::function<std::unique_ptr<QDialog>(QWidget*)> open;
+        std::function<void(QDialog&)> then;  // what the user does once it shows, when anything
+        std::vector<const char*> buttons;
+    };
+    const std::vector<const char*> editorButtons = {"testButton", "saveAsButton", "helpButton", "okButton",
+                                                    "cancelButton"};
+    const Row rows[] = {
+        {"template editor", [&](QWidget* p) { return std::make_unique<CDlgServerProp>(editor, p); }, nullptr,
+         editorButtons},
+        {"template editor, its advanced part shown",
+         [&](QWidget* p) { return std::make_unique<CDlgServerProp>(editor, p); },
+         [](QDialog& d) { Child<QPushButton>(d, "advancedToggle")->click(); }, editorButtons},
+        {"wizard, address", [&](QWidget* p) { return std::make_unique<CDlgWizardUrl>(doc, p); }, nullptr,
+         {"backButton", "downloadButton", "cancelButton"}},
+        {"wizard, rule",
+         [&](QWidget* p) { return std::make_unique<CDlgWizard>(doc.GetDownloadThreads(), p, &dialogs); }, nullptr,
+         {"backButton", "nextButton", "cancelButton"}},
+    };
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        SCOPED_TRACE(screen->name().toStdString());
+        const QRect area = screen->availableGeometry();
+        registry.Store().SetString(MainWindowKey(), kDimensionsValue,
+                                   Dimensions(QRect(area.topLeft() + QPoint(20, 20), QSize(400, 300))));
+        CMainFrame& w = OpenMainWindow();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.window);
+            std::unique_ptr<QDialog> d = row.open(&w);
+            // A window sized by its own code asks for that size, any other for what its layout asks.
+            const QSize asked = d->testAttribute(Qt::WA_Resized) ? d->size() : d->sizeHint();
+            ShowAndSettle(*d);
+            if (row.then) {
+                const QSize before = d->size();
+                row.then(*d);
+                ASSERT_TRUE(PumpUntil([&] { return d->size() != before; }));
+            }
+            const QRect opened = d->frameGeometry();
+            EXPECT_TRUE(area.contains(opened)) << Describe(opened) << " on " << Describe(area);
+            for (const char* name : row.buttons) {
+                QPushButton* b = Child<QPushButton>(*d, name);
+                const QRect button(b->mapToGlobal(QPoint(0, 0)), b->size());
+                EXPECT_TRUE(area.contains(button) && d->geometry().contains(button))
+                    << name << " at " << Describe(button) << " in " << Describe(d->geometry()) << " on "
+                    << Describe(area);
+            }
+            auto* fields = d->findChild<QScrollArea*>();
+            ASSERT_NE(fields, nullptr) << "its fields scroll";
+            // Qt shows and hides scroll bars a moment after their range changes.
+            const auto shown = [](const QScrollBar* bar) { return bar->isVisible() && bar->maximum() > 0; };
+            ASSERT_TRUE(PumpUntil([&] {
+                const QScrollBar* h = fields->horizontalScrollBar();
+                const QScrollBar* v = fields->verticalScrollBar();
+                return h->isVisible() == shown(h) && v->isVisible() == shown(v);
+            }));
+            const QSize wanted = row.then ? d->sizeHint() : asked;
+            if (area.contains(QRect(opened.topLeft(), wanted + FrameExtra(*d)))) {
+                EXPECT_EQ(d->size(), wanted) << "the size it asks where there is room";
+                EXPECT_FALSE(fields->horizontalScrollBar()->isVisible() || fields->verticalScrollBar()->isVisible());
+            }
+            // Tab through the window, round to where it began.
+            d->activateWindow();
+            ASSERT_TRUE(PumpUntil([&] { return d->isActiveWindow() && QApplication::focusWidget() != nullptr; }));
+            QWidget* first = QApplication::focusWidget();
+            for (int press = 0; press < 40; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* field = QApplication::focusWidget();
+                if (field == first) break;
+                if (!fields->widget()->isAncestorOf(field)) continue;
+                // As much of it as the view can show, from its start.
+                const QRect view = fields->viewport()->rect();
+                const QRect place(field->mapTo(fields->viewport(), QPoint(0, 0)), field->size());
+                EXPECT_TRUE(view.contains(place.topLeft()) &&
+                            view.intersected(place).size() == place.size().boundedTo(view.size()))
+                    << field->objectName().toStdString() << " at " << Describe(place) << " in " << Describe(view);
+            }
+            tw::test::MaybeGrab(*d, "scrolling-" + std::string(row.window) + "-on-" + screen->name().toStdString());
+            d.reset();
+        }
+        CloseMainWindow();
     }
 }
 
