@@ -49,6 +49,14 @@ std::string UsualUserFolder(const std::string& base) { return base + "/tickwise-
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A new folder (mode 0700) named after `pattern`, whose last six characters "XXXXXX" become a name nobody
+// else took first; "" with errno set when none can be made.
+std::string MakeFreshFolder(const std::string& pattern) {
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    return ::mkdtemp(buf.data()) != nullptr ? std::string(buf.data()) : std::string();
+}
+
 // True when `dir` is a real folder (not a link to one) that belongs to this user and that nobody else
 // may enter.
 bool IsPrivateFolder(const std::string& dir) {
@@ -100,11 +108,8 @@ struct TempState {
             }
         }
         // The usual name is taken by someone else's folder, a link or a file: make a fresh one instead.
-        std::string templ = name + "-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data()) != nullptr && IsPrivateFolder(buf.data())) {
-            return std::string(buf.data());
+        if (std::string fresh = MakeFreshFolder(name + "-XXXXXX"); !fresh.empty() && IsPrivateFolder(fresh)) {
+            return fresh;
         }
         if (error != nullptr) {
             *error = "Cannot create a private temporary folder in " + base + ": " + std::strerror(errno);
@@ -130,13 +135,10 @@ struct TempState {
             return {};
         }
         for (int attempt = 0; attempt < 10; ++attempt) {
-            std::string templ = user + "/" + kRunPrefix + "XXXXXX";
-            std::vector<char> buf(templ.begin(), templ.end());
-            buf.push_back('\0');
-            if (::mkdtemp(buf.data()) == nullptr) {
+            const std::string made = MakeFreshFolder(user + "/" + kRunPrefix + "XXXXXX");
+            if (made.empty()) {
                 break;
             }
-            const std::string made(buf.data());
             // Between its making and its lock a start that cleans up may take the folder for a dead run's: then
             // it is that start's to remove, and another is made. Once it is locked here, no start takes it.
             UniqueFd fd(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -282,13 +284,7 @@ std::string CreateTempFolder() {
         }
         return {};
     }
-    std::string templ = dir + "/TKWXXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) {
-        return {};
-    }
-    return std::string(buf.data());
+    return MakeFreshFolder(dir + "/TKWXXXXXX");
 }
 
 bool RemoveTempFolder(const std::string& path) {
