@@ -35,6 +35,8 @@ CSekuroDoc::CSekuroDoc(const DocumentHooks& hooks) : m_hooks(hooks) {
     // The options sheet keeps the value in range; a store edited by hand may not.
     const int slots = std::max(1, Options().NumberDownloads);
     m_semDownloads = std::make_shared<tw::CountingSemaphore>(slots, slots);
+    m_downloadPool = std::make_unique<DownloadPool>(*m_downloadThreads,
+                                                    DownloadPool::kWorkersPerSlot * static_cast<std::size_t>(slots));
 }
 
 CSekuroDoc::~CSekuroDoc() {

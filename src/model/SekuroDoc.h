@@ -33,6 +33,7 @@
 #include "platform/DateTime.h"
 #include "platform/Sync.h"
 #include "platform/ThreadRegistry.h"
+#include "retrieval/DownloadPool.h"
 #include "retrieval/ServerSettings.h"
 
 struct GeneralOptions;
@@ -338,13 +339,14 @@ public:
     bool UpdateAllItems();
     // Updates the given items with the current local time as reference time. Returns true.
     bool UpdateItems(const CSKVector& items);
-    // Starts one download thread per page that eligible items of `items` name; `dateGiven` forbids the
-    // threads to step back to earlier dates. Returns true.
+    // Queues one download per page that eligible items of `items` name for the document's workers;
+    // `dateGiven` forbids the downloads to step back to earlier dates. Returns true.
     bool SKListUpdate(const CSKVector& items, const tw::DateTime& referenceTime, bool dateGiven);
     // Adds a job to `request` for every further eligible item of `items` whose page is the request's.
     void PrepareItemDownload(CDownloadParam& request, const CSKVector& items);
-    // Lets the job of every converted item wait for the job of its exchange-rate item.
-    void ChainCurrencyDownloads(const CSKVector& items, const std::vector<std::unique_ptr<CDownloadParam>>& requests);
+    // Lets the job of every converted item wait for the job of its exchange-rate item, and puts the requests
+    // waited for before those that wait for them, so that a worker seldom waits for a request still queued.
+    void ChainCurrencyDownloads(const CSKVector& items, std::vector<std::unique_ptr<CDownloadParam>>& requests);
     // What a test update downloads for: an item's name, symbol and currency conversion, as the item holds
     // them or as its sheet shows them before OK.
     struct TestItemValues {
@@ -428,6 +430,8 @@ private:
     bool m_bUpdateMode = false;
     // Last, so that no thread outlives what it was started for.
     std::unique_ptr<tw::ThreadRegistry> m_downloadThreads = std::make_unique<tw::ThreadRegistry>();
+    // The workers of the list updates, on those threads; closed before the threads are joined.
+    std::unique_ptr<DownloadPool> m_downloadPool;
 };
 
 // Asks every download to stop.

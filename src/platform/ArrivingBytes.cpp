@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "platform/BulkAllocator.h"
@@ -25,8 +26,14 @@ ArrivingBytes::ArrivingBytes(ByteBlock block, Producer produce, bool wait) : m_b
     };
     if (wait) {
         run(std::stop_token());
-    } else {
-        m_thread = std::jthread(std::move(run));
+        return;
+    }
+    try {
+        m_thread = std::jthread(run);
+    } catch (const std::system_error&) {
+        // The system allows no more threads: the bytes arrive here, before the reader begins, which is
+        // slower but gives the reader the same bytes.
+        run(std::stop_token());
     }
 }
 

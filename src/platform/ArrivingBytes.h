@@ -25,7 +25,7 @@ public:
     using Producer = std::function<std::string(ArrivingBytes& bytes, std::stop_token stop)>;
 
     // Starts `produce` on its own thread over `block`, whose size is the most that can arrive; or, with
-    // `wait`, runs it to its end before returning.
+    // `wait` or where no thread can be started, runs it to its end before returning.
     ArrivingBytes(ByteBlock block, Producer produce, bool wait = false);
     // Bytes that have all arrived already; no thread.
     explicit ArrivingBytes(ByteBlock block);

@@ -9,6 +9,8 @@ inline constexpr const char* kCaption = "Downloads";
 inline constexpr const char* kHide = "&Hide";
 inline constexpr const char* kAbort = "&Abort Downloads";
 inline constexpr const char* kList = "Downloads";
+// A download that no thread could take; the cause in the system's words follows.
+inline constexpr const char* kThreadNotStarted = "Could not start the download (%s)!";
 }  // namespace downloads
 
 namespace download_continue {

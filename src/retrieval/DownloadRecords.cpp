@@ -1,7 +1,6 @@
 #include "retrieval/DownloadRecords.h"
 
-#include <unistd.h>
-
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -39,7 +38,12 @@ enum : int {
     IDS_DOWNLOAD_KB_OF = 40054,
 };
 
-std::uint32_t CurrentThreadNumber() { return static_cast<std::uint32_t>(::gettid()); }
+std::uint32_t NextDownloadNumber() {
+    static std::atomic<std::uint32_t> last{0};
+    std::uint32_t number = ++last;
+    while (number == 0) number = ++last;  // after four billion downloads, 0 still names none
+    return number;
+}
 
 // The message text of detail 11 on one line: carriage returns dropped, line feeds become ". ".
 std::string OneLine(std::string_view text) {
@@ -203,6 +207,8 @@ void DownloadJob::SignalAndFreeEvents() {
 
 // --- CDownloadParam ---
 
+CDownloadParam::CDownloadParam() : m_nDownloadId(NextDownloadNumber()) {}
+
 CDownloadParam::~CDownloadParam() {
     while (!m_jobs.empty()) {
         std::unique_ptr<DownloadJob> job = std::move(m_jobs.front());
@@ -262,7 +268,7 @@ DownloadJob* CDownloadParam::FindJob(ItemId id) const {
 
 std::unique_ptr<DownloadStatusRecord> CDownloadParam::MakeRecord(const DownloadJob* job, int state) const {
     auto record = std::make_unique<DownloadStatusRecord>();
-    record->m_nThreadId = CurrentThreadNumber();
+    record->m_nThreadId = m_nDownloadId;
     record->m_bReport = m_bReport;
     record->m_nState = state;
     record->m_szURL = CutDownloadText(m_szURL, kDownloadUrlMax);

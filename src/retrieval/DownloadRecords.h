@@ -87,7 +87,7 @@ std::string CutDownloadText(std::string_view text, std::size_t maxBytes);
 
 // What a record says, copied and moved member by member.
 struct DownloadStatusFields {
-    std::uint32_t m_nThreadId = 0;  // the posting thread (shown as "Download ID")
+    std::uint32_t m_nThreadId = 0;  // the request's download number (shown as "Download ID")
     bool m_bReport = false;         // a test update: show the result, store nothing
     int m_nState = 0;               // a DownloadState
     int m_nDetail = DownloadDetail::kNone;
@@ -207,7 +207,7 @@ struct DownloadOptions {
 // the thread, which owns it from then on.
 class CDownloadParam {
 public:
-    CDownloadParam() = default;
+    CDownloadParam();
     // Sets the events of every job still queued, so no job of another request waits for them forever.
     ~CDownloadParam();
     CDownloadParam(const CDownloadParam&) = delete;
@@ -225,6 +225,11 @@ public:
     std::shared_ptr<DownloadSink> m_pSink;  // the receiver; null drops every record
     int m_nMessage = WM_DOWNLOAD_STATUS;
     DownloadOptions m_options;
+    // The download's own number, never 0, in every record it posts: the rows of one page share it, those of
+    // two pages differ. A thread's id would not do: a worker of a list update serves one request after another.
+    const std::uint32_t m_nDownloadId;
+    // Its DOWNLOAD_INITIALIZED is posted already: a list update announces its requests as it queues them.
+    bool m_bAnnounced = false;
 
     void AddJob(std::unique_ptr<DownloadJob> job);
     // The job at `index` and the index moved on; null past the end. Walks the jobs without taking them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -85,6 +86,45 @@ void ReportMissingPage(const CSekuro& item, const ServerSettings& settings, std:
     request.AddJob(MakeJob(item, settings));
     request.PostStatus(DOWNLOAD_INITIALIZED, 0, {}, 0, 0);
     request.PostStatus(DOWNLOAD_ERROR, DownloadDetail::kBadUrl, {}, 0, 0);
+}
+
+// Orders `requests` so that each comes after the requests it waits for, and otherwise as it was. Requests that
+// wait for each other (a page with two items, each waiting for an item of another such page) keep their order:
+// their jobs are served as their events come, whichever request runs first.
+void PutWaitedForFirst(std::vector<std::unique_ptr<CDownloadParam>>& requests,
+                       const std::vector<std::pair<std::size_t, std::size_t>>& waits) {
+    if (waits.empty()) return;
+    const std::size_t count = requests.size();
+    std::vector<std::vector<std::size_t>> waiters(count);
+    std::vector<std::size_t> waitsFor(count, 0);
+    for (const auto& [waitedFor, waiter] : waits) {
+        if (waitedFor == waiter) continue;
+        waiters[waitedFor].push_back(waiter);
+        ++waitsFor[waiter];
+    }
+    std::vector<std::unique_ptr<CDownloadParam>> ordered;
+    ordered.reserve(count);
+    std::vector<bool> placed(count, false);
+    // The first request in the old order that waits for none left; failing that (a ring), the first left.
+    std::set<std::size_t> ready;
+    for (std::size_t r = 0; r < count; ++r)
+        if (waitsFor[r] == 0) ready.insert(r);
+    for (std::size_t next = 0; ordered.size() < count;) {
+        std::size_t r;
+        if (!ready.empty()) {
+            r = *ready.begin();
+            ready.erase(ready.begin());
+        } else {
+            while (placed[next]) ++next;
+            r = next;
+        }
+        placed[r] = true;
+        ordered.push_back(std::move(requests[r]));
+        for (const std::size_t waiter : waiters[r]) {
+            if (!placed[waiter] && --waitsFor[waiter] == 0) ready.insert(waiter);
+        }
+    }
+    requests = std::move(ordered);
 }
 
 }  // namespace
@@ -190,9 +230,7 @@ bool CSekuroDoc::SKListUpdate(const CSKVector& items, const tw::DateTime& refere
     }
 
     ChainCurrencyDownloads(items, requests);
-    for (auto& request : requests) {
-        StartQuotationDownload(*m_downloadThreads, std::move(request));
-    }
+    m_downloadPool->Add(std::move(requests));
     Log::Write(100, sekurodoc::kModule, "-- SKListUpdate -- End");
     return true;
 }
@@ -211,14 +249,18 @@ void CSekuroDoc::PrepareItemDownload(CDownloadParam& request, const CSKVector& i
 }
 
 void CSekuroDoc::ChainCurrencyDownloads(const CSKVector& items,
-                                        const std::vector<std::unique_ptr<CDownloadParam>>& requests) {
+                                        std::vector<std::unique_ptr<CDownloadParam>>& requests) {
     std::lock_guard lock(m_mutexItems);
-    // The first job of each item, searching the requests in creation order.
+    // The first job of each item, searching the requests in creation order, and the request that holds it.
     std::unordered_map<ItemId, DownloadJob*> jobs;
-    for (const auto& request : requests) {
+    std::unordered_map<ItemId, std::size_t> requestOf;
+    for (std::size_t r = 0; r < requests.size(); ++r) {
         std::size_t index = 0;
-        while (DownloadJob* job = request->GetNextJob(index)) jobs.emplace(job->m_nId, job);
+        while (DownloadJob* job = requests[r]->GetNextJob(index)) {
+            if (jobs.emplace(job->m_nId, job).second) requestOf.emplace(job->m_nId, r);
+        }
     }
+    std::vector<std::pair<std::size_t, std::size_t>> waits;  // (request waited for, request that waits)
     const std::unordered_set<const CSekuro*> listed(items.begin(), items.end());
     // The exchange-rate item whose job the item's job would wait for; null when it would wait for none.
     auto waitsFor = [&](const CSekuro* item) -> const CSekuro* {
@@ -249,7 +291,9 @@ void CSekuroDoc::ChainCurrencyDownloads(const CSKVector& items,
         auto event = DownloadJob::CreateDependencyEvent();
         jobs.at(item->GetItemId())->SetWaitHandle(event);
         jobs.at(exchange->GetItemId())->AddEventToSignal(std::move(event));
+        waits.emplace_back(requestOf.at(exchange->GetItemId()), requestOf.at(item->GetItemId()));
     }
+    PutWaitedForFirst(requests, waits);
 }
 
 void CSekuroDoc::TestQuotationUpdate(const CSekuro* item, const ServerSettings& settings) {

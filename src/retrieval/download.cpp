@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/TempFiles.h"
 #include "platform/TextTools.h"
+#include "resources/DownloadTexts.h"
 #include "retrieval/ExtractionStatus.h"
 #include "retrieval/PageEncoding.h"
 #include "retrieval/PageFile.h"
@@ -61,7 +65,7 @@ struct FetchResult {
 // One run of a request, from the first record to the last.
 class DownloadRun {
 public:
-    explicit DownloadRun(CDownloadParam& param) : m_p(param) {}
+    DownloadRun(CDownloadParam& param, DownloadWaits* waits) : m_p(param), m_waits(waits) {}
     ~DownloadRun() { ReleaseKeptFiles(); }
     DownloadRun(const DownloadRun&) = delete;
     DownloadRun& operator=(const DownloadRun&) = delete;
@@ -79,6 +83,7 @@ private:
     void DetectEncoding();
     void DeliverPage();
     void ServeJobs();
+    std::unique_ptr<DownloadJob> NextJob();
     void ServeJob(DownloadJob& job);
     const std::string& FileForForm(int form);
     bool Convert(int form, tw::ScopedTempFile& target, const char* failureText);
@@ -87,6 +92,7 @@ private:
     void ReleaseKeptFiles();
 
     CDownloadParam& m_p;
+    DownloadWaits* m_waits;
     SlotGuard m_slot;
     std::string m_server;  // for the log, without user information
     std::string m_object;
@@ -106,7 +112,10 @@ private:
 
 void DownloadRun::Run() {
     try {
-        m_p.PostStatus(DOWNLOAD_INITIALIZED, 0, {}, 0, 0);
+        if (!m_p.m_bAnnounced) {
+            m_p.PostStatus(DOWNLOAD_INITIALIZED, 0, {}, 0, 0);
+            m_p.m_bAnnounced = true;
+        }
         if (!TakeSlot()) {
             m_p.PostStatus(DOWNLOAD_ABORTED, 0, {}, 0, 0);
             return;
@@ -426,7 +435,7 @@ void DownloadRun::ServeJobs() {
         m_p.PostStatus(DOWNLOAD_WAITING, 0, {}, 0, 0);
     }
     while (!m_p.IsJobListEmpty()) {
-        std::unique_ptr<DownloadJob> job = m_p.NextReadyJob(kDownloadWaitSlice);
+        std::unique_ptr<DownloadJob> job = NextJob();
         if (Aborting()) {
             LOG_WRITE(LogLevel::Info, "###Update aborted in Waiting status");
             if (job) {
@@ -444,6 +453,28 @@ void DownloadRun::ServeJobs() {
         std::unique_ptr<DownloadJob> served = std::move(m_serving);
         served->SignalAndFreeEvents();
     }
+}
+
+// The next job that may be served; null when none is ready within a slice. A worker of a pool that finds
+// every job left waiting for another request's lends its place until one is ready or the downloads end:
+// the request waited for may still be queued behind it.
+std::unique_ptr<DownloadJob> DownloadRun::NextJob() {
+    if (!m_waits) {
+        return m_p.NextReadyJob(kDownloadWaitSlice);
+    }
+    std::unique_ptr<DownloadJob> job = m_p.NextReadyJob(std::chrono::milliseconds(0));
+    if (job || Aborting()) {
+        return job;
+    }
+    m_waits->BeginWaitForOthers();
+    struct EndWait {
+        DownloadWaits* waits;
+        ~EndWait() { waits->EndWaitForOthers(); }
+    } endWait{m_waits};
+    while (!job && !Aborting()) {
+        job = m_p.NextReadyJob(kDownloadWaitSlice);
+    }
+    return job;
 }
 
 void DownloadRun::ServeJob(DownloadJob& job) {
@@ -648,12 +679,12 @@ tw::HttpRequest MakeDownloadHttpRequest(const DownloadOptions& o, const std::str
     return request;
 }
 
-void QuotationDownloadThread(std::unique_ptr<CDownloadParam> param) {
+void QuotationDownloadThread(std::unique_ptr<CDownloadParam> param, DownloadWaits* waits) {
     if (!param) {
         return;
     }
     {
-        DownloadRun run(*param);
+        DownloadRun run(*param, waits);
         run.Run();
     }
     // The request goes last: it sets the events of any job that was never served.
@@ -661,7 +692,39 @@ void QuotationDownloadThread(std::unique_ptr<CDownloadParam> param) {
 }
 
 void StartQuotationDownload(tw::ThreadRegistry& threads, std::unique_ptr<CDownloadParam> param) {
+    if (!param) {
+        return;
+    }
     // A std::function must be copyable, so the request travels in a shared pointer that the thread empties.
-    auto shared = std::make_shared<std::unique_ptr<CDownloadParam>>(std::move(param));
-    threads.Start([shared] { QuotationDownloadThread(std::move(*shared)); });
+    std::shared_ptr<std::unique_ptr<CDownloadParam>> shared;
+    try {
+        shared = std::make_shared<std::unique_ptr<CDownloadParam>>(std::move(param));
+        threads.Start([shared] { QuotationDownloadThread(std::move(*shared)); });
+    } catch (const std::exception& e) {
+        // No thread took the request: it is still where it was put.
+        if (CDownloadParam* request = shared ? shared->get() : param.get()) {
+            EndUnstartedDownload(*request, ThreadStartFailure(e));
+        }
+    }
+}
+
+std::string ThreadStartFailure(const std::exception& failure) {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&failure)) {
+        return system->code().message();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&failure)) {
+        return std::generic_category().message(ENOMEM);
+    }
+    return failure.what();
+}
+
+void EndUnstartedDownload(CDownloadParam& param, const std::string& cause) {
+    char message[kDownloadMessageMax + 1];
+    std::snprintf(message, sizeof message, text::downloads::kThreadNotStarted, cause.c_str());
+    LOG_WRITE(LogLevel::Error, "%s URL: %s", message, tw::RedactUrl(param.m_szURL).c_str());
+    if (!param.m_bAnnounced) {
+        param.PostStatus(DOWNLOAD_INITIALIZED, 0, {}, 0, 0);
+        param.m_bAnnounced = true;
+    }
+    param.PostStatus(DOWNLOAD_ERROR, DownloadDetail::kMessage, message, 0, 0);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,12 +24,33 @@ inline constexpr int kDownloadDates = 4;
 // The time-out of a page download asked for by a dialog, in seconds.
 inline constexpr std::uint32_t kPageDownloadTimeout = 300;
 
-// The thread procedure: runs the request to its end and frees it. Every job of the request receives
-// exactly one final record, and the events of every job are set by the time it returns.
-void QuotationDownloadThread(std::unique_ptr<CDownloadParam> param);
+// Told by a download when it begins and ends waiting for the jobs of other requests (an exchange rate):
+// the pool of workers that serves it lets another worker run meanwhile, so the jobs waited for are served
+// however few its workers are.
+class DownloadWaits {
+public:
+    virtual void BeginWaitForOthers() = 0;
+    virtual void EndWaitForOthers() = 0;
 
-// Starts QuotationDownloadThread with `param` on a thread owned by `threads`.
+protected:
+    ~DownloadWaits() = default;
+};
+
+// The thread procedure: runs the request to its end and frees it. Every job of the request receives
+// exactly one final record, and the events of every job are set by the time it returns. `waits`, when
+// given, hears of every wait for other requests' jobs.
+void QuotationDownloadThread(std::unique_ptr<CDownloadParam> param, DownloadWaits* waits = nullptr);
+
+// Starts QuotationDownloadThread with `param` on a thread owned by `threads`. Where no thread can be
+// started, the request ends at once with the cause (EndUnstartedDownload).
 void StartQuotationDownload(tw::ThreadRegistry& threads, std::unique_ptr<CDownloadParam> param);
+
+// The records of a request that no thread could take (too many threads or too little memory): every job
+// ends with DOWNLOAD_ERROR and `cause`, the system's words for the failure; the jobs' events are set when
+// the request goes.
+void EndUnstartedDownload(CDownloadParam& param, const std::string& cause);
+// The system's words for why a thread (or the memory for it) could not be had.
+std::string ThreadStartFailure(const std::exception& failure);
 
 // The parts of a download URL: "http", "https" or "file"; for http and https the server (without user
 // information), the port (0 when the URL names none) and the object (path and query, "/" at least); for a

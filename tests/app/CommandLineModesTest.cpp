@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -153,6 +154,20 @@ protected:
         std::vector<std::vector<double>> closes;
         for (ItemId id : other.GetItemIds()) closes.push_back(Closes(other.GetQuotationListCopy(id)));
         return closes;
+    }
+
+    // A user that owns nothing else on this machine, for a process limit, which binds any user but root: the
+    // scratch folder becomes its own. 0 when the test cannot change users (it is not root).
+    uid_t GiveScratchToAUserOfItsOwn() {
+        if (::geteuid() != 0) return 0;
+        const uid_t user = 40000 + static_cast<uid_t>(::getpid() % 20000);
+        std::error_code ec;
+        if (::chown(m_dir.Path().c_str(), user, user) != 0) return 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_dir.Path(), ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (::lchown(it->path().c_str(), user, user) != 0) return 0;
+        }
+        return ec ? 0 : user;
     }
 
     ScratchFolder m_dir;
@@ -485,4 +500,70 @@ TEST_F(CommandLineModes, AStopEndsLoadingAndExportingWithoutWritingAnything) {
     EXPECT_FALSE(doc.FileExportQuotations(m_dir.File("depot.csv")));
     EXPECT_FALSE(tw::test::FileExists(m_dir.File("depot.csv")));
     EXPECT_TRUE(notifier.messages.empty());
+}
+
+// An update of hundreds of items holds a few threads, not one for each: under a limit of tasks or of address
+// space that a thread for every item would pass, the program does not end half way and every item is updated,
+// at most five pages at once.
+TEST_F(CommandLineModes, AnUpdateOfManyItemsEndsWellUnderALimitOfTasksOrAddressSpace) {
+    TestHttpServer server;
+    TestResponse slow = TestResponse::Ok("Price: 2,50");
+    slow.delay = std::chrono::milliseconds(20);
+    constexpr int kItems = 300;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string target = "/p" + std::to_string(i);
+        server.SetResponse(target, slow);
+        AddItem("Item " + std::to_string(i), "", server.Url(target));
+    }
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    const std::string saved = tw::test::ReadFileText(portfolio);
+
+    struct Case {
+        const char* what;
+        tw::test::ToolStart start;
+    };
+    const Case cases[] = {
+        {"4 GB of address space", {.addressSpaceLimit = rlim_t{4} << 30}},
+        {"64 tasks", {.processLimit = 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tw::test::WriteFileText(portfolio, saved);
+        tw::test::ToolStart start = c.start;
+        if (start.processLimit != RLIM_INFINITY && (start.user = GiveScratchToAUserOfItsOwn()) == 0) {
+            std::cout << "[ NOTE     ] " << c.what << ": not tried, the test cannot run the program as a user of its own\n";
+            continue;
+        }
+        const tw::test::ToolResult r = Start({"-u", portfolio}, start)->Wait();
+        ASSERT_EQ(r.exitCode, 0) << r.output << LogText();
+        const auto closes = ClosesInFile(portfolio);
+        EXPECT_EQ(std::count(closes.begin(), closes.end(), std::vector<double>{2.5}), kItems) << LogText();
+        EXPECT_LE(server.MaxInFlight(), 5);
+    }
+}
+
+// Where no thread can be started at all, every item ends with the cause in the log, and the program ends normally
+// with the portfolio as it was.
+TEST_F(CommandLineModes, AnUpdateThatCanStartNoThreadSaysWhyForEveryItem) {
+    TestHttpServer server;
+    server.SetResponse("/a", TestResponse::Ok("Price: 2,50"));
+    AddItem("A", "", server.Url("/a"));
+    AddItem("B", "", server.Url("/a?b"));
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    const std::string saved = tw::test::ReadFileText(portfolio);
+    tw::Registry().SetDword(tw::RegPath::Root().Child("Debug"), "LogToFile", 1);
+    const uid_t user = GiveScratchToAUserOfItsOwn();
+    if (user == 0) GTEST_SKIP() << "the test cannot run the program as a user of its own";
+
+    const tw::test::ToolResult r = Start({"-u", portfolio}, {.processLimit = 1, .user = user})->Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output << LogText();
+    const std::string log = LogText();
+    const std::string said = "Could not start the download (Resource temporarily unavailable)!";
+    std::size_t times = 0;
+    for (std::size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++times;
+    EXPECT_EQ(times, 2u) << log;
+    EXPECT_EQ(tw::test::ReadFileText(portfolio), saved);
+    EXPECT_EQ(server.Requests().size(), 0u);
 }

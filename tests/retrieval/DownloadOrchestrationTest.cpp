@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/TempFiles.h"
 #include "platform/ThreadRegistry.h"
+#include "retrieval/DownloadPool.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/ServerSettings.h"
 #include "retrieval/download.h"
@@ -282,12 +283,19 @@ TEST_F(DownloadOrchestration, CurrencyJobsWaitForTheirExchangeRateUnlessTheLinks
             requests[i % 2]->AddJob(std::move(job));
         }
         Doc().ChainCurrencyDownloads(listed, requests);
+        // The requests may be put in another order: a request waited for goes first.
+        const auto place = [&](int i) {
+            for (std::size_t r = 0; r < requests.size(); ++r)
+                if (requests[r]->FindJob(ids[i])) return r;
+            ADD_FAILURE() << "item " << i << " is in no request";
+            return std::size_t{0};
+        };
         for (int i : c.listed) {
-            const DownloadJob* job = requests[i % 2]->FindJob(ids[i]);
+            const DownloadJob* job = requests[place(i)]->FindJob(ids[i]);
             const int waited = c.waitsFor[i];
             EXPECT_EQ(job->GetWaitHandle() != nullptr, waited >= 0) << "item " << i;
             if (waited >= 0) {
-                const DownloadJob* other = requests[waited % 2]->FindJob(ids[waited]);
+                const DownloadJob* other = requests[place(waited)]->FindJob(ids[waited]);
                 EXPECT_EQ(other->EventsToSignal(), 1u) << "item " << waited;
             }
         }
@@ -430,6 +438,57 @@ TEST_F(DownloadOrchestration, TheSlotsBoundTheTransfersOfALargeUpdate) {
     EXPECT_LE(m_server.MaxInFlight(), 5);
     EXPECT_EQ(m_server.Requests().size(), static_cast<size_t>(kPages));
     for (const auto& [id, close] : expected) EXPECT_EQ(StoredCloses(id), (std::vector<double>{close})) << id;
+}
+
+// An update holds a few workers however many pages it has, not a thread for each: every job is announced at
+// once, and every item is updated, the slots bounding the transfers.
+TEST_F(DownloadOrchestration, AnUpdateOfManyPagesHoldsAFewWorkersAndUpdatesEveryItem) {
+    options.NumberDownloads = 2;
+    constexpr int kPages = 30;
+    std::map<ItemId, double> expected;
+    for (int p = 0; p < kPages; ++p) {
+        TestResponse held = TestResponse::Ok("Price: " + std::to_string(p + 1));
+        held.gate = "answers";
+        const std::string target = "/page" + std::to_string(p);
+        m_server.SetResponse(target, held);
+        expected[AddDownloading("item", "", m_server.Url(target))] = p + 1;
+    }
+    Doc().UpdateAllItems();
+    std::size_t announced = 0;
+    while (auto record = m_frame.sink->TryPop()) {
+        announced += record->m_nState == DOWNLOAD_INITIALIZED;
+        Handle(std::move(record));
+    }
+    EXPECT_EQ(announced, static_cast<std::size_t>(kPages));
+    ASSERT_TRUE(m_server.WaitForRequests(2, kUpdateBound));
+    EXPECT_LE(Doc().GetDownloadThreads().Running(), 2 * DownloadPool::kWorkersPerSlot);
+    m_server.OpenGate("answers");
+    DrainUntilIdle();
+    EXPECT_LE(m_server.MaxInFlight(), 2);
+    for (const auto& [id, close] : expected) {
+        EXPECT_EQ(FinalStates(id), (std::vector<int>{DOWNLOAD_FINISHED})) << id;
+        EXPECT_EQ(StoredCloses(id), (std::vector<double>{close})) << id;
+    }
+}
+
+// The requests waited for are queued first, so that a worker seldom waits for a request still queued: an
+// exchange rate listed after the items it converts is queued before them (the order of the announcements).
+TEST_F(DownloadOrchestration, TheRequestOfAnExchangeRateIsQueuedBeforeThoseThatWaitForIt) {
+    m_server.SetResponse("/share", TestResponse::Ok("Price: 10,00"));
+    m_server.SetResponse("/other", TestResponse::Ok("Price: 3,00"));
+    m_server.SetResponse("/rate", TestResponse::Ok("Price: 2,00"));
+    const ItemId share = AddDownloading("Share", "", m_server.Url("/share"));
+    const ItemId other = AddDownloading("Other", "", m_server.Url("/other"));
+    const ItemId rate = AddDownloading("Rate", "", m_server.Url("/rate"));
+    Item(share).m_bConvertCurrency = true;
+    Item(share).m_pExchangeItem = Doc().GetItem(rate);
+    Doc().UpdateAllItems();
+    const Records& seen = DrainUntilIdle();
+    std::vector<ItemId> announced;
+    for (const auto& r : seen)
+        if (r->m_nState == DOWNLOAD_INITIALIZED) announced.push_back(r->m_nJobId);
+    EXPECT_EQ(announced, (std::vector<ItemId>{other, rate, share}));
+    EXPECT_EQ(StoredCloses(share), (std::vector<double>{20.0}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "model/GeneralOptions.h"
 #include "platform/Clock.h"
 #include "platform/TempFiles.h"
+#include "retrieval/DownloadPool.h"
 #include "retrieval/DownloadRecords.h"
 #include "retrieval/RegExpExtraction.h"
 #include "retrieval/download.h"
@@ -518,6 +519,39 @@ TEST_F(DownloadThread, AJobWaitingForACurrencyIsServedAfterIt) {
     EXPECT_LT(IndexOfFinal(two, 4), IndexOfFinal(two, 3));
     ASSERT_NE(Final(two, 3), nullptr);
     EXPECT_EQ(Final(two, 3)->m_nState, DOWNLOAD_FINISHED);
+}
+
+// A worker of a pool whose job waits for a request queued behind it lends its place meanwhile: with room for
+// one worker, the request waited for is still served, and the worker lent for it ends with it.
+TEST_F(DownloadThread, APoolWorkerWaitingForAQueuedRequestLetsAnotherServe) {
+    m_server.SetResponse("/share", TestResponse::Ok("Price: 10,00"));
+    m_server.SetResponse("/rate", TestResponse::Ok("Price: 2,00"));
+    auto event = DownloadJob::CreateDependencyEvent();
+    auto share = Request(m_server.Url("/share"));
+    share->AddJob(TextJob(1));
+    share->FindJob(1)->SetWaitHandle(event);
+    auto rate = Request(m_server.Url("/rate"));
+    rate->AddJob(TextJob(2));
+    rate->FindJob(2)->AddEventToSignal(event);
+    std::vector<std::unique_ptr<CDownloadParam>> requests;
+    requests.push_back(std::move(share));
+    requests.push_back(std::move(rate));
+
+    DownloadPool pool(m_threads, 1);
+    pool.Add(std::move(requests));
+    ASSERT_NE(WaitForRecord([](const DownloadStatusRecord& r) { return r.m_nJobId == 1 && IsFinalDownloadState(r.m_nState); }),
+              nullptr);
+    Records& records = Finish();
+    for (const std::uint64_t id : {1u, 2u}) {
+        const DownloadStatusRecord* result = Final(records, id);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->m_nState, DOWNLOAD_FINISHED) << id;
+        // Announced as the update queued it, before any worker took it.
+        EXPECT_EQ(States(records, id).front(), DOWNLOAD_INITIALIZED);
+    }
+    EXPECT_LT(IndexOfFinal(records, 2), IndexOfFinal(records, 1));
+    EXPECT_EQ(pool.Workers(), 0u);
+    EXPECT_EQ(pool.Queued(), 0u);
 }
 
 TEST_F(DownloadThread, PageDownloadsDeliverThreeForms) {

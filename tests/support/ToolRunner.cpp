@@ -1,6 +1,7 @@
 #include "support/ToolRunner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "support/ScratchFolder.h"
 
@@ -52,11 +54,18 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
         ::dup2(out, 1);
         ::dup2(out, 2);
         if (start.ownProcessGroup) ::setpgid(0, 0);
-        if (start.fileSizeLimit != RLIM_INFINITY) {
+        // The user first: a process limit that the user already reaches when it becomes the user would fail the exec.
+        if (start.user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(start.user) != 0 || ::setuid(start.user) != 0))
+            ::_exit(126);
+        if (start.user != 0) ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a change of user clears it
+        for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, start.fileSizeLimit},
+                                             std::pair{RLIMIT_AS, start.addressSpaceLimit},
+                                             std::pair{RLIMIT_NPROC, start.processLimit}}) {
+            if (value == RLIM_INFINITY) continue;
             rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = start.fileSizeLimit;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::getrlimit(resource, &limit);
+            limit.rlim_cur = value;
+            ::setrlimit(resource, &limit);
         }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);

@@ -23,6 +23,11 @@ struct ToolStart {
     bool inheritEnvironment = true;
     bool ownProcessGroup = false;  // leads a process group, as the job a terminal sends Ctrl+C to
     rlim_t fileSizeLimit = RLIM_INFINITY;  // ulimit -f, in bytes
+    rlim_t addressSpaceLimit = RLIM_INFINITY;  // ulimit -v, in bytes
+    // ulimit -u: the tasks (processes and threads) the program's user may have. It does not bind root, so a
+    // test run as root gives the program a user of its own (`user`).
+    rlim_t processLimit = RLIM_INFINITY;
+    uid_t user = 0;  // 0: the test's own user; else the program runs as this user and group (the test is root)
 };
 
 // One started program. `env` entries ("NAME=value") replace those of the same name in the test's

@@ -28,6 +28,7 @@
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/TrayIcon.h"
 #include "support/TestHttpServer.h"
+#include "support/ToolRunner.h"
 #include "support/ui/UiTestSupport.h"
 
 namespace {
@@ -206,6 +207,49 @@ TEST_F(FrameDownloadsTest, RowsOfARealUpdateFromStartToEnd) {
     ASSERT_TRUE(UpdateEnded());
     EXPECT_EQ(window->Rows().RowCount(), 0);
     EXPECT_FALSE(window->isVisible());
+}
+
+// Update all of hundreds of items under a limit of address space that a thread for every item would pass: every
+// item is updated, at most five pages at once. The limit binds a whole process, so the suite runs this case
+// again in a child process under it; the pages come from this one.
+TEST_F(FrameDownloadsTest, UpdateAllOfManyItemsEndsWellUnderALimitOfAddressSpace) {
+    constexpr int kItems = 300;
+    const char* pages = std::getenv("TW_PAGES_UNDER_AN_ADDRESS_SPACE_LIMIT");
+    if (pages == nullptr) {
+        TestResponse slow = TestResponse::Ok("Price: 2,50");
+        slow.delay = std::chrono::milliseconds(20);
+        for (int i = 0; i < kItems; ++i) server.SetResponse("/p" + std::to_string(i), slow);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        const tw::test::ToolResult r =
+            tw::test::ToolProcess(self, {"--gtest_filter=FrameDownloadsTest.UpdateAllOfManyItemsEndsWellUnderALimitOfAddressSpace"},
+                                  {"TW_PAGES_UNDER_AN_ADDRESS_SPACE_LIMIT=" + server.Url("/p")}, m_temp.Path(),
+                                  {.addressSpaceLimit = rlim_t{4} << 30})
+                .Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+        EXPECT_EQ(server.Requests().size(), static_cast<std::size_t>(kItems));
+        EXPECT_LE(server.MaxInFlight(), 5);
+        return;
+    }
+    Frame();
+    std::vector<ItemId> ids;
+    for (int i = 0; i < kItems; ++i) {
+        auto item = std::make_unique<CSekuro>();
+        item->m_strName = "Item " + std::to_string(i);
+        item->m_bDownload = 1;
+        item->m_serverSettings.URL = pages + std::to_string(i);
+        item->m_serverSettings.Text_before_Value = "Price:";
+        item->m_serverSettings.Timeout = 30;
+        ids.push_back(doc.AppendItem(std::move(item)));
+    }
+    Frame().ExecuteCommand(cmd::kUpdateAll);
+    ASSERT_TRUE(PumpUntil([this] { return frame->Bookkeeping().Active() == 0 && !doc.IsAnyItemUpdating(); },
+                          std::chrono::minutes(2)));
+    for (const ItemId id : ids) {
+        const auto quotations = doc.GetQuotationListCopy(id);
+        ASSERT_EQ(quotations.size(), 1u) << "item " << id;
+        EXPECT_DOUBLE_EQ(quotations.back().m_dClose, 2.5);
+    }
 }
 
 TEST_F(FrameDownloadsTest, APageThatBeginsAsALauncherIsNotShownAfterItsFailedExtraction) {
