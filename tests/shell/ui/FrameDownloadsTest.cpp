@@ -27,6 +27,7 @@
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/TrayIcon.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestHttpServer.h"
 #include "support/ui/UiTestSupport.h"
 
@@ -265,6 +266,23 @@ TEST_F(FrameDownloadsTest, AStatusThatSaysWhyAnExtractionFailedShowsWhole) {
     const int narrow = height(0);
     window->resize(1200, 300);
     EXPECT_TRUE(PumpUntil([&] { return height(0) < narrow; })) << height(0);
+}
+
+// A page that could not be written (here past the file size limit, as on a full disk) says so in its row, and why.
+TEST_F(FrameDownloadsTest, APageThatCouldNotBeWrittenSaysWhyInItsRow) {
+    Frame();
+    server.SetResponse("/large", TestResponse::Ok("Price: 1,00" + std::string(1 << 20, ' ')));
+    AddItem("Large", "/large");
+    {
+        tw::test::FileSizeLimit limit(500 << 10);
+        Frame().ExecuteCommand(cmd::kUpdateAll);
+        ASSERT_TRUE(UpdateEnded());
+    }
+    EXPECT_EQ(Image("Large"), DownloadImage::kFailed);
+    const QAbstractItemModel& shown = *window->ListControl()->model();
+    ASSERT_EQ(shown.rowCount(), 1);
+    EXPECT_EQ(shown.index(0, DownloadsList::kColumnStatus).data().toString().toStdString(),
+              "Error: Could not write the downloaded file! (File too large)");
 }
 
 TEST_F(FrameDownloadsTest, AQuickUpdateLeavesTheKeyboardWithTheMainWindow) {
