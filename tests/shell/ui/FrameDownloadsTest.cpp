@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QUrl>
 
@@ -403,6 +404,70 @@ TEST_F(FrameDownloadsTest, TheWindowKeepsItsWidthAndItsColumnsSessionAfterSessio
     EXPECT_EQ(after.columns[0], changed.columns[0]) << "as the user left it";
     EXPECT_EQ(after.columns[1], changed.columns[1]) << "as the user left it";
     EXPECT_EQ(after.stored, changed.stored);
+}
+
+// A status column stored wider than the window (a window the user once widened, or a width an earlier version let
+// grow) is narrowed to the window's edge when the window opens, so that a long status wraps within it rather than
+// under a scroll bar; the widths the user gave the other columns stay, and what is saved is what was shown. Where
+// those alone leave the status too little room, it keeps its default width and the list scrolls.
+TEST_F(FrameDownloadsTest, AStatusColumnStoredWiderThanTheWindowFitsItWhenItOpens) {
+    const tw::RegPath key = tw::RegPath::Root().Child("ConnectionDialog");
+    // One session: the window shown with "Columns" as stored, something done to it, the view options saved.
+    const auto session = [&](const std::string& stored, const std::function<void()>& user) {
+        if (!stored.empty()) registry.Store().SetString(key, "Columns", stored);
+        Frame().ExecuteCommand(cmd::kConnectionStatus);
+        EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+        QApplication::processEvents();
+        if (user) user();
+    };
+    const auto endSession = [&] {
+        Frame().ExecuteCommand(cmd::kSaveViewOptions);
+        const std::string saved = registry.Store().GetStringOr(key, "Columns", "");
+        window.reset();
+        frame.reset();
+        return saved;
+    };
+    const auto shown = [&] {
+        const QHeaderView& header = *window->ListControl()->header();
+        return std::to_string(header.sectionSize(0)) + "," + std::to_string(header.sectionSize(1)) + "," +
+               std::to_string(header.sectionSize(2));
+    };
+    const auto room = [&] { return window->ListControl()->viewport()->width(); };
+
+    struct Case {
+        const char* stored;
+        int first;
+        int second;
+    };
+    for (const Case c : {Case{"84,134,2287", 84, 134}, Case{"60,210,900", 60, 210}, Case{"84,134,148", 84, 134}}) {
+        SCOPED_TRACE(c.stored);
+        session(c.stored, nullptr);
+        const QHeaderView& header = *window->ListControl()->header();
+        EXPECT_EQ(header.sectionSize(0), c.first);
+        EXPECT_EQ(header.sectionSize(1), c.second);
+        EXPECT_EQ(header.length(), room()) << "the status column ends at the window's edge: " << shown();
+        EXPECT_FALSE(window->ListControl()->horizontalScrollBar()->isVisible());
+        const std::string widths = shown();
+        EXPECT_EQ(endSession(), widths);
+    }
+
+    // Widened by the user in one session, the window opens at its own width in the next, the status within it.
+    int width = 0;
+    session("", [&] {
+        width = window->width();
+        window->resize(width + 900, window->height());
+        QApplication::processEvents();
+    });
+    const std::string wide = endSession();
+    session("", nullptr);
+    EXPECT_EQ(window->width(), width);
+    EXPECT_EQ(window->ListControl()->header()->length(), room()) << wide << " shown as " << shown();
+    endSession();
+
+    // Columns before it that alone fill the window keep their widths; the status keeps its default one beside them.
+    session("300,400,600", nullptr);
+    EXPECT_EQ(shown(), "300,400,148");
+    EXPECT_EQ(endSession(), "300,400,148");
 }
 
 TEST_F(FrameDownloadsTest, TrayTipsMenuAndDoubleClick) {
