@@ -127,6 +127,7 @@ TEST_F(DlgDownloadContinueTest, AnErrorStaysUntilCancelClosesAtOnce) {
         }
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Status(*dialog), c.status);
+        tw::test::MaybeGrab(*dialog, std::string("download-continue-error-") + (c.target + 1));
         Button(*dialog, "cancelButton")->click();
         EXPECT_FALSE(dialog->isVisible()) << "nothing runs any more: Cancel closes at once";
         EXPECT_EQ(dialog->result(), QDialog::Rejected);

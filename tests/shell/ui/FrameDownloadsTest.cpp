@@ -284,6 +284,8 @@ TEST_F(FrameDownloadsTest, APageThatCouldNotBeWrittenSaysWhyInItsRow) {
     ASSERT_EQ(shown.rowCount(), 1);
     EXPECT_EQ(shown.index(0, DownloadsList::kColumnStatus).data().toString().toStdString(),
               "Error: Could not write the downloaded file! (File too large)");
+    QApplication::processEvents();  // the row grows to the lines of its status
+    tw::test::MaybeGrab(*window, "downloads-page-not-written");
 }
 
 TEST_F(FrameDownloadsTest, AQuickUpdateLeavesTheKeyboardWithTheMainWindow) {
