@@ -433,8 +433,8 @@ TEST_F(DownloadThread, BrokenConnectionsAreErrorsForEveryJob) {
 }
 
 // A page that cannot be written (here past the file size limit, as on a full disk) ends every job with the
-// system's reason, which the Downloads window and the download dialog show after their own words; the part that
-// was written goes.
+// system's reason, which the Downloads window and the download dialog show after their own words; what was
+// written of the page goes.
 TEST_F(DownloadThread, APageThatCannotBeWrittenEndsEveryJobSayingWhy) {
     m_server.SetResponse("/large", TestResponse::Ok("Price: 1,00" + std::string(1 << 20, ' ')));
     auto p = Request(m_server.Url("/large"));
