@@ -19,6 +19,7 @@
 #include "chart/ui/QtChartCanvas.h"
 #include "model/SekuroDoc.h"
 #include "platform/Registry.h"
+#include "support/ui/SuiteScreen.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ QApplication& App() {
     static char name[] = "bench_chart";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        tw::test::UseSuiteScreen();
         return new QApplication(argc, argv);
     }();
     return *app;

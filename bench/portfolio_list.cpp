@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSize>
+#include <QWidget>
 
 #include <cstdlib>
 #include <memory>
@@ -25,6 +28,7 @@ constexpr int kItems = 1000;
 constexpr int kQuotations = 5000;
 constexpr size_t kLongText = 10000;
 const tw::DateTime kNow(2024, 6, 15, 12, 0, 0);
+const QSize kListSize(1100, 400);
 
 // Daily quotations up to now, a few purchases, user-defined values linked to other items; the list
 // window over them, the size of a usual main window.
@@ -74,7 +78,7 @@ struct Fixture {
         }
         doc.UpdateSumInvestValue();
         view = std::make_unique<CSekuroLView>(doc, registry);
-        view->resize(1100, 400);
+        view->resize(kListSize);
         view->show();
         QApplication::processEvents();
     }
@@ -136,6 +140,7 @@ BENCHMARK(BM_SortByColumn)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 // One page further down, painted: only the rows in view are drawn.
 void BM_ScrollPaint(benchmark::State& state) {
     Fixture& f = Shared();
+    if (!KeptItsSize(state, *f.view, kListSize)) return;
     auto* delegate = static_cast<ListViewExDelegate*>(f.view->itemDelegate());
     QScrollBar* bar = f.view->verticalScrollBar();
     bar->setValue(0);
@@ -153,8 +158,10 @@ void BM_ScrollPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollPaint)->Unit(benchmark::kMicrosecond);
 
-// Names and categories from someone else's file, 10,000 characters each: every row in view, painted whole
-// (a hover repaints the same way).
+// Names and categories from someone else's file, 10,000 characters each: every row painted whole (a hover
+// repaints the same way). Its 102 rows are more than the tallest window the screen holds, so the list shows them
+// a page at a time, each page exactly as many whole rows, and a paint is that of every page: as many cells as one
+// window of all the rows would paint.
 void BM_PaintLongNames(benchmark::State& state) {
     App();
     tw::FixedClock clock{kNow};
@@ -175,19 +182,42 @@ void BM_PaintLongNames(benchmark::State& state) {
             doc.AppendItem(std::move(s));
         }
         CSekuroLView view(doc, registry);
-        view.resize(1100, 40 + 102 * view.verticalHeader()->defaultSectionSize());
+        view.resize(kListSize);
         view.show();
         QApplication::processEvents();
+        // What the list takes beside its rows (its header, frame and horizontal scroll bar), and the pages that
+        // its rows need within the screen, with room for a window frame.
+        const int rowHeight = view.verticalHeader()->defaultSectionSize();
+        const int rows = view.model()->rowCount();
+        const int beside = view.height() - view.viewport()->height();
+        const int roomForRows = (view.screen()->availableGeometry().height() - beside - 40) / rowHeight;
+        const int pages = (rows + roomForRows - 1) / roomForRows;
+        const int pageRows = (rows + pages - 1) / pages;
+        const QSize size(kListSize.width(), beside + pageRows * rowHeight);
+        view.resize(size);
+        QApplication::processEvents();
         auto* delegate = static_cast<ListViewExDelegate*>(view.itemDelegate());
+        QWidget& viewport = *view.viewport();
+        QScrollBar& bar = *view.verticalScrollBar();
         long cells = 0;
         long paints = 0;
-        for (auto _ : state) {
-            delegate->ResetPaintCount();
-            view.viewport()->repaint();
-            cells += delegate->PaintedCells();
-            ++paints;
+        if (KeptItsSize(state, view, size)) {
+            for (auto _ : state) {
+                delegate->ResetPaintCount();
+                for (int page = 0; page < pages; ++page) {
+                    // Turned to the page without the scroll's copy of what stays in view: each page is painted
+                    // whole, as the window of all the rows would paint it.
+                    viewport.setUpdatesEnabled(false);
+                    bar.setValue(page * pageRows);
+                    viewport.setUpdatesEnabled(true);
+                    viewport.repaint();
+                }
+                cells += delegate->PaintedCells();
+                ++paints;
+            }
         }
         state.counters["cellsPerPaint"] = paints ? static_cast<double>(cells) / static_cast<double>(paints) : 0;
+        state.counters["pages"] = pages;
     }
     tw::SetClockForTesting(nullptr);
     std::remove(registryPath.c_str());

@@ -20,6 +20,7 @@
 #include "model/UserDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "support/ui/SuiteScreen.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QApplication& App() {
     static char name[] = "bench_quotations_page";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        tw::test::UseSuiteScreen();
         return new QApplication(argc, argv);
     }();
     return *app;

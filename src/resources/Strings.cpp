@@ -105,6 +105,7 @@ const std::unordered_map<int, std::string>& Table() {
         {40045, "Days"},
         {40046, "Error: Bad URL!"},
         {40047, "Error: Internal Server Error!"},
+        {40048, "Error: Could not write the downloaded file!"},
         {40049, "Total investment: %s"},
         {40050, "Comparison"},
         {40051, "Total investment: %s (Last: %+2.2lf%%)"},

@@ -35,6 +35,7 @@ enum : int {
     IDS_ERROR_INVALID_VALUE = 40044,
     IDS_ERROR_BAD_URL = 40046,
     IDS_ERROR_SERVER = 40047,
+    IDS_ERROR_WRITE = 40048,
     IDS_DOWNLOAD_KB_OF = 40054,
 };
 
@@ -165,6 +166,12 @@ std::string DownloadStatusText(const DownloadStatusRecord& r, bool forDownloadsW
         case DownloadDetail::kBadRequest: return tw::LoadString(IDS_ERROR_BAD_URL);
         case DownloadDetail::kServerError: return tw::LoadString(IDS_ERROR_SERVER);
         case DownloadDetail::kMessage: return forDownloadsWindow ? OneLine(r.m_szMessage) : r.m_szMessage;
+        case DownloadDetail::kWriteFailed: {
+            // The system's reason (a full disk, the file size limit) is what the user can act on.
+            std::string text = tw::LoadString(IDS_ERROR_WRITE);
+            if (!r.m_szMessage.empty()) text += " (" + OneLine(r.m_szMessage) + ")";
+            return text;
+        }
         default: return {};
         }
     default: return {};

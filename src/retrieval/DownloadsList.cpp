@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -169,6 +170,13 @@ DownloadsColumnWidths LoadDownloadsColumnWidths(const tw::RegistryStore& store) 
 
 bool SaveDownloadsColumnWidths(const DownloadsColumnWidths& widths, tw::RegistryStore& store) {
     return store.SetString(ConnectionDialogKey(), kColumnsValue, FormatDownloadsColumnWidths(widths));
+}
+
+DownloadsColumnWidths DownloadsColumnsAsOpened(const DownloadsColumnWidths& stored) {
+    DownloadsColumnWidths opened = stored;
+    int& status = opened[DownloadsList::kColumnStatus];
+    status = std::min(status, kDefaultDownloadsColumnWidths[DownloadsList::kColumnStatus]);
+    return opened;
 }
 
 // ---------------------------------------------------------------- viewer copies

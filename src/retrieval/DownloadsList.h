@@ -91,6 +91,12 @@ DownloadsColumnWidths ParseDownloadsColumnWidths(const std::string& text);
 std::string FormatDownloadsColumnWidths(const DownloadsColumnWidths& widths);
 DownloadsColumnWidths LoadDownloadsColumnWidths(const tw::RegistryStore& store);
 bool SaveDownloadsColumnWidths(const DownloadsColumnWidths& widths, tw::RegistryStore& store);
+// The widths the window opens with. The status column stretches to the window's edge and is stored as wide as it
+// was shown, so the width it comes with (from a window once widened, or one that an earlier version let grow) is
+// only the least it may have: kept as such, it would reach past the edge of a window that opens at its own width.
+// It opens no wider than its default, still filling what the other columns leave, and keeping its default width
+// where they leave less (the list then scrolls). The other columns keep the widths the user gave them.
+DownloadsColumnWidths DownloadsColumnsAsOpened(const DownloadsColumnWidths& stored);
 
 // Private copies of the pages of failed extractions, made to be opened in the desktop's text viewer: the
 // page file stays where it is (other jobs of the same page may still need it) and the viewer gets a copy

@@ -270,8 +270,6 @@ ImportDownload::Outcome ImportDownload::OnRecord(std::unique_ptr<ImportDownloadR
             text = text::import::kIncorrectImportUrl;
         } else if (r.m_nDetail == DownloadDetail::kFileNotFound) {
             text = tw::LoadString(IDS_FILE_NOT_FOUND) + r.m_szURL;
-        } else if (r.m_nDetail == DownloadDetail::kWriteFailed) {
-            text = r.m_szMessage;
         } else {
             text = DownloadStatusText(r, false);
         }

@@ -195,7 +195,11 @@ TEST(DownloadRecords, StatusTexts) {
         {DOWNLOAD_ERROR, 10, "", "", "", 0, 0, "Error: Internal Server Error!", "Error: Internal Server Error!"},
         {DOWNLOAD_ERROR, 11, "", "line one\r\nline two", "", 0, 0, "line one\r\nline two", "line one. line two"},
         {DOWNLOAD_ERROR, 7, "", "", "", 0, 0, "Error: SOCKET_ERROR!", "Error: SOCKET_ERROR!"},
-        {DOWNLOAD_ERROR, -1, "", "disk full", "", 0, 0, "", ""},
+        {DOWNLOAD_ERROR, -1, "", "No space left on device", "", 0, 0,
+         "Error: Could not write the downloaded file! (No space left on device)",
+         "Error: Could not write the downloaded file! (No space left on device)"},
+        {DOWNLOAD_ERROR, -1, "", "", "", 0, 0, "Error: Could not write the downloaded file!",
+         "Error: Could not write the downloaded file!"},
         {DOWNLOAD_ERROR, 99, "", "", "", 0, 0, "", ""},
     };
     for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 #include "retrieval/download.h"
 #include "retrieval/filtering.h"
 #include "support/RegExpClock.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
@@ -429,6 +430,28 @@ TEST_F(DownloadThread, BrokenConnectionsAreErrorsForEveryJob) {
             EXPECT_EQ(result->m_nDetail, DownloadDetail::kMessage);
             EXPECT_NE(result->m_szMessage, "");
         }
+    }
+}
+
+// A page that cannot be written (here past the file size limit, as on a full disk) ends every job with the
+// system's reason, which the Downloads window and the download dialog show after their own words; what was
+// written of the page goes.
+TEST_F(DownloadThread, APageThatCannotBeWrittenEndsEveryJobSayingWhy) {
+    m_server.SetResponse("/large", TestResponse::Ok("Price: 1,00" + std::string(1 << 20, ' ')));
+    auto p = Request(m_server.Url("/large"));
+    p->AddJob(TextJob(1));
+    p->AddJob(TextJob(2));
+    {
+        tw::test::FileSizeLimit limit(500 << 10);
+        RunToEnd(std::move(p));
+    }
+    for (const std::uint64_t id : {1u, 2u}) {
+        const DownloadStatusRecord* result = Final(m_seen, id);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->m_nState, DOWNLOAD_ERROR);
+        EXPECT_EQ(result->m_nDetail, DownloadDetail::kWriteFailed);
+        for (const bool window : {true, false})
+            EXPECT_EQ(DownloadStatusText(*result, window), "Error: Could not write the downloaded file! (File too large)");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "retrieval/ImportDownload.h"
 #include "retrieval/ImportForms.h"
 #include "support/DocumentFakes.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 
@@ -244,17 +246,23 @@ TEST_F(ImportDownloadTest, ErrorsOfTheFirstBlockKeepTheEarlierPage) {
     const std::string earlier = download.File(ImportDownload::kRaw);
     EXPECT_EQ(download.Address(), server.Url("/earlier"));
 
+    server.SetResponse("/large", TestResponse::Ok(std::string(1 << 20, ' ')));
     struct Case {
         std::string url;
         std::string status;
+        rlim_t fileSizeLimit = RLIM_INFINITY;
     };
     const Case cases[] = {
         {"gopher://127.0.0.1/x", "Error: Incorrect Import URL!"},
         {server.Url("/missing?from=[&year_begin]"), "Error: File not found: " + server.Url("/missing?from=2021")},
+        {server.Url("/large"), "Error: Could not write the downloaded file! (File too large)", 500 << 10},
     };
     for (const Case& c : cases) {
+        std::optional<tw::test::FileSizeLimit> limit;
+        if (c.fileSizeLimit != RLIM_INFINITY) limit.emplace(c.fileSizeLimit);
         download.Start(Request(c.url, DateTime(2021, 1, 1), DateTime(2021, 2, 1)), sink);
         EXPECT_EQ(RunToEnd(download), ImportDownload::Outcome::kFailed) << c.url;
+        limit.reset();
         EXPECT_EQ(download.StatusText(), c.status);
         EXPECT_EQ(download.File(ImportDownload::kRaw), earlier);
         EXPECT_EQ(tw::test::ReadFileText(earlier), "1-1-2021,1,1,1,1,1\n");

@@ -380,7 +380,8 @@ TEST_F(UpToDateCheckRun, FormShowsEachStepAndADownloadMayBeStartedAgainAfterAnEr
         {DOWNLOAD_PROGRESS, 0, 200, 300, "Download 200 KB / 300 KB", DialogNewVersionInfo::Action::None},
         {DOWNLOAD_EXTRACTING, 0, 0, 0, "Download 200 KB / 300 KB", DialogNewVersionInfo::Action::None},
         {DOWNLOAD_ERROR, DownloadDetail::kTimeout, 0, 0, "Error: Timeout!", DialogNewVersionInfo::Action::None},
-        {DOWNLOAD_ERROR, DownloadDetail::kWriteFailed, 0, 0, "Error: Timeout!", DialogNewVersionInfo::Action::None},
+        {DOWNLOAD_ERROR, DownloadDetail::kWriteFailed, 0, 0, "Error: Could not write the downloaded file! (File too large)",
+         DialogNewVersionInfo::Action::None},
         {DOWNLOAD_ABORTED, 0, 0, 0, "Download aborted!", DialogNewVersionInfo::Action::EndCancel},
     };
     for (const Step& s : steps) {
@@ -389,6 +390,7 @@ TEST_F(UpToDateCheckRun, FormShowsEachStepAndADownloadMayBeStartedAgainAfterAnEr
         r->m_nDetail = s.detail;
         r->m_nKBRead = s.kbRead;
         r->m_nKBTotal = s.kbTotal;
+        if (s.detail == DownloadDetail::kWriteFailed) r->m_szMessage = "File too large";
         EXPECT_EQ(form.OnDownloadStatus(std::move(r)), s.action);
         EXPECT_EQ(form.StatusText(), s.status);
     }

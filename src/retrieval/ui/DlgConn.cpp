@@ -228,7 +228,7 @@ CDlgConn::CDlgConn(Context context, QWidget* parent) : QDialog(parent), m_ctx(st
     header->setStretchLastSection(true);
     // A status wraps anew where its column's width changes.
     connect(header, &QHeaderView::sectionResized, m_list, [this] { m_list->doItemsLayout(); });
-    const DownloadsColumnWidths widths = LoadDownloadsColumnWidths(*m_ctx.registry);
+    const DownloadsColumnWidths widths = DownloadsColumnsAsOpened(LoadDownloadsColumnWidths(*m_ctx.registry));
     for (int i = 0; i < DownloadsList::kColumnCount; ++i) header->resizeSection(i, widths[static_cast<std::size_t>(i)]);
 
     m_hide = new QPushButton(QString::fromUtf8(text::downloads::kHide));

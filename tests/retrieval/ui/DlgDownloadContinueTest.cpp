@@ -8,11 +8,13 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/TempFiles.h"
 #include "retrieval/ui/DlgDownloadContinue.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestHttpServer.h"
 #include "support/ui/UiTestSupport.h"
 
@@ -105,16 +107,32 @@ TEST_F(DlgDownloadContinueTest, CancelWhileLoadingStopsTheDownloadAndWithdrawsIt
 
 // Waited for from the test's own level: a loop run inside a queued call would not see the records that
 // were queued behind that call.
+// A page that could not be written (here past the file size limit, as on a full disk) says so, and why.
 TEST_F(DlgDownloadContinueTest, AnErrorStaysUntilCancelClosesAtOnce) {
-    auto dialog = Dialog("/nothing");
-    dialog->show();
-    ASSERT_TRUE(PumpUntil([&] { return dialog->Form().EndedWithError(); })) << "no error arrived";
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(Status(*dialog), "Error: File not found: /nothing");
-    Button(*dialog, "cancelButton")->click();
-    EXPECT_FALSE(dialog->isVisible()) << "nothing runs any more: Cancel closes at once";
-    EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    EXPECT_FALSE(g_bAbortDownloads.load());
+    server.SetResponse("/large", TestResponse::Ok(std::string(1 << 20, ' ')));
+    struct Case {
+        const char* target;
+        const char* status;
+        rlim_t fileSizeLimit;
+    };
+    for (const Case c : {Case{"/nothing", "Error: File not found: /nothing", RLIM_INFINITY},
+                         Case{"/large", "Error: Could not write the downloaded file! (File too large)", 500 << 10}}) {
+        SCOPED_TRACE(c.target);
+        auto dialog = Dialog(c.target);
+        {
+            std::optional<tw::test::FileSizeLimit> limit;
+            if (c.fileSizeLimit != RLIM_INFINITY) limit.emplace(c.fileSizeLimit);
+            dialog->show();
+            ASSERT_TRUE(PumpUntil([&] { return dialog->Form().EndedWithError(); })) << "no error arrived";
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Status(*dialog), c.status);
+        tw::test::MaybeGrab(*dialog, std::string("download-continue-error-") + (c.target + 1));
+        Button(*dialog, "cancelButton")->click();
+        EXPECT_FALSE(dialog->isVisible()) << "nothing runs any more: Cancel closes at once";
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_FALSE(g_bAbortDownloads.load());
+    }
 }
 
 TEST_F(DlgDownloadContinueTest, APageThatArrivesAfterTheDialogWentIsRemoved) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QUrl>
 
@@ -27,6 +28,7 @@
 #include "shell/Options.h"
 #include "shell/ui/MainFrm.h"
 #include "shell/ui/TrayIcon.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestHttpServer.h"
 #include "support/ToolRunner.h"
 #include "support/ui/UiTestSupport.h"
@@ -311,6 +313,25 @@ TEST_F(FrameDownloadsTest, AStatusThatSaysWhyAnExtractionFailedShowsWhole) {
     EXPECT_TRUE(PumpUntil([&] { return height(0) < narrow; })) << height(0);
 }
 
+// A page that could not be written (here past the file size limit, as on a full disk) says so in its row, and why.
+TEST_F(FrameDownloadsTest, APageThatCouldNotBeWrittenSaysWhyInItsRow) {
+    Frame();
+    server.SetResponse("/large", TestResponse::Ok("Price: 1,00" + std::string(1 << 20, ' ')));
+    AddItem("Large", "/large");
+    {
+        tw::test::FileSizeLimit limit(500 << 10);
+        Frame().ExecuteCommand(cmd::kUpdateAll);
+        ASSERT_TRUE(UpdateEnded());
+    }
+    EXPECT_EQ(Image("Large"), DownloadImage::kFailed);
+    const QAbstractItemModel& shown = *window->ListControl()->model();
+    ASSERT_EQ(shown.rowCount(), 1);
+    EXPECT_EQ(shown.index(0, DownloadsList::kColumnStatus).data().toString().toStdString(),
+              "Error: Could not write the downloaded file! (File too large)");
+    QApplication::processEvents();  // the row grows to the lines of its status
+    tw::test::MaybeGrab(*window, "downloads-page-not-written");
+}
+
 TEST_F(FrameDownloadsTest, AQuickUpdateLeavesTheKeyboardWithTheMainWindow) {
     Frame().show();
     Frame().activateWindow();
@@ -429,6 +450,70 @@ TEST_F(FrameDownloadsTest, TheWindowKeepsItsWidthAndItsColumnsSessionAfterSessio
     EXPECT_EQ(after.columns[0], changed.columns[0]) << "as the user left it";
     EXPECT_EQ(after.columns[1], changed.columns[1]) << "as the user left it";
     EXPECT_EQ(after.stored, changed.stored);
+}
+
+// A status column stored wider than the window (a window the user once widened, or a width an earlier version let
+// grow) is narrowed to the window's edge when the window opens, so that a long status wraps within it rather than
+// under a scroll bar; the widths the user gave the other columns stay, and what is saved is what was shown. Where
+// those alone leave the status too little room, it keeps its default width and the list scrolls.
+TEST_F(FrameDownloadsTest, AStatusColumnStoredWiderThanTheWindowFitsItWhenItOpens) {
+    const tw::RegPath key = tw::RegPath::Root().Child("ConnectionDialog");
+    // One session: the window shown with "Columns" as stored, something done to it, the view options saved.
+    const auto session = [&](const std::string& stored, const std::function<void()>& user) {
+        if (!stored.empty()) registry.Store().SetString(key, "Columns", stored);
+        Frame().ExecuteCommand(cmd::kConnectionStatus);
+        EXPECT_TRUE(PumpUntil([&] { return window->isVisible(); }));
+        QApplication::processEvents();
+        if (user) user();
+    };
+    const auto endSession = [&] {
+        Frame().ExecuteCommand(cmd::kSaveViewOptions);
+        const std::string saved = registry.Store().GetStringOr(key, "Columns", "");
+        window.reset();
+        frame.reset();
+        return saved;
+    };
+    const auto shown = [&] {
+        const QHeaderView& header = *window->ListControl()->header();
+        return std::to_string(header.sectionSize(0)) + "," + std::to_string(header.sectionSize(1)) + "," +
+               std::to_string(header.sectionSize(2));
+    };
+    const auto room = [&] { return window->ListControl()->viewport()->width(); };
+
+    struct Case {
+        const char* stored;
+        int first;
+        int second;
+    };
+    for (const Case c : {Case{"84,134,2287", 84, 134}, Case{"60,210,900", 60, 210}, Case{"84,134,148", 84, 134}}) {
+        SCOPED_TRACE(c.stored);
+        session(c.stored, nullptr);
+        const QHeaderView& header = *window->ListControl()->header();
+        EXPECT_EQ(header.sectionSize(0), c.first);
+        EXPECT_EQ(header.sectionSize(1), c.second);
+        EXPECT_EQ(header.length(), room()) << "the status column ends at the window's edge: " << shown();
+        EXPECT_FALSE(window->ListControl()->horizontalScrollBar()->isVisible());
+        const std::string widths = shown();
+        EXPECT_EQ(endSession(), widths);
+    }
+
+    // Widened by the user in one session, the window opens at its own width in the next, the status within it.
+    int width = 0;
+    session("", [&] {
+        width = window->width();
+        window->resize(width + 900, window->height());
+        QApplication::processEvents();
+    });
+    const std::string wide = endSession();
+    session("", nullptr);
+    EXPECT_EQ(window->width(), width);
+    EXPECT_EQ(window->ListControl()->header()->length(), room()) << wide << " shown as " << shown();
+    endSession();
+
+    // Columns before it that alone fill the window keep their widths; the status keeps its default one beside them.
+    session("300,400,600", nullptr);
+    EXPECT_EQ(shown(), "300,400,148");
+    EXPECT_EQ(endSession(), "300,400,148");
 }
 
 TEST_F(FrameDownloadsTest, TrayTipsMenuAndDoubleClick) {

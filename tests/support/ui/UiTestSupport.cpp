@@ -14,6 +14,7 @@
 #include "list/ui/SekuroLView.h"
 #include "platform/Log.h"
 #include "shell/ui/MainFrm.h"
+#include "support/ui/SuiteScreen.h"
 
 namespace tw::test {
 
@@ -40,10 +41,7 @@ QApplication& TestApp() {
     static char name[] = "shell_ui_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        // The windows open on a desktop's screen: the platform's own is narrower than the main window. An offscreen
-        // platform given with options (other screens, several) stays.
-        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TW_TEST_DATA_DIR "/screens/desktop.json");
+        UseSuiteScreen();
         auto* a = new QApplication(argc, argv);
         // TW_TEST_DARK=1 shows the windows in a dark palette, to look at them that way.
         if (!qgetenv("TW_TEST_DARK").isEmpty()) {
