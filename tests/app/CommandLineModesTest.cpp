@@ -389,14 +389,16 @@ TEST_F(CommandLineModes, AFileSizeLimitMakesAWriteFailAndEndsNothing) {
         std::vector<std::string> args;
         rlim_t limit;
         int exitCode;
-        const char* said;    // on standard error or in the log
+        std::string said;    // on standard error or in the log
         bool portfolioSaved;
     };
     const Case cases[] = {
         {"a page over the limit", {"-u", portfolio}, 500 << 10, 0,
          "Error writing the download of '/large': File too large", true},
-        {"a save over the limit", {"-u", portfolio}, saved.size(), 1, "Could not save the portfolio", false},
-        {"an export over the limit", {"-e", portfolio}, 1000, 1, "File could not be saved (27)", false},
+        {"a save over the limit", {"-u", portfolio}, saved.size(), 1,
+         "Failed to save document. File too large.\nCould not save the portfolio '" + portfolio + "'. File too large.\n",
+         false},
+        {"an export over the limit", {"-e", portfolio}, 1000, 1, "File could not be saved (27): File too large\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

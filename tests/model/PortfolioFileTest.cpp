@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -460,12 +462,15 @@ TEST_F(PortfolioFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
         int error;
         std::string message;
     };
+    // The message for the errno, and the system's words for the errno after it.
     const Case cases[] = {
-        {"disk full", tw::FileStep::write, ENOSPC, "Destination disk drive is full."},
-        {"flush fails", tw::FileStep::fsync, EIO, "Failed to save document."},
+        {"disk full", tw::FileStep::write, ENOSPC, "Destination disk drive is full. No space left on device."},
+        {"quota used up", tw::FileStep::write, EDQUOT, "Destination disk drive is full. Disk quota exceeded."},
+        {"file size limit", tw::FileStep::write, EFBIG, "Failed to save document. File too large."},
+        {"flush fails", tw::FileStep::fsync, EIO, "Failed to save document. Input/output error."},
         {"folder refuses", tw::FileStep::create, EACCES,
-         "Unable to write to portfolio.tkw, it is read-only or opened by someone else."},
-        {"rename fails", tw::FileStep::rename, EXDEV, "Failed to save document."},
+         "Unable to write to portfolio.tkw, it is read-only or opened by someone else. Permission denied."},
+        {"rename fails", tw::FileStep::rename, EXDEV, "Failed to save document. Invalid cross-device link."},
     };
     for (int zipped : {0, 1}) {
         for (const Case& c : cases) {
@@ -478,6 +483,7 @@ TEST_F(PortfolioFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
             EXPECT_FALSE(Doc().OnSaveDocument(file));
             tw::ClearFileFaultsForTesting();
             EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(Doc().LastSaveError(), c.error);
             EXPECT_EQ(ScratchFolder::Read(file), old);
             EXPECT_EQ(dir.List(), std::set<std::string>{"portfolio.tkw"});
             EXPECT_TRUE(Doc().IsModified());
@@ -496,7 +502,8 @@ TEST_F(PortfolioFileTest, AFolderWithoutWritePermissionKeepsThePreviousFile) {
     ScratchFolder::Write(file, old);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const std::string expected = "Unable to write to portfolio.tkw, it is read-only or opened by someone else.";
+    const std::string expected =
+        "Unable to write to portfolio.tkw, it is read-only or opened by someone else. Permission denied.";
     if (::geteuid() != 0) {
         EXPECT_FALSE(Doc().OnSaveDocument(file.string()));
         EXPECT_EQ(Texts(), std::vector<std::string>{expected});
