@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -220,6 +224,124 @@ TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
         EXPECT_EQ(code, EACCES);
         EXPECT_EQ(ScratchFolder::Read(file), oldBytes);
         EXPECT_EQ(dir.List(folder), std::set<std::string>{"file.tkw"});
+    }
+}
+
+// ---- temporary files left behind
+
+// A save in another process, stopped part way in its producer until the test lets it go on or kills it.
+class SaveInAChild {
+public:
+    SaveInAChild(const std::filesystem::path& file, const Bytes& content) {
+        int ready[2];
+        int go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            const FileResult r = tw::WriteFileAtomically(file, [&](FileWriter& w) {
+                const size_t half = content.size() / 2;
+                char c = 1;
+                if (!w.Write(std::span(content).first(half)) || ::write(ready[1], &c, 1) != 1) return false;
+                // Until the test writes a byte (it closing the pipe gives up instead).
+                return ::read(go[0], &c, 1) == 1 && w.Write(std::span(content).subspan(half));
+            });
+            ::_exit(r ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        m_go = go[1];
+        char c = 0;
+        if (m_pid > 0 && ::read(ready[0], &c, 1) != 1) Wait();  // ended before it was part way
+        ::close(ready[0]);
+    }
+    SaveInAChild(const SaveInAChild&) = delete;
+    SaveInAChild& operator=(const SaveInAChild&) = delete;
+    ~SaveInAChild() {
+        if (m_pid > 0) Kill();
+        if (m_go >= 0) ::close(m_go);
+    }
+
+    bool PartWay() const { return m_pid > 0; }
+    void Kill() {
+        ::kill(m_pid, SIGKILL);
+        Wait();
+    }
+    // Lets the save go on to its end; its exit status, 0 for a save that succeeded.
+    int Finish() {
+        const char c = 1;
+        if (::write(m_go, &c, 1) != 1) return -1;
+        return Wait();
+    }
+
+private:
+    int Wait() {
+        int status = 0;
+        const bool ended = ::waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_go = -1;
+};
+
+// The temporary file of a save that was killed part way goes at the next save of the same file; that of a
+// save still going on in another process stays and still becomes the file. Nothing else of a like name is
+// touched.
+TEST_F(SafeFileTest, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse) {
+    const auto file = dir / "file.tkw";
+    const Bytes killedContent = Pattern(300 * 1024, 4);
+    const Bytes theirs = Pattern(300 * 1024, 5);
+
+    SaveInAChild going(file, theirs);
+    ASSERT_TRUE(going.PartWay());
+    const std::set<std::string> goingTemp = dir.List();
+    ASSERT_EQ(goingTemp.size(), 1u);
+    SaveInAChild killed(file, killedContent);
+    ASSERT_TRUE(killed.PartWay());
+    ASSERT_EQ(dir.List().size(), 2u);
+    killed.Kill();
+
+    // Like names that are no temporary file of this file's saves, and a link and a folder that are.
+    ScratchFolder::Write(dir / "precious", Text("precious"));
+    const std::set<std::string> decoys = {".file.tkw.ABCDEFG.tmp",  ".file.tkw.ABCDEFGHI.tmp", ".file.tkw.ABC-EFGH.tmp",
+                                          "file.tkw.ABCDEFGH.tmp",   ".file.tkw.ABCDEFGH.tmp~", ".other.tkw.ABCDEFGH.tmp",
+                                          ".file.tkwx.ABCDEFGH.tmp", ".file.tk.ABCDEFGH.tmp"};
+    for (const std::string& name : decoys) ScratchFolder::Write(dir / name, Text("not a leftover"));
+    std::filesystem::create_symlink("precious", dir / ".file.tkw.LinkLink.tmp");
+    std::filesystem::create_directory(dir / ".file.tkw.FolderAB.tmp");
+
+    const FileResult r = tw::WriteFileAtomically(file, Text("mine"));
+    ASSERT_TRUE(r) << r.text;
+    std::set<std::string> expected = decoys;
+    expected.insert({"precious", ".file.tkw.LinkLink.tmp", ".file.tkw.FolderAB.tmp", "file.tkw"});
+    expected.insert(goingTemp.begin(), goingTemp.end());
+    EXPECT_EQ(dir.List(), expected);
+    EXPECT_EQ(ScratchFolder::Read(file), Text("mine"));
+    EXPECT_EQ(ScratchFolder::Read(dir / "precious"), Text("precious"));
+
+    EXPECT_EQ(going.Finish(), 0);
+    EXPECT_EQ(ScratchFolder::Read(file), theirs);
+    for (const std::string& name : goingTemp) expected.erase(name);
+    EXPECT_EQ(dir.List(), expected);
+}
+
+// Another save looks for leftovers at the moments a save's temporary file is most easily taken for one: just
+// made, before its lock, and complete, before its rename. Neither save loses its file to the other.
+TEST_F(SafeFileTest, ASaveInProgressIsNeverTakenForALeftover) {
+    for (tw::FileMoment moment : {tw::FileMoment::tempMade, tw::FileMoment::beforeRename}) {
+        SCOPED_TRACE(moment == tw::FileMoment::tempMade ? "just made" : "before its rename");
+        const auto file = dir / "new.tkw";
+        std::filesystem::remove(file);
+        FileResult other;
+        tw::AtFileMomentForTesting(moment, [&] { other = tw::WriteFileAtomically(file, Text("other")); });
+        const FileResult mine = tw::WriteFileAtomically(file, Text("mine"));
+        EXPECT_TRUE(mine) << mine.text;
+        EXPECT_TRUE(other) << other.text;
+        EXPECT_EQ(ScratchFolder::Read(file), Text("mine"));
+        EXPECT_EQ(dir.List(), std::set<std::string>{"new.tkw"});
     }
 }
 
