@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -201,6 +202,19 @@ void RemoveLeftoverTemps(const std::string& folder, const std::string& base) {
     }
 }
 
+// The file at the end of the chain of links that `path` is, or `path` itself when it is no link.
+FileResult FollowLinks(const std::filesystem::path& path, std::filesystem::path& target) {
+    target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return FileResult::Success();
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), &std::free);
+    // A dangling link fails here too: the file it names is not made, lest a mistyped link spawn a copy that
+    // the link's owner never sees.
+    if (!real) return FailWith("Cannot follow the link", path.string(), errno);
+    target = real.get();
+    return FileResult::Success();
+}
+
 }  // namespace
 
 // ---- FileWriter ----
@@ -261,9 +275,13 @@ public:
         if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
     }
 
-    FileResult Run(const WriteCallback& produce, std::chrono::milliseconds lockWait) {
+    FileResult Run(const WriteCallback& produce, std::chrono::milliseconds lockWait, Links links) {
+        if (m_target.empty() || !m_target.has_filename()) return FailWith("Cannot write", m_target.string(), EINVAL);
+        if (links == Links::follow) {
+            const std::filesystem::path named = m_target;
+            if (FileResult r = FollowLinks(named, m_target); !r) return r;
+        }
         const std::string target = m_target.string();
-        if (target.empty() || !m_target.has_filename()) return FailWith("Cannot write", target, EINVAL);
 
         // An existing target is opened for writing although it is never written through this handle:
         // that refuses a read-only file as saving in place would, and gives a handle to lock.
@@ -340,21 +358,21 @@ private:
         return FailWith("Cannot create a temporary file in", folder.string(), EEXIST);
     }
 
-    std::filesystem::path m_target;
+    std::filesystem::path m_target;  // the file that is replaced, at the end of any links
     Fd m_temp;
     Fd m_lockHolder;
     std::string m_tempPath;  // empty once renamed
 };
 
 FileResult WriteFileAtomically(const std::filesystem::path& path, const WriteCallback& produce,
-                               std::chrono::milliseconds lockWait) {
+                               std::chrono::milliseconds lockWait, Links links) {
     AtomicWrite write(path);
-    return write.Run(produce, lockWait);
+    return write.Run(produce, lockWait, links);
 }
 
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                               std::chrono::milliseconds lockWait) {
-    return WriteFileAtomically(path, [bytes](FileWriter& w) { return w.Write(bytes); }, lockWait);
+                               std::chrono::milliseconds lockWait, Links links) {
+    return WriteFileAtomically(path, [bytes](FileWriter& w) { return w.Write(bytes); }, lockWait, links);
 }
 
 // ---- reading ----

@@ -5,7 +5,8 @@
 // every byte it had, and the result carries the errno of the step that failed, so callers can tell a full
 // disk (ENOSPC), a read-only file or folder (EACCES, EROFS, EPERM), a missing folder (ENOENT, ENOTDIR)
 // and a file locked by someone else (EWOULDBLOCK) apart, and show the system's words for it.
-// A save in progress holds its temporary file locked, so that a later save can tell the
+// A target reached through a symbolic link (or a chain of them) is written where the chain ends, and the
+// links stay. A save in progress holds its temporary file locked, so that a later save can tell the
 // temporary files of saves that never ended (a killed program) from those of saves still going on.
 #pragma once
 
@@ -72,15 +73,21 @@ private:
 // failed). An exception from the producer removes the temporary file and passes on.
 using WriteCallback = std::function<bool(FileWriter&)>;
 
+// What a write does with a target that is a symbolic link.
+enum class Links {
+    follow,   // writes the file at the end of the chain; a dangling chain or a loop fails (ENOENT, ELOOP)
+    replace,  // puts the new file in place of the link (files unpacked into a folder, which never write out of it)
+};
+
 // Replaces (or creates) `path` with `bytes`. An existing target keeps its permission bits (and, where
 // the process may, its owner); a new file gets 0644 less the umask. While writing, an existing target is
 // held under an exclusive advisory lock; a target that cannot be opened for writing (a read-only file)
 // fails with that error before anything is written. Before its own temporary file is made, the write
 // removes those of its target's name that earlier writes left and no write in progress holds.
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                               std::chrono::milliseconds lockWait = kDefaultLockWait);
+                               std::chrono::milliseconds lockWait = kDefaultLockWait, Links links = Links::follow);
 FileResult WriteFileAtomically(const std::filesystem::path& path, const WriteCallback& produce,
-                               std::chrono::milliseconds lockWait = kDefaultLockWait);
+                               std::chrono::milliseconds lockWait = kDefaultLockWait, Links links = Links::follow);
 
 // Files larger than this are refused by ReadWholeFile unless the caller passes another bound.
 inline constexpr uint64_t kDefaultMaxFileSize = uint64_t{2} << 30;

@@ -184,14 +184,18 @@ TEST_F(SafeFileTest, MissingFolderFailsWithoutCreatingAnything) {
     EXPECT_EQ(dir.List(), std::set<std::string>{"plain"});
 }
 
-// Real permissions: a folder without write permission and a read-only file. Root ignores permission
-// bits, so as root the write runs in a child process that has given up root's rights.
+// Real permissions: a folder without write permission, also where a link in a writable folder leads into
+// it, and a read-only file. Root ignores permission bits, so as root the write runs in a child process that
+// has given up root's rights.
 TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must reach it
     const auto roFolder = dir / "ro-folder";
     const auto rwFolder = dir / "rw-folder";
+    const auto linkFolder = dir / "link-folder";
     std::filesystem::create_directory(roFolder);
     std::filesystem::create_directory(rwFolder);
+    std::filesystem::create_directory(linkFolder);
+    std::filesystem::create_symlink("../ro-folder/file.tkw", linkFolder / "file.tkw");
     const Bytes oldBytes = Text("old portfolio");
     ScratchFolder::Write(roFolder / "file.tkw", oldBytes);
     ScratchFolder::Write(rwFolder / "file.tkw", oldBytes);
@@ -199,10 +203,12 @@ TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
     ASSERT_EQ(::chmod(roFolder.c_str(), 0555), 0);
     ASSERT_EQ(::chmod((rwFolder / "file.tkw").c_str(), 0444), 0);
     if (::geteuid() == 0) {
-        ASSERT_EQ(::chmod(rwFolder.c_str(), 0777), 0);  // writable for the child too
+        // Writable for the child too.
+        ASSERT_EQ(::chmod(rwFolder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(linkFolder.c_str(), 0777), 0);
     }
 
-    for (const auto& folder : {roFolder, rwFolder}) {
+    for (const auto& folder : {roFolder, rwFolder, linkFolder}) {
         SCOPED_TRACE(folder.filename().string());
         const auto file = folder / "file.tkw";
         int code = 0;
@@ -225,6 +231,78 @@ TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
         EXPECT_EQ(ScratchFolder::Read(file), oldBytes);
         EXPECT_EQ(dir.List(folder), std::set<std::string>{"file.tkw"});
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(linkFolder / "file.tkw"));
+}
+
+// ---- links
+
+// A target reached through links is replaced where the chain ends, as often as it is written; the links
+// stay as they were. A relative link resolves against the folder of the link that holds it, and the
+// temporary file, and any leftover of an earlier save, lie beside the file the chain ends at.
+TEST_F(SafeFileTest, WritesWhereAChainOfLinksEndsAndKeepsTheLinks) {
+    for (const char* folder : {"real", "a", "b"}) std::filesystem::create_directory(dir / folder);
+    const auto real = dir / "real" / "file.tkw";
+    ScratchFolder::Write(real, Text("old"));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ScratchFolder::Write(dir / "real" / ".file.tkw.Leftover.tmp", Text("a save killed part way"));
+    std::filesystem::create_symlink("../real/file.tkw", dir / "b" / "second");
+    std::filesystem::create_symlink("../b/second", dir / "a" / "first");
+    std::filesystem::create_symlink(real, dir / "absolute");
+
+    struct Case {
+        const char* through;
+        const char* content;
+    } cases[] = {{"a/first", "one"}, {"a/first", "two"}, {"absolute", "three"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.through) + " " + c.content);
+        const FileResult r = tw::WriteFileAtomically(dir / c.through, Text(c.content));
+        ASSERT_TRUE(r) << r.text;
+        EXPECT_EQ(ScratchFolder::Read(real), Text(c.content));
+        EXPECT_EQ(ModeOf(real), 0640u);
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "a" / "first"), "../b/second");
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "b" / "second"), "../real/file.tkw");
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "absolute"), real);
+        EXPECT_EQ(dir.List(dir / "real"), std::set<std::string>{"file.tkw"});
+        EXPECT_EQ(dir.List(dir / "a"), std::set<std::string>{"first"});
+        EXPECT_EQ(dir.List(dir / "b"), std::set<std::string>{"second"});
+    }
+}
+
+// A link that leads to no file fails with the system's cause and makes nothing: neither the file it names
+// nor a file in its place.
+TEST_F(SafeFileTest, ALinkThatLeadsToNoFileFailsAndMakesNothing) {
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink("missing/file.tkw", dir / "dangling");
+    std::filesystem::create_symlink("gone.tkw", dir / "dangling-here");
+    std::filesystem::create_symlink("loop-b", dir / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir / "loop-b");
+    std::filesystem::create_symlink("folder", dir / "to-folder");
+    const std::set<std::string> before = dir.List();
+    struct Case {
+        const char* link;
+        int expected;
+    } cases[] = {{"dangling", ENOENT}, {"dangling-here", ENOENT}, {"loop-a", ELOOP}, {"to-folder", EISDIR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto link = dir / c.link;
+        const auto pointsTo = std::filesystem::read_symlink(link);
+        const FileResult r = tw::WriteFileAtomically(link, Text("new"));
+        EXPECT_EQ(r.code, c.expected) << r.text;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), pointsTo);
+        EXPECT_EQ(dir.List(), before);
+        EXPECT_TRUE(dir.List(dir / "folder").empty());
+    }
+}
+
+// Files unpacked into a folder stay in it: a link there is replaced, not written through.
+TEST_F(SafeFileTest, AWriteAskedToReplaceALinkLeavesWhereItLedAlone) {
+    ScratchFolder::Write(dir / "elsewhere", Text("kept"));
+    std::filesystem::create_symlink("elsewhere", dir / "entry");
+    ASSERT_TRUE(tw::WriteFileAtomically(dir / "entry", Text("unpacked"), tw::kDefaultLockWait, tw::Links::replace));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "entry"));
+    EXPECT_EQ(ScratchFolder::Read(dir / "entry"), Text("unpacked"));
+    EXPECT_EQ(ScratchFolder::Read(dir / "elsewhere"), Text("kept"));
 }
 
 // ---- temporary files left behind
