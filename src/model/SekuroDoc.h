@@ -281,6 +281,9 @@ public:
     // modified. Over the file the document was read from or last written to, when another program has
     // changed it since, it first asks; any answer but Yes (and no one to ask) writes nothing.
     virtual bool OnSaveDocument(const std::string& path);
+    // The errno that made the last save fail, whose words its message ends with; 0 after a save that
+    // succeeded or failed without one (a changed file kept, a portfolio that could not be stored).
+    int LastSaveError() const { return m_saveError; }
     // Whether the file the document was last read from or written to has been changed by someone else
     // since then (false when it is gone or the document has no file).
     bool IsFileChangedOnDisk() const;
@@ -308,7 +311,7 @@ public:
     // (SekuroDocExport.cpp, SekuroDocImport.cpp)
     // Writes every item's quotations as semicolon-separated lines, items sorted by name. Nothing is
     // written for an empty portfolio. A failed write leaves any old file as it was and queues "File could
-    // not be saved (%i)" with the errno; false then. No message on success.
+    // not be saved (%i)" with the errno and its words; false then. No message on success.
     bool FileExportQuotations(const std::string& path);
     // Writes the portfolio as BIFF2 worksheets (a path containing ".xls", any case; further files
     // "<name>_<n>.xls" when the columns run out) or else as semicolon-separated text. False after a
@@ -414,6 +417,7 @@ private:
     // The file the document was last read from or written to (absolute), and how it was then.
     std::string m_diskPath;
     tw::FileStamp m_diskStamp;
+    int m_saveError = 0;
 
     int m_nMessageDepth = 0;
     std::vector<std::pair<std::string, INotifier::Icon>> m_messages;

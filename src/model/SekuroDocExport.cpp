@@ -50,7 +50,9 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-std::string FileNotSaved(int code) { return FormatText(tw::LoadString(kFileNotSavedText).c_str(), code); }
+std::string FileNotSaved(int code) {
+    return tw::WithCause(FormatText(tw::LoadString(kFileNotSavedText).c_str(), code), code);
+}
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "platform/Spawn.h"
 #include "platform/TempFiles.h"
 #include "platform/Zip.h"
+#include "resources/Strings.h"
 
 namespace {
 
@@ -111,6 +112,11 @@ std::string FileErrorText(int code, FileOperation operation, const std::string& 
         default:
             return fallback;
     }
+}
+
+// The message for a failed save: the one its errno gives, followed by the system's words for it.
+std::string SaveErrorText(int code, const std::string& path) {
+    return tw::WithCause(FileErrorText(code, FileOperation::save, path, kFailedToSave), code);
 }
 
 }  // namespace
@@ -288,6 +294,7 @@ void CSekuroDoc::RememberFile(const std::string& path) {
 
 bool CSekuroDoc::OnSaveDocument(const std::string& path) {
     MessageScope messages(*this);
+    m_saveError = 0;
     if (!path.empty() && AbsolutePath(path) == m_diskPath && IsFileChangedOnDisk()) {
         // Another program (another window, an update run) wrote the file: replacing it loses its work.
         Log::Write(kInfo, kModule, "'%s' was changed on disk since it was opened or last saved", path.c_str());
@@ -312,12 +319,14 @@ bool CSekuroDoc::WritePortfolioFile(const std::string& path) {
     } else {
         Log::Write(kInfo, kModule, "Saving portfolio as '%s'  (standard format)...", path.c_str());
     }
+    m_saveError = 0;
     if (path.empty()) {
         QueueMessage(kInvalidFilename, INotifier::kExclamation);
         return false;
     }
 
-    const auto failed = [&](const std::string& text) {
+    const auto failed = [&](const std::string& text, int cause = 0) {
+        m_saveError = cause;
         QueueMessage(text, INotifier::kExclamation);
         return false;
     };
@@ -351,7 +360,7 @@ bool CSekuroDoc::WritePortfolioFile(const std::string& path) {
     const tw::FileResult written = tw::WriteFileAtomically(path, zipped ? zip : archive);
     if (!written) {
         Log::Write(kError, kModule, "%s", written.text.c_str());
-        return failed(FileErrorText(written.code, FileOperation::save, path, kFailedToSave));
+        return failed(SaveErrorText(written.code, path), written.code);
     }
     if (zipped) Log::Write(kDebug, kModule, "Zip file successful!");
     SetModifiedFlag(false);

@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,12 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/BulkAllocator.h"
+#include "platform/Log.h"
 #include "platform/TextTools.h"
 
 namespace tw {
@@ -41,6 +45,7 @@ struct Faults {
     int error[4] = {0, 0, 0, 0};
     int seen[4] = {0, 0, 0, 0};
     size_t maxWrite = 0;
+    std::function<void()> atMoment[2];
 };
 
 Faults& GetFaults() {
@@ -57,6 +62,16 @@ bool Faulted(FileStep step) {
     if (++f.seen[i] != f.nth[i]) return false;
     errno = f.error[i];
     return true;
+}
+
+void ReachMoment(FileMoment moment) {
+    std::function<void()> action;
+    {
+        Faults& f = GetFaults();
+        std::lock_guard lock(f.mutex);
+        std::swap(action, f.atMoment[static_cast<size_t>(moment)]);
+    }
+    if (action) action();
 }
 
 size_t WriteLimit() {
@@ -106,27 +121,98 @@ public:
         m_fd = -1;
         return fd >= 0 ? ::close(fd) : 0;
     }
+    int Release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
 };
 
+// A temporary file is ".<base>.<suffix>.tmp": hidden, and short enough for any file-name limit whatever
+// the target's name.
+constexpr size_t kTempSuffixLength = 8;
+constexpr std::string_view kTempEnd = ".tmp";
+constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string TempBase(const std::filesystem::path& target) { return target.filename().string().substr(0, 200); }
+
 std::string TempName(const std::filesystem::path& target) {
     static std::atomic<uint64_t> counter{0};
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     x ^= (static_cast<uint64_t>(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
     x ^= x >> 29;
     x *= 0xBF58476D1CE4E5B9ull;
     x ^= x >> 32;
     std::string suffix;
-    for (int i = 0; i < 8; ++i) {
-        suffix += kChars[x % (sizeof(kChars) - 1)];
-        x /= sizeof(kChars) - 1;
+    for (size_t i = 0; i < kTempSuffixLength; ++i) {
+        suffix += kTempChars[x % kTempChars.size()];
+        x /= kTempChars.size();
     }
-    // Hidden, and short enough for any file-name limit whatever the target's name.
-    std::string base = target.filename().string().substr(0, 200);
-    return "." + base + "." + suffix + ".tmp";
+    return "." + TempBase(target) + "." + suffix + std::string(kTempEnd);
+}
+
+// Whether `name` is one that TempName gives for a target of the base `base`.
+bool IsTempNameFor(std::string_view name, std::string_view base) {
+    if (name.size() != 2 + base.size() + kTempSuffixLength + kTempEnd.size()) return false;
+    if (name[0] != '.' || name.substr(1, base.size()) != base || name[1 + base.size()] != '.') return false;
+    if (!name.ends_with(kTempEnd)) return false;
+    const std::string_view suffix = name.substr(2 + base.size(), kTempSuffixLength);
+    return suffix.find_first_not_of(kTempChars) == std::string_view::npos;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Takes the lock that marks a temporary file as a save's own, and checks that the file is still the one
+// at `name`: between its creation and the lock, a save that took it for a leftover may have removed it.
+bool HoldTemp(int fd, const std::string& name) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        // Where the file system keeps no such locks, no save can tell whose a temporary file is, and none
+        // removes any.
+        if (errno == ENOLCK || errno == EOPNOTSUPP) break;
+        return false;
+    }
+    struct stat mine {};
+    struct stat there {};
+    return ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &there) == 0 && SameInode(mine, there);
+}
+
+// Removes the temporary files of `base` in `folder` that no save holds: those of saves that were killed
+// or cut off part way, which would otherwise lie there for good, up to the size of the file each.
+void RemoveLeftoverTemps(const std::string& folder, const std::string& base) {
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), &::closedir);
+    if (!listing) return;
+    const int dir = ::dirfd(listing.get());
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (IsTempNameFor(entry->d_name, base)) names.emplace_back(entry->d_name);
+    }
+    for (const std::string& name : names) {
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        Fd fd(::openat(dir, name.c_str(), O_RDONLY | kFlags));
+        if (!fd.valid() && errno == EACCES) fd.Reset(::openat(dir, name.c_str(), O_WRONLY | kFlags));
+        struct stat held {};
+        if (!fd.valid() || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save in progress, or no locks here
+        // Under the lock the name cannot pass to another save's file; before it, it may have.
+        struct stat there {};
+        if (::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameInode(held, there)) continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0) {
+            LOG_WRITE(LogLevel::Info, "Removed '%s/%s', left by a save that did not end", folder.c_str(), name.c_str());
+        }
+    }
+}
+
+// The file at the end of the chain of links that `path` is, or `path` itself when it is no link.
+FileResult FollowLinks(const std::filesystem::path& path, std::filesystem::path& target) {
+    target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return FileResult::Success();
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), &std::free);
+    // A dangling link fails here too: the file it names is not made, lest a mistyped link spawn a copy that
+    // the link's owner never sees.
+    if (!real) return FailWith("Cannot follow the link", path.string(), errno);
+    target = real.get();
+    return FileResult::Success();
 }
 
 }  // namespace
@@ -185,13 +271,17 @@ public:
     AtomicWrite(const AtomicWrite&) = delete;
     AtomicWrite& operator=(const AtomicWrite&) = delete;
     ~AtomicWrite() {
-        m_temp.Reset();
+        // Removed while still locked, so that no other save removes a file of the same name meanwhile.
         if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
     }
 
-    FileResult Run(const WriteCallback& produce, std::chrono::milliseconds lockWait) {
+    FileResult Run(const WriteCallback& produce, std::chrono::milliseconds lockWait, Links links) {
+        if (m_target.empty() || !m_target.has_filename()) return FailWith("Cannot write", m_target.string(), EINVAL);
+        if (links == Links::follow) {
+            const std::filesystem::path named = m_target;
+            if (FileResult r = FollowLinks(named, m_target); !r) return r;
+        }
         const std::string target = m_target.string();
-        if (target.empty() || !m_target.has_filename()) return FailWith("Cannot write", target, EINVAL);
 
         // An existing target is opened for writing although it is never written through this handle:
         // that refuses a read-only file as saving in place would, and gives a handle to lock.
@@ -205,6 +295,7 @@ public:
             return FailWith("Cannot open", target, errno);
         }
 
+        RemoveLeftoverTemps(Folder(), TempBase(m_target));
         if (FileResult r = CreateTemp(); !r) return r;
         if (existing.valid()) {
             // Keep the file's owner where the process may (a root process saving a user's file), and its
@@ -222,7 +313,11 @@ public:
         if (writer.failed()) return writer.m_result;
 
         if (Faulted(FileStep::fsync) || ::fsync(m_temp.get()) != 0) return FailWith("Cannot flush", m_tempPath, errno);
+        // The lock goes with the last handle: a second one keeps it until the file has its final name.
+        m_lockHolder.Reset(::fcntl(m_temp.get(), F_DUPFD_CLOEXEC, 0));
+        if (!m_lockHolder.valid()) return FailWith("Cannot keep the lock of", m_tempPath, errno);
         if (m_temp.Close() != 0) return FailWith("Cannot close", m_tempPath, errno);
+        ReachMoment(FileMoment::beforeRename);
         if (Faulted(FileStep::rename) || ::rename(m_tempPath.c_str(), target.c_str()) != 0) {
             return FailWith("Cannot rename over", target, errno);
         }
@@ -249,31 +344,35 @@ private:
             if (!Faulted(FileStep::create)) {
                 fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
             }
-            if (fd >= 0) {
-                m_temp.Reset(fd);
-                m_tempPath = std::move(name);
-                return FileResult::Success();
+            if (fd < 0) {
+                if (errno == EINTR || errno == EEXIST) continue;
+                return FailWith("Cannot create a temporary file in", folder.string(), errno);
             }
-            if (errno == EINTR || errno == EEXIST) continue;
-            return FailWith("Cannot create a temporary file in", folder.string(), errno);
+            Fd temp(fd);
+            ReachMoment(FileMoment::tempMade);
+            if (!HoldTemp(temp.get(), name)) continue;  // taken for a leftover: start again under another name
+            m_temp.Reset(temp.Release());
+            m_tempPath = std::move(name);
+            return FileResult::Success();
         }
         return FailWith("Cannot create a temporary file in", folder.string(), EEXIST);
     }
 
-    std::filesystem::path m_target;
+    std::filesystem::path m_target;  // the file that is replaced, at the end of any links
     Fd m_temp;
+    Fd m_lockHolder;
     std::string m_tempPath;  // empty once renamed
 };
 
 FileResult WriteFileAtomically(const std::filesystem::path& path, const WriteCallback& produce,
-                               std::chrono::milliseconds lockWait) {
+                               std::chrono::milliseconds lockWait, Links links) {
     AtomicWrite write(path);
-    return write.Run(produce, lockWait);
+    return write.Run(produce, lockWait, links);
 }
 
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                               std::chrono::milliseconds lockWait) {
-    return WriteFileAtomically(path, [bytes](FileWriter& w) { return w.Write(bytes); }, lockWait);
+                               std::chrono::milliseconds lockWait, Links links) {
+    return WriteFileAtomically(path, [bytes](FileWriter& w) { return w.Write(bytes); }, lockWait, links);
 }
 
 // ---- reading ----
@@ -407,6 +506,12 @@ void InjectFileFaultForTesting(FileStep step, int nth, int error) {
     f.seen[i] = 0;
 }
 
+void AtFileMomentForTesting(FileMoment moment, std::function<void()> action) {
+    Faults& f = GetFaults();
+    std::lock_guard lock(f.mutex);
+    f.atMoment[static_cast<size_t>(moment)] = std::move(action);
+}
+
 void LimitWriteSizeForTesting(size_t maxBytes) {
     Faults& f = GetFaults();
     std::lock_guard lock(f.mutex);
@@ -418,6 +523,7 @@ void ClearFileFaultsForTesting() {
     std::lock_guard lock(f.mutex);
     for (size_t i = 0; i < 4; ++i) f.nth[i] = f.error[i] = f.seen[i] = 0;
     f.maxWrite = 0;
+    for (auto& action : f.atMoment) action = nullptr;
 }
 
 FileStamp StampOf(const std::filesystem::path& path) {

@@ -4,7 +4,10 @@
 // disk and renames it over the target. On any failure the temporary file is removed, the target keeps
 // every byte it had, and the result carries the errno of the step that failed, so callers can tell a full
 // disk (ENOSPC), a read-only file or folder (EACCES, EROFS, EPERM), a missing folder (ENOENT, ENOTDIR)
-// and a file locked by someone else (EWOULDBLOCK) apart.
+// and a file locked by someone else (EWOULDBLOCK) apart, and show the system's words for it.
+// A target reached through a symbolic link (or a chain of them) is written where the chain ends, and the
+// links stay. A save in progress holds its temporary file locked, so that a later save can tell the
+// temporary files of saves that never ended (a killed program) from those of saves still going on.
 #pragma once
 
 #include <sys/types.h>
@@ -70,14 +73,21 @@ private:
 // failed). An exception from the producer removes the temporary file and passes on.
 using WriteCallback = std::function<bool(FileWriter&)>;
 
+// What a write does with a target that is a symbolic link.
+enum class Links {
+    follow,   // writes the file at the end of the chain; a dangling chain or a loop fails (ENOENT, ELOOP)
+    replace,  // puts the new file in place of the link (files unpacked into a folder, which never write out of it)
+};
+
 // Replaces (or creates) `path` with `bytes`. An existing target keeps its permission bits (and, where
 // the process may, its owner); a new file gets 0644 less the umask. While writing, an existing target is
 // held under an exclusive advisory lock; a target that cannot be opened for writing (a read-only file)
-// fails with that error before anything is written.
+// fails with that error before anything is written. Before its own temporary file is made, the write
+// removes those of its target's name that earlier writes left and no write in progress holds.
 FileResult WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                               std::chrono::milliseconds lockWait = kDefaultLockWait);
+                               std::chrono::milliseconds lockWait = kDefaultLockWait, Links links = Links::follow);
 FileResult WriteFileAtomically(const std::filesystem::path& path, const WriteCallback& produce,
-                               std::chrono::milliseconds lockWait = kDefaultLockWait);
+                               std::chrono::milliseconds lockWait = kDefaultLockWait, Links links = Links::follow);
 
 // Files larger than this are refused by ReadWholeFile unless the caller passes another bound.
 inline constexpr uint64_t kDefaultMaxFileSize = uint64_t{2} << 30;
@@ -114,8 +124,14 @@ enum class FileStep { create, write, fsync, rename };
 // From now on, the `nth` (1 = next) system call of `step` made by WriteFileAtomically fails with
 // `error` (EINTR is retried like a real interruption). One fault per step; the count restarts here.
 void InjectFileFaultForTesting(FileStep step, int nth, int error);
+// Moments of WriteFileAtomically at which a test acts as another process could: just after the temporary
+// file was made (before it is locked), and just before it is renamed over the target.
+enum class FileMoment { tempMade, beforeRename };
+// `action` runs once, at the next `moment` of any write on any thread.
+void AtFileMomentForTesting(FileMoment moment, std::function<void()> action);
 // Makes every write system call take at most `maxBytes` bytes (0: no limit), as a short write would.
 void LimitWriteSizeForTesting(size_t maxBytes);
+// Withdraws every fault, limit and moment's action.
 void ClearFileFaultsForTesting();
 
 }  // namespace tw

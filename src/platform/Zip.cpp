@@ -535,12 +535,16 @@ FileResult UnzipEntryToFile(const std::filesystem::path& zipPath, std::string_vi
         return FileResult::Failure(ec.value(), "Cannot create the folder '" + target.parent_path().string() +
                                                    "': " + ec.message());
     }
-    return WriteFileAtomically(target, [&](FileWriter& writer) {
-        bool ok = ReadCurrentEntry(zip.get(), size, nullptr,
-                                   [&](std::span<const uint8_t> chunk) { return writer.Write(chunk); }, why);
-        if (!ok) writer.Fail(EBADMSG, "Entry '" + name + "' of '" + zipPath.string() + "': " + why);
-        return ok;
-    });
+    // A link in the folder is replaced, never written through: an entry stays inside its folder.
+    return WriteFileAtomically(
+        target,
+        [&](FileWriter& writer) {
+            bool ok = ReadCurrentEntry(zip.get(), size, nullptr,
+                                       [&](std::span<const uint8_t> chunk) { return writer.Write(chunk); }, why);
+            if (!ok) writer.Fail(EBADMSG, "Entry '" + name + "' of '" + zipPath.string() + "': " + why);
+            return ok;
+        },
+        kDefaultLockWait, Links::replace);
 }
 
 namespace {

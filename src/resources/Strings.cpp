@@ -208,4 +208,13 @@ std::string FormatString(int id, ...) {
     return text;
 }
 
+std::string WithCause(const std::string& text, int error) {
+    if (error == 0) return text;
+    const std::string cause = ErrnoText(error);
+    if (!text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?')) {
+        return text + " " + cause + ".";
+    }
+    return text + ": " + cause;
+}
+
 }  // namespace tw

@@ -20,4 +20,9 @@ std::string FormatText(const char* format, ...) __attribute__((format(printf, 1,
 // table's own, never text from outside).
 std::string FormatString(int id, ...);
 
+// A failure's text followed by the system's own words for its cause, the errno `error`: as a sentence of
+// its own after a text that ends one ("Failed to save document. File too large."), else after a colon
+// ("File could not be saved (27): File too large"). The text alone when `error` is 0.
+std::string WithCause(const std::string& text, int error);
+
 }  // namespace tw

@@ -1,7 +1,6 @@
 #include "retrieval/ServerSettingsExport.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
 #include "platform/Codec.h"
@@ -138,9 +137,7 @@ ServerSettingsExportResult ExportServerSettings(const std::string& path) {
     if (!written) {
         Log::Write(LogLevel::Error, __FILE__, "Server settings export failed: %s", written.text.c_str());
         result.code = written.code;
-        char text[256];
-        std::snprintf(text, sizeof text, tw::LoadString(kFileNotSavedText).c_str(), result.code);
-        result.message = text;
+        result.message = tw::WithCause(tw::FormatString(kFileNotSavedText, result.code), result.code);
     }
     return result;
 }

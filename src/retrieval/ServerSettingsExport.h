@@ -12,7 +12,7 @@
 // empty (a successful export shows nothing).
 struct ServerSettingsExportResult {
     int code = 0;                       // 0 when the file was written, else the errno of the step that failed
-    std::string message;                // "File could not be saved (%i)" on failure, empty on success
+    std::string message;                // "File could not be saved (%i)" and the cause on failure, else empty
     std::vector<std::string> skipped;   // definitions left out because their names cannot stand in a key line
 
     bool ok() const { return code == 0; }

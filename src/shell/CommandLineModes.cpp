@@ -8,6 +8,7 @@
 #include "model/SekuroDoc.h"
 #include "platform/Log.h"
 #include "platform/StatusSink.h"
+#include "resources/Strings.h"
 #include "retrieval/DownloadRecords.h"
 #include "shell/CommandLine.h"
 #include "shell/DownloadBookkeeping.h"
@@ -137,7 +138,7 @@ int RunUpdateMode(const std::string& portfolioPath, const CommandLineRun& run) {
     LOG_WRITE(LogLevel::Info, "Saving portfolio and closing application...");
     if (!doc.IsModified()) return 0;
     if (!doc.OnSaveDocument(portfolioPath)) {
-        Say(run, "Could not save the portfolio '" + portfolioPath + "'.");
+        Say(run, tw::WithCause("Could not save the portfolio '" + portfolioPath + "'.", doc.LastSaveError()));
         return 1;
     }
     return 0;

@@ -221,6 +221,33 @@ TEST_F(CommandLineModes, UpdateStoresTheNewQuotationsAndSaves) {
     EXPECT_NE(std::find(all.begin(), all.end(), 1234.75), all.end());
 }
 
+// Updates of a portfolio kept in another folder and reached through a chain of relative links go to the file
+// where the chain ends, run after run; the links stay, and what a killed update left beside the file goes.
+TEST_F(CommandLineModes, UpdatesThroughAChainOfLinksReachTheFileWhereItEnds) {
+    TestHttpServer server;
+    AddItem("A", "", server.Url("/a"));
+    for (const char* folder : {"synced", "links"}) std::filesystem::create_directory(m_dir.File(folder));
+    const std::string real = m_dir.File("synced/depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(real));
+    const std::string leftover = m_dir.File("synced/.depot.tkw.Killed00.tmp");
+    tw::test::WriteFileText(leftover, "what a killed update wrote");
+    std::filesystem::create_symlink("../synced/depot.tkw", m_dir.File("links/depot.tkw"));
+    std::filesystem::create_symlink("links/depot.tkw", m_dir.File("depot.tkw"));
+
+    for (const auto& [page, close] : {std::pair{"<p>Price: 12,50</p>", 12.5}, std::pair{"<p>Price: 13,75</p>", 13.75}}) {
+        SCOPED_TRACE(page);
+        server.SetResponse("/a", TestResponse::Ok(page));
+        const auto r = Run({"-u", m_dir.File("depot.tkw")});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(std::filesystem::read_symlink(m_dir.File("depot.tkw")), "links/depot.tkw");
+        EXPECT_EQ(std::filesystem::read_symlink(m_dir.File("links/depot.tkw")), "../synced/depot.tkw");
+        std::vector<double> all;
+        for (const auto& c : ClosesInFile(real)) all.insert(all.end(), c.begin(), c.end());
+        EXPECT_NE(std::find(all.begin(), all.end(), close), all.end());
+        EXPECT_EQ(ScratchFolder::Entries(m_dir.File("synced")), std::vector<std::string>{"depot.tkw"});
+    }
+}
+
 TEST_F(CommandLineModes, APlatformSetWithoutADisplayStillUpdates) {
     TestHttpServer server;
     server.SetResponse("/a", TestResponse::Ok("<p>Price: 12,50</p>"));
@@ -404,14 +431,16 @@ TEST_F(CommandLineModes, AFileSizeLimitMakesAWriteFailAndEndsNothing) {
         std::vector<std::string> args;
         rlim_t limit;
         int exitCode;
-        const char* said;    // on standard error or in the log
+        std::string said;    // on standard error or in the log
         bool portfolioSaved;
     };
     const Case cases[] = {
         {"a page over the limit", {"-u", portfolio}, 500 << 10, 0,
          "Error writing the download of '/large': File too large", true},
-        {"a save over the limit", {"-u", portfolio}, saved.size(), 1, "Could not save the portfolio", false},
-        {"an export over the limit", {"-e", portfolio}, 1000, 1, "File could not be saved (27)", false},
+        {"a save over the limit", {"-u", portfolio}, saved.size(), 1,
+         "Failed to save document. File too large.\nCould not save the portfolio '" + portfolio + "'. File too large.\n",
+         false},
+        {"an export over the limit", {"-e", portfolio}, 1000, 1, "File could not be saved (27): File too large\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,7 +75,11 @@ TEST_F(ExportTest, FailedQuotationExportKeepsTheOldFileAndSaysSo) {
     const struct {
         tw::FileStep step;
         int error;
-    } cases[] = {{tw::FileStep::write, ENOSPC}, {tw::FileStep::create, EACCES}, {tw::FileStep::rename, EROFS}};
+        const char* message;  // the number, and the system's words for it
+    } cases[] = {{tw::FileStep::write, ENOSPC, "File could not be saved (28): No space left on device"},
+                 {tw::FileStep::write, EFBIG, "File could not be saved (27): File too large"},
+                 {tw::FileStep::create, EACCES, "File could not be saved (13): Permission denied"},
+                 {tw::FileStep::rename, EROFS, "File could not be saved (30): Read-only file system"}};
     const ItemId id = AddItem("X", "X");
     Item(id).AddOrUpdateQuotation(CKurs(DateTime(2016, 3, 1, 17, 35, 0), 1), false);
     const std::string path = folder.File("old.csv");
@@ -87,7 +91,7 @@ TEST_F(ExportTest, FailedQuotationExportKeepsTheOldFileAndSaysSo) {
         tw::ClearFileFaultsForTesting();
         EXPECT_EQ(ReadFileText(path), "old");
         ASSERT_EQ(notifier.messages.size(), 1u);
-        EXPECT_EQ(notifier.messages[0].first, "File could not be saved (" + std::to_string(c.error) + ")");
+        EXPECT_EQ(notifier.messages[0].first, c.message);
         EXPECT_EQ(folder.List(), std::set<std::string>{"old.csv"});
     }
 }
@@ -464,7 +468,7 @@ TEST_F(ExportTest, FailedPortfolioExportNeverReportsSuccess) {
         EXPECT_FALSE(Doc().ExportPortfolio(folder.File(name)));
         tw::ClearFileFaultsForTesting();
         ASSERT_EQ(notifier.messages.size(), 1u) << name;
-        EXPECT_EQ(notifier.messages[0].first, "File could not be saved (28)");
+        EXPECT_EQ(notifier.messages[0].first, "File could not be saved (28): No space left on device");
         EXPECT_TRUE(folder.List().empty());
     }
 }

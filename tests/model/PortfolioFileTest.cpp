@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -460,12 +462,15 @@ TEST_F(PortfolioFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
         int error;
         std::string message;
     };
+    // The message for the errno, and the system's words for the errno after it.
     const Case cases[] = {
-        {"disk full", tw::FileStep::write, ENOSPC, "Destination disk drive is full."},
-        {"flush fails", tw::FileStep::fsync, EIO, "Failed to save document."},
+        {"disk full", tw::FileStep::write, ENOSPC, "Destination disk drive is full. No space left on device."},
+        {"quota used up", tw::FileStep::write, EDQUOT, "Destination disk drive is full. Disk quota exceeded."},
+        {"file size limit", tw::FileStep::write, EFBIG, "Failed to save document. File too large."},
+        {"flush fails", tw::FileStep::fsync, EIO, "Failed to save document. Input/output error."},
         {"folder refuses", tw::FileStep::create, EACCES,
-         "Unable to write to portfolio.tkw, it is read-only or opened by someone else."},
-        {"rename fails", tw::FileStep::rename, EXDEV, "Failed to save document."},
+         "Unable to write to portfolio.tkw, it is read-only or opened by someone else. Permission denied."},
+        {"rename fails", tw::FileStep::rename, EXDEV, "Failed to save document. Invalid cross-device link."},
     };
     for (int zipped : {0, 1}) {
         for (const Case& c : cases) {
@@ -478,6 +483,7 @@ TEST_F(PortfolioFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
             EXPECT_FALSE(Doc().OnSaveDocument(file));
             tw::ClearFileFaultsForTesting();
             EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(Doc().LastSaveError(), c.error);
             EXPECT_EQ(ScratchFolder::Read(file), old);
             EXPECT_EQ(dir.List(), std::set<std::string>{"portfolio.tkw"});
             EXPECT_TRUE(Doc().IsModified());
@@ -496,7 +502,8 @@ TEST_F(PortfolioFileTest, AFolderWithoutWritePermissionKeepsThePreviousFile) {
     ScratchFolder::Write(file, old);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const std::string expected = "Unable to write to portfolio.tkw, it is read-only or opened by someone else.";
+    const std::string expected =
+        "Unable to write to portfolio.tkw, it is read-only or opened by someone else. Permission denied.";
     if (::geteuid() != 0) {
         EXPECT_FALSE(Doc().OnSaveDocument(file.string()));
         EXPECT_EQ(Texts(), std::vector<std::string>{expected});
@@ -517,6 +524,116 @@ TEST_F(PortfolioFileTest, AFolderWithoutWritePermissionKeepsThePreviousFile) {
     }
     EXPECT_EQ(ScratchFolder::Read(file), old);
     EXPECT_EQ(dir.List(folder), std::set<std::string>{"portfolio.tkw"});
+}
+
+// ---------------------------------------------------------------- a portfolio reached through links
+
+// A portfolio opened through a chain of relative links is saved where the chain ends, plain or zipped, save
+// after save; the links stay, the document keeps the name it was opened by, and a change by another program
+// to the file at the chain's end is noticed as for the file itself.
+TEST_F(PortfolioFileTest, APortfolioOpenedThroughLinksIsSavedWhereTheyLead) {
+    BuildPortfolio();
+    for (const char* folder : {"shared", "links", "desk"}) std::filesystem::create_directory(dir / folder);
+    const std::string real = dir.File("shared/depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(real));
+    std::filesystem::create_symlink("../shared/depot.tkw", dir / "links" / "depot.tkw");
+    std::filesystem::create_symlink("../links/depot.tkw", dir / "desk" / "mine.tkw");
+    const std::string link = dir.File("desk/mine.tkw");
+
+    for (int zipped : {0, 1}) {
+        SCOPED_TRACE(zipped ? "zipped" : "plain");
+        options.ZipFile = zipped;
+        ASSERT_TRUE(Doc().OnOpenDocument(link));
+        for (const char* name : {"first save", "second save"}) {
+            SCOPED_TRACE(name);
+            auto item = std::make_unique<CSekuro>();
+            item->m_strName = name;
+            Doc().AppendItem(std::move(item));
+            Doc().SetModifiedFlag(true);
+            ASSERT_TRUE(Doc().DoFileSave());
+            EXPECT_EQ(Doc().GetPathName(), link);
+            EXPECT_EQ(frame.savedPaths.back(), link);
+            EXPECT_EQ(std::filesystem::read_symlink(link), "../links/depot.tkw");
+            EXPECT_EQ(std::filesystem::read_symlink(dir / "links" / "depot.tkw"), "../shared/depot.tkw");
+            EXPECT_EQ(tw::IsZipArchive(ScratchFolder::Read(real)), zipped == 1);
+            auto reread = Fresh();
+            ASSERT_TRUE(reread->OnOpenDocument(real));
+            ExpectSamePortfolio(Doc(), *reread);
+            EXPECT_EQ(dir.List(dir / "shared"), std::set<std::string>{"depot.tkw"});
+            EXPECT_EQ(dir.List(dir / "desk"), std::set<std::string>{"mine.tkw"});
+        }
+        EXPECT_EQ(prompts.overwriteQuestions, 0) << "its own saves are no change by another";
+
+        auto other = Fresh();
+        ASSERT_TRUE(other->OnOpenDocument(real));
+        other->SetModifiedFlag(true);
+        ASSERT_TRUE(other->OnSaveDocument(real));
+        const Bytes theirs = ScratchFolder::Read(real);
+        Doc().SetModifiedFlag(true);
+        prompts.overwriteAnswer = IDocumentPrompts::kNo;
+        EXPECT_FALSE(Doc().OnSaveDocument(link));
+        EXPECT_EQ(prompts.overwriteQuestions, 1);
+        EXPECT_EQ(ScratchFolder::Read(real), theirs);
+        prompts.overwriteQuestions = 0;
+    }
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+// A link that leads to no file, or into a folder the user may not write, fails with the cause said after the
+// message, and nothing is lost: the link and what it leads to stay as they were.
+TEST_F(PortfolioFileTest, ASaveThroughALinkThatCannotBeWrittenSaysWhy) {
+    BuildPortfolio();
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);  // an unprivileged child must reach it
+    std::filesystem::create_directory(dir / "locked");
+    const auto lockedFile = dir / "locked" / "depot.tkw";
+    const Bytes old = tw::test::Text("the previous portfolio");
+    ScratchFolder::Write(lockedFile, old);
+    ASSERT_EQ(::chmod(lockedFile.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+    std::filesystem::create_symlink("locked/depot.tkw", dir / "locked.tkw");
+    std::filesystem::create_symlink("moved/depot.tkw", dir / "dangling.tkw");
+    std::filesystem::create_symlink("loop.tkw", dir / "loop.tkw");
+    const std::string notFound = "\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+    struct Case {
+        const char* link;
+        std::string message;
+        bool dropsRootsRights;  // permissions bind root only in a child that gave up root's rights
+    };
+    const Case cases[] = {
+        {"dangling.tkw", "dangling.tkw" + notFound + " No such file or directory.", false},
+        {"loop.tkw", "loop.tkw" + notFound + " Too many levels of symbolic links.", false},
+        {"locked.tkw",
+         "Unable to write to locked.tkw, it is read-only or opened by someone else. Permission denied.", true},
+    };
+    const std::set<std::string> before = dir.List();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = dir.File(c.link);
+        const auto save = [&] {
+            notifier.messages.clear();
+            Doc().SetModifiedFlag(true);
+            return !Doc().OnSaveDocument(link) && Texts() == std::vector<std::string>{c.message} && Doc().IsModified();
+        };
+        if (c.dropsRootsRights && ::geteuid() == 0) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+                ::_exit(save() ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot drop root's rights here";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed with \"" << c.message << "\" and nothing else";
+        } else {
+            EXPECT_TRUE(save()) << ::testing::PrintToString(Texts());
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(dir.List(), before);
+        EXPECT_EQ(ScratchFolder::Read(lockedFile), old);
+        EXPECT_EQ(dir.List(dir / "locked"), std::set<std::string>{"depot.tkw"});
+    }
 }
 
 // ---------------------------------------------------------------- another program's changes

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -180,14 +184,18 @@ TEST_F(SafeFileTest, MissingFolderFailsWithoutCreatingAnything) {
     EXPECT_EQ(dir.List(), std::set<std::string>{"plain"});
 }
 
-// Real permissions: a folder without write permission and a read-only file. Root ignores permission
-// bits, so as root the write runs in a child process that has given up root's rights.
+// Real permissions: a folder without write permission, also where a link in a writable folder leads into
+// it, and a read-only file. Root ignores permission bits, so as root the write runs in a child process that
+// has given up root's rights.
 TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged child must reach it
     const auto roFolder = dir / "ro-folder";
     const auto rwFolder = dir / "rw-folder";
+    const auto linkFolder = dir / "link-folder";
     std::filesystem::create_directory(roFolder);
     std::filesystem::create_directory(rwFolder);
+    std::filesystem::create_directory(linkFolder);
+    std::filesystem::create_symlink("../ro-folder/file.tkw", linkFolder / "file.tkw");
     const Bytes oldBytes = Text("old portfolio");
     ScratchFolder::Write(roFolder / "file.tkw", oldBytes);
     ScratchFolder::Write(rwFolder / "file.tkw", oldBytes);
@@ -195,10 +203,12 @@ TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
     ASSERT_EQ(::chmod(roFolder.c_str(), 0555), 0);
     ASSERT_EQ(::chmod((rwFolder / "file.tkw").c_str(), 0444), 0);
     if (::geteuid() == 0) {
-        ASSERT_EQ(::chmod(rwFolder.c_str(), 0777), 0);  // writable for the child too
+        // Writable for the child too.
+        ASSERT_EQ(::chmod(rwFolder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(linkFolder.c_str(), 0777), 0);
     }
 
-    for (const auto& folder : {roFolder, rwFolder}) {
+    for (const auto& folder : {roFolder, rwFolder, linkFolder}) {
         SCOPED_TRACE(folder.filename().string());
         const auto file = folder / "file.tkw";
         int code = 0;
@@ -220,6 +230,196 @@ TEST_F(SafeFileTest, ReadOnlyFolderOrFileRefusesAndKeepsTheFile) {
         EXPECT_EQ(code, EACCES);
         EXPECT_EQ(ScratchFolder::Read(file), oldBytes);
         EXPECT_EQ(dir.List(folder), std::set<std::string>{"file.tkw"});
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(linkFolder / "file.tkw"));
+}
+
+// ---- links
+
+// A target reached through links is replaced where the chain ends, as often as it is written; the links
+// stay as they were. A relative link resolves against the folder of the link that holds it, and the
+// temporary file, and any leftover of an earlier save, lie beside the file the chain ends at.
+TEST_F(SafeFileTest, WritesWhereAChainOfLinksEndsAndKeepsTheLinks) {
+    for (const char* folder : {"real", "a", "b"}) std::filesystem::create_directory(dir / folder);
+    const auto real = dir / "real" / "file.tkw";
+    ScratchFolder::Write(real, Text("old"));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ScratchFolder::Write(dir / "real" / ".file.tkw.Leftover.tmp", Text("a save killed part way"));
+    std::filesystem::create_symlink("../real/file.tkw", dir / "b" / "second");
+    std::filesystem::create_symlink("../b/second", dir / "a" / "first");
+    std::filesystem::create_symlink(real, dir / "absolute");
+
+    struct Case {
+        const char* through;
+        const char* content;
+    } cases[] = {{"a/first", "one"}, {"a/first", "two"}, {"absolute", "three"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.through) + " " + c.content);
+        const FileResult r = tw::WriteFileAtomically(dir / c.through, Text(c.content));
+        ASSERT_TRUE(r) << r.text;
+        EXPECT_EQ(ScratchFolder::Read(real), Text(c.content));
+        EXPECT_EQ(ModeOf(real), 0640u);
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "a" / "first"), "../b/second");
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "b" / "second"), "../real/file.tkw");
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "absolute"), real);
+        EXPECT_EQ(dir.List(dir / "real"), std::set<std::string>{"file.tkw"});
+        EXPECT_EQ(dir.List(dir / "a"), std::set<std::string>{"first"});
+        EXPECT_EQ(dir.List(dir / "b"), std::set<std::string>{"second"});
+    }
+}
+
+// A link that leads to no file fails with the system's cause and makes nothing: neither the file it names
+// nor a file in its place.
+TEST_F(SafeFileTest, ALinkThatLeadsToNoFileFailsAndMakesNothing) {
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink("missing/file.tkw", dir / "dangling");
+    std::filesystem::create_symlink("gone.tkw", dir / "dangling-here");
+    std::filesystem::create_symlink("loop-b", dir / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir / "loop-b");
+    std::filesystem::create_symlink("folder", dir / "to-folder");
+    const std::set<std::string> before = dir.List();
+    struct Case {
+        const char* link;
+        int expected;
+    } cases[] = {{"dangling", ENOENT}, {"dangling-here", ENOENT}, {"loop-a", ELOOP}, {"to-folder", EISDIR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto link = dir / c.link;
+        const auto pointsTo = std::filesystem::read_symlink(link);
+        const FileResult r = tw::WriteFileAtomically(link, Text("new"));
+        EXPECT_EQ(r.code, c.expected) << r.text;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), pointsTo);
+        EXPECT_EQ(dir.List(), before);
+        EXPECT_TRUE(dir.List(dir / "folder").empty());
+    }
+}
+
+// Files unpacked into a folder stay in it: a link there is replaced, not written through.
+TEST_F(SafeFileTest, AWriteAskedToReplaceALinkLeavesWhereItLedAlone) {
+    ScratchFolder::Write(dir / "elsewhere", Text("kept"));
+    std::filesystem::create_symlink("elsewhere", dir / "entry");
+    ASSERT_TRUE(tw::WriteFileAtomically(dir / "entry", Text("unpacked"), tw::kDefaultLockWait, tw::Links::replace));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "entry"));
+    EXPECT_EQ(ScratchFolder::Read(dir / "entry"), Text("unpacked"));
+    EXPECT_EQ(ScratchFolder::Read(dir / "elsewhere"), Text("kept"));
+}
+
+// ---- temporary files left behind
+
+// A save in another process, stopped part way in its producer until the test lets it go on or kills it.
+class SaveInAChild {
+public:
+    SaveInAChild(const std::filesystem::path& file, const Bytes& content) {
+        int ready[2];
+        int go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            const FileResult r = tw::WriteFileAtomically(file, [&](FileWriter& w) {
+                const size_t half = content.size() / 2;
+                char c = 1;
+                if (!w.Write(std::span(content).first(half)) || ::write(ready[1], &c, 1) != 1) return false;
+                // Until the test writes a byte (it closing the pipe gives up instead).
+                return ::read(go[0], &c, 1) == 1 && w.Write(std::span(content).subspan(half));
+            });
+            ::_exit(r ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        m_go = go[1];
+        char c = 0;
+        if (m_pid > 0 && ::read(ready[0], &c, 1) != 1) Wait();  // ended before it was part way
+        ::close(ready[0]);
+    }
+    SaveInAChild(const SaveInAChild&) = delete;
+    SaveInAChild& operator=(const SaveInAChild&) = delete;
+    ~SaveInAChild() {
+        if (m_pid > 0) Kill();
+        if (m_go >= 0) ::close(m_go);
+    }
+
+    bool PartWay() const { return m_pid > 0; }
+    void Kill() {
+        ::kill(m_pid, SIGKILL);
+        Wait();
+    }
+    // Lets the save go on to its end; its exit status, 0 for a save that succeeded.
+    int Finish() {
+        const char c = 1;
+        if (::write(m_go, &c, 1) != 1) return -1;
+        return Wait();
+    }
+
+private:
+    int Wait() {
+        int status = 0;
+        const bool ended = ::waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_go = -1;
+};
+
+// The temporary file of a save that was killed part way goes at the next save of the same file; that of a
+// save still going on in another process stays and still becomes the file. Nothing else of a like name is
+// touched.
+TEST_F(SafeFileTest, TheNextSaveRemovesWhatAKilledSaveLeftAndNothingElse) {
+    const auto file = dir / "file.tkw";
+    const Bytes killedContent = Pattern(300 * 1024, 4);
+    const Bytes theirs = Pattern(300 * 1024, 5);
+
+    SaveInAChild going(file, theirs);
+    ASSERT_TRUE(going.PartWay());
+    const std::set<std::string> goingTemp = dir.List();
+    ASSERT_EQ(goingTemp.size(), 1u);
+    SaveInAChild killed(file, killedContent);
+    ASSERT_TRUE(killed.PartWay());
+    ASSERT_EQ(dir.List().size(), 2u);
+    killed.Kill();
+
+    // Like names that are no temporary file of this file's saves, and a link and a folder that are.
+    ScratchFolder::Write(dir / "precious", Text("precious"));
+    const std::set<std::string> decoys = {".file.tkw.ABCDEFG.tmp",  ".file.tkw.ABCDEFGHI.tmp", ".file.tkw.ABC-EFGH.tmp",
+                                          "file.tkw.ABCDEFGH.tmp",   ".file.tkw.ABCDEFGH.tmp~", ".other.tkw.ABCDEFGH.tmp",
+                                          ".file.tkwx.ABCDEFGH.tmp", ".file.tk.ABCDEFGH.tmp"};
+    for (const std::string& name : decoys) ScratchFolder::Write(dir / name, Text("not a leftover"));
+    std::filesystem::create_symlink("precious", dir / ".file.tkw.LinkLink.tmp");
+    std::filesystem::create_directory(dir / ".file.tkw.FolderAB.tmp");
+
+    const FileResult r = tw::WriteFileAtomically(file, Text("mine"));
+    ASSERT_TRUE(r) << r.text;
+    std::set<std::string> expected = decoys;
+    expected.insert({"precious", ".file.tkw.LinkLink.tmp", ".file.tkw.FolderAB.tmp", "file.tkw"});
+    expected.insert(goingTemp.begin(), goingTemp.end());
+    EXPECT_EQ(dir.List(), expected);
+    EXPECT_EQ(ScratchFolder::Read(file), Text("mine"));
+    EXPECT_EQ(ScratchFolder::Read(dir / "precious"), Text("precious"));
+
+    EXPECT_EQ(going.Finish(), 0);
+    EXPECT_EQ(ScratchFolder::Read(file), theirs);
+    for (const std::string& name : goingTemp) expected.erase(name);
+    EXPECT_EQ(dir.List(), expected);
+}
+
+// Another save looks for leftovers at the moments a save's temporary file is most easily taken for one: just
+// made, before its lock, and complete, before its rename. Neither save loses its file to the other.
+TEST_F(SafeFileTest, ASaveInProgressIsNeverTakenForALeftover) {
+    for (tw::FileMoment moment : {tw::FileMoment::tempMade, tw::FileMoment::beforeRename}) {
+        SCOPED_TRACE(moment == tw::FileMoment::tempMade ? "just made" : "before its rename");
+        const auto file = dir / "new.tkw";
+        std::filesystem::remove(file);
+        FileResult other;
+        tw::AtFileMomentForTesting(moment, [&] { other = tw::WriteFileAtomically(file, Text("other")); });
+        const FileResult mine = tw::WriteFileAtomically(file, Text("mine"));
+        EXPECT_TRUE(mine) << mine.text;
+        EXPECT_TRUE(other) << other.text;
+        EXPECT_EQ(ScratchFolder::Read(file), Text("mine"));
+        EXPECT_EQ(dir.List(), std::set<std::string>{"new.tkw"});
     }
 }
 

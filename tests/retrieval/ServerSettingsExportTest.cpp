@@ -267,13 +267,14 @@ TEST_F(ServerSettingsExportTest, FailedWriteReportsTheErrorAndKeepsTheOldFile) {
         std::string path;
         std::optional<tw::FileStep> fault;
         int code;
+        const char* message;
     };
     const Case cases[] = {
-        {m_dir.File("missing/Server.reg"), std::nullopt, ENOENT},
-        {m_dir.File("a-file/Server.reg"), std::nullopt, ENOTDIR},
-        {m_dir.File("a-folder"), std::nullopt, EISDIR},
-        {m_dir.File("Server.reg"), tw::FileStep::write, ENOSPC},  // a full disk
-        {m_dir.File("Server.reg"), tw::FileStep::rename, EACCES},
+        {m_dir.File("missing/Server.reg"), std::nullopt, ENOENT, "File could not be saved (2): No such file or directory"},
+        {m_dir.File("a-file/Server.reg"), std::nullopt, ENOTDIR, "File could not be saved (20): Not a directory"},
+        {m_dir.File("a-folder"), std::nullopt, EISDIR, "File could not be saved (21): Is a directory"},
+        {m_dir.File("Server.reg"), tw::FileStep::write, ENOSPC, "File could not be saved (28): No space left on device"},
+        {m_dir.File("Server.reg"), tw::FileStep::rename, EACCES, "File could not be saved (13): Permission denied"},
     };
     const std::vector<std::string> before = ScratchFolder::Entries(m_dir.Path());
     for (const Case& c : cases) {
@@ -283,7 +284,7 @@ TEST_F(ServerSettingsExportTest, FailedWriteReportsTheErrorAndKeepsTheOldFile) {
         tw::ClearFileFaultsForTesting();
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.code, c.code);
-        EXPECT_EQ(r.message, "File could not be saved (" + std::to_string(c.code) + ")");
+        EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(ScratchFolder::Entries(m_dir.Path()), before);
         EXPECT_EQ(ReadFileText(m_dir.File("Server.reg")), "the previous export");
     }

@@ -26,6 +26,7 @@
 
 #include "kit/ui/ModalDialogs.h"
 #include "list/ListColumns.h"
+#include "platform/SafeFile.h"
 #include "platform/ThreadRegistry.h"
 #include "resources/CommandIds.h"
 #include "resources/Menus.h"
@@ -258,6 +259,38 @@ TEST_F(MainFrameTest, SavingOverAFileChangedByAnotherProgramAsksAndNoKeepsIt) {
     ASSERT_EQ(dialogs.questions.size(), 2u) << "the auto-save asks too";
     EXPECT_EQ(dialogs.questions[1], dialogs.questions[0]);
     EXPECT_EQ(tw::test::ScratchFolder::Read(portfolio), theirs);
+}
+
+// The window's Save of a portfolio opened through a link writes the file the link leads to, save after save,
+// and keeps the link's name in the title and the recent files; a save that fails says why.
+TEST_F(MainFrameTest, SaveWritesWhereALinkLeadsAndAFailedSaveSaysWhy) {
+    const std::string link = registry.Folder().File("mine.tkw");
+    std::filesystem::create_symlink("depot.tkw", link);
+    ASSERT_TRUE(Frame().OpenDocumentFile(link));
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        const auto size = std::filesystem::file_size(portfolio);
+        doc.AddItem(std::make_unique<CSekuro>());
+        Frame().ExecuteCommand(cmd::kFileSave);
+        EXPECT_GT(std::filesystem::file_size(portfolio), size);
+        EXPECT_EQ(std::filesystem::read_symlink(link), "depot.tkw");
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(Frame().windowTitle().toStdString(), "mine.tkw[*] - Tickwise");
+        EXPECT_EQ(Frame().RecentFiles().Entries(), std::vector<std::string>{link});
+    }
+    EXPECT_TRUE(dialogs.questions.empty()) << "its own saves are no change by another program";
+    QCoreApplication::processEvents();  // messages of the document are shown once its work has returned
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    const auto saved = tw::test::ScratchFolder::Read(portfolio);
+    doc.AddItem(std::make_unique<CSekuro>());
+    tw::InjectFileFaultForTesting(tw::FileStep::write, 1, EFBIG);
+    Frame().ExecuteCommand(cmd::kFileSave);
+    tw::ClearFileFaultsForTesting();
+    ASSERT_TRUE(PumpUntil([this] { return !dialogs.messages.empty(); }));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Failed to save document. File too large."});
+    EXPECT_EQ(tw::test::ScratchFolder::Read(portfolio), saved);
+    EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(MainFrameTest, ARecentFileThatIsGoneLeavesTheMenuForGood) {
