@@ -58,6 +58,12 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
             limit.rlim_cur = start.fileSizeLimit;
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (start.openFileLimit != RLIM_INFINITY) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = start.openFileLimit;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -23,6 +23,7 @@ struct ToolStart {
     bool inheritEnvironment = true;
     bool ownProcessGroup = false;  // leads a process group, as the job a terminal sends Ctrl+C to
     rlim_t fileSizeLimit = RLIM_INFINITY;  // ulimit -f, in bytes
+    rlim_t openFileLimit = RLIM_INFINITY;  // ulimit -n
 };
 
 // One started program. `env` entries ("NAME=value") replace those of the same name in the test's
