@@ -534,3 +534,53 @@ TEST_F(CommandLineModes, AStopEndsLoadingAndExportingWithoutWritingAnything) {
     EXPECT_FALSE(tw::test::FileExists(m_dir.File("depot.csv")));
     EXPECT_TRUE(notifier.messages.empty());
 }
+
+// A run short of descriptors (ulimit -n 24, with 40 pages fetched at once) keeps its folder and the folder's lock: a
+// program started meanwhile removes none of its pages, every item has its quotation or fails for the cause the
+// system gave, and no folder stays after it.
+TEST_F(CommandLineModes, ARunShortOfDescriptorsKeepsItsFolderWhileAnotherStarts) {
+    constexpr std::size_t kItems = 40;
+    TestHttpServer server;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        const std::string target = "/p" + std::to_string(i);
+        server.SetResponse(target, HeldHalfway("held"));
+        AddItem("Item " + std::to_string(i), "", server.Url(target));
+    }
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    Doc().DeleteContents();
+    const ItemId id = AddItem("Exported", "EX", "");
+    Doc().AddQuotation(id, CKurs(tw::DateTime(2016, 3, 1, 17, 35, 0), 12.5), false, false);
+    ASSERT_TRUE(Doc().OnSaveDocument(m_dir.File("exported.tkw")));
+    tw::Registry().SetDword(tw::RegPath::Root().Child("GeneralOptions"), "NumberDownloads", kItems);
+
+    const auto failures = [&] {
+        std::vector<std::string> lines;
+        std::istringstream log(LogText());
+        for (std::string line; std::getline(log, line);)
+            if (line.find("|ERROR") != std::string::npos) lines.push_back(line);
+        return lines;
+    };
+    const auto program = Start({"-u", portfolio}, {.openFileLimit = 24});
+    // Every item either has its page, held halfway, or has failed.
+    ASSERT_TRUE(Await([&] { return TemporaryFiles().size() + failures().size() == kItems; }))
+        << TemporaryFiles().size() << " pages, " << failures().size() << " failures";
+    const std::size_t pages = TemporaryFiles().size();
+    const std::string home = m_dir.File("second");  // a log of its own
+    const auto exported = Run({"-e", m_dir.File("exported.tkw")},
+                              {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_STATE_HOME=" + home + "/state"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.output;
+    EXPECT_EQ(TemporaryFiles().size(), pages) << "the second start removed pages of the first";
+    server.OpenGate("held");
+    program->Wait();
+
+    const std::string log = LogText();
+    std::size_t extracted = 0;
+    for (std::size_t at = 0; (at = log.find("extracted successfully", at)) != std::string::npos; ++at) ++extracted;
+    EXPECT_GT(pages, 0u);
+    EXPECT_EQ(extracted + failures().size(), kItems);
+    for (const std::string& line : failures()) EXPECT_NE(line.find("Too many open files"), std::string::npos) << line;
+    EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
+    for (const std::string& name : ScratchFolder::Entries(m_dir.Path()))
+        EXPECT_FALSE(name.starts_with(std::filesystem::path(UserTempFolder()).filename().string() + "-")) << name;
+}
