@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +123,8 @@ public:
         std::string path;
         m_file = CreateTempFile(path);
         if (!m_file) {
-            m_result.error = kTempFileError;
+            m_result.systemError = errno;
+            m_result.error = std::string(kTempFileError) + " (" + ErrnoText(m_result.systemError) + ")";
             stop = HttpOutcome::TempFileFailed;
             return false;
         }
@@ -210,6 +212,7 @@ struct CurlContext {
     CURL* easy = nullptr;
     std::string lastModified;  // of the answer being received
     std::string contentType;
+    int socketError = 0;  // why the last socket could not be opened; 0 when it could
 };
 
 // The value of a header line "Name: value" without surrounding blanks, when the line names `name`.
@@ -256,6 +259,15 @@ size_t HeaderCallback(char* data, size_t size, size_t nmemb, void* userdata) {
     return total;
 }
 
+// Opens a connection's socket as the library would, keeping why it could not: the library says only that it could
+// not connect, where the cause may be the process's want of descriptors.
+curl_socket_t OpenSocket(void* userdata, curlsocktype, curl_sockaddr* address) {
+    auto* ctx = static_cast<CurlContext*>(userdata);
+    const int fd = ::socket(address->family, address->socktype, address->protocol);
+    ctx->socketError = fd < 0 ? errno : 0;
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
 int XferInfoCallback(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<CurlContext*>(userdata)->transfer->CheckQuiet() ? 1 : 0;
 }
@@ -285,7 +297,7 @@ void FetchHttp(const HttpRequest& request, HttpResult& result, Transfer& transfe
     }
     CURL* h = easy.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    CurlContext ctx{&transfer, h, {}, {}};
+    CurlContext ctx{&transfer, h, {}, {}, 0};
 
     curl_slist* raw = nullptr;
     for (const char* header : {"Accept: text/*", "Cache-Control: no-cache", "Pragma: no-cache"}) {
@@ -335,6 +347,8 @@ void FetchHttp(const HttpRequest& request, HttpResult& result, Transfer& transfe
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &XferInfoCallback);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ctx);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &ctx);
 
     // A private multi handle lets this thread wait in short slices and look at abort and time-out.
     if (curl_multi_add_handle(multi.get(), h) != CURLM_OK) {
@@ -378,6 +392,10 @@ void FetchHttp(const HttpRequest& request, HttpResult& result, Transfer& transfe
     if (!done || code != CURLE_OK) {
         if (result.error.empty()) {
             result.error = CurlErrorText(code, errorBuffer);
+            if (code == CURLE_COULDNT_CONNECT && ctx.socketError != 0) {
+                result.systemError = ctx.socketError;
+                result.error += " (" + ErrnoText(ctx.socketError) + ")";
+            }
         }
         transfer.Finish(HttpOutcome::Failed);
         return;

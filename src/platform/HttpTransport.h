@@ -81,6 +81,9 @@ struct HttpResult {
     std::time_t lastModified = -1;    // that header parsed; -1 when missing or unreadable
     std::string contentType;          // the Content-Type header of the final answer, as sent
     std::string error;                // why it failed; "" on success
+    // The system's error number behind `error` where the cause was the system's (no temporary file, no socket:
+    // "Too many open files"), which `error` then names after its own text; 0 otherwise.
+    int systemError = 0;
     std::string tempPath;             // the body; "" unless completed (or kept on failure)
     std::int64_t bytesReceived = 0;
     bool localFile = false;  // a "file://" URL

@@ -1,14 +1,19 @@
 #include "platform/TempFiles.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <mutex>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +38,12 @@ void UniqueFd::Reset(int fd) {
 namespace {
 
 constexpr const char* kRunPrefix = "run-";
+// A folder is only ever opened as itself: never through a link that stands at its name.
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Deeper than any folder the program makes in a run's folder; the bound keeps a removal's descriptors few.
+constexpr int kMaxRemovalDepth = 32;
+
+std::atomic<int> g_runLockFailure{0};
 
 std::string BaseFolder(const std::string& override) {
     if (!override.empty()) {
@@ -45,36 +56,165 @@ std::string BaseFolder(const std::string& override) {
     return "/tmp";
 }
 
-std::string UsualUserFolder(const std::string& base) { return base + "/tickwise-" + std::to_string(::geteuid()); }
+std::string UsualName() { return "tickwise-" + std::to_string(::geteuid()); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// A new folder (mode 0700) named after `pattern`, whose last six characters "XXXXXX" become a name nobody
-// else took first; "" with errno set when none can be made.
-std::string MakeFreshFolder(const std::string& pattern) {
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    return ::mkdtemp(buf.data()) != nullptr ? std::string(buf.data()) : std::string();
+// Six letters or digits that nobody can foretell, for names that others must not take first.
+std::string RandomLetters() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // Only where the kernel has no such call: every name is still made exclusively, so a guessed one
+        // costs the next attempt, nothing else.
+        std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(::getpid());
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
+    }
+    std::string letters;
+    for (const unsigned char b : bytes) {
+        letters += kLetters[b % (sizeof kLetters - 1)];
+    }
+    return letters;
 }
 
-// True when `dir` is a real folder (not a link to one) that belongs to this user and that nobody else
-// may enter.
-bool IsPrivateFolder(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+// A new entry `prefix` + six random letters + `suffix`, made by `make`, which fails with EEXIST where the name
+// is taken; its name, or "" with errno set.
+template <class Make>
+std::string MakeUnique(const std::string& prefix, const std::string& suffix, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix + RandomLetters() + suffix;
+        if (make(name)) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// The names in folder `dir` that begin with `prefix`, sorted; false with errno set when it cannot be read.
+bool ListNames(int dir, const std::string& prefix, std::vector<std::string>& names) {
+    names.clear();
+    const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
         return false;
     }
+    DIR* listing = ::fdopendir(copy);
+    if (listing == nullptr) {
+        const int why = errno;
+        ::close(copy);
+        errno = why;
+        return false;
+    }
+    ::rewinddir(listing);  // the copy shares its place with `dir`, which an earlier listing moved
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != ".." && name.starts_with(prefix)) {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// Removes everything in folder `dir`, on descriptors alone: a link is removed, never followed, and a folder that
+// someone swaps for a link meanwhile is not entered. True when it is empty.
+bool EmptyFolder(int dir, int depth = 0) {
+    std::vector<std::string> names;
+    if (!ListNames(dir, "", names)) {
+        return false;
+    }
+    bool emptied = true;
+    for (const std::string& name : names) {
+        if (::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT) {
+            continue;
+        }
+        if (errno != EISDIR || depth >= kMaxRemovalDepth) {
+            emptied = false;
+            continue;
+        }
+        const UniqueFd sub(::openat(dir, name.c_str(), kOpenFolder));
+        if (!sub || !EmptyFolder(sub.Get(), depth + 1) ||
+            (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)) {
+            emptied = false;
+        }
+    }
+    return emptied;
+}
+
+// Why a folder of this user's could not be had at a name.
+enum class Refusal {
+    None,     // it was had
+    Missing,  // nothing has the name
+    Taken,    // something that is not this user's folder has it: a link, a file, someone else's folder
+    Failed,   // it could not be looked at (no descriptor left, no memory); errno says why
+};
+
+// Opens `name` in `dir` as a folder of this user's that nobody else may enter: a real folder (a link standing at
+// the name is never followed) that belongs to this user. One of this user's that others may enter is made private
+// first, on the opened descriptor, so that nothing else can stand at the name between the check and the change.
+UniqueFd OpenOwnFolderAt(int dir, const std::string& name, Refusal& refusal) {
+    UniqueFd fd(::openat(dir, name.c_str(), kOpenFolder));
+    if (!fd) {
+        const int why = errno;
+        refusal = why == ENOENT                                                        ? Refusal::Missing
+                  : why == ELOOP || why == ENOTDIR || why == EACCES || why == EPERM ? Refusal::Taken
+                                                                                      : Refusal::Failed;
+        errno = why;
+        return {};
+    }
     struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                    (st.st_mode & 077) == 0;
-    ::close(fd);
-    return ok;
+    if (::fstat(fd.Get(), &st) != 0) {
+        refusal = Refusal::Failed;
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        refusal = Refusal::Taken;
+        errno = EEXIST;
+        return {};
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd.Get(), 0700) != 0) {
+        refusal = Refusal::Taken;
+        return {};
+    }
+    refusal = Refusal::None;
+    return fd;
+}
+
+// The first folder of this user's beside the usual one ("tickwise-<uid>-XXXXXX"), in the order of their names, so
+// that every run takes the same one; its name, or "" (`fd` invalid) when there is none or none could be looked at.
+std::string FirstFolderBeside(int base, const std::string& usual, UniqueFd& fd, Refusal& refusal) {
+    std::vector<std::string> names;
+    refusal = Refusal::Missing;
+    if (!ListNames(base, usual + "-", names)) {
+        refusal = Refusal::Failed;
+        return {};
+    }
+    for (const std::string& name : names) {
+        fd = OpenOwnFolderAt(base, name, refusal);
+        if (fd || refusal == Refusal::Failed) {
+            return fd ? name : std::string();
+        }
+    }
+    refusal = Refusal::Missing;
+    return {};
 }
 
 // Takes the lock of a run's folder without waiting; false while another open of it holds the lock, in this
 // process or another. Where the file system keeps no such locks nobody gets one, so no folder counts as a
 // dead run's there.
 bool TakeRunLock(int fd) {
+    if (const int failure = g_runLockFailure.load()) {
+        errno = failure;
+        return false;
+    }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             return false;
@@ -83,38 +223,114 @@ bool TakeRunLock(int fd) {
     return true;
 }
 
+// Removes the folders of ended runs in the user's folder `user`; how many went.
+std::size_t RemoveEndedRunsIn(int user) {
+    std::vector<std::string> names;
+    if (!ListNames(user, kRunPrefix, names)) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    for (const std::string& name : names) {
+        const UniqueFd run(::openat(user, name.c_str(), kOpenFolder));
+        struct stat held {};
+        if (!run || ::fstat(run.Get(), &held) != 0 || held.st_uid != ::geteuid() || !TakeRunLock(run.Get())) {
+            continue;  // its program still runs (this one's own included), or it is none of ours
+        }
+        // The lock is held until the folder is gone; the name must still be the folder that was locked.
+        struct stat named {};
+        if (::fstatat(user, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(held, named)) {
+            continue;
+        }
+        if (EmptyFolder(run.Get()) && ::unlinkat(user, name.c_str(), AT_REMOVEDIR) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 struct TempState {
     std::mutex mutex;
     std::string baseOverride;
-    std::string userDir;  // "" until made
-    std::string runDir;   // "" until made
-    UniqueFd runLock;     // this run's folder, locked while the run lives
+    std::string userDir;   // "" until chosen
+    struct stat userId {};  // what userDir was when chosen
+    std::string runDir;    // "" until made
+    UniqueFd runLock;      // this run's folder, locked while the run lives
     bool ended = false;
 
-    std::string UserDirLocked(std::string* error) {
-        // The folder may have been cleared away by a cleaner since it was made; check it on every use.
-        if (userDir.empty() || !IsPrivateFolder(userDir)) {
-            userDir = MakeUserDirLocked(error);
+    // The user's folder, open; invalid with errno set when there is none. The one chosen before serves as long as
+    // its name is still that folder and still private; a failure to look at it (no descriptor left) is no
+    // reason to choose another.
+    UniqueFd OpenUserDirLocked(std::string* error) {
+        if (!userDir.empty()) {
+            UniqueFd fd(::open(userDir.c_str(), kOpenFolder));
+            struct stat st {};
+            if (fd && ::fstat(fd.Get(), &st) == 0 && SameFile(st, userId) && (st.st_mode & 077) == 0) {
+                return fd;
+            }
+            if (!fd && errno != ENOENT && errno != ENOTDIR && errno != ELOOP) {
+                return Fail(error, userDir, errno);
+            }
+            userDir.clear();
         }
-        return userDir;
+        return ChooseUserDirLocked(error);
     }
 
-    std::string MakeUserDirLocked(std::string* error) const {
+    // "tickwise-<uid>" in the temporary folder, made where it is missing. Where something else has that name
+    // (anyone may write the temporary folder), the first folder of this user's beside it, else a fresh one:
+    // every run takes the same one, and a start finds the files that ended runs left there.
+    UniqueFd ChooseUserDirLocked(std::string* error) {
         const std::string base = BaseFolder(baseOverride);
-        const std::string name = UsualUserFolder(base);
-        if (::mkdir(name.c_str(), 0700) == 0 || errno == EEXIST) {
-            if (IsPrivateFolder(name)) {
-                return name;
+        const UniqueFd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!baseFd) {
+            return Fail(error, base, errno);
+        }
+        std::string name = UsualName();
+        Refusal refusal = Refusal::None;
+        UniqueFd fd = OpenOwnFolderAt(baseFd.Get(), name, refusal);
+        if (refusal == Refusal::Missing) {
+            if (::mkdirat(baseFd.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+                return Fail(error, base, errno);
+            }
+            fd = OpenOwnFolderAt(baseFd.Get(), name, refusal);
+        }
+        if (refusal == Refusal::Taken) {
+            name = FirstFolderBeside(baseFd.Get(), UsualName(), fd, refusal);
+            if (refusal == Refusal::Missing) {
+                name = MakeUnique(UsualName() + "-", "", [&](const std::string& fresh) {
+                    return ::mkdirat(baseFd.Get(), fresh.c_str(), 0700) == 0;
+                });
+                if (name.empty()) {
+                    return Fail(error, base, errno);
+                }
+                fd = OpenOwnFolderAt(baseFd.Get(), name, refusal);
             }
         }
-        // The usual name is taken by someone else's folder, a link or a file: make a fresh one instead.
-        if (std::string fresh = MakeFreshFolder(name + "-XXXXXX"); !fresh.empty() && IsPrivateFolder(fresh)) {
-            return fresh;
+        struct stat st {};
+        if (!fd || ::fstat(fd.Get(), &st) != 0) {
+            return Fail(error, base, errno != 0 ? errno : EACCES);
         }
+        userDir = base + "/" + name;
+        userId = st;
+        return fd;
+    }
+
+    static UniqueFd Fail(std::string* error, const std::string& where, int why) {
         if (error != nullptr) {
-            *error = "Cannot create a private temporary folder in " + base + ": " + std::strerror(errno);
+            *error = "Cannot create a private temporary folder in " + where + ": " + std::strerror(why);
         }
+        errno = why;
         return {};
+    }
+
+    // Whether this run's folder is still there under its name. Only a folder truly gone, or another thing at its
+    // name, is a reason to leave it: a failure to look (no memory) is none.
+    bool RunDirHeldLocked() const {
+        struct stat named {};
+        if (::lstat(runDir.c_str(), &named) != 0) {
+            return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+        }
+        struct stat held {};
+        return ::fstat(runLock.Get(), &held) != 0 || SameFile(held, named);
     }
 
     std::string RunDirLocked(std::string* error) {
@@ -125,46 +341,65 @@ struct TempState {
             }
             return {};
         }
-        if (!runDir.empty() && IsPrivateFolder(runDir)) {
-            return runDir;
+        if (!runDir.empty()) {
+            if (RunDirHeldLocked()) {
+                return runDir;
+            }
+            runDir.clear();
+            runLock.Reset();
         }
-        runDir.clear();
-        runLock.Reset();
-        const std::string user = UserDirLocked(error);
-        if (user.empty()) {
-            return {};
-        }
+        int why = EEXIST;
         for (int attempt = 0; attempt < 10; ++attempt) {
-            const std::string made = MakeFreshFolder(user + "/" + kRunPrefix + "XXXXXX");
-            if (made.empty()) {
+            const UniqueFd user = OpenUserDirLocked(error);
+            if (!user) {
+                return {};
+            }
+            const std::string name = MakeUnique(kRunPrefix, "", [&](const std::string& fresh) {
+                return ::mkdirat(user.Get(), fresh.c_str(), 0700) == 0;
+            });
+            if (name.empty()) {
+                why = errno;
+                if (why == ENOENT) {
+                    userDir.clear();  // a start removed the user's folder as one that runs no longer take
+                    continue;
+                }
+                break;
+            }
+            UniqueFd fd(::openat(user.Get(), name.c_str(), kOpenFolder));
+            if (!fd) {
+                // Unlocked, it would be taken for an ended run's by the next start, with the files put in it.
+                why = errno;
+                ::unlinkat(user.Get(), name.c_str(), AT_REMOVEDIR);
                 break;
             }
             // Between its making and its lock a start that cleans up may take the folder for a dead run's: then
             // it is that start's to remove, and another is made. Once it is locked here, no start takes it.
-            UniqueFd fd(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!fd || (!TakeRunLock(fd.Get()) && errno == EWOULDBLOCK)) {
+            if (!TakeRunLock(fd.Get()) && errno == EWOULDBLOCK) {
+                why = errno;
                 continue;
             }
             struct stat held {};
             struct stat named {};
-            if (::fstat(fd.Get(), &held) != 0 || ::lstat(made.c_str(), &named) != 0 || !SameFile(held, named)) {
+            if (::fstat(fd.Get(), &held) != 0 ||
+                ::fstatat(user.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(held, named)) {
+                why = ENOENT;
                 continue;
             }
-            runDir = made;
+            runDir = userDir + "/" + name;
             runLock = std::move(fd);
             return runDir;
         }
-        if (error != nullptr) {
-            *error = "Cannot create a private temporary folder in " + user + ": " + std::strerror(errno);
-        }
+        Fail(error, userDir.empty() ? BaseFolder(baseOverride) : userDir, why);
         return {};
     }
 
     void EndRunLocked() {
-        // Removed before the lock goes, so that no start takes the folder while it is being emptied.
+        // Emptied before the lock goes, so that no start takes the folder meanwhile.
         if (!runDir.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(runDir, ec);
+            EmptyFolder(runLock.Get());
+            if (RunDirHeldLocked()) {
+                ::rmdir(runDir.c_str());
+            }
             runDir.clear();
         }
         runLock.Reset();
@@ -181,7 +416,7 @@ TempState& State() {
 std::string UserTempDir(std::string* error) {
     TempState& s = State();
     std::lock_guard lock(s.mutex);
-    return s.UserDirLocked(error);
+    return s.OpenUserDirLocked(error) ? s.userDir : std::string();
 }
 
 std::string PrivateTempDir(std::string* error) {
@@ -193,39 +428,38 @@ std::string PrivateTempDir(std::string* error) {
 std::size_t RemoveTempFilesOfEndedRuns() {
     TempState& s = State();
     std::lock_guard lock(s.mutex);
-    // Only the usual folder holds runs of other processes; a folder of its own made beside it serves one run.
-    const std::string user = UsualUserFolder(BaseFolder(s.baseOverride));
-    if (!IsPrivateFolder(user)) {
-        return 0;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(user.c_str()), &::closedir);
-    if (!listing) {
-        return 0;
-    }
-    const int dir = ::dirfd(listing.get());
+    const std::string base = BaseFolder(s.baseOverride);
+    const UniqueFd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string usual = UsualName();
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (std::strncmp(entry->d_name, kRunPrefix, std::strlen(kRunPrefix)) == 0) {
-            names.emplace_back(entry->d_name);
-        }
+    if (!baseFd || !ListNames(baseFd.Get(), usual, names)) {
+        return 0;
     }
+    // The folder that runs take now: the usual one (also where it is still to be made), else the first beside it.
+    // Where that cannot be told, no folder beside it goes.
+    std::string taken = usual;
+    Refusal refusal = Refusal::None;
+    UniqueFd first = OpenOwnFolderAt(baseFd.Get(), usual, refusal);
+    if (refusal == Refusal::Taken) {
+        taken = FirstFolderBeside(baseFd.Get(), usual, first, refusal);
+    }
+    const bool keepBeside = refusal == Refusal::Failed;
+    first.Reset();
+    const std::string own = s.userDir.empty() ? std::string() : s.userDir.substr(s.userDir.rfind('/') + 1);
     std::size_t removed = 0;
     for (const std::string& name : names) {
-        UniqueFd run(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!run || !TakeRunLock(run.Get())) {
-            continue;  // its program still runs (this one's own included)
-        }
-        // The lock is held until the folder is gone; the name must still be the folder that was locked.
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(run.Get(), &held) != 0 || ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !SameFile(held, named)) {
+        if (name != usual && !name.starts_with(usual + "-")) {
             continue;
         }
-        std::error_code ec;
-        std::filesystem::remove_all(user + "/" + name, ec);
-        if (!ec) {
-            ++removed;
+        const UniqueFd user = OpenOwnFolderAt(baseFd.Get(), name, refusal);
+        if (!user) {
+            continue;
+        }
+        removed += RemoveEndedRunsIn(user.Get());
+        // A folder beside the usual one that no run takes any more goes once it is empty; one that still holds
+        // something (a live run's folder, a mail's attachment) stays.
+        if (!keepBeside && name != taken && name != usual && name != own) {
+            ::unlinkat(baseFd.Get(), name.c_str(), AT_REMOVEDIR);
         }
     }
     return removed;
@@ -247,26 +481,29 @@ void SetTempBaseForTesting(const std::string& base) {
     s.userDir.clear();
 }
 
+void SetRunLockFailureForTesting(int error) { g_runLockFailure = error; }
+
 UniqueFd CreateTempFile(std::string& path) {
     path.clear();
-    const std::string dir = PrivateTempDir();
+    TempState& s = State();
+    std::lock_guard lock(s.mutex);
+    const std::string dir = s.RunDirLocked(nullptr);
     if (dir.empty()) {
-        if (errno == 0) {
-            errno = EACCES;
-        }
         return UniqueFd();
     }
-    std::string templ = dir + "/TKWXXXXXX.tmp";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    const int fd = ::mkostemps(buf.data(), 4, O_CLOEXEC);
-    if (fd < 0) {
+    // Made in the folder the run holds, whatever its name stands for by now.
+    UniqueFd fd;
+    const std::string name = MakeUnique("TKW", ".tmp", [&](const std::string& fresh) {
+        fd.Reset(::openat(s.runLock.Get(), fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return fd.Valid();
+    });
+    if (name.empty()) {
         return UniqueFd();
     }
-    // mkostemps already asks for 0600; make it so whatever the umask says about group and others.
-    ::fchmod(fd, 0600);
-    path.assign(buf.data());
-    return UniqueFd(fd);
+    // Created as 0600 already; make it so whatever the umask says about group and others.
+    ::fchmod(fd.Get(), 0600);
+    path = dir + "/" + name;
+    return fd;
 }
 
 bool RemoveTempFile(const std::string& path) {
@@ -277,14 +514,25 @@ bool RemoveTempFile(const std::string& path) {
 }
 
 std::string CreateTempFolder() {
-    const std::string dir = UserTempDir();
-    if (dir.empty()) {
-        if (errno == 0) {
-            errno = EACCES;
+    TempState& s = State();
+    std::lock_guard lock(s.mutex);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const UniqueFd user = s.OpenUserDirLocked(nullptr);
+        if (!user) {
+            return {};
         }
-        return {};
+        const std::string name = MakeUnique("TKW", "", [&](const std::string& fresh) {
+            return ::mkdirat(user.Get(), fresh.c_str(), 0700) == 0;
+        });
+        if (!name.empty()) {
+            return s.userDir + "/" + name;
+        }
+        if (errno != ENOENT) {
+            return {};
+        }
+        s.userDir.clear();  // removed meanwhile as a folder that runs no longer take
     }
-    return MakeFreshFolder(dir + "/TKWXXXXXX");
+    return {};
 }
 
 bool RemoveTempFolder(const std::string& path) {

@@ -41,20 +41,25 @@ private:
 };
 
 // The per-user private folder (mode 0700, owned by this user, no symbolic link), made on first use:
-// "<$TMPDIR or /tmp>/tickwise-<uid>", or a fresh "tickwise-<uid>-XXXXXX" beside it when that name is taken
-// by something this user does not own or that is not a private folder. Returns "" and sets `error`
-// (when given) when no such folder can be made. It holds the runs' folders, and what is handed to another
-// program that may read it after this run has ended (a mail attachment, an unpacked installer): no start
-// removes that.
+// "<$TMPDIR or /tmp>/tickwise-<uid>". A folder of this user's at that name that others may enter is made private.
+// Where something else has the name (anyone may write the temporary folder: a link, a file, another user's
+// folder), the first folder of this user's beside it, "tickwise-<uid>-XXXXXX", serves instead, made where there is
+// none: every run takes the same one. Returns "" and sets `error` (when given) when no such folder can be had. It
+// holds the runs' folders, and what is handed to another program that may read it after this run has ended (a mail
+// attachment, an unpacked installer): no start removes that.
 std::string UserTempDir(std::string* error = nullptr);
 
 // This run's private folder, where its temporary files lie: "run-XXXXXX" (mode 0700) in the user's folder,
-// made on first use and held under the run's lock. Returns "" and sets `error` (when given) when no such
-// folder can be made, and once the run's folder has been ended.
+// made on first use and held under the run's lock. The run keeps it as long as the name is that folder: only a
+// folder removed, or something else at its name, makes it take another (a failure to look, with no descriptor
+// left, does not). Returns "" and sets `error` (when given) when no such folder can be made, and once the run's
+// folder has been ended.
 std::string PrivateTempDir(std::string* error = nullptr);
 
-// Removes the folders of runs that no longer live, with everything in them; a folder whose run still holds
-// its lock stays, as does everything else in the user's folder. Returns how many folders went.
+// Removes the folders of runs that no longer live, with everything in them, in every folder of this user's in the
+// temporary folder (the usual one and those beside it); a folder whose run still holds its lock stays, as does
+// everything else in those folders. A folder beside the usual one that runs no longer take goes once it is empty.
+// Returns how many runs' folders went.
 std::size_t RemoveTempFilesOfEndedRuns();
 
 // Removes this run's folder with everything in it, also the files that threads still working hold (a download
@@ -65,6 +70,9 @@ void EndRunTempFolder();
 // Tests put the private folders under `base` instead of $TMPDIR, as a run of their own (the run's folder
 // under the base before goes); "" goes back to the default.
 void SetTempBaseForTesting(const std::string& base);
+// Tests make every attempt to lock a run's folder fail with `error` (0: no longer), as on a file system that
+// keeps no locks (ENOLCK) or where another process holds every lock (EWOULDBLOCK).
+void SetRunLockFailureForTesting(int error);
 
 // Creates a new file "TKWxxxxxx.tmp" (mode 0600, close-on-exec) in this run's folder and opens it for
 // reading and writing. On success `path` holds its full name; on failure the result is not valid, `path`

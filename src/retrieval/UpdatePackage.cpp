@@ -180,7 +180,7 @@ PackageRun::Fetched PackageRun::FetchPackage() {
     case tw::HttpOutcome::BadUrl: m_p.PostStatus(DOWNLOAD_ERROR, DownloadDetail::kBadUrl, {}, 0, 0); return Fetched::Ended;
     case tw::HttpOutcome::TempFileFailed:
         LOG_WRITE(LogLevel::Error, "Error: Could not generate temporary file name!");
-        Fail("Error: Could not create temporary download file!");
+        Fail("Error: " + r.error);
         return Fetched::Ended;
     case tw::HttpOutcome::WriteFailed:
         m_p.PostStatus(DOWNLOAD_ERROR, DownloadDetail::kWriteFailed, CutDownloadText(r.error, kDownloadMessageMax), 0, 0);

@@ -247,8 +247,10 @@ FetchResult DownloadRun::Request(const std::string& url) {
         m_p.PostStatus(DOWNLOAD_ABORTED, 0, {}, 0, 0);
         return out;
     case tw::HttpOutcome::TempFileFailed:
-        LOG_WRITE(LogLevel::Error, "Could not create temporary download file for '%s'!", m_object.c_str());
-        m_p.PostStatus(DOWNLOAD_ERROR, DownloadDetail::kMessage, "Could not create temporary download file!", 0, 0);
+        // The transport's text is the message with its cause ("... (Too many open files)").
+        LOG_WRITE(LogLevel::Error, "Could not create temporary download file for '%s'! (%s)", m_object.c_str(),
+                  tw::ErrnoText(r.systemError).c_str());
+        m_p.PostStatus(DOWNLOAD_ERROR, DownloadDetail::kMessage, CutDownloadText(r.error, kDownloadMessageMax), 0, 0);
         return out;
     case tw::HttpOutcome::WriteFailed:
         LOG_WRITE(LogLevel::Error, "Error writing the download of '%s': %s", m_object.c_str(), r.error.c_str());

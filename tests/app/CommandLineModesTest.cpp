@@ -2,6 +2,7 @@
 // on it, the result read back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "platform/TempFiles.h"
@@ -56,7 +58,7 @@ protected:
 
     // The program's settings and temporary files in the scratch folder, and no proxy.
     std::vector<std::string> Environment(const std::vector<std::string>& more) const {
-        std::vector<std::string> env = {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_dir.Path(),
+        std::vector<std::string> env = {"TICKWISE_REGISTRY=" + m_dir.File("registry.reg"), "TMPDIR=" + m_tmp,
                                         "http_proxy=", "HTTP_PROXY=", "all_proxy=", "ALL_PROXY="};
         env.insert(env.end(), more.begin(), more.end());
         return env;
@@ -78,17 +80,32 @@ protected:
     }
     std::string LogText() const { return tw::test::ReadFileText(m_dir.File("home/Documents/TKW_log.txt")); }
 
-    // Every file below the program's temporary folder, whichever run's it is.
+    // Every file below the program's temporary folders, whichever run's it is.
     std::set<std::string> TemporaryFiles() const {
         std::set<std::string> files;
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(UserTempFolder(), ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file(ec)) files.insert(it->path().string());
+        for (const std::string& folder : ProgramFolders()) {
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+                if (it->is_regular_file(ec)) files.insert(it->path().string());
+            }
         }
         return files;
     }
-    std::string UserTempFolder() const { return m_dir.File("tickwise-" + std::to_string(::geteuid())); }
+    std::string UserTempFolder() const { return m_tmp + "/tickwise-" + std::to_string(::geteuid()); }
+    // The program's folders in the temporary folder: the usual one, and those beside it where the usual name is
+    // taken (real folders, not links).
+    std::vector<std::string> ProgramFolders() const {
+        const std::string usual = std::filesystem::path(UserTempFolder()).filename();
+        std::vector<std::string> folders;
+        for (const std::string& name : ScratchFolder::Entries(m_tmp)) {
+            std::error_code ec;
+            if ((name == usual || name.starts_with(usual + "-")) &&
+                std::filesystem::symlink_status(m_tmp + "/" + name, ec).type() == std::filesystem::file_type::directory)
+                folders.push_back(m_tmp + "/" + name);
+        }
+        return folders;
+    }
 
     // A page whose transfer holds at `gate` when its file has begun.
     static TestResponse HeldHalfway(const std::string& gate) {
@@ -171,6 +188,7 @@ protected:
     }
 
     ScratchFolder m_dir;
+    std::string m_tmp = m_dir.Path();  // the programs' TMPDIR
 };
 
 }  // namespace
@@ -348,11 +366,12 @@ TEST_F(CommandLineModes, AStopLeavesNoTemporaryFile) {
 }
 
 // A start removes the temporary files of runs that no longer live (one killed here), and never a file of a
-// program that still runs, which removes its own at its end.
+// program that still runs, which removes its own at its end. So it is also where something else stands at the
+// program's usual folder name in the temporary folder, which anyone may write: the runs share one folder of the
+// user's beside it, or the user's own folder there that others may enter is made private.
 TEST_F(CommandLineModes, AStartRemovesTheFilesOfEndedRunsAndNeverThoseOfARunningOne) {
     TestHttpServer server;
     for (const std::string gate : {"killed", "running"}) {
-        server.SetResponse("/" + gate, HeldHalfway(gate));
         Doc().DeleteContents();
         AddItem(gate, "", server.Url("/" + gate));
         ASSERT_TRUE(Doc().OnSaveDocument(m_dir.File(gate + ".tkw")));
@@ -362,26 +381,55 @@ TEST_F(CommandLineModes, AStartRemovesTheFilesOfEndedRunsAndNeverThoseOfARunning
     Doc().AddQuotation(id, CKurs(tw::DateTime(2016, 3, 1, 17, 35, 0), 12.5), false, false);
     ASSERT_TRUE(Doc().OnSaveDocument(m_dir.File("exported.tkw")));
 
-    const auto killed = Start({"-u", m_dir.File("killed.tkw")});
-    const std::string killedFile = AwaitTemporaryFile();
-    ASSERT_NE(killedFile, "");
-    ASSERT_EQ(::kill(killed->Pid(), SIGKILL), 0);
-    killed->Wait();
-    ASSERT_TRUE(tw::test::FileExists(killedFile));
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::string& usual, const std::string& elsewhere);
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}},
+        {"a file", [](const std::string& u, const std::string&) { tw::test::WriteFileText(u, "a file"); }},
+        {"a link to a folder", [](const std::string& u, const std::string& e) {
+             ASSERT_EQ(::mkdir(e.c_str(), 0700), 0);
+             ASSERT_EQ(::symlink(e.c_str(), u.c_str()), 0);
+         }},
+        {"the user's folder that others may read", [](const std::string& u, const std::string&) {
+             ASSERT_EQ(::mkdir(u.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(u.c_str(), 0755), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string row = std::to_string(&c - cases);
+        m_tmp = m_dir.File("tmp" + row);
+        ASSERT_EQ(::mkdir(m_tmp.c_str(), 0700), 0);
+        c.prepare(UserTempFolder(), m_tmp + "/elsewhere");
+        for (const std::string gate : {"killed", "running"}) server.SetResponse("/" + gate, HeldHalfway(gate + row));
 
-    const auto running = Start({"-u", m_dir.File("running.tkw")});
-    const std::string runningFile = AwaitTemporaryFile({killedFile});
-    ASSERT_NE(runningFile, "");
-    EXPECT_FALSE(tw::test::FileExists(killedFile)) << "the start of the second run removes it";
+        const auto killed = Start({"-u", m_dir.File("killed.tkw")});
+        const std::string killedFile = AwaitTemporaryFile();
+        ASSERT_NE(killedFile, "");
+        ASSERT_EQ(::kill(killed->Pid(), SIGKILL), 0);
+        killed->Wait();
+        ASSERT_TRUE(tw::test::FileExists(killedFile));
 
-    const auto exported = Start({"-e", m_dir.File("exported.tkw")})->Wait();
-    EXPECT_EQ(exported.exitCode, 0) << exported.output;
-    EXPECT_EQ(TemporaryFiles(), std::set<std::string>{runningFile}) << "a run that still goes keeps its page";
+        const auto running = Start({"-u", m_dir.File("running.tkw")});
+        const std::string runningFile = AwaitTemporaryFile({killedFile});
+        ASSERT_NE(runningFile, "");
+        EXPECT_FALSE(tw::test::FileExists(killedFile)) << "the start of the second run removes it";
 
-    server.OpenGate("running");
-    const tw::test::ToolResult r = running->Wait();
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
+        const auto exported = Start({"-e", m_dir.File("exported.tkw")})->Wait();
+        EXPECT_EQ(exported.exitCode, 0) << exported.output;
+        EXPECT_EQ(TemporaryFiles(), std::set<std::string>{runningFile}) << "a run that still goes keeps its page";
+
+        server.OpenGate("running" + row);
+        const tw::test::ToolResult r = running->Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        // One folder that the runs shared, with nothing left in it.
+        const std::vector<std::string> folders = ProgramFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_EQ(ScratchFolder::Entries(folders[0]), std::vector<std::string>());
+        EXPECT_EQ(ScratchFolder::Entries(m_tmp + "/elsewhere"), std::vector<std::string>());
+    }
 }
 
 // Ctrl+C reaches the whole job in the terminal: the program, not the terminal, ends its search helper, so the
@@ -595,4 +643,54 @@ TEST_F(CommandLineModes, AnUpdateThatCanStartNoThreadSaysWhyForEveryItem) {
     EXPECT_EQ(times, 2u) << log;
     EXPECT_EQ(tw::test::ReadFileText(portfolio), saved);
     EXPECT_EQ(server.Requests().size(), 0u);
+}
+
+// A run short of descriptors (ulimit -n 24, with 40 pages fetched at once) keeps its folder and the folder's lock: a
+// program started meanwhile removes none of its pages, every item has its quotation or fails for the cause the
+// system gave, and no folder stays after it.
+TEST_F(CommandLineModes, ARunShortOfDescriptorsKeepsItsFolderWhileAnotherStarts) {
+    constexpr std::size_t kItems = 40;
+    TestHttpServer server;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        const std::string target = "/p" + std::to_string(i);
+        server.SetResponse(target, HeldHalfway("held"));
+        AddItem("Item " + std::to_string(i), "", server.Url(target));
+    }
+    const std::string portfolio = m_dir.File("depot.tkw");
+    ASSERT_TRUE(Doc().OnSaveDocument(portfolio));
+    Doc().DeleteContents();
+    const ItemId id = AddItem("Exported", "EX", "");
+    Doc().AddQuotation(id, CKurs(tw::DateTime(2016, 3, 1, 17, 35, 0), 12.5), false, false);
+    ASSERT_TRUE(Doc().OnSaveDocument(m_dir.File("exported.tkw")));
+    tw::Registry().SetDword(tw::RegPath::Root().Child("GeneralOptions"), "NumberDownloads", kItems);
+
+    const auto failures = [&] {
+        std::vector<std::string> lines;
+        std::istringstream log(LogText());
+        for (std::string line; std::getline(log, line);)
+            if (line.find("|ERROR") != std::string::npos) lines.push_back(line);
+        return lines;
+    };
+    const auto program = Start({"-u", portfolio}, {.openFileLimit = 24});
+    // Every item either has its page, held halfway, or has failed.
+    ASSERT_TRUE(Await([&] { return TemporaryFiles().size() + failures().size() == kItems; }))
+        << TemporaryFiles().size() << " pages, " << failures().size() << " failures";
+    const std::size_t pages = TemporaryFiles().size();
+    const std::string home = m_dir.File("second");  // a log of its own
+    const auto exported = Run({"-e", m_dir.File("exported.tkw")},
+                              {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_STATE_HOME=" + home + "/state"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.output;
+    EXPECT_EQ(TemporaryFiles().size(), pages) << "the second start removed pages of the first";
+    server.OpenGate("held");
+    program->Wait();
+
+    const std::string log = LogText();
+    std::size_t extracted = 0;
+    for (std::size_t at = 0; (at = log.find("extracted successfully", at)) != std::string::npos; ++at) ++extracted;
+    EXPECT_GT(pages, 0u);
+    EXPECT_EQ(extracted + failures().size(), kItems);
+    for (const std::string& line : failures()) EXPECT_NE(line.find("Too many open files"), std::string::npos) << line;
+    EXPECT_EQ(ScratchFolder::Entries(UserTempFolder()), std::vector<std::string>());
+    for (const std::string& name : ScratchFolder::Entries(m_dir.Path()))
+        EXPECT_FALSE(name.starts_with(std::filesystem::path(UserTempFolder()).filename().string() + "-")) << name;
 }

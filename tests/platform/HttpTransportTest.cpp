@@ -2,12 +2,14 @@
 
 #include "platform/HttpTransport.h"
 #include "platform/TempFiles.h"
+#include "support/DescriptorLimit.h"
 #include "support/ScratchFolder.h"
 #include "support/TestHttpServer.h"
 #include "support/TestTlsServer.h"
 #include "support/Waits.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -457,8 +459,45 @@ TEST_F(HttpTransport, NoTemporaryFileMeansNoTransfer) {
     tw::SetTempBaseForTesting(m_base / "missing");
     HttpResult r = tw::HttpGet(Request("/page"));
     EXPECT_EQ(r.outcome, HttpOutcome::TempFileFailed);
-    EXPECT_EQ(r.error, "Could not create temporary download file!");
+    EXPECT_EQ(r.error, "Could not create temporary download file! (No such file or directory)");
+    EXPECT_EQ(r.systemError, ENOENT);
     tw::SetTempBaseForTesting(m_base.Path());
+}
+
+// A program out of descriptors (a low ulimit -n) says so where it could not connect or make the page's file, after
+// the text of what failed.
+TEST_F(HttpTransport, AFailureForWantOfDescriptorsNamesItsCause) {
+    m_server.SetResponse("/page", TestResponse::Ok("body"));
+    const ScratchFolder pages;
+    tw::test::WriteFileText(pages.File("page.html"), "body");
+    ASSERT_NE(tw::PrivateTempDir(), "");
+    struct Case {
+        std::string url;
+        int spare;  // descriptors left: none for the connection, one for a local file but not its copy
+        HttpOutcome outcome;
+        const char* text;
+    };
+    const Case cases[] = {
+        {m_server.Url("/page"), 0, HttpOutcome::Failed, "Couldn't connect to server (Too many open files)"},
+        {"file://" + pages.File("page.html"), 1, HttpOutcome::TempFileFailed,
+         "Could not create temporary download file! (Too many open files)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpRequest request = Request("/page");
+        request.url = c.url;
+        HttpResult r;
+        {
+            const tw::test::DescriptorLimit limit(c.spare);
+            ASSERT_TRUE(limit.Lowered());
+            r = tw::HttpGet(request);
+        }
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_TRUE(r.error.ends_with(c.text)) << r.error;
+        EXPECT_EQ(r.systemError, EMFILE);
+        EXPECT_EQ(r.tempPath, "");
+    }
+    EXPECT_EQ(m_server.Requests().size(), 0u);
 }
 
 // Transfers on many threads at once share nothing: each gets its own page.

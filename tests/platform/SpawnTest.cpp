@@ -5,9 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/TempFiles.h"
 #include "support/ScratchFolder.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -46,6 +52,37 @@ TEST(SpawnTest, AHelperRunsInASessionOfItsOwn) {
         ::kill(*pid, SIGKILL);
         ::waitpid(*pid, nullptr, 0);
     }
+}
+
+// A program opened for the user (a browser, a viewer) lives on its own: in a session of its own, so that neither
+// Ctrl+C nor a closed terminal that ends the program ends it, and without the lock on the run's folder, which would
+// keep that folder from the next start's clean-up for as long as it lives.
+TEST(SpawnTest, ADetachedProgramHasASessionOfItsOwnAndNotTheLockOfTheRunsFolder) {
+    const tw::test::ScratchFolder dir;
+    tw::SetTempBaseForTesting(dir.Path());
+    const std::string run = tw::PrivateTempDir();
+    ASSERT_NE(run, "");
+    const std::string pidFile = dir.File("pid");
+    ASSERT_TRUE(tw::SpawnDetached({"sh", "-c", "echo $$ > \"$1.part\" && mv \"$1.part\" \"$1\" && exec sleep 60", "sh",
+                                   pidFile}));
+    pid_t pid = 0;
+    for (const auto until = std::chrono::steady_clock::now() + tw::test::kBound;
+         pid == 0 && std::chrono::steady_clock::now() < until;) {
+        const std::string text = tw::test::ReadFileText(pidFile);
+        if (!text.empty()) pid = std::stoi(text);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(pid, 0) << "the program did not start";
+    EXPECT_EQ(::getsid(pid), pid);
+    EXPECT_NE(::getsid(pid), ::getsid(0));
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        EXPECT_NE(std::filesystem::read_symlink(fd.path(), ec), run) << fd.path();
+    }
+    EXPECT_FALSE(ec) << ec.message();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    tw::SetTempBaseForTesting("");
 }
 
 // A program finds its helpers beside itself, as in the build tree, else where an installation puts them:

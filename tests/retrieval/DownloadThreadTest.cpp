@@ -468,6 +468,20 @@ TEST_F(DownloadThread, BadUrlsAreRefused) {
     }
 }
 
+// A page that has no file to go to is reported with the cause after the message.
+TEST_F(DownloadThread, APageWithoutAFileIsReportedWithTheCause) {
+    m_server.SetResponse("/q", TestResponse::Ok("Price: 1,00"));
+    tw::SetTempBaseForTesting(m_base / "missing");
+    auto p = Request(m_server.Url("/q"));
+    p->AddJob(TextJob(1));
+    const DownloadStatusRecord* result = Final(RunToEnd(std::move(p)), 1);
+    tw::SetTempBaseForTesting(m_base.Path());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_nState, DOWNLOAD_ERROR);
+    EXPECT_EQ(result->m_nDetail, DownloadDetail::kMessage);
+    EXPECT_EQ(result->m_szMessage, "Could not create temporary download file! (No such file or directory)");
+}
+
 TEST_F(DownloadThread, LocalFiles) {
     ScratchFolder pages;
     tw::test::WriteFileText(pages.File("quote.html"), "Price: 4,25");

@@ -291,6 +291,13 @@ TEST_F(UpdatePackageDownload, OwnCancelTokenEndsItTheGlobalAbortDoesNot) {
     EXPECT_EQ(finished.back()->m_nState, DOWNLOAD_FINISHED) << finished.back()->m_szMessage;
 }
 
+TEST_F(UpdatePackageDownload, APackageWithoutAFileIsReportedWithTheCause) {
+    Serve(BuildZip({Stored("setup.exe", Text("installer"))}), m_key);
+    tw::SetTempBaseForTesting(m_temp / "missing");
+    ExpectRefused(Run(Check()), "Error: Could not create temporary download file! (No such file or directory)");
+    tw::SetTempBaseForTesting(m_temp.Path());
+}
+
 TEST_F(UpdatePackageDownload, HttpsWithATrustedCertificate) {
     if (!tw::test::TestTlsServer::OpenSslAvailable()) GTEST_SKIP() << "no openssl command";
     tw::test::TestTlsServer tls;

@@ -60,7 +60,8 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
         if (start.user != 0) ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a change of user clears it
         for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, start.fileSizeLimit},
                                              std::pair{RLIMIT_AS, start.addressSpaceLimit},
-                                             std::pair{RLIMIT_NPROC, start.processLimit}}) {
+                                             std::pair{RLIMIT_NPROC, start.processLimit},
+                                             std::pair{RLIMIT_NOFILE, start.openFileLimit}}) {
             if (value == RLIM_INFINITY) continue;
             rlimit limit{};
             ::getrlimit(resource, &limit);

@@ -27,6 +27,7 @@ struct ToolStart {
     // ulimit -u: the tasks (processes and threads) the program's user may have. It does not bind root, so a
     // test run as root gives the program a user of its own (`user`).
     rlim_t processLimit = RLIM_INFINITY;
+    rlim_t openFileLimit = RLIM_INFINITY;  // ulimit -n
     uid_t user = 0;  // 0: the test's own user; else the program runs as this user and group (the test is root)
 };
 
