@@ -507,11 +507,13 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
     m_read += offsetBytes;
     // Every group lies inside the subject, its start not behind its end, or took no part at all; but the whole
     // match's start lies behind its end where a \K reached inside a lookahead set it there, as the library gives it.
+    // A match always sets the whole match, and its code counts the groups up to the highest one it set.
     const uint64_t subject = reply.rc == kEndOfPage ? 0 : m_pageBytes - reply.base;
     for (std::size_t i = 0; i < offsets.size(); i += 2) {
         const bool unset = offsets[i] == kUnsetOffset && offsets[i + 1] == kUnsetOffset;
+        const bool mustBeSet = i == 0 || i + 2 == offsets.size();
         const bool backwards = i > 0 && offsets[i] > offsets[i + 1];
-        if (!unset && (backwards || offsets[i] > subject || offsets[i + 1] > subject)) {
+        if (unset ? mustBeSet : (backwards || offsets[i] > subject || offsets[i + 1] > subject)) {
             return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
         }
     }
@@ -520,8 +522,7 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
         m_pending = false;
     } else {
         // Behind the highest group set, at least one byte on.
-        const uint64_t end = offsets[offsets.size() - 2] == kUnsetOffset ? 0 : offsets.back();
-        m_nextBase = reply.base + std::max<uint64_t>(end, 1);
+        m_nextBase = reply.base + std::max<uint64_t>(offsets.back(), 1);
     }
     base = reply.base;
     return reply.rc;

@@ -169,9 +169,9 @@ std::vector<double> Closes(const ListImport& r) {
 // line that claims the page's end, a code that is none of the library's) gives the program no match and no
 // quotation; neither does one that hangs up and lives on, or ends on the request. Each search ends at once with
 // what happened, not at its allowance, and the stand-in is ended and collected, never kept for the next search.
-// Nor does a reply with more groups than a match has, or with its subject or a group's end elsewhere in the page
-// than the search or the line before allows. One that cannot serve says so, also where it goes before a long rule
-// is sent whole.
+// Nor does a reply with more groups than a match has, with the whole match or its highest group unset, or with its
+// subject or a group's end elsewhere in the page than the search or the line before allows. One that cannot serve
+// says so, also where it goes before a long rule is sent whole.
 TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     struct Case {
         const char* mode;
@@ -189,6 +189,8 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
         {"pairs-fewer", false, "gave an answer that does not fit the search"},
         {"groups-over", false, "gave an answer that does not fit the search"},
         {"base-off", false, "gave an answer that does not fit the search"},
+        {"whole-unset", false, "gave an answer that does not fit the search"},
+        {"highest-unset", false, "gave an answer that does not fit the search"},
         {"offsets-beyond", false, "gave an answer that does not fit the search"},
         {"offsets-backwards", false, "gave an answer that does not fit the search"},
         {"offsets-huge", false, "gave an answer that does not fit the search"},

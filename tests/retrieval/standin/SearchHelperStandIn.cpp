@@ -18,7 +18,7 @@
 //   half-reply     half a reply to every request, and nothing more
 //   dribble        a reply to every request, a byte every 100 ms
 //   slow-read      runs REAL_HELPER and passes the program's words on to it a millisecond apart, 64 KB at a time
-//   pairs-fewer, groups-over, base-off
+//   pairs-fewer, groups-over, base-off, whole-unset, highest-unset
 //                  a single match's reply of that fault to every request
 //   next-base-off, line-end-past
 //                  a list's first line as the real helper gives it on "Kurs 12\n...", then a second line of that fault
@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
             for (int i = 0; i < kMaxGroups + 2; ++i) Write(kSocketFd, pair, sizeof pair);
         }
         if (mode == "base-off") Say({2, 2, 5}, {0, 2, 0, 2});
+        if (mode == "whole-unset") Say({1, 1, 0}, {kUnsetOffset, kUnsetOffset});
+        if (mode == "highest-unset") Say({2, 2, 0}, {0, 7, kUnsetOffset, kUnsetOffset});
         // The first line of "Kurs 12\n13\n14\n": the next one begins behind its group, at 7.
         const auto firstLine = [] { Say({2, 2, 0}, {5, 8, 5, 7}); };
         if (mode == "next-base-off") {
