@@ -23,6 +23,7 @@
 #include "platform/Spawn.h"
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
+#include "retrieval/ExtractionStatus.h"
 #include "retrieval/MatchBuild.h"
 #include "retrieval/RegExpBudget.h"
 #include "retrieval/RegExpRule.h"
@@ -246,7 +247,7 @@ bool MatchProcess::StartHelper() {
     m_program = HelperProgramPath();
     int sockets[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets) != 0) {
-        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(), std::strerror(errno)));
+        Fail(Says(texts::kHelperNotStarted, std::strerror(errno)));
         return false;
     }
     // The helper's end blocks; the program's end never does, so that a helper that reads nothing cannot hold it.
@@ -258,7 +259,18 @@ bool MatchProcess::StartHelper() {
     if (!pid) {
         ::close(sockets[0]);
         tw::LookForHelperProgramAgain(kHelperName);
-        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(), std::strerror(spawnError)));
+        // Found nowhere, it is named at every place it was looked for: the last one alone, where only an installed
+        // program has it, would send the user of a build of their own to the wrong folder.
+        std::vector<std::string> places;
+        for (const auto& place : tw::HelperProgramPlaces(kHelperName)) places.push_back(place.string());
+        if (spawnError == ENOENT && places.size() > 1 && places.back() == m_program) {
+            Fail(ErrorTextNaming({places.front(), places.back()}, [](const std::vector<std::string>& at) {
+                return tw::FormatText(texts::kHelperNotFound, Quoted(at[0]).c_str(), Quoted(at[1]).c_str(),
+                                      std::strerror(ENOENT));
+            }));
+        } else {
+            Fail(Says(texts::kHelperNotStarted, std::strerror(spawnError)));
+        }
         return false;
     }
     m_pid = *pid;
@@ -269,15 +281,14 @@ bool MatchProcess::StartHelper() {
     return true;
 }
 
-std::string MatchProcess::EndHelper() {
-    std::string how;
+std::optional<int> MatchProcess::EndHelper() {
+    std::optional<int> ended;
     if (m_pid > 0) {
         // Never a wait for a helper that still runs: it might never end by itself.
         ::kill(m_pid, SIGKILL);
         int status = 0;
         const pid_t r = CollectKilled(m_pid, status);
-        if (r == m_pid && WIFEXITED(status)) how = tw::FormatText(texts::kHelperExitCode, WEXITSTATUS(status));
-        if (r == m_pid && WIFSIGNALED(status)) how = tw::FormatText(texts::kHelperSignal, WTERMSIG(status));
+        if (r == m_pid) ended = status;
         if (r == 0) CollectLater(m_pid);
         m_pid = -1;
     }
@@ -287,7 +298,32 @@ std::string MatchProcess::EndHelper() {
     m_introduced = false;
     m_in.clear();
     m_read = 0;
-    return how;
+    return ended;
+}
+
+std::string MatchProcess::EndBrokenHelper() {
+    // Looked at before the kill, which would make every helper one that a signal 9 ended.
+    siginfo_t info{};
+    const bool seen = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0;
+    const bool stopped = seen && info.si_pid != 0 && info.si_code == CLD_STOPPED;
+    const bool ranOn = seen && info.si_pid == 0;
+    const std::optional<int> status = EndHelper();
+    if (stopped) return Says(texts::kHelperSilent);
+    // One that ran on when its end of the socket closed ended by the kill, unless it was ending by itself then.
+    const bool killed = !status || (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+    if (ranOn && killed) return Says(texts::kHelperHungUp);
+    std::string how;
+    if (status && WIFEXITED(*status)) how = tw::FormatText(texts::kHelperExitCode, WEXITSTATUS(*status));
+    if (status && WIFSIGNALED(*status)) how = tw::FormatText(texts::kHelperSignal, WTERMSIG(*status));
+    return Says(texts::kHelperEnded, how.c_str());
+}
+
+std::string MatchProcess::Says(const char* format, const char* detail) const {
+    return ErrorTextNaming({m_program}, [&](const std::vector<std::string>& program) {
+        const std::string helper = Quoted(program[0]);
+        if (detail == nullptr) return tw::FormatText(format, helper.c_str());
+        return tw::FormatText(format, helper.c_str(), detail);
+    });
 }
 
 bool MatchProcess::HelperGone() const {
@@ -398,12 +434,10 @@ int MatchProcess::Recover(const RegExpBudget& budget) {
             if (const int rc = Introduce()) return rc;
         }
     }
-    const std::string how = EndHelper();
+    std::string why = EndBrokenHelper();
     // A new helper is asked once: it has served nothing before.
-    if (m_answered || !m_reused) {
-        return Fail(tw::FormatText(texts::kHelperEnded, Quoted(m_program).c_str(), how.c_str()));
-    }
-    LOG_WRITE(LogLevel::Warning, "The search helper kept idle had ended (%s); a new one is asked", how.c_str());
+    if (m_answered || !m_reused) return Fail(std::move(why));
+    LOG_WRITE(LogLevel::Warning, "The search helper kept idle is replaced: %s", why.c_str());
     if (!StartHelper()) return kFailed;
     const int rc = Send(budget);
     return rc == kBroken ? Recover(budget) : rc;
@@ -419,14 +453,14 @@ int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
             if (stop != RegExpRule::kTimedOut) return stop;
             if (m_in.size() == m_read) {
                 if (m_introduced || Clock::now() - m_started < kFirstWordsDue) return stop;
-                return Fail(tw::FormatText(texts::kHelperSilent, Quoted(m_program).c_str()));
+                return Fail(Says(texts::kHelperSilent));
             }
             finishBy = Clock::now() + kRestOfAnswer;
         }
         auto wait = kLookEvery;
         if (stop != 0) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(finishBy - Clock::now());
-            if (left.count() <= 0) return Fail(tw::FormatText(texts::kHelperSilent, Quoted(m_program).c_str()));
+            if (left.count() <= 0) return Fail(Says(texts::kHelperSilent));
             wait = std::min(wait, left);
         }
         pollfd watch{m_socket, POLLIN, 0};
@@ -463,10 +497,10 @@ int MatchProcess::Introduce() {
         LOG_WRITE(LogLevel::Error, "The search helper %s is of build %016llx, the program of %016llx",
                   m_program.c_str(), static_cast<unsigned long long>(hello.build),
                   static_cast<unsigned long long>(kBuildIdentity));
-        return Fail(tw::FormatText(texts::kHelperOfAnotherBuild, Quoted(m_program).c_str()));
+        return Fail(Says(texts::kHelperOfAnotherBuild));
     }
     if (hello.error != 0) {
-        return Fail(tw::FormatText(texts::kHelperCannotServe, Quoted(m_program).c_str(), std::strerror(hello.error)));
+        return Fail(Says(texts::kHelperCannotServe, std::strerror(hello.error)));
     }
     m_introduced = true;
     return 0;
@@ -498,7 +532,7 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
     if (const int rc = Await(sizeof(Reply), budget)) return rc;
     Reply reply;
     std::memcpy(&reply, m_in.data() + m_read, sizeof reply);
-    if (!Fits(reply)) return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+    if (!Fits(reply)) return Fail(Says(texts::kHelperReplyUnfit));
     const std::size_t offsetBytes = 2 * sizeof(uint64_t) * reply.pairs;
     if (const int rc = Await(sizeof reply + offsetBytes, budget)) return rc;
     m_read += sizeof reply;
@@ -514,7 +548,7 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
         const bool mustBeSet = i == 0 || i + 2 == offsets.size();
         const bool backwards = i > 0 && offsets[i] > offsets[i + 1];
         if (unset ? mustBeSet : (backwards || offsets[i] > subject || offsets[i + 1] > subject)) {
-            return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+            return Fail(Says(texts::kHelperReplyUnfit));
         }
     }
     m_answered = true;

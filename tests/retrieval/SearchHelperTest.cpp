@@ -171,7 +171,8 @@ std::vector<double> Closes(const ListImport& r) {
 // what happened, not at its allowance, and the stand-in is ended and collected, never kept for the next search.
 // Nor does a reply with more groups than a match has, with the whole match or its highest group unset, or with its
 // subject or a group's end elsewhere in the page than the search or the line before allows. One that cannot serve
-// says so, also where it goes before a long rule is sent whole.
+// says so, also where it goes before a long rule is sent whole; one that closes its connection or is stopped is
+// reported as such, not by the kill that ends it then.
 TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     struct Case {
         const char* mode;
@@ -201,7 +202,8 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
         {"line-end-past", true, "gave an answer that does not fit the search"},
         {"end-first", true, "gave an answer that does not fit the search"},
         {"end-first", false, "gave an answer that does not fit the search"},
-        {"hang-up", false, "ended before it answered (signal 9)"},
+        {"hang-up", false, "closed its connection before it answered!"},
+        {"stopped", false, "' did not answer!"},
         {"read-exit", false, "ended before it answered (exit code 0)"},
         {"read-exit", true, "ended before it answered (exit code 0)"},
     };

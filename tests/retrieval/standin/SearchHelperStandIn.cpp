@@ -10,6 +10,7 @@
 //   pairs-missing, pairs-many, base-beyond, offsets-beyond, offsets-backwards, offsets-huge, end-first,
 //   stop-code      a reply of that fault to every request
 //   hang-up        reads the request, closes its end of the socket and lives on
+//   stopped        reads the request and stops itself (SIGSTOP)
 //   read-exit      reads the request and exits
 //   silent         reads the request and never answers
 //   bytewise       runs REAL_HELPER and passes its words on one byte at a time
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
             Forever();
         }
         if (mode == "read-exit") return 0;
+        if (mode == "stopped") ::raise(SIGSTOP);
         if (mode == "silent") Forever();
         if (mode == "other-build") Say({2, 2, 0}, {0, page, 0, 1});
         if (mode == "pairs-missing") Say({20, 0, 0}, {});
