@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -60,6 +61,12 @@ std::string HelperProgramPath() { return tw::HelperProgram(kHelperName).string()
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+std::atomic<void (*)(MatchProcess::Moment)> g_momentHook{nullptr};
+
+void Reach(MatchProcess::Moment moment) {
+    if (const auto hook = g_momentHook.load(std::memory_order_relaxed)) hook(moment);
+}
+
 // Why the page could not be handed over: descriptors that ran short are not memory that did.
 std::string HandOverFailure(uint64_t bytes, int error) {
     if (error == EMFILE || error == ENFILE) return tw::FormatText(texts::kNoFileForPage, std::strerror(error));
@@ -108,7 +115,10 @@ public:
         std::unique_lock lock(m_mutex);
         // With every place busy, one is likely free again before a new helper would have started: the items of
         // an update come to their searches all at once, and most searches take a fraction of a helper's start.
-        if (m_idle.empty() && m_out > 0) m_given.wait_for(lock, kWaitForPlace, [this] { return !m_idle.empty(); });
+        if (m_idle.empty() && m_out > 0) {
+            Reach(Moment::kWaitingForPlace);
+            m_given.wait_for(lock, kWaitForPlace, [this] { return !m_idle.empty(); });
+        }
         ++m_out;
         if (m_idle.empty()) return nullptr;
         std::unique_ptr<MatchProcess> process = std::move(m_idle.back());
@@ -228,6 +238,8 @@ void MatchProcess::GiveBack(std::unique_ptr<MatchProcess> process) {
 std::vector<pid_t> MatchProcess::IdleHelpersForTesting() { return Pool::Get().Helpers(); }
 
 void MatchProcess::EndIdleForTesting() { Pool::Get().TakeAll(); }
+
+void MatchProcess::SetMomentHookForTesting(void (*hook)(Moment)) { g_momentHook = hook; }
 
 MatchProcess::~MatchProcess() {
     if (m_taken) Pool::Get().Lost();
@@ -466,6 +478,7 @@ int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
         pollfd watch{m_socket, POLLIN, 0};
         int ready = ::poll(&watch, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno != EINTR) return kBroken;
+        if (ready == 0) Reach(Moment::kHelperQuiet);
         // What a helper said before it went is read first: a reply it finished must not be taken for none.
         if (ready == 0 && HelperGone() && (ready = ::poll(&watch, 1, 0)) == 0) return kBroken;
         if (ready <= 0) continue;

@@ -52,6 +52,13 @@ public:
     static std::vector<pid_t> IdleHelpersForTesting();
     // Tests: ends every idle place now, as kKeepIdle would, so that the next search is a first one.
     static void EndIdleForTesting();
+    // Tests: moments at which a test acts where a race would otherwise decide what it sees.
+    enum class Moment {
+        kWaitingForPlace,  // a search found every place busy and waits for one (the places' lock held: the hook
+                           // takes no place and gives none back)
+        kHelperQuiet,      // a wait for the helper's words ended without any
+    };
+    static void SetMomentHookForTesting(void (*hook)(Moment));
 
 private:
     MatchProcess() = default;
