@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -124,6 +126,12 @@ FoundHelpers& TheFoundHelpers() {
     return helpers;
 }
 
+// Beside the program, then in the installed layout.
+std::vector<std::filesystem::path> PlacesBeside(const std::filesystem::path& program, const std::string& name) {
+    const std::filesystem::path folder = program.parent_path();
+    return {folder / name, folder.parent_path() / "libexec" / "tickwise" / name};
+}
+
 }  // namespace
 
 void SetHelperProgramFolder(const std::filesystem::path& folder) {
@@ -153,12 +161,22 @@ void LookForHelperProgramAgain(const std::string& name) {
     helpers.found.erase(name);
 }
 
-std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name) {
-    const std::filesystem::path folder = program.parent_path();
-    const std::filesystem::path beside = folder / name;
+std::vector<std::filesystem::path> HelperProgramPlaces(const std::string& name) {
+    {
+        HelperFolder& set = TheHelperFolder();
+        const std::lock_guard lock(set.mutex);
+        if (!set.folder.empty()) return {set.folder / name};
+    }
     std::error_code ec;
-    if (std::filesystem::exists(beside, ec)) return beside;
-    return folder.parent_path() / "libexec" / "tickwise" / name;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return PlacesBeside(program, name);
+}
+
+std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name) {
+    const std::vector<std::filesystem::path> places = PlacesBeside(program, name);
+    std::error_code ec;
+    return std::filesystem::exists(places.front(), ec) ? places.front() : places.back();
 }
 
 bool SpawnDetached(const std::vector<std::string>& argv) {

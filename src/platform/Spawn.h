@@ -29,6 +29,9 @@ void SetHelperProgramFolder(const std::filesystem::path& folder);
 // After a start of helper `name` that failed: the next HelperProgram looks for it again rather than naming the
 // place it found before, so that a helper put back (or installed) while the program runs serves at once.
 void LookForHelperProgramAgain(const std::string& name);
+// Every place HelperProgram looks for helper `name`, in its order: the folder set for helpers, or beside the
+// running program and then in the installed layout; none when the running program cannot be found.
+std::vector<std::filesystem::path> HelperProgramPlaces(const std::string& name);
 // Where helper `name` of the program at `program` lies when no folder is set: beside it, else in the installed
 // layout's libexec/tickwise beside its bin folder.
 std::filesystem::path HelperProgramOf(const std::filesystem::path& program, const std::string& name);

@@ -31,6 +31,25 @@ bool IEquals(std::string_view a, std::string_view b) {
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
+std::string PathCutInMiddle(std::string_view path, std::size_t most) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    if (path.size() <= most) return std::string(path);
+    if (most < kEllipsis.size()) return {};
+    const auto continuation = [&](std::size_t at) {
+        return at < path.size() && (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80;
+    };
+    const std::size_t kept = most - kEllipsis.size();
+    // The end holds the name, which says most: it gets the odd byte.
+    std::size_t head = kept / 2;
+    std::size_t tail = path.size() - (kept - head);
+    while (head > 0 && continuation(head)) --head;
+    while (continuation(tail)) ++tail;
+    std::string cut(path.substr(0, head));
+    cut += kEllipsis;
+    cut += path.substr(tail);
+    return cut;
+}
+
 // ---------------------------------------------------------------- printf's text for figures
 namespace {
 

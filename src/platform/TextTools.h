@@ -1,8 +1,10 @@
 // Small text helpers every layer uses: blanks cut from both ends, ASCII letters compared without regard to
-// case (schemes, header names, keywords), the text of an error number, printf's text for figures.
+// case (schemes, header names, keywords), the text of an error number, a path shortened in its middle, printf's
+// text for figures.
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,11 @@ bool IEquals(std::string_view a, std::string_view b);
 
 // The system's text for an error number (errno).
 std::string ErrnoText(int error);
+
+// `path` at most `most` bytes long: where it is longer, an ellipsis stands for its middle, so that its start and
+// the name at its end stay, and so does what a message says behind it, which a text cut at its end would lose.
+// Only whole UTF-8 characters stay.
+std::string PathCutInMiddle(std::string_view path, std::size_t most);
 
 // Whether `number`, the output of one floating-point conversion, shows a zero with a minus: a minus and no
 // digit but zeros ("-0.00", "-0", "-0.0e+00", "  -0,000"). "-nan" and "-inf" have no digit and are no zero.

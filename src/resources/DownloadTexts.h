@@ -32,9 +32,14 @@ inline constexpr const char* kSearchFailed = "RegExp search failed: the search h
 inline constexpr const char* kSearchOutOfMemory = "RegExp search failed: not enough memory for the search!";
 inline constexpr const char* kHelperNotStarted =
     "RegExp search failed: the search helper program %s could not be started (%s)!";
+// Where it was found nowhere: every place it was looked for, beside the program first.
+inline constexpr const char* kHelperNotFound =
+    "RegExp search failed: the search helper program, looked for at %s and at %s, could not be started (%s)!";
 inline constexpr const char* kHelperCannotServe = "RegExp search failed: the search helper program %s could not start (%s)!";
 inline constexpr const char* kHelperEnded = "RegExp search failed: the search helper program %s ended before it answered (%s)!";
 inline constexpr const char* kHelperSilent = "RegExp search failed: the search helper program %s did not answer!";
+inline constexpr const char* kHelperHungUp =
+    "RegExp search failed: the search helper program %s closed its connection before it answered!";
 inline constexpr const char* kHelperExitCode = "exit code %d";
 inline constexpr const char* kHelperSignal = "signal %d";
 inline constexpr const char* kHelperOfAnotherBuild =

@@ -3,8 +3,23 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/TextTools.h"
+
 void SetExtractionErrorText(std::string& errorText, std::string_view text) {
     errorText.assign(text.substr(0, kExtractionErrorTextMax));
+}
+
+std::string ErrorTextNaming(const std::vector<std::string>& paths,
+                            const std::function<std::string(const std::vector<std::string>&)>& make) {
+    std::string text = make(paths);
+    std::size_t pathBytes = 0;
+    for (const std::string& path : paths) pathBytes += path.size();
+    if (text.size() <= kExtractionErrorTextMax || pathBytes == 0) return text;
+    const std::size_t rest = text.size() - pathBytes;
+    const std::size_t room = kExtractionErrorTextMax > rest ? kExtractionErrorTextMax - rest : 0;
+    std::vector<std::string> cut;
+    for (const std::string& path : paths) cut.push_back(tw::PathCutInMiddle(path, room * path.size() / pathBytes));
+    return make(cut);
 }
 
 void FormatExtractionErrorText(std::string& errorText, const char* format, ...) {

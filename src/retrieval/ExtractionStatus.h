@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ExtractionStatus {
 enum : int {
@@ -22,6 +24,11 @@ inline constexpr std::size_t kExtractionErrorTextMax = 259;
 
 // Stores `text` as an error text, cut to the length the rest of the program expects.
 void SetExtractionErrorText(std::string& errorText, std::string_view text);
+// The error text that `make` gives for `paths`, made to fit the length the rest of the program expects: where it
+// would be longer, the paths are cut in their middle, each by its share, rather than the text at its end, which
+// says why behind them.
+std::string ErrorTextNaming(const std::vector<std::string>& paths,
+                            const std::function<std::string(const std::vector<std::string>&)>& make);
 // printf-style variant of SetExtractionErrorText.
 void FormatExtractionErrorText(std::string& errorText, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

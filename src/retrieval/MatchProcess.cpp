@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "platform/Spawn.h"
 #include "resources/DownloadTexts.h"
 #include "resources/Strings.h"
+#include "retrieval/ExtractionStatus.h"
 #include "retrieval/MatchBuild.h"
 #include "retrieval/RegExpBudget.h"
 #include "retrieval/RegExpRule.h"
@@ -58,6 +60,12 @@ constexpr std::chrono::milliseconds kRestOfAnswer{200};
 std::string HelperProgramPath() { return tw::HelperProgram(kHelperName).string(); }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::atomic<void (*)(MatchProcess::Moment)> g_momentHook{nullptr};
+
+void Reach(MatchProcess::Moment moment) {
+    if (const auto hook = g_momentHook.load(std::memory_order_relaxed)) hook(moment);
+}
 
 // Why the page could not be handed over: descriptors that ran short are not memory that did.
 std::string HandOverFailure(uint64_t bytes, int error) {
@@ -107,7 +115,10 @@ public:
         std::unique_lock lock(m_mutex);
         // With every place busy, one is likely free again before a new helper would have started: the items of
         // an update come to their searches all at once, and most searches take a fraction of a helper's start.
-        if (m_idle.empty() && m_out > 0) m_given.wait_for(lock, kWaitForPlace, [this] { return !m_idle.empty(); });
+        if (m_idle.empty() && m_out > 0) {
+            Reach(Moment::kWaitingForPlace);
+            m_given.wait_for(lock, kWaitForPlace, [this] { return !m_idle.empty(); });
+        }
         ++m_out;
         if (m_idle.empty()) return nullptr;
         std::unique_ptr<MatchProcess> process = std::move(m_idle.back());
@@ -228,6 +239,8 @@ std::vector<pid_t> MatchProcess::IdleHelpersForTesting() { return Pool::Get().He
 
 void MatchProcess::EndIdleForTesting() { Pool::Get().TakeAll(); }
 
+void MatchProcess::SetMomentHookForTesting(void (*hook)(Moment)) { g_momentHook = hook; }
+
 MatchProcess::~MatchProcess() {
     if (m_taken) Pool::Get().Lost();
     EndHelper();
@@ -246,7 +259,7 @@ bool MatchProcess::StartHelper() {
     m_program = HelperProgramPath();
     int sockets[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets) != 0) {
-        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(), std::strerror(errno)));
+        Fail(Says(texts::kHelperNotStarted, std::strerror(errno)));
         return false;
     }
     // The helper's end blocks; the program's end never does, so that a helper that reads nothing cannot hold it.
@@ -258,7 +271,18 @@ bool MatchProcess::StartHelper() {
     if (!pid) {
         ::close(sockets[0]);
         tw::LookForHelperProgramAgain(kHelperName);
-        Fail(tw::FormatText(texts::kHelperNotStarted, Quoted(m_program).c_str(), std::strerror(spawnError)));
+        // Found nowhere, it is named at every place it was looked for: the last one alone, where only an installed
+        // program has it, would send the user of a build of their own to the wrong folder.
+        std::vector<std::string> places;
+        for (const auto& place : tw::HelperProgramPlaces(kHelperName)) places.push_back(place.string());
+        if (spawnError == ENOENT && places.size() > 1 && places.back() == m_program) {
+            Fail(ErrorTextNaming({places.front(), places.back()}, [](const std::vector<std::string>& at) {
+                return tw::FormatText(texts::kHelperNotFound, Quoted(at[0]).c_str(), Quoted(at[1]).c_str(),
+                                      std::strerror(ENOENT));
+            }));
+        } else {
+            Fail(Says(texts::kHelperNotStarted, std::strerror(spawnError)));
+        }
         return false;
     }
     m_pid = *pid;
@@ -269,15 +293,14 @@ bool MatchProcess::StartHelper() {
     return true;
 }
 
-std::string MatchProcess::EndHelper() {
-    std::string how;
+std::optional<int> MatchProcess::EndHelper() {
+    std::optional<int> ended;
     if (m_pid > 0) {
         // Never a wait for a helper that still runs: it might never end by itself.
         ::kill(m_pid, SIGKILL);
         int status = 0;
         const pid_t r = CollectKilled(m_pid, status);
-        if (r == m_pid && WIFEXITED(status)) how = tw::FormatText(texts::kHelperExitCode, WEXITSTATUS(status));
-        if (r == m_pid && WIFSIGNALED(status)) how = tw::FormatText(texts::kHelperSignal, WTERMSIG(status));
+        if (r == m_pid) ended = status;
         if (r == 0) CollectLater(m_pid);
         m_pid = -1;
     }
@@ -287,7 +310,32 @@ std::string MatchProcess::EndHelper() {
     m_introduced = false;
     m_in.clear();
     m_read = 0;
-    return how;
+    return ended;
+}
+
+std::string MatchProcess::EndBrokenHelper() {
+    // Looked at before the kill, which would make every helper one that a signal 9 ended.
+    siginfo_t info{};
+    const bool seen = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0;
+    const bool stopped = seen && info.si_pid != 0 && info.si_code == CLD_STOPPED;
+    const bool ranOn = seen && info.si_pid == 0;
+    const std::optional<int> status = EndHelper();
+    if (stopped) return Says(texts::kHelperSilent);
+    // One that ran on when its end of the socket closed ended by the kill, unless it was ending by itself then.
+    const bool killed = !status || (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+    if (ranOn && killed) return Says(texts::kHelperHungUp);
+    std::string how;
+    if (status && WIFEXITED(*status)) how = tw::FormatText(texts::kHelperExitCode, WEXITSTATUS(*status));
+    if (status && WIFSIGNALED(*status)) how = tw::FormatText(texts::kHelperSignal, WTERMSIG(*status));
+    return Says(texts::kHelperEnded, how.c_str());
+}
+
+std::string MatchProcess::Says(const char* format, const char* detail) const {
+    return ErrorTextNaming({m_program}, [&](const std::vector<std::string>& program) {
+        const std::string helper = Quoted(program[0]);
+        if (detail == nullptr) return tw::FormatText(format, helper.c_str());
+        return tw::FormatText(format, helper.c_str(), detail);
+    });
 }
 
 bool MatchProcess::HelperGone() const {
@@ -398,12 +446,10 @@ int MatchProcess::Recover(const RegExpBudget& budget) {
             if (const int rc = Introduce()) return rc;
         }
     }
-    const std::string how = EndHelper();
+    std::string why = EndBrokenHelper();
     // A new helper is asked once: it has served nothing before.
-    if (m_answered || !m_reused) {
-        return Fail(tw::FormatText(texts::kHelperEnded, Quoted(m_program).c_str(), how.c_str()));
-    }
-    LOG_WRITE(LogLevel::Warning, "The search helper kept idle had ended (%s); a new one is asked", how.c_str());
+    if (m_answered || !m_reused) return Fail(std::move(why));
+    LOG_WRITE(LogLevel::Warning, "The search helper kept idle is replaced: %s", why.c_str());
     if (!StartHelper()) return kFailed;
     const int rc = Send(budget);
     return rc == kBroken ? Recover(budget) : rc;
@@ -419,19 +465,20 @@ int MatchProcess::Await(std::size_t bytes, const RegExpBudget& budget) {
             if (stop != RegExpRule::kTimedOut) return stop;
             if (m_in.size() == m_read) {
                 if (m_introduced || Clock::now() - m_started < kFirstWordsDue) return stop;
-                return Fail(tw::FormatText(texts::kHelperSilent, Quoted(m_program).c_str()));
+                return Fail(Says(texts::kHelperSilent));
             }
             finishBy = Clock::now() + kRestOfAnswer;
         }
         auto wait = kLookEvery;
         if (stop != 0) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(finishBy - Clock::now());
-            if (left.count() <= 0) return Fail(tw::FormatText(texts::kHelperSilent, Quoted(m_program).c_str()));
+            if (left.count() <= 0) return Fail(Says(texts::kHelperSilent));
             wait = std::min(wait, left);
         }
         pollfd watch{m_socket, POLLIN, 0};
         int ready = ::poll(&watch, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno != EINTR) return kBroken;
+        if (ready == 0) Reach(Moment::kHelperQuiet);
         // What a helper said before it went is read first: a reply it finished must not be taken for none.
         if (ready == 0 && HelperGone() && (ready = ::poll(&watch, 1, 0)) == 0) return kBroken;
         if (ready <= 0) continue;
@@ -463,10 +510,10 @@ int MatchProcess::Introduce() {
         LOG_WRITE(LogLevel::Error, "The search helper %s is of build %016llx, the program of %016llx",
                   m_program.c_str(), static_cast<unsigned long long>(hello.build),
                   static_cast<unsigned long long>(kBuildIdentity));
-        return Fail(tw::FormatText(texts::kHelperOfAnotherBuild, Quoted(m_program).c_str()));
+        return Fail(Says(texts::kHelperOfAnotherBuild));
     }
     if (hello.error != 0) {
-        return Fail(tw::FormatText(texts::kHelperCannotServe, Quoted(m_program).c_str(), std::strerror(hello.error)));
+        return Fail(Says(texts::kHelperCannotServe, std::strerror(hello.error)));
     }
     m_introduced = true;
     return 0;
@@ -498,7 +545,7 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
     if (const int rc = Await(sizeof(Reply), budget)) return rc;
     Reply reply;
     std::memcpy(&reply, m_in.data() + m_read, sizeof reply);
-    if (!Fits(reply)) return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+    if (!Fits(reply)) return Fail(Says(texts::kHelperReplyUnfit));
     const std::size_t offsetBytes = 2 * sizeof(uint64_t) * reply.pairs;
     if (const int rc = Await(sizeof reply + offsetBytes, budget)) return rc;
     m_read += sizeof reply;
@@ -507,12 +554,14 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
     m_read += offsetBytes;
     // Every group lies inside the subject, its start not behind its end, or took no part at all; but the whole
     // match's start lies behind its end where a \K reached inside a lookahead set it there, as the library gives it.
+    // A match always sets the whole match, and its code counts the groups up to the highest one it set.
     const uint64_t subject = reply.rc == kEndOfPage ? 0 : m_pageBytes - reply.base;
     for (std::size_t i = 0; i < offsets.size(); i += 2) {
         const bool unset = offsets[i] == kUnsetOffset && offsets[i + 1] == kUnsetOffset;
+        const bool mustBeSet = i == 0 || i + 2 == offsets.size();
         const bool backwards = i > 0 && offsets[i] > offsets[i + 1];
-        if (!unset && (backwards || offsets[i] > subject || offsets[i + 1] > subject)) {
-            return Fail(tw::FormatText(texts::kHelperReplyUnfit, Quoted(m_program).c_str()));
+        if (unset ? mustBeSet : (backwards || offsets[i] > subject || offsets[i + 1] > subject)) {
+            return Fail(Says(texts::kHelperReplyUnfit));
         }
     }
     m_answered = true;
@@ -520,8 +569,7 @@ int MatchProcess::ReadReply(const RegExpBudget& budget, uint64_t& base, std::vec
         m_pending = false;
     } else {
         // Behind the highest group set, at least one byte on.
-        const uint64_t end = offsets[offsets.size() - 2] == kUnsetOffset ? 0 : offsets.back();
-        m_nextBase = reply.base + std::max<uint64_t>(end, 1);
+        m_nextBase = reply.base + std::max<uint64_t>(offsets.back(), 1);
     }
     base = reply.base;
     return reply.rc;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ public:
     static std::vector<pid_t> IdleHelpersForTesting();
     // Tests: ends every idle place now, as kKeepIdle would, so that the next search is a first one.
     static void EndIdleForTesting();
+    // Tests: moments at which a test acts where a race would otherwise decide what it sees.
+    enum class Moment {
+        kWaitingForPlace,  // a search found every place busy and waits for one (the places' lock held: the hook
+                           // takes no place and gives none back)
+        kHelperQuiet,      // a wait for the helper's words ended without any
+    };
+    static void SetMomentHookForTesting(void (*hook)(Moment));
 
 private:
     MatchProcess() = default;
@@ -61,8 +69,13 @@ private:
 
     bool StartHelper();
     // Ends the helper at once (a kill, then its collection, or a thread of its own that collects it where
-    // something holds it) and says how it ended; the page memory stays.
-    std::string EndHelper();
+    // something holds it): its wait status where it was collected. The page memory stays.
+    std::optional<int> EndHelper();
+    // Ends a helper that broke off, and says why as the user reads it: it ended (and how), was stopped, or closed
+    // its end of the socket while it ran on.
+    std::string EndBrokenHelper();
+    // A failure text of `format`, which names the helper and then `detail` where given.
+    std::string Says(const char* format, const char* detail = nullptr) const;
     // Whether the helper has died or been stopped, without collecting it.
     bool HelperGone() const;
     int HandOver(std::string_view page, const RegExpBudget& budget);

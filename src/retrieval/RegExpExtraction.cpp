@@ -4,8 +4,11 @@
 #include <climits>
 #include <cstdint>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "model/Kurs.h"
+#include "resources/Strings.h"
 #include "retrieval/ExtractionStatus.h"
 #include "retrieval/FilteringLog.h"
 #include "retrieval/MonthNames.h"
@@ -363,8 +366,10 @@ bool RegExpGetQuotationFile(const std::filesystem::path& pageFile, CKurs& quotat
         case PageReadResult::fileError:
             FILTERING_LOG(filtering_log::kError, "RegExpGetQuotationFile error reading file '%s' (%s)!",
                           pageFile.c_str(), systemError.c_str());
-            FormatExtractionErrorText(errorText, "RegExpGetQuotationFile error reading file '%s' (%s)!",
-                                      pageFile.c_str(), systemError.c_str());
+            errorText = ErrorTextNaming({pageFile.string()}, [&](const std::vector<std::string>& file) {
+                return tw::FormatText("RegExpGetQuotationFile error reading file '%s' (%s)!", file[0].c_str(),
+                                      systemError.c_str());
+            });
             status = ExtractionStatus::kFileUnreadable;
             return false;
         case PageReadResult::tooLarge:

@@ -154,4 +154,28 @@ TEST(PrintfText, AMinusZeroIsAMinusAndNoDigitButZeros) {
     }
 }
 
+// A path longer than its room keeps its start and its name, an ellipsis between, and fills the room without a
+// character cut in two; one that fits stays whole.
+TEST(PathCutInMiddle, APathTooLongKeepsItsStartAndItsNameAroundAnEllipsis) {
+    struct Case {
+        const char* path;
+        std::size_t most;
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"/opt/tw/libexec/tw-match", 24, "/opt/tw/libexec/tw-match"},
+        {"/opt/tw/libexec/tw-match", 13, "/opt/\u2026match"},
+        {"/opt/tw/libexec/tw-match", 14, "/opt/\u2026-match"},
+        {"/\u00e4\u00e4/\u00f6\u00f6", 8, "/\u2026\u00f6"},  // no half of a letter on either side
+        {"/opt/tw/libexec/tw-match", 3, "\u2026"},
+        {"/opt/tw/libexec/tw-match", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + std::to_string(c.most));
+        const std::string cut = tw::PathCutInMiddle(c.path, c.most);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_LE(cut.size(), c.most);
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "model/Kurs.h"
 #include "platform/Spawn.h"
+#include "retrieval/ExtractionStatus.h"
 #include "retrieval/ImportFormat.h"
 #include "retrieval/MatchProcess.h"
 #include "retrieval/MonthNames.h"
@@ -464,6 +465,22 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(error, c.says);
     }
+    {
+        // A path too long for the error text keeps its start and its end, and the text keeps its reason.
+        const HelperFolder helpers(dir.Path(std::string(200, 'd')) / "libexec");
+        CKurs q;
+        RegExpGroups g;
+        g.close = 1;
+        int start = 0, length = 0, status = -1;
+        std::string error;
+        EXPECT_FALSE(RegExpGetQuotation("Kurs 12", q, "Kurs ([0-9]+)", g, false, true, start, length, ".", ",",
+                                        status, error));
+        EXPECT_LE(error.size(), kExtractionErrorTextMax);
+        EXPECT_TRUE(error.starts_with("RegExp search failed: the search helper program '" + dir.Path("").string()))
+            << error;
+        EXPECT_NE(error.find("dd\u2026dd"), std::string::npos) << error;
+        EXPECT_TRUE(error.ends_with("/libexec/tw-match' could not be started (No such file or directory)!")) << error;
+    }
     int offset = 0;
     std::string message;
     const auto rule = RegExpRule::Compile("Kurs ([0-9]+)", false, offset, message);
@@ -472,7 +489,9 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
 }
 
 // A helper missing at the program's first search is looked for again after that start failed: once the file is back
-// beside the program, the next search finds its match; so it does after the file went and came back again.
+// beside the program, the next search finds its match; so it does after the file went and came back again. The
+// failure names where it was looked for: both places at first, beside the program first; once it has been found,
+// the place where it was.
 TEST(RegExpExtraction, AHelperMissingAtTheFirstSearchServesOnceItIsBack) {
     // The program here is this test program: its helper lies beside it, else in the installed layout.
     const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tw-match";
@@ -499,11 +518,20 @@ TEST(RegExpExtraction, AHelperMissingAtTheFirstSearchServesOnceItIsBack) {
     const auto rule = RegExpRule::Compile("Kurs ([0-9]+)", false, offset, message);
     ASSERT_NE(rule, nullptr);
     const Missing helper(beside);
+    ASSERT_FALSE(std::filesystem::exists(beside.parent_path().parent_path() / "libexec/tickwise/tw-match"));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "missing at the first search" : "gone after a search");
         EXPECT_EQ(rule->Match("Kurs 12"), RegExpRule::kSearchFailed);
-        EXPECT_NE(rule->Failure().find("could not be started (No such file or directory)"), std::string::npos)
-            << rule->Failure();
+        // The paths whole, or cut in their middle where the build lies deep.
+        const std::string& why = rule->Failure();
+        if (round == 0) {
+            EXPECT_TRUE(why.starts_with("RegExp search failed: the search helper program, looked for at '/")) << why;
+            EXPECT_NE(why.find("/tests/tw-match' and at '/"), std::string::npos) << why;
+            EXPECT_TRUE(why.ends_with("/libexec/tickwise/tw-match', could not be started (No such file or directory)!"))
+                << why;
+        } else {
+            EXPECT_TRUE(why.ends_with("/tests/tw-match' could not be started (No such file or directory)!")) << why;
+        }
         helper.Back();
         EXPECT_EQ(rule->Match("Kurs 12"), 2) << rule->Failure();
         helper.Gone();
@@ -923,6 +951,11 @@ TEST(RegExpExtraction, FromAPageFile) {
         RegExpGetQuotationFile(dir.Path("gone.txt"), q, rule, g, false, start, length, ".", ",", status, error));
     EXPECT_EQ(status, 6);
     EXPECT_TRUE(error.starts_with("RegExpGetQuotationFile error reading file '")) << error;
+    // A path too long for the error text: the reason stays.
+    const std::filesystem::path deep = dir.Path(std::string(240, 'd')) / "gone.txt";
+    EXPECT_FALSE(RegExpGetQuotationFile(deep, q, rule, g, false, start, length, ".", ",", status, error));
+    EXPECT_LE(error.size(), kExtractionErrorTextMax);
+    EXPECT_TRUE(error.ends_with("d/gone.txt' (No such file or directory)!")) << error;
 }
 
 TEST(RegExpMatchGroupTest, HandsBackOneGroup) {

@@ -104,9 +104,24 @@ TEST(SearchHelperPlaces, AnIdlePlaceIsKeptForSearchesASecondApartAndEndedAMoment
 
 // A search that finds the only place busy waits for it while it comes back within a moment (the items of an
 // update come to their searches all at once, and most searches take a fraction of a helper's start), and when it
-// does not, starts a helper of its own after that moment, not seconds later.
+// does not, starts a helper of its own after that moment, not sooner and not seconds later. The busy place comes
+// back only once the search waits for it, not before it looks.
+struct PlaceAwaited {
+    static void At(MatchProcess::Moment moment) {
+        if (moment != MatchProcess::Moment::kWaitingForPlace) return;
+        const std::lock_guard lock(mutex);
+        waiting = true;
+        changed.notify_all();
+    }
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool waiting = false;
+};
+
 TEST(SearchHelperPlaces, ASearchThatFindsEveryPlaceBusyWaitsAMomentForOneAndNoLonger) {
     const auto rule = Rule(kQuote);
+    std::mutex& mutex = PlaceAwaited::mutex;
+    std::condition_variable& changed = PlaceAwaited::changed;
     for (const bool comesBack : {true, false}) {
         SCOPED_TRACE(comesBack ? "the busy place comes back" : "the busy place stays busy");
         MatchProcess::EndIdleForTesting();
@@ -114,19 +129,17 @@ TEST(SearchHelperPlaces, ASearchThatFindsEveryPlaceBusyWaitsAMomentForOneAndNoLo
         const pid_t helper = MatchProcess::IdleHelpersForTesting().back();
 
         // A list search holds the place at its last line, read but not yet given back, until the next search
-        // comes (or, the other way, has ended).
-        std::mutex mutex;
-        std::condition_variable changed;
+        // waits for it (or, the other way, has ended).
         bool holding = false;
-        bool arrived = false;
         bool ended = false;
+        PlaceAwaited::waiting = false;
         std::thread holder([&] {
             Rule(kQuote)->MatchEach("Kurs 1\n", RegExpBudget(60s), [&](std::size_t, int rc) {
                 if (rc > 0) return true;
                 std::unique_lock lock(mutex);
                 holding = true;
                 changed.notify_all();
-                changed.wait_for(lock, tw::test::kBound, [&] { return comesBack ? arrived : ended; });
+                changed.wait_for(lock, tw::test::kBound, [&] { return comesBack ? PlaceAwaited::waiting : ended; });
                 return false;
             });
         });
@@ -139,12 +152,11 @@ TEST(SearchHelperPlaces, ASearchThatFindsEveryPlaceBusyWaitsAMomentForOneAndNoLo
         std::vector<Clock::time_point> looks;
         const RegExpBudget budget(60s, [&] {
             looks.push_back(Clock::now());
-            const std::lock_guard lock(mutex);
-            arrived = true;
-            changed.notify_all();
             return false;
         });
+        MatchProcess::SetMomentHookForTesting(&PlaceAwaited::At);
         const int rc = rule->Match("Kurs 2", budget);
+        MatchProcess::SetMomentHookForTesting(nullptr);
         {
             const std::lock_guard lock(mutex);
             ended = true;
@@ -152,13 +164,16 @@ TEST(SearchHelperPlaces, ASearchThatFindsEveryPlaceBusyWaitsAMomentForOneAndNoLo
         }
         holder.join();
         EXPECT_EQ(rc, 2);
+        EXPECT_TRUE(PlaceAwaited::waiting) << "the search did not find the place busy";
         if (comesBack) {
             EXPECT_EQ(MatchProcess::IdleHelpersForTesting(), std::vector<pid_t>{helper})
                 << "the search took the place that came back rather than starting a helper of its own";
         } else {
             EXPECT_EQ(MatchProcess::IdleHelpersForTesting().size(), 2u) << "a helper of its own";
             ASSERT_GE(looks.size(), 2u);
-            EXPECT_LT(looks[1] - looks[0], 1s) << "waited for the busy place";
+            // A moment: about as long as a helper's start takes.
+            EXPECT_GE(looks[1] - looks[0], 10ms) << "did not wait for the busy place";
+            EXPECT_LT(looks[1] - looks[0], 1s) << "waited for the busy place longer than a moment";
         }
     }
     MatchProcess::EndIdleForTesting();

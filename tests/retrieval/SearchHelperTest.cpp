@@ -7,18 +7,22 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -105,16 +109,18 @@ long long BytesRead(pid_t pid) {
 }
 
 // A debugger on a process, as one holds it from a terminal: it has seized the process and does not wait for
-// it, so that the process, once killed, cannot be collected by its parent until the debugger lets it go.
+// it, so that the process, once killed, cannot be collected by its parent until the debugger lets it go. One that
+// watches for the process's exit (PTRACE_O_TRACEEXIT) holds it in the midst of ending, before it has ended.
 class Debugger {
 public:
-    explicit Debugger(pid_t pid) {
+    Debugger(pid_t pid, int options) {
         int ready[2] = {-1, -1};
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         m_pid = ::fork();
         if (m_pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const char attached = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0 ? 'y' : 'n';
+            void* const watching = reinterpret_cast<void*>(static_cast<long>(options));
+            const char attached = ::ptrace(PTRACE_SEIZE, pid, nullptr, watching) == 0 ? 'y' : 'n';
             [[maybe_unused]] const ssize_t said = ::write(ready[1], &attached, 1);
             ::alarm(20);  // lets go by itself where the program waits for what it holds
             for (;;) ::pause();
@@ -139,6 +145,69 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_attached = false;
+};
+
+// Ends the stand-ins in a helper's place once `bound` has passed, unless it is let go first: a search that would
+// wait for them for ever fails instead of hanging.
+class EndsAfter {
+public:
+    EndsAfter(const HelperInPlace& helper, std::chrono::milliseconds bound)
+        : m_watch([this, &helper, bound] {
+              std::unique_lock lock(m_mutex);
+              if (m_letGo.wait_for(lock, bound, [this] { return m_over; })) return;
+              for (const pid_t pid : helper.Pids()) ::kill(pid, SIGKILL);
+          }) {}
+    ~EndsAfter() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_letGo.notify_all();
+        m_watch.join();
+    }
+    EndsAfter(const EndsAfter&) = delete;
+    EndsAfter& operator=(const EndsAfter&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_letGo;
+    bool m_over = false;
+    std::thread m_watch;
+};
+
+// While it lives, the first time a search's look for its helper's words finds none, the stand-in in `helper`'s
+// place (mode last-words) is told to answer, and the search goes on only once it has ended.
+class LastWordsAtAQuietMoment {
+public:
+    explicit LastWordsAtAQuietMoment(const HelperInPlace& helper) {
+        s_helper = &helper;
+        said = false;
+        MatchProcess::SetMomentHookForTesting(&At);
+    }
+    ~LastWordsAtAQuietMoment() {
+        MatchProcess::SetMomentHookForTesting(nullptr);
+        s_helper = nullptr;
+    }
+    LastWordsAtAQuietMoment(const LastWordsAtAQuietMoment&) = delete;
+    LastWordsAtAQuietMoment& operator=(const LastWordsAtAQuietMoment&) = delete;
+
+    static inline bool said = false;
+
+private:
+    static void At(MatchProcess::Moment moment) {
+        if (moment != MatchProcess::Moment::kHelperQuiet || said) return;
+        const std::vector<pid_t> pids = s_helper->Pids();
+        if (pids.empty()) return;
+        // Its end, seen before it is collected.
+        const int end = static_cast<int>(::syscall(SYS_pidfd_open, pids[0], 0));
+        ASSERT_GE(end, 0);
+        ::kill(pids[0], SIGUSR1);
+        pollfd wait{end, POLLIN, 0};
+        EXPECT_EQ(::poll(&wait, 1, static_cast<int>(std::chrono::milliseconds(tw::test::kBound).count())), 1);
+        ::close(end);
+        said = true;
+    }
+    static inline const HelperInPlace* s_helper = nullptr;
 };
 
 struct ListImport {
@@ -169,9 +238,10 @@ std::vector<double> Closes(const ListImport& r) {
 // line that claims the page's end, a code that is none of the library's) gives the program no match and no
 // quotation; neither does one that hangs up and lives on, or ends on the request. Each search ends at once with
 // what happened, not at its allowance, and the stand-in is ended and collected, never kept for the next search.
-// Nor does a reply with more groups than a match has, or with its subject or a group's end elsewhere in the page
-// than the search or the line before allows. One that cannot serve says so, also where it goes before a long rule
-// is sent whole.
+// Nor does a reply with more groups than a match has, with the whole match or its highest group unset, or with its
+// subject or a group's end elsewhere in the page than the search or the line before allows (a line at the page's
+// end included). One that cannot serve says so, also where it goes before a long rule is sent whole; one that
+// closes its connection or is stopped is reported as such, not by the kill that ends it then.
 TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
     struct Case {
         const char* mode;
@@ -189,6 +259,8 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
         {"pairs-fewer", false, "gave an answer that does not fit the search"},
         {"groups-over", false, "gave an answer that does not fit the search"},
         {"base-off", false, "gave an answer that does not fit the search"},
+        {"whole-unset", false, "gave an answer that does not fit the search"},
+        {"highest-unset", false, "gave an answer that does not fit the search"},
         {"offsets-beyond", false, "gave an answer that does not fit the search"},
         {"offsets-backwards", false, "gave an answer that does not fit the search"},
         {"offsets-huge", false, "gave an answer that does not fit the search"},
@@ -197,9 +269,11 @@ TEST(SearchHelper, OnlyTheProgramsOwnHelperIsBelievedAndNoneStaysBehind) {
         {"base-beyond", true, "gave an answer that does not fit the search"},
         {"next-base-off", true, "gave an answer that does not fit the search"},
         {"line-end-past", true, "gave an answer that does not fit the search"},
+        {"line-at-end", true, "gave an answer that does not fit the search"},
         {"end-first", true, "gave an answer that does not fit the search"},
         {"end-first", false, "gave an answer that does not fit the search"},
-        {"hang-up", false, "ended before it answered (signal 9)"},
+        {"hang-up", false, "closed its connection before it answered!"},
+        {"stopped", false, "' did not answer!"},
         {"read-exit", false, "ended before it answered (exit code 0)"},
         {"read-exit", true, "ended before it answered (exit code 0)"},
     };
@@ -450,13 +524,56 @@ TEST(SearchHelper, ASearchEndedWhileItsRuleIsSentLeavesNoHelperThatWouldReadTheR
         }
         EXPECT_GT(RuleUnderWay::readAtEnd, 0);
         EXPECT_LT(RuleUnderWay::readAtEnd, static_cast<long long>(kRuleBytes)) << "ended while the rule was sent";
-        EXPECT_TRUE(GoneWithin(RuleUnderWay::helper, tw::test::kBound))
-            << "the helper with a part of the rule is ended";
-        EXPECT_EQ(quick->Match("xx Kurs 12"), 2) << quick->Failure();
+        // The next search comes at once, as the next item's of an update does, not once the place kept idle has
+        // ended by itself.
+        const Clock::time_point next = Clock::now();
+        EXPECT_EQ(quick->Match("xx Kurs 12", RegExpBudget(10s)), 2) << quick->Failure();
+        EXPECT_LT(Clock::now() - next, tw::test::kStoppedSearchBound) << "held by the helper with a part of the rule";
         EXPECT_EQ(quick->Start(0), 3u);
         EXPECT_EQ(quick->End(1), 10u);
+        EXPECT_TRUE(GoneWithin(RuleUnderWay::helper, tw::test::kBound))
+            << "the helper with a part of the rule is ended";
         EXPECT_EQ(Closes(ImportList("1.5\n2.5\n")), (std::vector<double>{1.5, 2.5}));
     }
+}
+
+// A helper that reads nothing holds the sending of a rule longer than the socket holds: Stop and the allowance
+// end the search all the same, at their time, and the helper goes with it.
+TEST(SearchHelper, StopAndTheAllowanceEndASearchWhoseRuleTheHelperDoesNotRead) {
+    const auto longRule = Rule("(?#" + std::string(4u << 20, 'x') + ")Kurs ([0-9]+)");
+    for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
+        SCOPED_TRACE(code == RegExpRule::kCancelled ? "stopped" : "out of time");
+        const HelperInPlace deaf("mute");
+        const Clock::time_point due = Clock::now() + 50ms;
+        int rc = 0;
+        {
+            const EndsAfter unlessEnded(deaf, 3 * tw::test::kStoppedSearchBound);
+            rc = longRule->Match("Kurs 12", EndingAt(code, due));
+        }
+        EXPECT_EQ(rc, code) << longRule->Failure();
+        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
+        // A stand-in slow to start (under the sanitizers) may be ended before it has said who it is.
+        const std::vector<pid_t> pids = deaf.Pids();
+        EXPECT_LE(pids.size(), 1u);
+        for (const pid_t pid : pids) EXPECT_TRUE(GoneWithin(pid, tw::test::kBound));
+    }
+}
+
+// A helper that answers and ends just after the program's look for its words found none: what it said is read
+// before it is taken for gone, and the search finds the match it answered with.
+TEST(SearchHelper, WhatAHelperSaidJustBeforeItEndedIsRead) {
+    const HelperInPlace lastWords("last-words");
+    const auto rule = Rule("Kurs ([0-9]+)");
+    int rc = 0;
+    {
+        const LastWordsAtAQuietMoment moment(lastWords);
+        rc = rule->Match("Kurs 12", RegExpBudget(60s));
+        EXPECT_TRUE(LastWordsAtAQuietMoment::said) << "no look found the helper quiet";
+    }
+    EXPECT_EQ(rc, 2) << rule->Failure();
+    EXPECT_EQ(rule->End(1), 7u);
+    EXPECT_EQ(lastWords.Pids().size(), 1u);
+    MatchProcess::EndIdleForTesting();
 }
 
 // A helper that could not start the thread that ends it with the program does not serve: it says so, and the
@@ -521,24 +638,28 @@ TEST(SearchHelper, AStopEndsASearchOnEveryPageSizeFirstOrAfterAStop) {
     MatchProcess::EndIdleForTesting();
 }
 
-// A helper that a debugger holds cannot be collected after its kill until the debugger lets it go: Stop and the
-// allowance end the search all the same, and the helper is collected as soon as it can be; no zombie stays.
+// A helper that a debugger holds cannot be collected after its kill until the debugger lets it go, nor even end
+// where the debugger watches for its exit: Stop and the allowance end the search all the same, and the helper is
+// collected as soon as it can be; no zombie stays.
 TEST(SearchHelper, StopAndTheAllowanceHoldWhileADebuggerHoldsAKilledHelper) {
     const auto quick = Rule("Kurs ([0-9]+)");
     const auto rule = Rule("(*NO_START_OPT)[^<]*[<]z");
     const std::string page(1u << 20, 'q');
-    for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
-        SCOPED_TRACE(code == RegExpRule::kCancelled ? "stopped" : "out of time");
-        ASSERT_EQ(quick->Match("Kurs 12"), 2);
-        const pid_t helper = MatchProcess::IdleHelpersForTesting().back();
-        Debugger debugger(helper);
-        if (!debugger.Attached()) GTEST_SKIP() << "no process may debug another here";
-        const Clock::time_point due = Clock::now() + 50ms;
-        EXPECT_EQ(rule->Match(page, EndingAt(code, due)), code);
-        EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
-        EXPECT_FALSE(Gone(helper)) << "killed, and held by the debugger";
-        debugger.LetGo();
-        EXPECT_TRUE(GoneWithin(helper, 10s)) << "collected once the debugger let it go";
+    for (const int options : {0, static_cast<int>(PTRACE_O_TRACEEXIT)}) {
+        for (const int code : {RegExpRule::kCancelled, RegExpRule::kTimedOut}) {
+            SCOPED_TRACE(std::string(options == 0 ? "held ended" : "held ending") +
+                         (code == RegExpRule::kCancelled ? ", stopped" : ", out of time"));
+            ASSERT_EQ(quick->Match("Kurs 12"), 2);
+            const pid_t helper = MatchProcess::IdleHelpersForTesting().back();
+            Debugger debugger(helper, options);
+            if (!debugger.Attached()) GTEST_SKIP() << "no process may debug another here";
+            const Clock::time_point due = Clock::now() + 50ms;
+            EXPECT_EQ(rule->Match(page, EndingAt(code, due)), code);
+            EXPECT_LT(Clock::now() - due, tw::test::kStoppedSearchBound);
+            EXPECT_FALSE(Gone(helper)) << "killed, and held by the debugger";
+            debugger.LetGo();
+            EXPECT_TRUE(GoneWithin(helper, 10s)) << "collected once the debugger let it go";
+        }
     }
 }
 

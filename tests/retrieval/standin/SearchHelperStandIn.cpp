@@ -10,6 +10,7 @@
 //   pairs-missing, pairs-many, base-beyond, offsets-beyond, offsets-backwards, offsets-huge, end-first,
 //   stop-code      a reply of that fault to every request
 //   hang-up        reads the request, closes its end of the socket and lives on
+//   stopped        reads the request and stops itself (SIGSTOP)
 //   read-exit      reads the request and exits
 //   silent         reads the request and never answers
 //   bytewise       runs REAL_HELPER and passes its words on one byte at a time
@@ -18,12 +19,14 @@
 //   half-reply     half a reply to every request, and nothing more
 //   dribble        a reply to every request, a byte every 100 ms
 //   slow-read      runs REAL_HELPER and passes the program's words on to it a millisecond apart, 64 KB at a time
-//   pairs-fewer, groups-over, base-off
+//   pairs-fewer, groups-over, base-off, whole-unset, highest-unset
 //                  a single match's reply of that fault to every request
 //   next-base-off, line-end-past
 //                  a list's first line as the real helper gives it on "Kurs 12\n...", then a second line of that fault
+//   line-at-end    a list's first line whose highest group ends at the page's end, then a line there
 //   answer-exit    answers the first request as the real helper would on "Kurs 12", and the next one with its
 //                  first line only, then exits
+//   last-words     reads the request, waits for SIGUSR1, then answers as the real helper would on "Kurs 12" and exits
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -114,6 +117,11 @@ int Relay(const std::string& mode, const char* helper) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string mode = argv[1];
+    // Held before anyone may know of the process, so that it comes whenever it is sent.
+    sigset_t go;
+    sigemptyset(&go);
+    sigaddset(&go, SIGUSR1);
+    if (mode == "last-words") ::sigprocmask(SIG_BLOCK, &go, nullptr);
     if (FILE* f = std::fopen(argv[2], "a")) {
         std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
         std::fclose(f);
@@ -138,6 +146,13 @@ int main(int argc, char** argv) {
             Forever();
         }
         if (mode == "read-exit") return 0;
+        if (mode == "stopped") ::raise(SIGSTOP);
+        if (mode == "last-words") {
+            int signal = 0;
+            ::sigwait(&go, &signal);
+            Say({2, 2, 0}, {0, 7, 5, 7});
+            return 0;
+        }
         if (mode == "silent") Forever();
         if (mode == "other-build") Say({2, 2, 0}, {0, page, 0, 1});
         if (mode == "pairs-missing") Say({20, 0, 0}, {});
@@ -170,6 +185,8 @@ int main(int argc, char** argv) {
             for (int i = 0; i < kMaxGroups + 2; ++i) Write(kSocketFd, pair, sizeof pair);
         }
         if (mode == "base-off") Say({2, 2, 5}, {0, 2, 0, 2});
+        if (mode == "whole-unset") Say({1, 1, 0}, {kUnsetOffset, kUnsetOffset});
+        if (mode == "highest-unset") Say({2, 2, 0}, {0, 7, kUnsetOffset, kUnsetOffset});
         // The first line of "Kurs 12\n13\n14\n": the next one begins behind its group, at 7.
         const auto firstLine = [] { Say({2, 2, 0}, {5, 8, 5, 7}); };
         if (mode == "next-base-off") {
@@ -179,6 +196,11 @@ int main(int argc, char** argv) {
         if (mode == "line-end-past") {
             firstLine();
             Say({2, 2, 7}, {1, page - 7 + 1, 1, 3});
+        }
+        if (mode == "line-at-end") {
+            // "12" read, then a group that reaches the page's end: the next line could only begin there.
+            Say({3, 3, 0}, {5, 8, 5, 7, page - 1, page});
+            Say({2, 2, page}, {0, 0, 0, 0});
         }
         if (mode == "answer-exit" && asked == 0) Say({2, 2, 0}, {0, 7, 5, 7});
         if (mode == "answer-exit" && asked > 0) {
