@@ -20,11 +20,18 @@ std::string Figures(const char* format, ...) {
     return text;
 }
 
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format, args...);
+// What the C library prints, measured first so that it is never cut (through vsnprintf, which the compiler does
+// not try to size and so does not warn of a cut that cannot happen).
+std::string Printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
     std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
     text.resize(static_cast<size_t>(n));
     return text;
 }
