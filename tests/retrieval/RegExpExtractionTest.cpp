@@ -452,9 +452,8 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
         {dir.Path(""), "RegExp search failed: the search helper program '" + dir.Path("tw-match").string() +
                            "' ended before it answered (exit code 3)!"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder.string());
-        const HelperFolder helpers(c.folder);
+    // What a search says that finds no helper to serve it; its status is that of a search not made.
+    const auto searchFails = [] {
         CKurs q;
         RegExpGroups g;
         g.close = 1;
@@ -463,18 +462,17 @@ TEST(RegExpExtraction, ASearchWhoseHelperCannotRunSaysSo) {
         EXPECT_FALSE(RegExpGetQuotation("Kurs 12", q, "Kurs ([0-9]+)", g, false, true, start, length, ".", ",",
                                         status, error));
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(error, c.says);
+        return error;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        const HelperFolder helpers(c.folder);
+        EXPECT_EQ(searchFails(), c.says);
     }
     {
         // A path too long for the error text keeps its start and its end, and the text keeps its reason.
         const HelperFolder helpers(dir.Path(std::string(200, 'd')) / "libexec");
-        CKurs q;
-        RegExpGroups g;
-        g.close = 1;
-        int start = 0, length = 0, status = -1;
-        std::string error;
-        EXPECT_FALSE(RegExpGetQuotation("Kurs 12", q, "Kurs ([0-9]+)", g, false, true, start, length, ".", ",",
-                                        status, error));
+        const std::string error = searchFails();
         EXPECT_LE(error.size(), kExtractionErrorTextMax);
         EXPECT_TRUE(error.starts_with("RegExp search failed: the search helper program '" + dir.Path("").string()))
             << error;
