@@ -257,6 +257,53 @@ TEST_F(WindowsOnScreenTest, TheDownloadsWindowOpensInTheMiddleOfItsScreen) {
     }
 }
 
+// A window that shows maximised is the window system's: the rule moves it nowhere, neither where it stands nor
+// where it goes back to when the user restores it, though that place lies partly outside the screen.
+TEST_F(WindowsOnScreenTest, AMaximisedWindowIsLeftToTheWindowSystem) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stored(area.right() - 300, area.bottom() - 200, 900, 640);
+    registry.Store().SetString(MainWindowKey(), kDimensionsValue, Dimensions(stored));
+    tw::test::FrameWithList made = tw::test::MakeFrameWithList(doc, options, registry.Store(), dialogs);
+    frame = std::move(made.frame);
+    EXPECT_TRUE(frame->NewDocument());
+    frame->setWindowState(Qt::WindowMaximized);
+    ShowAndSettle(*frame);
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(Describe(frame->normalGeometry()), Describe(stored));
+}
+
+// Where the rule placed a dialog, the place is not the dialog's own: a dialog wider than its screen, made
+// smaller to fit, is centred over its parent again when it shows again after the parent moved. A window that
+// the window system placed partly outside is moved inside once it is framed.
+TEST_F(WindowsOnScreenTest, APlaceTheRuleOrTheWindowSystemGaveIsNotTheWindowsOwn) {
+    const QScreen& screen = *QGuiApplication::primaryScreen();
+    const QRect area = screen.availableGeometry();
+    registry.Store().SetString(MainWindowKey(), kDimensionsValue,
+                               Dimensions(QRect(area.left() + 20, area.top() + 20, 400, 250)));
+    CMainFrame& w = OpenMainWindow();
+    QDialog dialog(&w);
+    dialog.resize(area.width() + 100, 150);
+    const auto centredOverParent = [&] {
+        const QPoint off = dialog.frameGeometry().center() - w.frameGeometry().center();
+        return std::abs(off.y()) <= FrameExtra(dialog).height();
+    };
+    ShowAndSettle(dialog);
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << Describe(dialog.frameGeometry());
+    EXPECT_TRUE(centredOverParent()) << Describe(dialog.frameGeometry()) << " over " << Describe(w.frameGeometry());
+    dialog.hide();
+    w.move(area.left() + 20, area.bottom() - 270);
+    ShowAndSettle(dialog);
+    EXPECT_TRUE(centredOverParent()) << Describe(dialog.frameGeometry()) << " over " << Describe(w.frameGeometry());
+
+    QWidget placed(nullptr, Qt::Window);
+    placed.resize(400, 300);
+    placed.winId();
+    placed.windowHandle()->setPosition(area.left() - 100, area.top() + 40);
+    ShowAndSettle(placed);
+    EXPECT_TRUE(LiesWithinOnDevice(placed, placed.geometry(), screen)) << Describe(placed.frameGeometry());
+    EXPECT_EQ(Describe(placed.size()), "400x300");
+}
+
 // The item sheet grows as its pages are first shown, the Investment page the widest: opened by the right edge of its
 // screen it moves left as it grows, and it is made smaller where it is larger than the screen. On a screen lower
 // than its minimum it keeps its title bar on the screen, and is still moved inside on each side where it fits.
