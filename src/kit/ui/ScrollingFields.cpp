@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "kit/ui/WindowsOnScreen.h"
+
 namespace {
 
 // Room shown around a field, where there is some: its label above or beside it.
@@ -20,6 +22,16 @@ void ShowSpan(QScrollBar& bar, int start, int length, int view) {
     if (start + length + room > value + view) value = start + length + room - view;
     if (start - room < value) value = start - room;
     bar.setValue(value);
+}
+
+// Gives a window a size that the window system keeps to the device pixel. At a fractional scale Qt tells the
+// window system that the window is resized in steps of more than one device pixel (2 at 1.5), counted from the
+// window's base size, or its minimum where it has none; the window system cuts a size between two steps to the
+// step below, and fields given a pixel less than they ask scroll both ways. Counted from the size given, the
+// steps land on it.
+void GiveSize(QWidget& window, const QSize& size) {
+    window.setBaseSize(size);
+    window.resize(size);
 }
 
 }  // namespace
@@ -55,7 +67,10 @@ bool ScrollingFields::event(QEvent* event) {
         case QEvent::Polish:
             // The area takes its fields as its window first shows: taken before, they would keep the sizes they
             // asked then, before the window showed or hid any of them.
-            if (widget() == nullptr) setWidget(m_fields);
+            if (widget() == nullptr) {
+                setWidget(m_fields);
+                window()->installEventFilter(this);
+            }
             break;
         case QEvent::LayoutRequest:
             // Before the area lays out fields that ask for more room, the window makes room for them.
@@ -68,6 +83,21 @@ bool ScrollingFields::event(QEvent* event) {
 
 bool ScrollingFields::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_fields && event->type() == QEvent::LayoutRequest) FollowFields();
+    if (watched == window() && !event->spontaneous()) {
+        switch (event->type()) {
+            case QEvent::Show:
+                // Before the window system first shows the window: it opens at the size it was given.
+                window()->setBaseSize(window()->size());
+                break;
+            case QEvent::Resize:
+                // A size the program gave the window (the user's own sizes come from the window system): as it
+                // opens, to fit its screen, or as its fields change.
+                MakeRoomForScrollBar();
+                KeepFocusInView();
+                break;
+            default: break;
+        }
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -83,7 +113,43 @@ void ScrollingFields::FollowFields() {
     if (window()->isVisible()) {
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(window(), &request);
+        KeepFocusInView();
     }
+}
+
+// Where the fields scroll one way only because the scroll bar the other way takes the room they need, the window
+// grows by that room where its screen has it: a window cut to a low screen gets wider by a vertical bar, one cut
+// to a narrow screen taller by a horizontal bar.
+void ScrollingFields::MakeRoomForScrollBar() {
+    QWidget& w = *window();
+    if (widget() == nullptr || !w.isVisible()) return;
+    const QSize view = maximumViewportSize();
+    QSize need = m_fields->minimumSizeHint();
+    // Fields that wrap their text need more height in a narrower view.
+    if (m_fields->hasHeightForWidth())
+        need.setHeight(std::max(need.height(), m_fields->heightForWidth(std::max(view.width(), need.width()))));
+    const bool down = view.height() < need.height();
+    const bool across = view.width() < need.width();
+    QSize more(0, 0);
+    if (down && !across) more.setWidth(need.width() + verticalScrollBar()->sizeHint().width() - view.width());
+    if (across && !down) more.setHeight(need.height() + horizontalScrollBar()->sizeHint().height() - view.height());
+    more = more.boundedTo(RoomOnScreen(w)).expandedTo(QSize(0, 0));
+    if (more.isNull()) return;
+    const QSize grown = w.size() + more;
+    w.setMaximumSize(w.maximumSize().expandedTo(grown));
+    GiveSize(w, grown);
+}
+
+// Once the fields and the window have their new sizes and the scroll bars have shown or hidden: a field the
+// user is in does not go out of sight because a part of the window opened or the window was made smaller.
+void ScrollingFields::KeepFocusInView() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != nullptr && m_fields != nullptr && m_fields->isAncestorOf(focus)) ShowField(*focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ScrollingFields::ShowField(QWidget& field) {
@@ -123,7 +189,7 @@ private:
         if (!asked.isValid() || (!showing && asked == m_asked)) return;
         m_asked = asked;
         window.setMaximumSize(asked);
-        window.resize(asked);
+        GiveSize(window, asked);
     }
 
     QSize m_asked;

@@ -1,8 +1,10 @@
 // The part of a window that holds its fields, everything but its row of buttons. Where the window has room
 // it is exactly as large as the fields ask, without a frame or a scroll bar, so that the window opens as it
-// would without it; made smaller than the fields need (a window on a small screen), it scrolls them, and the
-// buttons below stay in reach. Tab, a mnemonic or a click that puts the focus on a field out of sight scrolls
-// the field into view (the start of one larger than the view).
+// would without it, to the device pixel at any scale; made smaller than the fields need (a window on a small
+// screen), it scrolls them, and the buttons below stay in reach. A scroll bar one way takes room the screen
+// has the other way, so that it does not make the fields scroll both ways. Tab, a mnemonic or a click that
+// puts the focus on a field out of sight scrolls the field into view (the start of one larger than the view),
+// and the focused field stays in view as the fields or the window change size.
 #pragma once
 
 #include <QPointer>
@@ -28,6 +30,8 @@ protected:
 
 private:
     void FollowFields();
+    void MakeRoomForScrollBar();
+    void KeepFocusInView();
     void ShowField(QWidget& field);
 
     QPointer<QWidget> m_fields;  // gone before the area itself, as its window closes

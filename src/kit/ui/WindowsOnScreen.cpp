@@ -91,10 +91,20 @@ bool MeetsAScreen(const QRect& frame) {
                        [&](const QScreen* s) { return s->availableGeometry().intersects(frame); });
 }
 
-bool LiesOnItsScreen(const QWidget& w, const QRect& inside) {
+DevicePixels DeviceOf(const QScreen& screen) {
+    return {screen.devicePixelRatio(), screen.geometry().x(), screen.geometry().y()};
+}
+
+// Whether the window stands as far within its screen as the rule would put it, were it no smaller than it is:
+// where it lies outside, the user put it there, or it is larger than the screen and keeps its title bar on
+// it. Judged in logical pixels, as a window the window system placed is not always where a logical place
+// would put it to the device pixel.
+bool StandsAsTheRuleWouldPutIt(const QWidget& w, const QRect& inside) {
     const FrameMargins frame = FrameOf(w);
-    const QScreen* screen = ScreenOf(w, FrameAround(ToRect(inside), frame));
-    return screen == nullptr || LiesWithin(ToRect(inside), frame, ToRect(screen->availableGeometry()));
+    const tw::Rect r = ToRect(inside);
+    const QScreen* screen = ScreenOf(w, FrameAround(r, frame));
+    return screen == nullptr ||
+           FitIntoArea(r, frame, r.Width(), r.Height(), ToRect(screen->availableGeometry())) == r;
 }
 
 // Moves the window inside its screen's available area and makes it smaller where it is larger; `place` false
@@ -105,8 +115,9 @@ void Fit(QWidget& w, bool place) {
     const QScreen* screen = ScreenOf(w, FrameAround(inside, frame));
     if (screen == nullptr) return;
     const tw::Rect area = ToRect(screen->availableGeometry());
+    const DevicePixels device = DeviceOf(*screen);
     const QSize minimum = w.minimumSize();
-    tw::Rect fitted = FitIntoArea(inside, frame, minimum.width(), minimum.height(), area);
+    tw::Rect fitted = FitIntoArea(inside, frame, minimum.width(), minimum.height(), area, device);
     if (fitted == inside) return;
     // Qt places a dialog anew at every showing unless it was moved: a place given here is not one of the
     // window's own.
@@ -120,7 +131,7 @@ void Fit(QWidget& w, bool place) {
     // top-left corner of its frame within the area.
     const tw::Rect now = ToRect(w.geometry());
     if (now.Width() != fitted.Width() || now.Height() != fitted.Height()) {
-        fitted = FitIntoArea(now, frame, now.Width(), now.Height(), area);
+        fitted = FitIntoArea(now, frame, now.Width(), now.Height(), area, device);
         if (fitted != now) w.setGeometry(ToQRect(fitted));
     }
     w.setAttribute(Qt::WA_Moved, moved);
@@ -178,15 +189,15 @@ private:
         if (w != nullptr && IsKeptOnScreen(*w)) Fit(*w, true);
     }
 
-    // A window the program makes larger while it is shown (a page that needs more room) stays inside, unless
-    // the user had put it partly outside.
+    // A window the program makes larger while it is shown (a page that needs more room) stays inside, also
+    // one that was already larger than its screen, unless the user had put it partly outside.
     void Resized(QWidget& w, const QResizeEvent& event) {
         if (!w.isWindow() || !w.isVisible() || !IsKeptOnScreen(w)) return;
         const Placement* placement = PlacementOf(*w.windowHandle());
         if (placement == nullptr || !placement->placed || !event.oldSize().isValid()) return;
         const QSize grown = event.size() - event.oldSize();
         if (grown.width() <= 0 && grown.height() <= 0) return;
-        if (LiesOnItsScreen(w, QRect(w.geometry().topLeft(), event.oldSize()))) Fit(w, true);
+        if (StandsAsTheRuleWouldPutIt(w, QRect(w.geometry().topLeft(), event.oldSize()))) Fit(w, true);
     }
 
     void Hidden(QWidget& w) {
@@ -195,11 +206,24 @@ private:
         if (placement == nullptr || !placement->placed) return;
         placement->placed = false;
         placement->awaitingFrame = false;
-        placement->leftOutside = IsKeptOnScreen(w) && !LiesOnItsScreen(w, w.geometry());
+        placement->leftOutside = IsKeptOnScreen(w) && !StandsAsTheRuleWouldPutIt(w, w.geometry());
     }
 };
 
 }  // namespace
+
+QSize RoomOnScreen(const QWidget& window) {
+    if (window.windowHandle() == nullptr) return {0, 0};
+    const FrameMargins frame = FrameOf(window);
+    const tw::Rect inside = ToRect(window.geometry());
+    const QScreen* screen = ScreenOf(window, FrameAround(inside, frame));
+    if (screen == nullptr) return {0, 0};
+    // Larger than any screen: what comes back is as large as the area holds.
+    constexpr int kLarge = 1 << 20;
+    const tw::Rect largest = FitIntoArea({inside.left, inside.top, inside.left + kLarge, inside.top + kLarge}, frame,
+                                         0, 0, ToRect(screen->availableGeometry()), DeviceOf(*screen));
+    return {std::max(0, largest.Width() - inside.Width()), std::max(0, largest.Height() - inside.Height())};
+}
 
 void KeepWindowsOnScreen(QCoreApplication& app) {
     app.installEventFilter(new WindowsOnScreen(&app));  // owned by the application

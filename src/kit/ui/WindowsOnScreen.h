@@ -6,7 +6,13 @@
 #pragma once
 
 class QCoreApplication;
+class QSize;
+class QWidget;
 
 // Watches every window of `app` from now on. The program's dialogs install it with the application (beside the
 // first focus of its windows), so no window needs to ask for it.
 void KeepWindowsOnScreen(QCoreApplication& app);
+
+// How much larger `window` may get each way and still lie within the available area of its screen, to the
+// device pixel, once moved inside where it must: the room its screen has for what it shows.
+QSize RoomOnScreen(const QWidget& window);
