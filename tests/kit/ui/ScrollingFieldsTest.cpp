@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
