@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -131,23 +130,11 @@ private:
 // the target's name.
 constexpr size_t kTempSuffixLength = 8;
 constexpr std::string_view kTempEnd = ".tmp";
-constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string TempBase(const std::filesystem::path& target) { return target.filename().string().substr(0, 200); }
 
 std::string TempName(const std::filesystem::path& target) {
-    static std::atomic<uint64_t> counter{0};
-    uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    x ^= (static_cast<uint64_t>(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-    x ^= x >> 29;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 32;
-    std::string suffix;
-    for (size_t i = 0; i < kTempSuffixLength; ++i) {
-        suffix += kTempChars[x % kTempChars.size()];
-        x /= kTempChars.size();
-    }
-    return "." + TempBase(target) + "." + suffix + std::string(kTempEnd);
+    return "." + TempBase(target) + "." + RandomNameLetters(kTempSuffixLength) + std::string(kTempEnd);
 }
 
 // Whether `name` is one that TempName gives for a target of the base `base`.
@@ -156,7 +143,7 @@ bool IsTempNameFor(std::string_view name, std::string_view base) {
     if (name[0] != '.' || name.substr(1, base.size()) != base || name[1 + base.size()] != '.') return false;
     if (!name.ends_with(kTempEnd)) return false;
     const std::string_view suffix = name.substr(2 + base.size(), kTempSuffixLength);
-    return suffix.find_first_not_of(kTempChars) == std::string_view::npos;
+    return suffix.find_first_not_of(kNameLetters) == std::string_view::npos;
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

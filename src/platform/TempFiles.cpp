@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -13,10 +11,11 @@
 #include <mutex>
 #include <string_view>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/TextTools.h"
 
 namespace tw {
 
@@ -60,34 +59,12 @@ std::string UsualName() { return "tickwise-" + std::to_string(::geteuid()); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Six letters or digits that nobody can foretell, for names that others must not take first.
-std::string RandomLetters() {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<std::uint64_t> counter{0};
-    unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        // Only where the kernel has no such call: every name is still made exclusively, so a guessed one
-        // costs the next attempt, nothing else.
-        std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                            (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(::getpid());
-        for (unsigned char& b : bytes) {
-            b = static_cast<unsigned char>(mix);
-            mix = (mix >> 8) | (mix << 56);
-        }
-    }
-    std::string letters;
-    for (const unsigned char b : bytes) {
-        letters += kLetters[b % (sizeof kLetters - 1)];
-    }
-    return letters;
-}
-
 // A new entry `prefix` + six random letters + `suffix`, made by `make`, which fails with EEXIST where the name
 // is taken; its name, or "" with errno set.
 template <class Make>
 std::string MakeUnique(const std::string& prefix, const std::string& suffix, Make make) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix + RandomLetters() + suffix;
+        std::string name = prefix + RandomNameLetters(6) + suffix;
         if (make(name)) {
             return name;
         }

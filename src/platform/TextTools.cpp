@@ -1,6 +1,11 @@
 #include "platform/TextTools.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +35,24 @@ bool IEquals(std::string_view a, std::string_view b) {
 }
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+std::string RandomNameLetters(std::size_t count) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::vector<unsigned char> bytes(count);
+    if (count > 0 && ::getrandom(bytes.data(), count, 0) != static_cast<ssize_t>(count)) {
+        // Only where the kernel has no such call.
+        std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(::getpid());
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
+    }
+    std::string letters;
+    letters.reserve(count);
+    for (const unsigned char b : bytes) letters += kNameLetters[b % kNameLetters.size()];
+    return letters;
+}
 
 std::string PathCutInMiddle(std::string_view path, std::size_t most) {
     constexpr std::string_view kEllipsis = "\u2026";

@@ -1,6 +1,6 @@
 // Small text helpers every layer uses: blanks cut from both ends, ASCII letters compared without regard to
-// case (schemes, header names, keywords), the text of an error number, a path shortened in its middle, printf's
-// text for figures.
+// case (schemes, header names, keywords), the text of an error number, random letters for unique names, a path
+// shortened in its middle, printf's text for figures.
 #pragma once
 
 #include <cstdarg>
@@ -18,6 +18,12 @@ bool IEquals(std::string_view a, std::string_view b);
 
 // The system's text for an error number (errno).
 std::string ErrnoText(int error);
+
+// The letters and digits that names made to be unique are written in.
+inline constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// `count` of kNameLetters that nobody can foretell, for a name that others must not take first (each such name is
+// still made exclusively: a name guessed costs its maker another attempt, nothing else).
+std::string RandomNameLetters(std::size_t count);
 
 // `path` at most `most` bytes long: where it is longer, an ellipsis stands for its middle, so that its start and
 // the name at its end stay, and so does what a message says behind it, which a text cut at its end would lose.

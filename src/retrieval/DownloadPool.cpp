@@ -129,8 +129,3 @@ std::size_t DownloadPool::Workers() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->workers;
 }
-
-std::size_t DownloadPool::Serving() const {
-    std::lock_guard lock(m_state->mutex);
-    return m_state->ServingLocked();
-}

@@ -30,9 +30,8 @@ public:
 
     // Requests no worker has taken yet.
     std::size_t Queued() const;
-    // The workers that run, and of them those that serve (do not wait for other requests).
+    // The workers that run, those that wait for other requests included.
     std::size_t Workers() const;
-    std::size_t Serving() const;
 
     // How many workers an update may keep serving for each of its transfer slots: one transfers while the
     // other converts and searches the page it fetched.
